@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Unicode text services on ICU. Wherever the system counts, compares or cuts
+// text it works in user-perceived characters (extended grapheme clusters), and
+// trimming removes whitespace and newlines.
+namespace kr::text {
+
+// UTF-16 offsets of the grapheme-cluster boundaries of s, from 0 to s.size()
+// inclusive (so an empty string gives {0}).
+std::vector<qsizetype> graphemeBoundaries(const QString& s);
+qsizetype graphemeCount(const QString& s);
+QStringList graphemes(const QString& s);
+// The first / last n characters (all of s when it is shorter).
+QString graphemePrefix(const QString& s, qsizetype n);
+QString graphemeSuffix(const QString& s, qsizetype n);
+// s without its first n characters.
+QString graphemeDropFirst(const QString& s, qsizetype n);
+
+bool isWhitespaceOrNewline(char32_t c);
+bool isLetter(char32_t c);      // general categories L* and M*
+bool isNumber(char32_t c);      // general categories N*
+bool isPunctuation(char32_t c); // general categories P*
+bool isIdeographic(char32_t c); // the Unicode Ideographic property
+// Removes whitespace and newlines at both ends.
+QString trimmed(const QString& s);
+
+QString nfc(const QString& s);
+QString nfd(const QString& s);
+// Equality of Unicode text: canonically equivalent sequences are equal.
+bool canonicallyEqual(const QString& a, const QString& b);
+
+struct FoldOptions {
+    bool caseInsensitive = true;
+    bool diacriticInsensitive = true;
+    bool widthInsensitive = true;
+};
+// A folded form for comparison and search: case folded, diacritics removed and
+// full/half-width forms unified as the options say. Locale independent.
+QString folded(const QString& s, FoldOptions options = {});
+// Locale-independent lower-casing.
+QString lowercased(const QString& s);
+// The ICU transform "Hant-Hans" (Traditional to Simplified Chinese).
+QString hantToHans(const QString& s);
+
+} // namespace kr::text

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace kr {
+
+// The user-defaults database: typed values in one JSON file, written atomically
+// after every change. Values keep their JSON type, so readers can tell a stored
+// string from a stored Boolean; the typed getters follow the usual defaults
+// rules (a number or a "YES"/"true"-like string reads as a Boolean, and so on).
+//
+// One process-wide instance serves the application (standard()); tests inject
+// their own with setStandard() or construct one on a file of their own.
+class UserDefaults {
+public:
+    // An empty path keeps values in memory only.
+    explicit UserDefaults(QString filePath = {});
+
+    static std::shared_ptr<UserDefaults> standard();
+    static void setStandard(std::shared_ptr<UserDefaults> defaults);
+    // "$XDG_CONFIG_HOME/KestrelRoom/Defaults.json"
+    static QString defaultFilePath();
+
+    QString filePath() const { return path_; }
+
+    // The stored value as it is, or absent.
+    std::optional<nlohmann::json> object(const QString& key) const;
+    bool contains(const QString& key) const { return object(key).has_value(); }
+
+    // Typed reads. Absent when the key is missing or its value cannot be read as
+    // the type; the "...IfPresent" forms are strict and take only the JSON type.
+    std::optional<bool> boolValue(const QString& key) const;
+    std::optional<double> doubleValue(const QString& key) const;
+    std::optional<long long> integerValue(const QString& key) const;
+    std::optional<QString> stringValue(const QString& key) const;
+    std::optional<QStringList> stringArray(const QString& key) const;
+
+    // Lenient reads with the usual defaults fall-backs (false, 0, ...).
+    bool boolean(const QString& key) const { return boolValue(key).value_or(false); }
+    double doubleOr(const QString& key, double fallback) const {
+        return doubleValue(key).value_or(fallback);
+    }
+
+    void set(const QString& key, nlohmann::json value);
+    void set(const QString& key, bool value) { set(key, nlohmann::json(value)); }
+    void set(const QString& key, double value) { set(key, nlohmann::json(value)); }
+    void set(const QString& key, int value) { set(key, nlohmann::json(value)); }
+    void set(const QString& key, const QString& value) {
+        set(key, nlohmann::json(value.toStdString()));
+    }
+    void set(const QString& key, const char* value) { set(key, nlohmann::json(value)); }
+    void set(const QString& key, const QStringList& value);
+    void remove(const QString& key);
+
+    // Reads the file again (for values written by another instance).
+    void reload();
+
+private:
+    void loadLocked();
+    void persistLocked() const;
+
+    QString path_;
+    mutable std::mutex mutex_;
+    nlohmann::json values_ = nlohmann::json::object();
+};
+
+} // namespace kr

@@ -1,0 +1,218 @@
+#include "KRCore/TextServices.h"
+
+#include <memory>
+#include <mutex>
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+
+namespace kr::text {
+
+namespace {
+icu::UnicodeString toIcu(const QString& s) {
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()),
+                              static_cast<int32_t>(s.size()));
+}
+
+QString fromIcu(const icu::UnicodeString& u) {
+    return QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length());
+}
+
+// Break iterators are expensive to make and not thread-safe; each thread keeps
+// its own.
+icu::BreakIterator* characterIterator() {
+    thread_local std::unique_ptr<icu::BreakIterator> it = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> bi(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(bi) : nullptr;
+    }();
+    return it.get();
+}
+
+std::unique_ptr<icu::Transliterator> makeTransliterator(const char* id) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> t(
+        icu::Transliterator::createInstance(id, UTRANS_FORWARD, status));
+    return U_SUCCESS(status) ? std::move(t) : nullptr;
+}
+
+QString transliterate(const char* id, const QString& s) {
+    thread_local std::unique_ptr<icu::Transliterator> hantHans;
+    thread_local std::unique_ptr<icu::Transliterator> width;
+    auto& slot = (std::string_view(id) == "Hant-Hans") ? hantHans : width;
+    if (!slot)
+        slot = makeTransliterator(id);
+    if (!slot)
+        return s;
+    icu::UnicodeString u = toIcu(s);
+    slot->transliterate(u);
+    return fromIcu(u);
+}
+
+const icu::Normalizer2* normalizer(bool compose) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = compose ? icu::Normalizer2::getNFCInstance(status)
+                                        : icu::Normalizer2::getNFDInstance(status);
+    return U_SUCCESS(status) ? n : nullptr;
+}
+
+QString normalize(const QString& s, bool compose) {
+    const icu::Normalizer2* n = normalizer(compose);
+    if (!n)
+        return s;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString out = n->normalize(toIcu(s), status);
+    return U_SUCCESS(status) ? fromIcu(out) : s;
+}
+} // namespace
+
+std::vector<qsizetype> graphemeBoundaries(const QString& s) {
+    std::vector<qsizetype> out;
+    out.push_back(0);
+    if (s.isEmpty())
+        return out;
+    icu::BreakIterator* bi = characterIterator();
+    if (!bi) {
+        for (qsizetype i = 1; i <= s.size(); ++i)
+            out.push_back(i);
+        return out;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut =
+        utext_openUChars(nullptr, reinterpret_cast<const UChar*>(s.utf16()), s.size(), &status);
+    bi->setText(ut, status);
+    for (int32_t p = bi->next(); p != icu::BreakIterator::DONE; p = bi->next())
+        out.push_back(p);
+    utext_close(ut);
+    // Detach the iterator from the string before it goes away.
+    bi->setText(icu::UnicodeString());
+    return out;
+}
+
+qsizetype graphemeCount(const QString& s) {
+    return static_cast<qsizetype>(graphemeBoundaries(s).size()) - 1;
+}
+
+QStringList graphemes(const QString& s) {
+    const auto b = graphemeBoundaries(s);
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(b.size()) - 1);
+    for (size_t i = 1; i < b.size(); ++i)
+        out.append(s.mid(b[i - 1], b[i] - b[i - 1]));
+    return out;
+}
+
+QString graphemePrefix(const QString& s, qsizetype n) {
+    if (n <= 0)
+        return {};
+    const auto b = graphemeBoundaries(s);
+    if (n >= static_cast<qsizetype>(b.size()) - 1)
+        return s;
+    return s.left(b[static_cast<size_t>(n)]);
+}
+
+QString graphemeSuffix(const QString& s, qsizetype n) {
+    if (n <= 0)
+        return {};
+    const auto b = graphemeBoundaries(s);
+    const qsizetype count = static_cast<qsizetype>(b.size()) - 1;
+    if (n >= count)
+        return s;
+    return s.mid(b[static_cast<size_t>(count - n)]);
+}
+
+QString graphemeDropFirst(const QString& s, qsizetype n) {
+    if (n <= 0)
+        return s;
+    const auto b = graphemeBoundaries(s);
+    if (n >= static_cast<qsizetype>(b.size()) - 1)
+        return {};
+    return s.mid(b[static_cast<size_t>(n)]);
+}
+
+bool isWhitespaceOrNewline(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) || c == 0x85 ||
+           c == 0x2028 || c == 0x2029;
+}
+
+bool isLetter(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
+
+bool isNumber(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
+}
+
+bool isPunctuation(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_P_MASK) != 0;
+}
+
+bool isIdeographic(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_IDEOGRAPHIC);
+}
+
+QString trimmed(const QString& s) {
+    const auto ucs4 = s.toUcs4();
+    const auto* data = reinterpret_cast<const char32_t*>(ucs4.constData());
+    qsizetype begin = 0;
+    qsizetype end = ucs4.size();
+    while (begin < end && isWhitespaceOrNewline(ucs4[begin]))
+        ++begin;
+    while (end > begin && isWhitespaceOrNewline(ucs4[end - 1]))
+        --end;
+    if (begin == 0 && end == ucs4.size())
+        return s;
+    return QString::fromUcs4(data + begin, end - begin);
+}
+
+QString nfc(const QString& s) {
+    return normalize(s, true);
+}
+QString nfd(const QString& s) {
+    return normalize(s, false);
+}
+
+bool canonicallyEqual(const QString& a, const QString& b) {
+    if (a == b)
+        return true;
+    return nfd(a) == nfd(b);
+}
+
+QString folded(const QString& s, FoldOptions options) {
+    QString t = s;
+    if (options.widthInsensitive)
+        t = transliterate("Fullwidth-Halfwidth", t);
+    t = nfd(t);
+    if (options.diacriticInsensitive) {
+        QString out;
+        out.reserve(t.size());
+        for (char32_t c : t.toUcs4()) {
+            if (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_MN_MASK)
+                continue;
+            out.append(QString::fromUcs4(&c, 1));
+        }
+        t = out;
+    }
+    if (options.caseInsensitive) {
+        icu::UnicodeString u = toIcu(t);
+        u.foldCase(U_FOLD_CASE_DEFAULT);
+        t = fromIcu(u);
+    }
+    return nfc(t);
+}
+
+QString lowercased(const QString& s) {
+    icu::UnicodeString u = toIcu(s);
+    u.toLower(icu::Locale::getRoot());
+    return fromIcu(u);
+}
+
+QString hantToHans(const QString& s) {
+    return transliterate("Hant-Hans", s);
+}
+
+} // namespace kr::text
