@@ -309,7 +309,12 @@ Session Session::fromJson(const nlohmann::ordered_json& o) {
 }
 
 QByteArray Session::toJsonBytes() const {
-    const std::string text = toJson().dump(2);
+    std::string text;
+    try {
+        text = toJson().dump(2);
+    } catch (const nlohmann::json::exception& e) {
+        throw EncodingError(QString(), QString::fromUtf8(e.what()));
+    }
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
