@@ -1,0 +1,156 @@
+#pragma once
+
+#include "KRPersistence/Models.h"
+#include "KRPersistence/Sqlite.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kr {
+
+struct SchemaVersion {
+    int major = 0;
+    int minor = 0;
+    int patch = 0;
+    // The value kept in the store file's PRAGMA user_version.
+    constexpr int storedValue() const { return major * 10000 + minor * 100 + patch; }
+    friend constexpr bool operator==(SchemaVersion, SchemaVersion) = default;
+};
+
+struct ModelDescription {
+    QString entityName;
+    const std::vector<AttributeMetadata>* attributes;
+};
+
+// A versioned schema turned into the tables of the store file: one table per
+// model named after it, one column per attribute (lists and maps as JSON text),
+// to-one relationships as foreign keys with the delete rule that the owning
+// side declares, so deleting a meeting deletes its insights and segments.
+class Schema {
+public:
+    Schema(SchemaVersion version, std::vector<ModelDescription> models,
+           std::vector<std::string> extraStatements = {});
+
+    SchemaVersion version() const { return version_; }
+    const std::vector<ModelDescription>& models() const { return models_; }
+    // CREATE TABLE / CREATE INDEX statements, in order.
+    const std::vector<std::string>& creationStatements() const { return statements_; }
+
+private:
+    SchemaVersion version_;
+    std::vector<ModelDescription> models_;
+    std::vector<std::string> statements_;
+};
+
+// The first (and so far only) version of the object store's schema.
+struct SchemaV1 {
+    static constexpr SchemaVersion versionIdentifier{1, 0, 0};
+    // Meeting, TranscriptSegment, Insight, PromptTemplate.
+    static std::vector<ModelDescription> models();
+    static Schema makeSchema();
+};
+
+struct MigrationStage {
+    SchemaVersion from;
+    SchemaVersion to;
+};
+
+struct KestrelRoomMigrationPlan {
+    static std::vector<SchemaVersion> schemas() { return {SchemaV1::versionIdentifier}; }
+    static std::vector<MigrationStage> stages() { return {}; }
+};
+
+struct ModelConfiguration {
+    std::optional<QString> name;
+    // Address of the store file; absent for an in-memory store.
+    std::optional<QString> url;
+    bool isStoredInMemoryOnly = false;
+    bool allowsSave = true;
+};
+
+// A store file whose schema version the program does not know (and for which
+// the migration plan has no stage), or a database that is not a store.
+class ModelContainerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Opens (creating when new) the store of one configuration. Model contexts made
+// on the container share its connection.
+class ModelContainer {
+public:
+    // Throws sqlite::Error or ModelContainerError.
+    ModelContainer(const Schema& schema, std::vector<SchemaVersion> migrationSchemas,
+                   std::vector<MigrationStage> migrationStages, ModelConfiguration configuration);
+
+    const Schema& schema() const { return *schema_; }
+    const std::vector<ModelConfiguration>& configurations() const { return configurations_; }
+    sqlite::Database& database() { return db_; }
+
+private:
+    const Schema* schema_;
+    std::vector<ModelConfiguration> configurations_;
+    sqlite::Database db_;
+};
+
+// Checks (and for a new, empty file creates) the tables of `schema`. Throws
+// ModelContainerError when the file holds another schema version.
+void prepareStore(sqlite::Database& db, const Schema& schema,
+                  const std::vector<SchemaVersion>& migrationSchemas,
+                  const std::vector<MigrationStage>& migrationStages);
+
+// A unit of work on a container: objects fetched or inserted through it are
+// written, with every deletion, in one transaction by save(). Nothing reaches
+// the file before save().
+class ModelContext {
+public:
+    explicit ModelContext(std::shared_ptr<ModelContainer> container);
+
+    struct MeetingFetch {
+        // Absent: every meeting. Otherwise those whose id is in the list.
+        std::optional<std::vector<QUuid>> ids;
+        bool newestFirst = false;
+        std::optional<int> limit;
+    };
+    // Meetings with their insights and segments. Throws sqlite::Error. Rows
+    // that cannot be a meeting at all (no UUID, no start date) are left out.
+    std::vector<std::shared_ptr<Meeting>> fetchMeetings(const MeetingFetch& fetch);
+
+    void insert(const std::shared_ptr<Meeting>& meeting);
+    // Deleting a meeting deletes what its cascade relationships hold.
+    void remove(const std::shared_ptr<Meeting>& meeting);
+    void remove(const std::shared_ptr<Insight>& insight);
+
+    bool hasChanges() const;
+    // Throws sqlite::Error; the file is then as before.
+    void save();
+
+private:
+    std::shared_ptr<ModelContainer> container_;
+    std::vector<std::shared_ptr<Meeting>> registered_;
+    std::vector<QUuid> deletedMeetings_;
+    std::vector<QUuid> deletedInsights_;
+};
+
+// The container of the session library's object store.
+class SessionModelContainer {
+public:
+    // inMemory: an empty store in memory, `url` ignored. Otherwise `url`, or
+    // "KestrelRoom.store" in defaultStoreDirectory() (created with its parents)
+    // when absent. Throws std::filesystem::filesystem_error, sqlite::Error or
+    // ModelContainerError.
+    SessionModelContainer(std::optional<QString> url, bool inMemory);
+
+    // Made once, on first use, and shared by every container of the process.
+    static const Schema& schema();
+    // Application Support + "KestrelRoom/Store" (not created here).
+    static QString defaultStoreDirectory();
+
+    std::shared_ptr<ModelContainer> container;
+};
+
+} // namespace kr

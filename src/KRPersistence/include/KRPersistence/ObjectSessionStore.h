@@ -1,0 +1,66 @@
+#pragma once
+
+#include "KRPersistence/ModelContainer.h"
+#include "KRPersistence/SessionStoring.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kr {
+
+// The session store over the object store: one Meeting per session, one
+// Insight per briefing. List rows, deletions and deletion dates go first
+// through a second connection to the store file that reads and changes
+// columns set-wise; when it is unavailable or fails, the same operation runs
+// through ordinary fetches on the container.
+class ObjectSessionStore final : public SessionStoring {
+public:
+    // Opens nothing: the second connection is opened on first use.
+    ObjectSessionStore(const SessionModelContainer& container,
+                       std::optional<QString> recordingsDirectory, QString modelIdentifier);
+    ~ObjectSessionStore() override;
+    ObjectSessionStore(const ObjectSessionStore&) = delete;
+    ObjectSessionStore& operator=(const ObjectSessionStore&) = delete;
+
+    // Application Support + "KestrelRoom/Recordings" (not created here).
+    static QString defaultRecordingsDirectory();
+
+    std::vector<Session> load() override;
+    void save(const Session& session) override;
+    void deleteSession(const QUuid& id) override;
+    std::vector<SessionSummary> summaries() override;
+    std::optional<Session> session(const QUuid& id) override;
+    // Deletes the rows (insights and segments with them) in one transaction,
+    // then removes the recordings they named; nothing is removed when the rows
+    // could not be deleted.
+    void deleteSessions(const QSet<QUuid>& ids) override;
+    void setDeletedAt(std::optional<Date> date, const QSet<QUuid>& ids) override;
+
+    const std::shared_ptr<ModelContainer>& container() const { return container_; }
+    const std::optional<QString>& storeURL() const { return storeURL_; }
+    const std::optional<QString>& recordingsDirectory() const { return recordingsDirectory_; }
+    const QString& modelIdentifier() const { return modelIdentifier_; }
+
+private:
+    enum class ColumnsState { notOpened, open, unavailable };
+
+    // The second connection; nullptr when unavailable. Opened once, on first use.
+    sqlite::Database* columns();
+    template <typename R>
+    std::optional<R> withColumns(const std::function<R(sqlite::Database&)>& body);
+    std::optional<std::vector<SessionSummary>> listRows();
+
+    static Session session(const Meeting& meeting);
+    void removeRecordings(const std::vector<QString>& names) const;
+
+    std::shared_ptr<ModelContainer> container_;
+    std::optional<QString> storeURL_;
+    std::optional<QString> recordingsDirectory_;
+    QString modelIdentifier_;
+    ColumnsState columnsState_ = ColumnsState::notOpened;
+    std::unique_ptr<sqlite::Database> columns_;
+};
+
+} // namespace kr

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A small RAII layer over the SQLite C API. Values always travel as bound
+// parameters; SQL text is only ever a constant of the program.
+namespace kr::sqlite {
+
+class Error : public std::runtime_error {
+public:
+    Error(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+enum class ColumnType { integer, real, text, blob, null };
+
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Parameters are numbered from 1.
+    Statement& bindNull(int index);
+    Statement& bind(int index, double value);
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, bool value);
+    Statement& bind(int index, const QString& value);
+    Statement& bind(int index, const QByteArray& utf8Text);
+    Statement& bindBlob(int index, const QByteArray& bytes);
+    Statement& bind(int index, const std::optional<QString>& value);
+    Statement& bind(int index, const std::optional<double>& value);
+
+    // True while a row is available.
+    bool step();
+    // Steps a statement that returns no rows to its end.
+    void run();
+    void reset();
+
+    int columnCount() const;
+    ColumnType columnType(int column) const;
+    std::int64_t columnInt(int column) const;
+    double columnDouble(int column) const;
+    QString columnText(int column) const;
+    QByteArray columnBytes(int column) const;
+
+    // Typed reads that give nothing for NULL and for a value of another type.
+    std::optional<QString> textIfText(int column) const;
+    std::optional<double> numberIfNumber(int column) const;
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Database {
+public:
+    enum class Mode { readWriteCreate, readWrite };
+
+    // Opens a store file with the journal in WAL mode, foreign keys enforced and
+    // a busy timeout, so a second connection to the same file waits instead of
+    // failing while the other one writes.
+    static Database openFile(const QString& path, Mode mode = Mode::readWriteCreate);
+    static Database openInMemory();
+
+    ~Database();
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // For constant SQL without values (schema, pragmas).
+    void exec(const char* sql);
+    Statement prepare(std::string_view sql);
+
+    int userVersion();
+    void setUserVersion(int version);
+    std::int64_t changes() const;
+    sqlite3* handle() const { return db_; }
+
+private:
+    explicit Database(sqlite3* db) : db_(db) {}
+    void configure(bool file);
+
+    sqlite3* db_ = nullptr;
+};
+
+// BEGIN IMMEDIATE on construction; rolls back on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Database& db_;
+    bool open_ = true;
+};
+
+} // namespace kr::sqlite

@@ -1,0 +1,23 @@
+#include "KRPersistence/RecordingFiles.h"
+
+#include <QFile>
+#include <unistd.h>
+
+namespace kr::recordings {
+
+std::optional<QString> pathInFolder(const QString& folder, const QString& fileName) {
+    if (folder.isEmpty() || fileName.isEmpty() || fileName == u"." || fileName == u"..")
+        return std::nullopt;
+    if (fileName.contains(u'/') || fileName.contains(QChar(u'\0')))
+        return std::nullopt;
+    return folder + u'/' + fileName;
+}
+
+void removeRecording(const std::optional<QString>& folder, const QString& fileName) {
+    if (!folder)
+        return;
+    if (const auto path = pathInFolder(*folder, fileName))
+        ::unlink(QFile::encodeName(*path).constData());
+}
+
+} // namespace kr::recordings

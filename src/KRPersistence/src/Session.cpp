@@ -1,0 +1,344 @@
+#include "KRPersistence/Session.h"
+
+#include "KRCore/TextServices.h"
+#include "KRPersistence/Coding.h"
+
+#include <cmath>
+
+namespace kr {
+
+using ojson = nlohmann::ordered_json;
+
+namespace {
+
+bool textEqual(const QString& a, const QString& b) {
+    return a == b || text::canonicallyEqual(a, b);
+}
+
+bool textEqual(const std::optional<QString>& a, const std::optional<QString>& b) {
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a || textEqual(*a, *b);
+}
+
+bool dateEqual(const std::optional<Date>& a, const std::optional<Date>& b) {
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a || a->secondsSinceReference == b->secondsSinceReference;
+}
+
+bool listEqual(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!(a[i] == b[i]))
+            return false;
+    }
+    return true;
+}
+
+// Keys are the same key when they are canonically equivalent, so both maps are
+// looked at through normalized keys.
+template <typename Map, typename ValueEqual>
+bool mapEqual(const Map& a, const Map& b, ValueEqual valueEqual) {
+    if (a.size() != b.size())
+        return false;
+    std::map<QString, typename Map::mapped_type> nb;
+    for (const auto& [k, v] : b)
+        nb.emplace(text::nfc(k), v);
+    if (nb.size() != b.size())
+        return false;
+    for (const auto& [k, v] : a) {
+        const auto it = nb.find(text::nfc(k));
+        if (it == nb.end() || !valueEqual(v, it->second))
+            return false;
+        nb.erase(it);
+    }
+    return nb.empty();
+}
+
+bool textMapEqual(const TextMap& a, const TextMap& b) {
+    return mapEqual(a, b, [](const QString& x, const QString& y) { return textEqual(x, y); });
+}
+
+bool flagMapEqual(const FlagMap& a, const FlagMap& b) {
+    return mapEqual(a, b, [](bool x, bool y) { return x == y; });
+}
+
+std::string utf8(const QString& s) {
+    return s.toStdString();
+}
+
+QString fromUtf8(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// --- decoding helpers: every one is strict about the JSON kind ---
+
+using Kind = DecodingError::Kind;
+
+const ojson* member(const ojson& object, const char* name) {
+    const auto it = object.find(name);
+    if (it == object.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+const ojson& required(const ojson& object, const char* name) {
+    const auto it = object.find(name);
+    if (it == object.end())
+        throw DecodingError(Kind::keyNotFound, QString::fromLatin1(name),
+                            QStringLiteral("missing"));
+    if (it->is_null())
+        throw DecodingError(Kind::valueNotFound, QString::fromLatin1(name), QStringLiteral("null"));
+    return *it;
+}
+
+QString asText(const ojson& v, const char* name) {
+    if (!v.is_string())
+        throw DecodingError(Kind::typeMismatch, QString::fromLatin1(name),
+                            QStringLiteral("expected a string"));
+    return fromUtf8(v.get_ref<const std::string&>());
+}
+
+double asNumber(const ojson& v, const char* name) {
+    if (!v.is_number())
+        throw DecodingError(Kind::typeMismatch, QString::fromLatin1(name),
+                            QStringLiteral("expected a number"));
+    return v.get<double>();
+}
+
+bool asBool(const ojson& v, const char* name) {
+    if (!v.is_boolean())
+        throw DecodingError(Kind::typeMismatch, QString::fromLatin1(name),
+                            QStringLiteral("expected true or false"));
+    return v.get<bool>();
+}
+
+std::optional<QString> optionalText(const ojson& o, const char* name) {
+    const ojson* v = member(o, name);
+    return v ? std::optional<QString>(asText(*v, name)) : std::nullopt;
+}
+
+TextMap textMap(const ojson& o, const char* name) {
+    TextMap out;
+    const ojson* v = member(o, name);
+    if (!v)
+        return out;
+    if (!v->is_object())
+        throw DecodingError(Kind::typeMismatch, QString::fromLatin1(name),
+                            QStringLiteral("expected an object"));
+    for (const auto& [k, value] : v->items())
+        out[fromUtf8(k)] = asText(value, name);
+    return out;
+}
+
+FlagMap flagMap(const ojson& o, const char* name) {
+    FlagMap out;
+    const ojson* v = member(o, name);
+    if (!v)
+        return out;
+    if (!v->is_object())
+        throw DecodingError(Kind::typeMismatch, QString::fromLatin1(name),
+                            QStringLiteral("expected an object"));
+    for (const auto& [k, value] : v->items())
+        out[fromUtf8(k)] = asBool(value, name);
+    return out;
+}
+
+ojson encodeMap(const TextMap& m) {
+    ojson out = ojson::object();
+    for (const auto& [k, v] : m)
+        out[utf8(k)] = utf8(v);
+    return out;
+}
+
+ojson encodeMap(const FlagMap& m) {
+    ojson out = ojson::object();
+    for (const auto& [k, v] : m)
+        out[utf8(k)] = v;
+    return out;
+}
+
+double finiteOrThrow(double v, const char* name) {
+    if (!std::isfinite(v))
+        throw EncodingError(QString::fromLatin1(name), QStringLiteral("number is not finite"));
+    return v;
+}
+
+} // namespace
+
+SessionSummary::SessionSummary(QUuid id, Date date, QString title,
+                               std::optional<QString> audioFileName, double duration,
+                               std::optional<Date> deletedAt, bool isPending,
+                               std::optional<QString> detectedType)
+    : title(std::move(title)), audioFileName(std::move(audioFileName)), duration(duration),
+      deletedAt(deletedAt), isPending(isPending), detectedType(std::move(detectedType)), id_(id),
+      date_(date) {}
+
+bool operator==(const SessionSummary& a, const SessionSummary& b) {
+    return a.id_ == b.id_ && a.date_.secondsSinceReference == b.date_.secondsSinceReference &&
+           textEqual(a.title, b.title) && textEqual(a.audioFileName, b.audioFileName) &&
+           a.duration == b.duration && dateEqual(a.deletedAt, b.deletedAt) &&
+           a.isPending == b.isPending && textEqual(a.detectedType, b.detectedType);
+}
+
+Session::Session(QUuid id, Date date, QString title, QString transcript,
+                 std::optional<QString> audioFileName, double duration,
+                 std::vector<double> paragraphStarts, std::optional<Date> deletedAt, bool isPending,
+                 TextMap briefings, std::optional<QString> translationSource,
+                 std::optional<QString> translationTarget,
+                 std::optional<QString> translatedTranscript, TextMap translatedBriefings,
+                 bool translatedTranscriptRefined, FlagMap translatedBriefingsRefined,
+                 std::optional<QString> detectedType, std::optional<QString> spokenLanguage)
+    : title(std::move(title)), transcript(std::move(transcript)),
+      audioFileName(std::move(audioFileName)), duration(duration),
+      paragraphStarts(std::move(paragraphStarts)), deletedAt(deletedAt), isPending(isPending),
+      briefings(std::move(briefings)), translationSource(std::move(translationSource)),
+      translationTarget(std::move(translationTarget)),
+      translatedTranscript(std::move(translatedTranscript)),
+      translatedBriefings(std::move(translatedBriefings)),
+      translatedTranscriptRefined(translatedTranscriptRefined),
+      translatedBriefingsRefined(std::move(translatedBriefingsRefined)),
+      detectedType(std::move(detectedType)), spokenLanguage(std::move(spokenLanguage)), id_(id),
+      date_(date) {}
+
+SessionSummary Session::summary() const {
+    return SessionSummary(id_, date_, title, audioFileName, duration, deletedAt, isPending,
+                          detectedType);
+}
+
+bool operator==(const Session& a, const Session& b) {
+    return a.id_ == b.id_ && a.date_.secondsSinceReference == b.date_.secondsSinceReference &&
+           textEqual(a.title, b.title) && textEqual(a.transcript, b.transcript) &&
+           textEqual(a.audioFileName, b.audioFileName) && a.duration == b.duration &&
+           listEqual(a.paragraphStarts, b.paragraphStarts) && dateEqual(a.deletedAt, b.deletedAt) &&
+           a.isPending == b.isPending && textMapEqual(a.briefings, b.briefings) &&
+           textEqual(a.translationSource, b.translationSource) &&
+           textEqual(a.translationTarget, b.translationTarget) &&
+           textEqual(a.translatedTranscript, b.translatedTranscript) &&
+           textMapEqual(a.translatedBriefings, b.translatedBriefings) &&
+           a.translatedTranscriptRefined == b.translatedTranscriptRefined &&
+           flagMapEqual(a.translatedBriefingsRefined, b.translatedBriefingsRefined) &&
+           textEqual(a.detectedType, b.detectedType) &&
+           textEqual(a.spokenLanguage, b.spokenLanguage);
+}
+
+nlohmann::ordered_json Session::toJson() const {
+    ojson j = ojson::object();
+    j["id"] = utf8(uuidText(id_));
+    j["date"] = finiteOrThrow(date_.secondsSinceReference, "date");
+    j["title"] = utf8(title);
+    j["transcript"] = utf8(transcript);
+    if (audioFileName)
+        j["audioFileName"] = utf8(*audioFileName);
+    j["duration"] = finiteOrThrow(duration, "duration");
+    ojson starts = ojson::array();
+    for (double s : paragraphStarts)
+        starts.push_back(finiteOrThrow(s, "paragraphStarts"));
+    j["paragraphStarts"] = std::move(starts);
+    if (deletedAt)
+        j["deletedAt"] = finiteOrThrow(deletedAt->secondsSinceReference, "deletedAt");
+    j["isPending"] = isPending;
+    j["briefings"] = encodeMap(briefings);
+    if (translationSource)
+        j["translationSource"] = utf8(*translationSource);
+    if (translationTarget)
+        j["translationTarget"] = utf8(*translationTarget);
+    if (translatedTranscript)
+        j["translatedTranscript"] = utf8(*translatedTranscript);
+    j["translatedBriefings"] = encodeMap(translatedBriefings);
+    j["translatedTranscriptRefined"] = translatedTranscriptRefined;
+    j["translatedBriefingsRefined"] = encodeMap(translatedBriefingsRefined);
+    if (detectedType)
+        j["detectedType"] = utf8(*detectedType);
+    if (spokenLanguage)
+        j["spokenLanguage"] = utf8(*spokenLanguage);
+    return j;
+}
+
+Session Session::fromJson(const nlohmann::ordered_json& o) {
+    if (!o.is_object())
+        throw DecodingError(Kind::typeMismatch, QString(), QStringLiteral("expected an object"));
+
+    const QString idText = asText(required(o, "id"), "id");
+    const auto id = uuidFromText(idText);
+    if (!id)
+        throw DecodingError(Kind::dataCorrupted, QStringLiteral("id"),
+                            QStringLiteral("not a UUID"));
+    const Date date{asNumber(required(o, "date"), "date")};
+    QString title = asText(required(o, "title"), "title");
+    QString transcript = asText(required(o, "transcript"), "transcript");
+    std::optional<QString> audioFileName = optionalText(o, "audioFileName");
+    double duration = 0;
+    if (const ojson* v = member(o, "duration"))
+        duration = asNumber(*v, "duration");
+    std::vector<double> paragraphStarts;
+    if (const ojson* v = member(o, "paragraphStarts")) {
+        if (!v->is_array())
+            throw DecodingError(Kind::typeMismatch, QStringLiteral("paragraphStarts"),
+                                QStringLiteral("expected an array"));
+        paragraphStarts.reserve(v->size());
+        for (const auto& e : *v)
+            paragraphStarts.push_back(asNumber(e, "paragraphStarts"));
+    }
+    std::optional<Date> deletedAt;
+    if (const ojson* v = member(o, "deletedAt"))
+        deletedAt = Date{asNumber(*v, "deletedAt")};
+    bool isPending = false;
+    if (const ojson* v = member(o, "isPending"))
+        isPending = asBool(*v, "isPending");
+    TextMap briefings = textMap(o, "briefings");
+    std::optional<QString> translationSource = optionalText(o, "translationSource");
+    std::optional<QString> translationTarget = optionalText(o, "translationTarget");
+    std::optional<QString> translatedTranscript = optionalText(o, "translatedTranscript");
+    TextMap translatedBriefings = textMap(o, "translatedBriefings");
+    bool translatedTranscriptRefined = false;
+    if (const ojson* v = member(o, "translatedTranscriptRefined"))
+        translatedTranscriptRefined = asBool(*v, "translatedTranscriptRefined");
+    FlagMap translatedBriefingsRefined = flagMap(o, "translatedBriefingsRefined");
+    std::optional<QString> detectedType = optionalText(o, "detectedType");
+    std::optional<QString> spokenLanguage = optionalText(o, "spokenLanguage");
+
+    return Session(*id, date, std::move(title), std::move(transcript), std::move(audioFileName),
+                   duration, std::move(paragraphStarts), deletedAt, isPending, std::move(briefings),
+                   std::move(translationSource), std::move(translationTarget),
+                   std::move(translatedTranscript), std::move(translatedBriefings),
+                   translatedTranscriptRefined, std::move(translatedBriefingsRefined),
+                   std::move(detectedType), std::move(spokenLanguage));
+}
+
+QByteArray Session::toJsonBytes() const {
+    std::string text;
+    try {
+        text = toJson().dump(2);
+    } catch (const nlohmann::json::exception& e) {
+        throw EncodingError(QString(), QString::fromUtf8(e.what()));
+    }
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Session Session::fromJsonBytes(const QByteArray& bytes) {
+    ojson parsed;
+    try {
+        parsed = ojson::parse(bytes.constBegin(), bytes.constEnd());
+    } catch (const nlohmann::json::exception& e) {
+        throw DecodingError(Kind::dataCorrupted, QString(), QString::fromUtf8(e.what()));
+    }
+    return fromJson(parsed);
+}
+
+Session Session::withFiniteNumbers() const {
+    Session out = *this;
+    if (!std::isfinite(out.duration))
+        out.duration = 0;
+    double previous = 0;
+    for (double& s : out.paragraphStarts) {
+        if (!std::isfinite(s))
+            s = previous;
+        previous = s;
+    }
+    return out;
+}
+
+} // namespace kr

@@ -1,0 +1,256 @@
+#include "KRPersistence/Sqlite.h"
+
+#include <QFile>
+#include <sqlite3.h>
+#include <string>
+
+namespace kr::sqlite {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, int code) {
+    throw Error(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+}
+
+constexpr int busyTimeoutMs = 5000;
+
+} // namespace
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+    const int rc =
+        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK)
+        fail(db, rc);
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
+    other.stmt_ = nullptr;
+}
+
+#define KR_CHECK_BIND(expr)                                                                        \
+    do {                                                                                           \
+        const int rc_ = (expr);                                                                    \
+        if (rc_ != SQLITE_OK)                                                                      \
+            fail(db_, rc_);                                                                        \
+    } while (false)
+
+Statement& Statement::bindNull(int index) {
+    KR_CHECK_BIND(sqlite3_bind_null(stmt_, index));
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+    KR_CHECK_BIND(sqlite3_bind_double(stmt_, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    KR_CHECK_BIND(sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, bool value) {
+    KR_CHECK_BIND(sqlite3_bind_int(stmt_, index, value ? 1 : 0));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const QString& value) {
+    return bind(index, value.toUtf8());
+}
+
+Statement& Statement::bind(int index, const QByteArray& utf8Text) {
+    KR_CHECK_BIND(sqlite3_bind_text64(stmt_, index, utf8Text.constData(),
+                                      static_cast<sqlite3_uint64>(utf8Text.size()),
+                                      SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+Statement& Statement::bindBlob(int index, const QByteArray& bytes) {
+    KR_CHECK_BIND(sqlite3_bind_blob64(stmt_, index, bytes.constData(),
+                                      static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const std::optional<QString>& value) {
+    return value ? bind(index, *value) : bindNull(index);
+}
+
+Statement& Statement::bind(int index, const std::optional<double>& value) {
+    return value ? bind(index, *value) : bindNull(index);
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    fail(db_, rc);
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
+
+ColumnType Statement::columnType(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+        return ColumnType::integer;
+    case SQLITE_FLOAT:
+        return ColumnType::real;
+    case SQLITE_TEXT:
+        return ColumnType::text;
+    case SQLITE_BLOB:
+        return ColumnType::blob;
+    default:
+        return ColumnType::null;
+    }
+}
+
+std::int64_t Statement::columnInt(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+double Statement::columnDouble(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
+
+QString Statement::columnText(int column) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p ? QString::fromUtf8(p, n) : QString();
+}
+
+QByteArray Statement::columnBytes(int column) const {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p ? QByteArray(p, n) : QByteArray();
+}
+
+std::optional<QString> Statement::textIfText(int column) const {
+    if (columnType(column) != ColumnType::text)
+        return std::nullopt;
+    return columnText(column);
+}
+
+std::optional<double> Statement::numberIfNumber(int column) const {
+    const ColumnType t = columnType(column);
+    if (t != ColumnType::real && t != ColumnType::integer)
+        return std::nullopt;
+    return columnDouble(column);
+}
+
+Database Database::openFile(const QString& path, Mode mode) {
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                      (mode == Mode::readWriteCreate ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    Database out(db);
+    if (rc != SQLITE_OK)
+        fail(db, rc);
+    out.configure(true);
+    return out;
+}
+
+Database Database::openInMemory() {
+    sqlite3* db = nullptr;
+    const int rc =
+        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Database out(db);
+    if (rc != SQLITE_OK)
+        fail(db, rc);
+    out.configure(false);
+    return out;
+}
+
+void Database::configure(bool file) {
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    exec("PRAGMA foreign_keys = ON");
+    if (file) {
+        // Reading the journal mode back also makes SQLite read the file header,
+        // so a file that is not a database fails here, at opening.
+        Statement st(db_, "PRAGMA journal_mode = WAL");
+        st.run();
+    }
+}
+
+Database::~Database() {
+    sqlite3_close_v2(db_);
+}
+
+Database::Database(Database&& other) noexcept : db_(other.db_) {
+    other.db_ = nullptr;
+}
+
+Database& Database::operator=(Database&& other) noexcept {
+    if (this != &other) {
+        sqlite3_close_v2(db_);
+        db_ = other.db_;
+        other.db_ = nullptr;
+    }
+    return *this;
+}
+
+void Database::exec(const char* sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        std::string text = message ? message : sqlite3_errstr(rc);
+        sqlite3_free(message);
+        throw Error(rc, text);
+    }
+}
+
+Statement Database::prepare(std::string_view sql) {
+    return Statement(db_, sql);
+}
+
+int Database::userVersion() {
+    Statement st(db_, "PRAGMA user_version");
+    return st.step() ? static_cast<int>(st.columnInt(0)) : 0;
+}
+
+void Database::setUserVersion(int version) {
+    // PRAGMA takes no bound parameters; the value is an integer of the program.
+    const std::string sql = "PRAGMA user_version = " + std::to_string(version);
+    exec(sql.c_str());
+}
+
+std::int64_t Database::changes() const {
+    return sqlite3_changes64(db_);
+}
+
+Transaction::Transaction(Database& db) : db_(db) {
+    db_.exec("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+    if (open_) {
+        try {
+            db_.exec("ROLLBACK");
+        } catch (const Error&) {
+        }
+    }
+}
+
+void Transaction::commit() {
+    db_.exec("COMMIT");
+    open_ = false;
+}
+
+} // namespace kr::sqlite

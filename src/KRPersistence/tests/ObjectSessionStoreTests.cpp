@@ -1,0 +1,187 @@
+#include "KRPersistence/ObjectSessionStore.h"
+#include "StoreTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kr;
+using kr::test::makeSession;
+using kr::test::touch;
+
+namespace {
+
+class ObjectStoreTest : public ::testing::Test {
+protected:
+    QString storePath() const { return tmp.path() + "/KestrelRoom.store"; }
+    QString recordings() const { return tmp.path() + "/Recordings"; }
+    // A connection of its own, as another process would have.
+    sqlite::Database raw() const {
+        return sqlite::Database::openFile(storePath(), sqlite::Database::Mode::readWrite);
+    }
+    static std::int64_t scalar(sqlite::Database& db, const char* sql, const QString& arg = {}) {
+        auto st = db.prepare(sql);
+        if (!arg.isNull())
+            st.bind(1, arg);
+        return st.step() ? st.columnInt(0) : -1;
+    }
+    // A row written by hand, with only the columns given.
+    static void insertRow(sqlite::Database& db, const QString& id, const char* titleSql,
+                          const char* startedAtSql) {
+        const std::string sql =
+            std::string("INSERT INTO Meeting (id, title, startedAt, duration, isPending) VALUES "
+                        "(?1, ") +
+            titleSql + ", " + startedAtSql + ", NULL, NULL)";
+        auto st = db.prepare(sql);
+        st.bind(1, id);
+        st.run();
+    }
+
+    QTemporaryDir tmp;
+    SessionModelContainer container{storePath(), false};
+    ObjectSessionStore store{container, recordings(), QStringLiteral("local")};
+};
+
+} // namespace
+
+TEST_F(ObjectStoreTest, NewSessionsBecomeCorporateCompleteMeetingsAndKeepTheirFirstDate) {
+    EXPECT_EQ(store.storeURL(), storePath());
+    const QUuid id = newUuid();
+    store.save(makeSession(id, 10, "first", "", std::nullopt,
+                           {{QStringLiteral("auto"), QStringLiteral("A")},
+                            {QStringLiteral("actions"), QStringLiteral("B")}}));
+    store.save(makeSession(id, 99, "renamed", "", std::nullopt,
+                           {{QStringLiteral("auto"), QStringLiteral("C")}}));
+    auto db = raw();
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM Meeting"), 1);
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM Meeting WHERE verticalRaw = 'corporate' AND "
+                         "statusRaw = 'complete' AND endedAt IS NULL AND audioSourceApp IS NULL"),
+              1);
+    EXPECT_EQ(scalar(db,
+                     "SELECT count(*) FROM Insight WHERE modelIdentifier = 'local' AND "
+                     "createdAt = 99 AND kind = 'auto' AND content = 'C' AND templateID IS NULL"),
+              1);
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM Insight"), 1);
+    const auto back = store.session(id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->date(), Date{10});
+    EXPECT_EQ(back->title, QStringLiteral("renamed"));
+}
+
+TEST_F(ObjectStoreTest, ListRowsFollowTheColumnRulesWhileLoadReadsWholeMeetings) {
+    const QUuid plain = newUuid(), noTitle = newUuid(), blobTitle = newUuid();
+    {
+        auto db = raw();
+        insertRow(db, uuidText(plain), "'plain'", "5");
+        insertRow(db, uuidText(noTitle), "NULL", "6");
+        insertRow(db, uuidText(blobTitle), "x'00ff'", "7");
+        insertRow(db, uuidText(newUuid()), "'text date'", "'yesterday'");
+        insertRow(db, QStringLiteral("not-a-uuid"), "'bad id'", "8");
+    }
+    const auto rows = store.summaries();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id(), plain);
+    EXPECT_EQ(rows[0].duration, 0);
+    EXPECT_FALSE(rows[0].isPending);
+
+    const auto loaded = store.load();
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[0].id(), blobTitle);
+    EXPECT_EQ(loaded[1].id(), noTitle);
+    EXPECT_EQ(loaded[1].title, QString());
+    const auto p = store.session(plain);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->transcript, QString()); // no notes
+    EXPECT_TRUE(p->paragraphStarts.empty());
+}
+
+TEST_F(ObjectStoreTest, ListReadIsAnsweredFromTheListIndexAlone) {
+    auto db = raw();
+    auto st = db.prepare("EXPLAIN QUERY PLAN SELECT id, title, startedAt, audioFileName, duration, "
+                         "deletedAt, isPending, detectedType FROM Meeting ORDER BY startedAt DESC, "
+                         "id");
+    QString plan;
+    while (st.step())
+        plan += st.columnText(3) + '\n';
+    EXPECT_TRUE(plan.contains("COVERING INDEX Meeting_list")) << plan.toStdString();
+    EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
+}
+
+TEST_F(ObjectStoreTest, SecondConnectionThatFailedToOpenIsNotTriedAgain) {
+    store.save(makeSession(newUuid(), 1, "kept"));
+    {
+        auto db = raw();
+        insertRow(db, uuidText(newUuid()), "NULL", "2");
+        db.setUserVersion(99); // a file the second connection does not accept
+    }
+    // The ordinary path lists the untitled meeting; the column reader would not.
+    EXPECT_EQ(store.summaries().size(), 2u);
+    raw().setUserVersion(SessionModelContainer::schema().version().storedValue());
+    EXPECT_EQ(store.summaries().size(), 2u);
+    // A fresh store opens its second connection and applies the column rules.
+    ObjectSessionStore fresh(container, recordings(), QStringLiteral("local"));
+    EXPECT_EQ(fresh.summaries().size(), 1u);
+}
+
+TEST_F(ObjectStoreTest, InMemoryStoreAlwaysTakesTheOrdinaryPath) {
+    SessionModelContainer memory(storePath() + ".unused", true);
+    ObjectSessionStore mem(memory, recordings(), QStringLiteral("local"));
+    EXPECT_FALSE(mem.storeURL());
+    EXPECT_FALSE(QFile::exists(storePath() + ".unused"));
+    const QUuid a = newUuid();
+    mem.save(makeSession(a, 1, "a"));
+    insertRow(memory.container->database(), uuidText(newUuid()), "NULL", "2");
+    EXPECT_EQ(mem.summaries().size(), 2u);
+    mem.setDeletedAt(Date{3}, {a});
+    EXPECT_EQ(mem.session(a)->deletedAt, Date{3});
+    mem.deleteSessions({a});
+    EXPECT_EQ(mem.load().size(), 1u);
+}
+
+TEST_F(ObjectStoreTest, RecordingsStayWhenTheRowsCannotBeDeleted) {
+    SessionModelContainer memory(std::nullopt, true);
+    ObjectSessionStore mem(memory, recordings(), QStringLiteral("local"));
+    for (auto* s : {&store, &mem}) {
+        const QUuid id = newUuid();
+        ASSERT_TRUE(touch(recordings() + "/take.wav"));
+        s->save(makeSession(id, 1, "t", "", QStringLiteral("take.wav")));
+        std::optional<sqlite::Database> own;
+        if (s == &store)
+            own.emplace(raw());
+        sqlite::Database& db = own ? *own : memory.container->database();
+        db.exec("CREATE TRIGGER keep BEFORE DELETE ON Meeting BEGIN SELECT RAISE(ABORT, 'kept'); "
+                "END");
+        s->deleteSessions({id});
+        EXPECT_TRUE(s->session(id));
+        EXPECT_TRUE(QFile::exists(recordings() + "/take.wav"));
+        db.exec("DROP TRIGGER keep");
+        s->deleteSession(id);
+        EXPECT_FALSE(s->session(id));
+        EXPECT_FALSE(QFile::exists(recordings() + "/take.wav"));
+    }
+}
+
+TEST_F(ObjectStoreTest, WithoutARecordingsFolderNoFileIsTouched) {
+    ObjectSessionStore noFolder(container, std::nullopt, QStringLiteral("local"));
+    const QUuid id = newUuid();
+    ASSERT_TRUE(touch(recordings() + "/take.wav"));
+    noFolder.save(makeSession(id, 1, "t", "", QStringLiteral("take.wav")));
+    noFolder.deleteSessions({id});
+    EXPECT_FALSE(noFolder.session(id));
+    EXPECT_TRUE(QFile::exists(recordings() + "/take.wav"));
+}
+
+TEST_F(ObjectStoreTest, ClearingTheDeletionDateWritesNullForMatchingRowsOnly) {
+    const QUuid a = newUuid(), b = newUuid();
+    store.save(makeSession(a, 1));
+    store.save(makeSession(b, 2));
+    store.setDeletedAt(Date{9}, {a, b});
+    store.setDeletedAt(std::nullopt, {a, newUuid()});
+    auto db = raw();
+    EXPECT_EQ(
+        scalar(db, "SELECT count(*) FROM Meeting WHERE deletedAt IS NULL AND id = ?1", uuidText(a)),
+        1);
+    EXPECT_EQ(
+        scalar(db, "SELECT count(*) FROM Meeting WHERE deletedAt = 9 AND id = ?1", uuidText(b)), 1);
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM Meeting"), 2);
+}
