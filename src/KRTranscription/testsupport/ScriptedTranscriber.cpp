@@ -106,13 +106,15 @@ QFuture<std::vector<TranscriptSpan>> ScriptedTranscriber::answer(Call call,
         call.samples = samples;
     calls_.push_back(std::move(call));
     using Spans = std::vector<TranscriptSpan>;
-    if (stop.stop_requested())
-        return failedFuture<Spans>(std::make_exception_ptr(kr::CancellationError()));
+    // An injected failure wins over the stop request: it stands for a recognizer
+    // that reports an interruption as a failure of its own.
     if (failure_ && failuresLeft_ != 0) {
         if (failuresLeft_ > 0)
             --failuresLeft_;
         return failedFuture<Spans>(failure_);
     }
+    if (stop.stop_requested())
+        return failedFuture<Spans>(std::make_exception_ptr(kr::CancellationError()));
     ScriptedReading reading;
     if (!script_.empty()) {
         reading = std::move(script_.front());
