@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 namespace kr::test::ToneWords {
 
@@ -12,6 +13,9 @@ std::vector<float> render(const std::vector<Word>& words, std::int64_t totalFram
                           float amplitude) {
     std::vector<float> out(static_cast<size_t>(totalFrames), 0.0f);
     for (const Word& w : words) {
+        // Above this the tones alias and no longer tell the words apart.
+        if (w.index < 0 || w.index > maxIndex)
+            throw std::out_of_range("ToneWords: word index beyond the tones' range");
         const double hz = baseHz + stepHz * w.index;
         for (std::int64_t f = w.startFrame; f < std::min(w.endFrame, totalFrames); ++f) {
             const double t = static_cast<double>(f - w.startFrame) / sampleRate;

@@ -18,7 +18,7 @@ namespace ToneWords {
 inline constexpr double sampleRate = 16000.0;
 inline constexpr double baseHz = 300.0;
 inline constexpr double stepHz = 25.0;
-inline constexpr int maxIndex = 250;
+inline constexpr int maxIndex = 280; // 7,300 Hz, below the 8 kHz limit
 
 struct Word {
     int index = 0;
