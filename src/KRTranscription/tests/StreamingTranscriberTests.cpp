@@ -1,6 +1,8 @@
 #include "KRCore/Cancellation.h"
+#include "KRTestSupport.h"
 #include "StreamingTestSupport.h"
 
+#include <QCoroFuture>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -750,4 +752,26 @@ TEST(StreamingTranscriber, FinishReportsCommittedTextWithALaterFailure) {
     auto t2 = importTranscriber(r2);
     append(*t2, speech);
     EXPECT_THROW(waitForResult(t2->finish()), TranscriptionError);
+}
+
+// The recording session awaits the actor from the GUI thread; errors arrive as
+// thrown, so cancellation stays distinguishable there too.
+TEST(StreamingTranscriber, AwaitableFromACoroutine) {
+    auto r = std::make_shared<ScriptedTranscriber>();
+    r->setHearing(hearRamp);
+    auto t = liveTranscriber(r);
+    auto speech = rampSpeech();
+    auto session = [&]() -> QCoro::Task<int> {
+        const auto first = co_await t->append({speech.begin(), speech.begin() + 80000}, true);
+        std::stop_source cancelled;
+        cancelled.request_stop();
+        try {
+            co_await t->append({speech.begin() + 80000, speech.begin() + 240000}, true,
+                               cancelled.get_token());
+        } catch (const kr::CancellationError&) {
+            co_return static_cast<int>(first.size()) * 10 + 1;
+        }
+        co_return -1;
+    };
+    EXPECT_EQ(kr::test::run(session()), 11);
 }
