@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -39,4 +40,19 @@ TEST(SerialExecutor, CallersAwaitResultsAndKnowWhenTheyAreOnIt) {
         co_return co_await executor.run([] { return 6 * 7; });
     };
     EXPECT_EQ(kr::test::run(task()), 42);
+}
+
+TEST(SerialExecutor, TypedErrorsReachTheCallerUnwrapped) {
+    kr::SerialExecutor executor;
+    auto future = executor.run([]() -> int { throw std::out_of_range("no such window"); });
+    EXPECT_THROW(future.waitForFinished(), std::out_of_range);
+    auto task = [&]() -> QCoro::Task<bool> {
+        try {
+            co_await executor.run([] { throw std::invalid_argument("bad"); });
+        } catch (const std::invalid_argument&) {
+            co_return true;
+        }
+        co_return false;
+    };
+    EXPECT_TRUE(kr::test::run(task()));
 }

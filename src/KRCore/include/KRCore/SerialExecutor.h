@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QFuture>
+#include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 #include <type_traits>
 
@@ -20,9 +20,27 @@ public:
     SerialExecutor(const SerialExecutor&) = delete;
     SerialExecutor& operator=(const SerialExecutor&) = delete;
 
+    // Exceptions thrown by f reach the awaiting caller unchanged (QtConcurrent
+    // alone would wrap every non-QException in QUnhandledException, hiding the
+    // module's typed errors and CancellationError).
     template <typename F>
     auto run(F&& f) -> QFuture<std::invoke_result_t<std::decay_t<F>>> {
-        return QtConcurrent::run(pool_.get(), std::forward<F>(f));
+        using R = std::invoke_result_t<std::decay_t<F>>;
+        auto promise = std::make_shared<QPromise<R>>();
+        QFuture<R> future = promise->future();
+        promise->start();
+        pool_->start([promise, fn = std::forward<F>(f)]() mutable {
+            try {
+                if constexpr (std::is_void_v<R>)
+                    fn();
+                else
+                    promise->addResult(fn());
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        return future;
     }
 
     // True when called from a job of this executor.
