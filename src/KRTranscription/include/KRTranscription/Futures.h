@@ -12,33 +12,13 @@
 
 namespace kr::transcription {
 
-// QtConcurrent wraps every exception that is not a QException in
-// QUnhandledException, which would hide TranscriptionError and
-// kr::CancellationError from the callers that must tell them apart. These
-// helpers carry the thrown exception through the future unchanged.
-
 // Runs f as a job of the executor; the future holds f's result or exactly the
-// exception f threw.
+// exception f threw (TranscriptionError and kr::CancellationError must reach
+// callers that tell them apart).
 template <typename F>
 auto runOnExecutor(kr::SerialExecutor& executor, F&& f)
     -> QFuture<std::invoke_result_t<std::decay_t<F>>> {
-    using R = std::invoke_result_t<std::decay_t<F>>;
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> future = promise->future();
-    promise->start();
-    executor.run([promise, f = std::forward<F>(f)]() mutable {
-        try {
-            if constexpr (std::is_void_v<R>) {
-                f();
-            } else {
-                promise->addResult(f());
-            }
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
+    return executor.run(std::forward<F>(f));
 }
 
 // A future that is already complete with value, or with the exception error.
