@@ -222,8 +222,11 @@ std::string canonicalForm(std::string_view source) {
                 text.erase(tail);
             }
         }
+        // ChatML templates write every character through expressions; text
+        // left between tags would be output in places this renderer does not
+        // know of.
         if (!text.empty()) {
-            out += "{{" + escapeLiteral(text) + "}}";
+            unrecognised("the template writes text outside its tags");
         }
     }
     return out;
