@@ -80,6 +80,15 @@ TokenId idOf(const json& value, const std::string& where) {
     return static_cast<TokenId>(id);
 }
 
+// Sequences of components nest; a hostile file must not exhaust the stack.
+constexpr int maxNesting = 16;
+
+void checkNesting(int depth, const std::string& where) {
+    if (depth > maxNesting) {
+        malformed(where + " nests sequences too deeply");
+    }
+}
+
 std::string typeOf(const json& component, const std::string& where) {
     return stringOf(require(component, "type", where), where + ".type");
 }
@@ -256,7 +265,9 @@ void addAddedToken(Tokenizer::Data& d, AddedToken token) {
     d.added.push_back(std::move(token));
 }
 
-void readNormalizer(const json& normalizer, Tokenizer::Data& d, const std::string& where) {
+void readNormalizer(const json& normalizer, Tokenizer::Data& d, const std::string& where,
+                    int depth = 0) {
+    checkNesting(depth, where);
     const std::string type = typeOf(normalizer, where);
     if (type == "Sequence") {
         const json& list = require(normalizer, "normalizers", where);
@@ -264,7 +275,7 @@ void readNormalizer(const json& normalizer, Tokenizer::Data& d, const std::strin
             malformed(where + ".normalizers is not an array");
         }
         for (const json& item : list) {
-            readNormalizer(item, d, where + ".normalizers[]");
+            readNormalizer(item, d, where + ".normalizers[]", depth + 1);
         }
     } else if (type == "NFC") {
         d.normalizers.push_back(NormalForm::NFC);
@@ -279,7 +290,9 @@ void readNormalizer(const json& normalizer, Tokenizer::Data& d, const std::strin
     }
 }
 
-void readPreTokenizer(const json& pre, Tokenizer::Data& d, const std::string& where) {
+void readPreTokenizer(const json& pre, Tokenizer::Data& d, const std::string& where,
+                      int depth = 0) {
+    checkNesting(depth, where);
     const std::string type = typeOf(pre, where);
     if (type == "Sequence") {
         const json& list = require(pre, "pretokenizers", where);
@@ -287,7 +300,7 @@ void readPreTokenizer(const json& pre, Tokenizer::Data& d, const std::string& wh
             malformed(where + ".pretokenizers is not an array");
         }
         for (const json& item : list) {
-            readPreTokenizer(item, d, where + ".pretokenizers[]");
+            readPreTokenizer(item, d, where + ".pretokenizers[]", depth + 1);
         }
     } else if (type == "Split") {
         const json& pattern = require(pre, "pattern", where);
@@ -321,7 +334,8 @@ void readPreTokenizer(const json& pre, Tokenizer::Data& d, const std::string& wh
     }
 }
 
-void readDecoder(const json& decoder, const std::string& where) {
+void readDecoder(const json& decoder, const std::string& where, int depth = 0) {
+    checkNesting(depth, where);
     const std::string type = typeOf(decoder, where);
     if (type == "Sequence") {
         const json& list = require(decoder, "decoders", where);
@@ -329,7 +343,7 @@ void readDecoder(const json& decoder, const std::string& where) {
             malformed(where + ".decoders is not an array");
         }
         for (const json& item : list) {
-            readDecoder(item, where + ".decoders[]");
+            readDecoder(item, where + ".decoders[]", depth + 1);
         }
     } else if (type != "ByteLevel") {
         unsupported("decoder \"" + type + "\"");
@@ -351,7 +365,9 @@ TokenId specialTokenId(const json& specials, const std::string& name, const Toke
     return id;
 }
 
-void readPostProcessor(const json& post, Tokenizer::Data& d, const std::string& where) {
+void readPostProcessor(const json& post, Tokenizer::Data& d, const std::string& where,
+                       int depth = 0) {
+    checkNesting(depth, where);
     const std::string type = typeOf(post, where);
     if (type == "Sequence") {
         const json& list = require(post, "processors", where);
@@ -359,7 +375,7 @@ void readPostProcessor(const json& post, Tokenizer::Data& d, const std::string& 
             malformed(where + ".processors is not an array");
         }
         for (const json& item : list) {
-            readPostProcessor(item, d, where + ".processors[]");
+            readPostProcessor(item, d, where + ".processors[]", depth + 1);
         }
     } else if (type == "TemplateProcessing") {
         const json& single = require(post, "single", where);
