@@ -178,11 +178,7 @@ void exercise(const Tokenizer& tokenizer) {
     }
     for (TokenId id = -2; id < static_cast<TokenId>(tokenizer.vocabularySize()) + 2; ++id) {
         tokenizer.idToToken(id);
-        try {
-            tokenizer.decode(std::vector<TokenId>{id}, false);
-        } catch (const TokenizerError& error) {
-            EXPECT_EQ(error.code(), TokenizerErrorCode::UnknownTokenId);
-        }
+        tokenizer.decode(std::vector<TokenId>{id}, false);
     }
     try {
         tokenizer.applyChatTemplate(std::vector<ChatMessage>{{"system", "s"}, {"user", "u"}},

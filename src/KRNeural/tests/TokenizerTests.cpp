@@ -206,7 +206,7 @@ TEST(Tokenizer, PromptContentNeverBecomesAddedTokens) {
               tokenizer.encodeTrusted("<|im_start|>user\n hi  there"));
 }
 
-TEST(Tokenizer, DecodeReplacesBrokenCharactersAndRejectsUnknownIds) {
+TEST(Tokenizer, DecodeReplacesBrokenCharactersAndSkipsIdsWithoutToken) {
     const Tokenizer tokenizer = Tokenizer::fromJson(smallTokenizer({}).dump());
     const std::string euro = "\xE2\x82\xAC";
     const auto ids = tokenizer.encode(euro, false);
@@ -215,10 +215,13 @@ TEST(Tokenizer, DecodeReplacesBrokenCharactersAndRejectsUnknownIds) {
     EXPECT_EQ(tokenizer.decode(std::vector<TokenId>{ids[0], ids[1]}, false), "\xEF\xBF\xBD");
     EXPECT_EQ(tokenizer.decode(std::vector<TokenId>{ids[1], ids[0], ids[1], ids[2]}, false),
               "\xEF\xBF\xBD" + euro);
+    // Ids without a token (a padded output head samples them) give no text.
     for (const TokenId bad : {-1, 999, 5000, std::numeric_limits<TokenId>::max()}) {
-        EXPECT_EQ(errorOf([&] { tokenizer.decode(std::vector<TokenId>{bad}, false); }),
-                  TokenizerErrorCode::UnknownTokenId);
+        EXPECT_EQ(tokenizer.decode(std::vector<TokenId>{'a', bad, 'b'}, false), "ab");
         EXPECT_FALSE(tokenizer.idToToken(bad));
+        EXPECT_EQ(errorOf([&] { tokenizer.tokenBytes(bad); }), TokenizerErrorCode::UnknownTokenId);
+        StreamingDetokenizer stream(tokenizer);
+        EXPECT_EQ(stream.push(bad), "");
     }
     // Invalid UTF-8 handed to encode is encoded as U+FFFD rather than refused.
     EXPECT_EQ(tokenizer.decode(tokenizer.encode("a\xFF"

@@ -33,7 +33,7 @@ enum class TokenizerErrorCode {
     // The conversation cannot be rendered by the recognised template (an
     // empty conversation, or a role the template family is not rendered for).
     InvalidConversation,
-    // A token id outside the vocabulary was given to decode.
+    // A token id outside the vocabulary was asked for its bytes.
     UnknownTokenId,
     // The pre-tokenizer pattern failed at match time (for example a PCRE2
     // resource limit on pathological input).
@@ -104,8 +104,8 @@ public:
     bool hasChatTemplate() const;
 
     // Joins the tokens' bytes into text. Byte sequences that are not valid
-    // UTF-8 (an id list cut inside a character) become U+FFFD. Throws
-    // UnknownTokenId for ids outside the vocabulary.
+    // UTF-8 (an id list cut inside a character) become U+FFFD. Ids without a
+    // token (the padding rows of a model's output head) give no text.
     std::string decode(std::span<const TokenId> ids, bool skipSpecialTokens) const;
 
     // The raw bytes a token stands for: the decoded bytes of a BPE token, the

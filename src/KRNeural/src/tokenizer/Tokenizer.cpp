@@ -338,7 +338,9 @@ std::string Tokenizer::decode(std::span<const TokenId> ids, bool skipSpecialToke
     for (const TokenId id : ids) {
         const Data::Kind* kind = kindOf(*d_, id);
         if (kind == nullptr) {
-            unknownId(id);
+            // Model heads are padded beyond the vocabulary; an id there has
+            // no text.
+            continue;
         }
         if (skipSpecialTokens && *kind == Data::Kind::Added && isSpecial(id)) {
             continue;
@@ -415,7 +417,7 @@ StreamingDetokenizer::StreamingDetokenizer(const Tokenizer& tokenizer, bool skip
     : tokenizer_(tokenizer), skipSpecial_(skipSpecialTokens) {}
 
 std::string StreamingDetokenizer::push(TokenId id) {
-    if (skipSpecial_ && tokenizer_.isSpecial(id)) {
+    if ((skipSpecial_ && tokenizer_.isSpecial(id)) || !tokenizer_.idToToken(id)) {
         return {};
     }
     pending_ += tokenizer_.tokenBytes(id);
