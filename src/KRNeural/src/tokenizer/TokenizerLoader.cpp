@@ -108,16 +108,19 @@ std::array<char32_t, 256> byteToCodePoint() {
 
 // The bytes a byte-level token string stands for. A string with a character
 // outside the byte alphabet stands for its own UTF-8, as the decoder treats it.
-std::string tokenStringBytes(std::string_view key, const std::unordered_map<char32_t, char>& back) {
+// The byte alphabet ends below U+0144; -1 marks code points outside it.
+using ByteAlphabet = std::array<int, 0x144>;
+
+std::string tokenStringBytes(std::string_view key, const ByteAlphabet& back) {
     std::string out;
     out.reserve(key.size());
     std::size_t pos = 0;
     while (pos < key.size()) {
-        const auto it = back.find(utf8::next(key, pos));
-        if (it == back.end()) {
+        const char32_t cp = utf8::next(key, pos);
+        if (cp >= back.size() || back[cp] < 0) {
             return std::string(key);
         }
-        out.push_back(it->second);
+        out.push_back(static_cast<char>(back[cp]));
     }
     return out;
 }
@@ -157,13 +160,17 @@ void readModel(const json& model, Tokenizer::Data& d) {
         malformed("model.vocab is not an object");
     }
     const auto table = byteToCodePoint();
-    std::unordered_map<char32_t, char> back;
+    ByteAlphabet back;
+    back.fill(-1);
     for (std::size_t b = 0; b < 256; ++b) {
-        back.emplace(table[b], static_cast<char>(b));
+        back[table[b]] = static_cast<int>(b);
     }
     d.vocabulary.reserve(vocab.size());
     for (const auto& [key, value] : vocab.items()) {
-        const TokenId id = idOf(value, "model.vocab[\"" + key + "\"]");
+        const TokenId id = value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+                                   value.get<std::int64_t>() < maxTokenId
+                               ? value.get<TokenId>()
+                               : idOf(value, "model.vocab[\"" + key + "\"]");
         ensureSize(d, id);
         if (d.kinds[static_cast<std::size_t>(id)] != Tokenizer::Data::Kind::None) {
             malformed("model.vocab gives id " + std::to_string(id) + " twice");
@@ -195,28 +202,28 @@ void readModel(const json& model, Tokenizer::Data& d) {
     d.merges.reserve(merges.size());
     std::uint32_t rank = 0;
     for (const json& merge : merges) {
-        const std::string where = "model.merges[" + std::to_string(rank) + "]";
+        const auto where = [rank] { return "model.merges[" + std::to_string(rank) + "]"; };
         std::string left;
         std::string right;
         if (merge.is_string()) {
             const std::string text = merge.get<std::string>();
             const auto space = text.find(' ');
             if (space == std::string::npos || text.find(' ', space + 1) != std::string::npos) {
-                malformed(where + " is not two tokens separated by a space");
+                malformed(where() + " is not two tokens separated by a space");
             }
             left = text.substr(0, space);
             right = text.substr(space + 1);
         } else if (merge.is_array() && merge.size() == 2) {
-            left = stringOf(merge[0], where);
-            right = stringOf(merge[1], where);
+            left = stringOf(merge[0], where());
+            right = stringOf(merge[1], where());
         } else {
-            malformed(where + " is neither \"a b\" nor [a, b]");
+            malformed(where() + " is neither \"a b\" nor [a, b]");
         }
         const auto l = d.vocabulary.find(left);
         const auto r = d.vocabulary.find(right);
         const auto m = d.vocabulary.find(left + right);
         if (l == d.vocabulary.end() || r == d.vocabulary.end() || m == d.vocabulary.end()) {
-            malformed(where + " names a token that is not in the vocabulary");
+            malformed(where() + " names a token that is not in the vocabulary");
         }
         // The first occurrence of a pair holds its rank.
         d.merges.emplace(Tokenizer::Data::pairKey(l->second, r->second),
