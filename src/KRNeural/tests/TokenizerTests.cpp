@@ -166,6 +166,20 @@ TEST(Tokenizer, MergesApplyByRankLeftmostFirst) {
     }
 }
 
+TEST(Tokenizer, IgnoreMergesTakesWholeWordsFromTheVocabulary) {
+    // "abc" is a token, but the merges alone would split it as a + bc.
+    json file = smallTokenizer({{"b", "c"}, {"a", "b"}, {"ab", "c"}});
+    for (const bool ignore : {false, true}) {
+        file["model"]["ignore_merges"] = ignore;
+        const Tokenizer tokenizer = Tokenizer::fromJson(file.dump());
+        const std::vector<std::string> expected =
+            ignore ? std::vector<std::string>{"abc"} : std::vector<std::string>{"a", "bc"};
+        EXPECT_EQ(tokenStrings(tokenizer, tokenizer.encode("abc", false)), expected);
+        EXPECT_EQ(tokenStrings(tokenizer, tokenizer.encode("abca", false)),
+                  (std::vector<std::string>{"a", "bc", "a"}));
+    }
+}
+
 TEST(Tokenizer, AddedTokensAreMatchedOnlyInTrustedText) {
     const Tokenizer tokenizer = Tokenizer::fromJson(smallTokenizer({}).dump());
     const TokenId imEnd = *tokenizer.tokenToId("<|im_end|>");
@@ -187,6 +201,17 @@ TEST(Tokenizer, AddedTokensAreMatchedOnlyInTrustedText) {
     EXPECT_FALSE(tokenizer.isSpecial(think));
     EXPECT_TRUE(tokenizer.isAddedToken(think));
     EXPECT_FALSE(tokenizer.isAddedToken(*tokenizer.tokenToId("a")));
+}
+
+TEST(Tokenizer, StrippingAddedTokensAbsorbAdjacentWhitespace) {
+    json file = smallTokenizer({});
+    file["added_tokens"][3]["lstrip"] = true; // <think>
+    file["added_tokens"][2]["rstrip"] = true; // <|im_end|>
+    const Tokenizer tokenizer = Tokenizer::fromJson(file.dump());
+    const auto ids = tokenizer.encodeTrusted("a \n<think> b<|im_end|>  \nc ");
+    EXPECT_EQ(
+        tokenStrings(tokenizer, ids),
+        (std::vector<std::string>{"a", "<think>", keyOf(" "), "b", "<|im_end|>", "c", keyOf(" ")}));
 }
 
 TEST(Tokenizer, PromptContentNeverBecomesAddedTokens) {
