@@ -306,8 +306,6 @@ AIMarkDetection::WatermarkResult AIMarkDetection::watermark(const QString& text,
                                                             const TokenEncoder& tokenizer,
                                                             std::span<const TextWatermark> sets) {
     const auto section = briefing(text);
-    WatermarkResult r;
-    r.scored = section ? "briefing" : "whole text";
     const auto ids = tokenizer.encode(section ? *section : text);
     const std::vector<std::int64_t> tokens(ids.begin(), ids.end());
     std::optional<std::pair<std::int64_t, TextWatermark::Score>> best;
@@ -316,12 +314,16 @@ AIMarkDetection::WatermarkResult AIMarkDetection::watermark(const QString& text,
         if (!best || score.z > best->second.z)
             best = {set.version, score};
     }
-    const TextWatermark::Score score = best ? best->second : TextWatermark::Score{};
-    r.version = best ? best->first : 0;
-    r.z = twoDecimals(score.z);
-    r.counted = score.counted;
-    r.verdict = verdict(score.z);
-    return r;
+    return WatermarkResult::from(best ? best->first : 0,
+                                 best ? best->second : TextWatermark::Score{},
+                                 section ? "briefing" : "whole text");
+}
+
+AIMarkDetection::WatermarkResult
+AIMarkDetection::WatermarkResult::from(std::int64_t version, const TextWatermark::Score& score,
+                                       std::string scored) {
+    return {version, twoDecimals(score.z), score.counted, AIMarkDetection::verdict(score.z),
+            std::move(scored)};
 }
 
 AIMarkDetection::StatementResult

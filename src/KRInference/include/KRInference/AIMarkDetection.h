@@ -37,6 +37,11 @@ public:
         Verdict verdict = Verdict::notFound;
         std::string scored;
         friend bool operator==(const WatermarkResult&, const WatermarkResult&) = default;
+
+        // z with exactly two decimals ("%.2f" without the locale), the verdict
+        // from the unrounded z.
+        static WatermarkResult from(std::int64_t version, const TextWatermark::Score& score,
+                                    std::string scored);
     };
 
     struct StatementResult {
