@@ -242,7 +242,7 @@ AIMarkDetection::SignedReport AIMarkDetection::decodeSignedReport(const nlohmann
     return s;
 }
 
-AIMarkDetection::SignedReport AIMarkDetection::decodeSignedReport(std::string_view text) {
+AIMarkDetection::SignedReport AIMarkDetection::parseSignedReport(std::string_view text) {
     Json j;
     try {
         j = Json::parse(text);

@@ -120,7 +120,7 @@ public:
     static std::string encode(const SignedReport& signedReport);
     static Report decodeReport(const nlohmann::json& json);
     static SignedReport decodeSignedReport(const nlohmann::json& json);
-    static SignedReport decodeSignedReport(std::string_view text);
+    static SignedReport parseSignedReport(std::string_view text);
 
     // Valid UTF-8 with every invalid byte replaced by U+FFFD.
     static std::string sanitizedUTF8(QByteArrayView bytes);
