@@ -108,7 +108,7 @@ Json toJson(const Object& o);
 
 Json toJson(const canonicaljson::Value& v) {
     if (const auto* s = std::get_if<std::string>(&v.v))
-        return *s;
+        return canonicaljson::validUTF8(*s);
     if (const auto* i = std::get_if<std::int64_t>(&v.v))
         return *i;
     if (const auto* b = std::get_if<bool>(&v.v))
@@ -126,38 +126,8 @@ Json toJson(const Object& o) {
 } // namespace
 
 std::string AIMarkDetection::sanitizedUTF8(QByteArrayView bytes) {
-    std::string out;
-    out.reserve(static_cast<size_t>(bytes.size()));
-    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
-    const auto cont = [&](qsizetype i) { return i < bytes.size() && (at(i) & 0xC0) == 0x80; };
-    for (qsizetype i = 0; i < bytes.size();) {
-        const unsigned char c = at(i);
-        qsizetype len = 0;
-        if (c < 0x80) {
-            len = 1;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = cont(i + 1) ? 2 : 0;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
-            const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
-            if (i + 1 < bytes.size() && at(i + 1) >= lo && at(i + 1) <= hi && cont(i + 2))
-                len = 3;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
-            const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
-            if (i + 1 < bytes.size() && at(i + 1) >= lo && at(i + 1) <= hi && cont(i + 2) &&
-                cont(i + 3))
-                len = 4;
-        }
-        if (len == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(bytes.data() + i, static_cast<size_t>(len));
-            i += len;
-        }
-    }
-    return out;
+    return canonicaljson::validUTF8(
+        std::string_view(bytes.data(), static_cast<size_t>(bytes.size())));
 }
 
 AIMarkDetection::Report

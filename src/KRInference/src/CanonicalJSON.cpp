@@ -4,7 +4,45 @@
 
 namespace kr::canonicaljson {
 
-void appendString(std::string& out, std::string_view s) {
+std::string validUTF8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const auto cont = [&](size_t i) { return i < bytes.size() && (at(i) & 0xC0) == 0x80; };
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = at(i);
+        size_t len = 0;
+        if (c < 0x80) {
+            len = 1;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            len = cont(i + 1) ? 2 : 0;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+            if (i + 1 < bytes.size() && at(i + 1) >= lo && at(i + 1) <= hi && cont(i + 2))
+                len = 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+            const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+            if (i + 1 < bytes.size() && at(i + 1) >= lo && at(i + 1) <= hi && cont(i + 2) &&
+                cont(i + 3))
+                len = 4;
+        }
+        if (len == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(bytes.data() + i, len);
+            i += len;
+        }
+    }
+    return out;
+}
+
+void appendString(std::string& out, std::string_view text) {
+    // Invalid bytes would make the signed form depend on who repairs them.
+    const std::string valid = validUTF8(text);
+    const std::string_view s = valid;
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
     for (char ch : s) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace kr::canonicaljson {
@@ -21,6 +22,10 @@ struct Value {
     Value(bool b) : v(b) {}
     Value(Object o) : v(std::make_shared<Object>(std::move(o))) {}
 };
+
+// Valid UTF-8: every byte that does not begin a well-formed sequence (no
+// overlong forms, surrogates or values above U+10FFFF) becomes one U+FFFD.
+std::string validUTF8(std::string_view bytes);
 
 // Strings keep every character as it is, "/" and non-ASCII included; only the
 // quotation mark, the backslash and control characters are escaped.

@@ -106,6 +106,18 @@ TEST(AIMarkReport, FileNamesInTheCanonicalForm) {
     }
 }
 
+TEST(AIMarkReport, InvalidBytesInAFieldAreRepairedTheSameWayEverywhere) {
+    Report direct = Report::make("", "x", checkTime, {}, false, std::nullopt);
+    direct.fileName = "a\xFF\xE2\x82z";
+    const Report made = Report::make("", "a\xFF\xE2\x82z", checkTime, {}, false, std::nullopt);
+    EXPECT_EQ(AIMarkDetection::canonical(direct), AIMarkDetection::canonical(made));
+    const auto seed = kr::test::randomSeed();
+    const auto signed_ = AIMarkDetection::sign(direct, seed);
+    const auto stored = AIMarkDetection::parseSignedReport(AIMarkDetection::encode(signed_));
+    EXPECT_EQ(stored.report.fileName, made.fileName);
+    EXPECT_TRUE(AIMarkDetection::verify(stored, publicKeyOf(seed)));
+}
+
 TEST(AIMarkReport, SignedReportVerifiesUntilAFieldChanges) {
     const auto seed = kr::test::randomSeed();
     const auto key = publicKeyOf(seed);
