@@ -83,29 +83,38 @@ std::optional<qsizetype> referenceMatchEnd(QByteArrayView s, qsizetype afterKey)
     return w + 1;
 }
 
-struct Line {
-    qsizetype begin;
-    qsizetype length;
-};
+// The non-empty lines of a window, split at every line break, read one at a
+// time so a section costs only as much as the part of it that is walked.
+class LineCursor {
+public:
+    explicit LineCursor(QByteArrayView window) : window_(window) {}
 
-// Non-empty lines of the window, split at every line break.
-std::vector<QByteArrayView> nonEmptyLines(QByteArrayView window) {
-    std::vector<QByteArrayView> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < window.size();) {
-        if (qsizetype len = lineBreakLength(window, i)) {
-            if (i > start)
-                lines.push_back(window.sliced(start, i - start));
-            i += len;
-            start = i;
-        } else {
-            ++i;
+    std::optional<QByteArrayView> next() {
+        while (pos_ < window_.size()) {
+            const qsizetype start = pos_;
+            qsizetype len = 0;
+            while (pos_ < window_.size() && (len = lineBreakLength(window_, pos_)) == 0)
+                ++pos_;
+            const qsizetype end = pos_;
+            pos_ += len;
+            if (end > start)
+                return window_.sliced(start, end - start);
         }
+        return std::nullopt;
     }
-    if (window.size() > start)
-        lines.push_back(window.sliced(start));
-    return lines;
-}
+
+    // Skips n lines; false when the lines end first.
+    bool skip(std::int64_t n) {
+        for (std::int64_t i = 0; i < n; ++i)
+            if (!next())
+                return false;
+        return true;
+    }
+
+private:
+    QByteArrayView window_;
+    qsizetype pos_ = 0;
+};
 
 std::vector<QByteArrayView> spacePieces(QByteArrayView line) {
     std::vector<QByteArrayView> pieces;
@@ -127,12 +136,13 @@ enum class Lookup { found, notFound, nextSection };
 // One classic cross-reference section at `at`: the object's offset, a clean
 // "not found", or "ask the section named by /Prev".
 Lookup lookUpSection(std::int64_t object, qsizetype at, QByteArrayView file, std::int64_t& result) {
-    const QByteArrayView window = file.sliced(at, std::min(xrefWindow, file.size() - at));
-    const auto lines = nonEmptyLines(window);
-    const auto count = static_cast<std::int64_t>(lines.size());
-    std::int64_t header = 1;
-    while (header < count) {
-        const auto pieces = spacePieces(lines[static_cast<size_t>(header)]);
+    LineCursor lines(file.sliced(at, std::min(xrefWindow, file.size() - at)));
+    lines.next(); // the "xref" line
+    for (;;) {
+        const auto header = lines.next();
+        if (!header)
+            return Lookup::nextSection;
+        const auto pieces = spacePieces(*header);
         std::optional<std::int64_t> first, n;
         if (pieces.size() == 2) {
             first = decimal(pieces[0]);
@@ -147,10 +157,12 @@ Lookup lookUpSection(std::int64_t object, qsizetype at, QByteArrayView file, std
         if (__builtin_add_overflow(*first, *n, &end))
             return Lookup::notFound;
         if (*first <= object && object < end) {
-            const std::int64_t entry = header + 1 + (object - *first);
-            if (entry >= count)
+            if (!lines.skip(object - *first))
                 return Lookup::notFound;
-            const auto fields = spacePieces(lines[static_cast<size_t>(entry)]);
+            const auto entry = lines.next();
+            if (!entry)
+                return Lookup::notFound;
+            const auto fields = spacePieces(*entry);
             if (fields.size() < 3 || fields[2] != QByteArrayView("n"))
                 return Lookup::notFound;
             const auto value = decimal(fields[0]);
@@ -159,11 +171,9 @@ Lookup lookUpSection(std::int64_t object, qsizetype at, QByteArrayView file, std
             result = *value;
             return Lookup::found;
         }
-        if (*n > count - header - 1)
+        if (!lines.skip(*n))
             return Lookup::notFound;
-        header = header + 1 + *n;
     }
-    return Lookup::nextSection;
 }
 
 } // namespace

@@ -294,3 +294,22 @@ TEST(PDFMarkStructure, FuzzSmokeOfMutatedFiles) {
         (void)PDFMark::verify(f);
     }
 }
+
+TEST(PDFMarkStructure, CrossReferenceWindowIsOneMebibyte) {
+    // 60,000 entries of 20 bytes: entry 1,000 lies inside the first 1,048,576
+    // bytes of the section, entry 55,000 beyond them.
+    const auto file = [](int root) {
+        QByteArray pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+        const qsizetype xref = pdf.size();
+        pdf += "xref\n0 60000\n0000000000 65535 f \n";
+        for (int i = 1; i < 60000; ++i)
+            pdf += "0000000009 00000 n \n";
+        pdf += "trailer\n<< /Size 60000 /Root " + QByteArray::number(root) +
+               " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+        return pdf;
+    };
+    EXPECT_EQ(PDFMark::offset(1000, 45, file(1000)), 9);
+    EXPECT_EQ(PDFMark::offset(55000, 45, file(55000)), std::nullopt);
+    EXPECT_FALSE(appendOrEmpty("p", file(1000)).isEmpty());
+    EXPECT_THROW(PDFMark::appending("p", file(55000)), PDFMark::StructureError);
+}
