@@ -3,6 +3,7 @@
 #include "KRInference/MarkKeys.h"
 #include "PDFMarkBytes.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -100,7 +101,9 @@ QByteArray PDFMark::domain() {
 }
 
 QByteArray PDFMark::internetDateTime(Date date) {
-    const auto seconds = static_cast<std::int64_t>(std::floor(date.unixSeconds()));
+    // Years 0 to 9999 are what the four-digit form can hold.
+    const double unix = std::clamp(std::floor(date.unixSeconds()), -62167219200.0, 253402300799.0);
+    const auto seconds = static_cast<std::int64_t>(std::isnan(unix) ? 0.0 : unix);
     std::int64_t days = seconds / 86400;
     std::int64_t rest = seconds % 86400;
     if (rest < 0) {

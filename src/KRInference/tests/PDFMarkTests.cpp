@@ -191,6 +191,8 @@ TEST(PDFMark, InternetDateTimes) {
               QByteArray("1970-01-01T00:00:00Z"));
     EXPECT_EQ(PDFMark::internetDateTime(Date::fromUnixSeconds(-0.5)),
               QByteArray("1969-12-31T23:59:59Z"));
+    EXPECT_EQ(PDFMark::internetDateTime(Date::fromUnixSeconds(1e300)),
+              QByteArray("9999-12-31T23:59:59Z"));
 }
 
 TEST(PDFMark, FilesWithoutAReadableStatement) {
