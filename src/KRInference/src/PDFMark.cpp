@@ -96,6 +96,10 @@ std::map<std::int64_t, std::vector<unsigned char>> PDFMark::publicKeys() {
     return keys;
 }
 
+std::optional<MarkKeys::SigningKey> PDFMark::signingKey() {
+    return MarkKeys::pdfSigningKey(version);
+}
+
 QByteArray PDFMark::domain() {
     return QByteArrayLiteral("Kestrel Room AI statement, signed digest of the document\n");
 }
@@ -248,7 +252,7 @@ QByteArray PDFMark::sign(const QByteArray& pdf, Content content, Date at) {
     const auto range = signatureRange(out);
     if (!range)
         throw StructureError();
-    const auto key = MarkKeys::pdfSigningKey(version);
+    const auto key = signingKey();
     if (!key)
         throw SigningError(SigningFailure::noSigningKey);
     const QByteArray m = message(out, *range);

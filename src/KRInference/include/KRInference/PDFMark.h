@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KRCore/Identifiers.h"
+#include "KRInference/MarkKeys.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -61,6 +62,8 @@ public:
     // Published statement keys by version, decoded (a wrong length or bad text
     // leaves an entry that never verifies).
     static std::map<std::int64_t, std::vector<unsigned char>> publicKeys();
+    // The configured signing key of `version`, when it is usable (MarkKeys).
+    static std::optional<MarkKeys::SigningKey> signingKey();
     static QByteArray domain();
     static constexpr std::string_view signatureOpen = "<krai:Signature>";
     static constexpr std::string_view signatureClose = "</krai:Signature>";
