@@ -1,0 +1,345 @@
+#include "KRInference/AIMarkDetection.h"
+
+#include "KRCore/TextServices.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextBoundaryFinder>
+#include <charconv>
+#include <cmath>
+
+namespace kr {
+
+namespace {
+
+QString u(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+AIMarkDetection::DocumentWords words(const char* language, const char* briefing,
+                                     const char* transcript, const char* briefingLead,
+                                     const char* transcriptLead,
+                                     std::initializer_list<const char*> sections) {
+    AIMarkDetection::DocumentWords w{u(language),     u(briefing),       u(transcript),
+                                     u(briefingLead), u(transcriptLead), {}};
+    for (const char* s : sections)
+        w.sectionTitles.append(u(s));
+    return w;
+}
+
+struct Vocabulary {
+    QSet<QString> briefings;
+    QSet<QString> transcripts;
+    QStringList headingWords;
+    QStringList leads;
+};
+
+const Vocabulary& vocabulary() {
+    static const Vocabulary v = [] {
+        Vocabulary v;
+        for (const auto& w : AIMarkDetection::documentWords()) {
+            v.briefings.insert(text::lowercased(w.briefing));
+            v.transcripts.insert(text::lowercased(w.transcript));
+            v.leads.append(w.briefingNoticeLead);
+            v.leads.append(w.transcriptNoticeLead);
+        }
+        for (const auto& s : v.briefings)
+            v.headingWords.append(s);
+        for (const auto& s : v.transcripts)
+            if (!v.briefings.contains(s))
+                v.headingWords.append(s);
+        return v;
+    }();
+    return v;
+}
+
+bool isLineBreak(char16_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Lines at every line break, CR LF counting as one; empty lines are kept.
+QStringList lines(const QString& text) {
+    QStringList out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!isLineBreak(c))
+            continue;
+        out.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    out.append(text.mid(start));
+    return out;
+}
+
+bool isSpaceOrTab(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedSpaces(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && isSpaceOrTab(s[b]))
+        ++b;
+    while (e > b && isSpaceOrTab(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString heading(const QString& line) {
+    if (!line.startsWith(u"## ") && line.startsWith(u'#'))
+        return {};
+    qsizetype i = 0;
+    while (i < line.size() && line[i] == u'#')
+        ++i;
+    return text::lowercased(trimmedSpaces(line.mid(i)));
+}
+
+bool isJoining(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF) || c == 0x2014 ||
+           c == 0x2018 || c == 0x2019 || c == 0x201C || c == 0x201D || c == 0x2026;
+}
+
+char32_t firstScalar(QStringView s) {
+    if (s.isEmpty())
+        return 0;
+    if (s[0].isHighSurrogate() && s.size() > 1 && s[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(s[0], s[1]);
+    return s[0].unicode();
+}
+
+// First scalar of the last user-perceived character of s.
+char32_t lastCharacterScalar(const QString& s) {
+    const QString tail = s.right(32);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, tail);
+    finder.toEnd();
+    const qsizetype start = finder.toPreviousBoundary();
+    return firstScalar(QStringView(tail).mid(start < 0 ? 0 : start));
+}
+
+std::string twoDecimals(double z) {
+    char buf[64];
+    const auto [p, ec] = std::to_chars(buf, buf + sizeof buf, z, std::chars_format::fixed, 2);
+    if (ec != std::errc())
+        return "nan";
+    return std::string(buf, p);
+}
+
+} // namespace
+
+const std::vector<AIMarkDetection::DocumentWords>& AIMarkDetection::documentWords() {
+    // The document vocabulary the exports write, in its fixed language order.
+    static const std::vector<DocumentWords> all = {
+        words("en", "Briefing", "Transcript", "AI-generated content.",
+              "Automatic transcript produced by AI.",
+              {"Summary", "Action Items", "Decisions", "Risks", "Key Concepts", "Examples",
+               "Open Questions", "Key Points", "Notable Quotes"}),
+        words("zh-Hans", "简报", "转写文本", "AI 生成内容。", "由 AI 自动生成的转写文本。",
+              {"摘要", "待办事项", "决策", "风险", "核心概念", "示例", "待解决的问题", "要点",
+               "精彩引述"}),
+        words("zh-Hant", "簡報", "逐字稿", "AI 生成內容。", "由 AI 自動產生的逐字稿。",
+              {"摘要", "待辦事項", "決策", "風險", "核心概念", "範例", "待解決的問題", "重點",
+               "精彩引述"}),
+        words("ja", "ブリーフィング", "文字起こし", "AIが生成したコンテンツです。",
+              "AIによる自動文字起こしです。",
+              {"要約", "アクションアイテム", "決定事項", "リスク", "重要な概念", "具体例",
+               "未解決の質問", "要点", "注目の発言"}),
+        words("ko", "브리핑", "녹취록", "AI가 생성한 콘텐츠입니다.",
+              "AI가 생성한 자동 녹취록입니다.",
+              {"요약", "실행 항목", "결정 사항", "위험 요소", "핵심 개념", "예시", "미해결 질문",
+               "핵심 요점", "주목할 만한 발언"}),
+        words("de", "Briefing", "Transkript", "KI-generierter Inhalt.",
+              "Automatisch von KI erstelltes Transkript.",
+              {"Zusammenfassung", "Aufgaben", "Entscheidungen", "Risiken", "Kernkonzepte",
+               "Beispiele", "Offene Fragen", "Kernpunkte", "Markante Zitate"}),
+        words("fr", "Synthèse", "Transcription", "Contenu généré par l’IA.",
+              "Transcription automatique produite par l’IA.",
+              {"Résumé", "Actions à mener", "Décisions", "Risques", "Concepts clés", "Exemples",
+               "Questions ouvertes", "Points clés", "Citations marquantes"}),
+        words("es", "Informe", "Transcripción", "Contenido generado por IA.",
+              "Transcripción automática generada por IA.",
+              {"Resumen", "Tareas pendientes", "Decisiones", "Riesgos", "Conceptos clave",
+               "Ejemplos", "Cuestiones abiertas", "Puntos clave", "Citas destacadas"}),
+        words("pt-BR", "Briefing", "Transcrição", "Conteúdo gerado por IA.",
+              "Transcrição automática gerada por IA.",
+              {"Resumo", "Tarefas pendentes", "Decisões", "Riscos", "Conceitos-chave", "Exemplos",
+               "Questões em aberto", "Pontos principais", "Citações em destaque"}),
+    };
+    return all;
+}
+
+std::string_view AIMarkDetection::rawValue(Verdict v) {
+    switch (v) {
+    case Verdict::found:
+        return "found";
+    case Verdict::likely:
+        return "likely";
+    case Verdict::notFound:
+        break;
+    }
+    return "notFound";
+}
+
+std::optional<AIMarkDetection::Verdict> AIMarkDetection::verdict(std::string_view raw) {
+    if (raw == "found")
+        return Verdict::found;
+    if (raw == "likely")
+        return Verdict::likely;
+    if (raw == "notFound")
+        return Verdict::notFound;
+    return std::nullopt;
+}
+
+AIMarkDetection::Verdict AIMarkDetection::verdict(double z) {
+    if (z >= TextWatermark::detectionThreshold)
+        return Verdict::found;
+    if (z >= likelyThreshold)
+        return Verdict::likely;
+    return Verdict::notFound;
+}
+
+std::optional<QString> AIMarkDetection::briefing(const QString& text) {
+    const QStringList ls = lines(text);
+    if (ls.size() < 2)
+        return std::nullopt;
+    const auto& v = vocabulary();
+    qsizetype start = -1;
+    for (qsizetype i = 1; i < ls.size(); ++i) {
+        if (v.briefings.contains(heading(ls[i]))) {
+            start = i;
+            break;
+        }
+    }
+    if (start < 0)
+        return std::nullopt;
+    qsizetype end = ls.size();
+    for (qsizetype j = start + 1; j < ls.size() && end == ls.size(); ++j) {
+        const QString t = trimmedSpaces(ls[j]);
+        const QString h = heading(t);
+        if (v.transcripts.contains(h) || t == u"---") {
+            end = j;
+            break;
+        }
+        for (const auto& w : v.headingWords)
+            if (h.startsWith(w + QStringLiteral(" ("))) {
+                end = j;
+                break;
+            }
+        if (end != ls.size())
+            break;
+        for (const auto& lead : v.leads)
+            if (t.startsWith(lead)) {
+                end = j;
+                break;
+            }
+    }
+    const QString section = text::trimmed(ls.mid(start + 1, end - start - 1).join(u'\n'));
+    if (section.isEmpty())
+        return std::nullopt;
+    return section;
+}
+
+QString AIMarkDetection::pdfText(const QString& extracted) {
+    QStringList ls = lines(extracted);
+    for (auto& l : ls)
+        l = trimmedSpaces(l);
+    const QSet<QString> present(ls.begin(), ls.end());
+
+    std::vector<const DocumentWords*> languages;
+    for (const auto& w : documentWords())
+        if (present.contains(w.briefing) || present.contains(w.transcript))
+            languages.push_back(&w);
+    if (languages.empty())
+        for (const auto& w : documentWords())
+            languages.push_back(&w);
+
+    QSet<QString> headingLines;
+    QStringList prefixes;
+    for (const auto* w : languages) {
+        for (const auto& s : w->sectionTitles)
+            headingLines.insert(s);
+        headingLines.insert(w->briefing);
+        headingLines.insert(w->transcript);
+        prefixes.append(w->briefing + QStringLiteral(" ("));
+        prefixes.append(w->transcript + QStringLiteral(" ("));
+    }
+
+    QString out;
+    for (const auto& line : ls) {
+        if (line.isEmpty())
+            continue;
+        if (line == u"\u2022") {
+            out += u"\n- ";
+            continue;
+        }
+        bool isHeading = headingLines.contains(line);
+        for (qsizetype i = 0; !isHeading && i < prefixes.size(); ++i)
+            isHeading = line.startsWith(prefixes[i]);
+        if (isHeading) {
+            out += QStringLiteral("\n\n## ") + line + QStringLiteral("\n\n");
+            continue;
+        }
+        if (out.isEmpty() || out.endsWith(u'\n') || out.endsWith(u"- ")) {
+            out += line;
+            continue;
+        }
+        const bool join = isJoining(lastCharacterScalar(out)) && isJoining(firstScalar(line));
+        if (!join)
+            out += u' ';
+        out += line;
+    }
+    static const QRegularExpression after(QStringLiteral("(?<=[，。：；、！？）」”])[ \\t]+"));
+    static const QRegularExpression before(QStringLiteral("[ \\t]+(?=[，。：；、！？（「“])"));
+    out.replace(after, QString());
+    out.replace(before, QString());
+    return out;
+}
+
+AIMarkDetection::WatermarkResult AIMarkDetection::watermark(const QString& text,
+                                                            const TokenEncoder& tokenizer) {
+    const auto sets = TextWatermark::all();
+    return watermark(text, tokenizer, sets);
+}
+
+AIMarkDetection::WatermarkResult AIMarkDetection::watermark(const QString& text,
+                                                            const TokenEncoder& tokenizer,
+                                                            std::span<const TextWatermark> sets) {
+    const auto section = briefing(text);
+    const auto ids = tokenizer.encode(section ? *section : text);
+    const std::vector<std::int64_t> tokens(ids.begin(), ids.end());
+    std::optional<std::pair<std::int64_t, TextWatermark::Score>> best;
+    for (const auto& set : sets) {
+        const auto score = set.score(tokens);
+        if (!best || score.z > best->second.z)
+            best = {set.version, score};
+    }
+    return WatermarkResult::from(best ? best->first : 0,
+                                 best ? best->second : TextWatermark::Score{},
+                                 section ? "briefing" : "whole text");
+}
+
+AIMarkDetection::WatermarkResult
+AIMarkDetection::WatermarkResult::from(std::int64_t version, const TextWatermark::Score& score,
+                                       std::string scored) {
+    return {version, twoDecimals(score.z), score.counted, AIMarkDetection::verdict(score.z),
+            std::move(scored)};
+}
+
+AIMarkDetection::StatementResult
+AIMarkDetection::StatementResult::from(const PDFMark::Verification& verification) {
+    StatementResult r;
+    r.valid = verification.isValid;
+    r.keyVersion = verification.version;
+    if (verification.content)
+        r.digitalSourceType = std::string(PDFMark::rawValue(*verification.content));
+    if (verification.date)
+        r.date = timestamp(*verification.date);
+    return r;
+}
+
+std::string AIMarkDetection::StatementResult::timestamp(Date date) {
+    return PDFMark::internetDateTime(date).toStdString();
+}
+
+} // namespace kr

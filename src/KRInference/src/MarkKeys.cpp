@@ -1,0 +1,282 @@
+#include "KRInference/MarkKeys.h"
+
+#include <charconv>
+#include <fstream>
+#include <mutex>
+#include <sodium.h>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef KR_PDF_SIGNING_KEY_FILE
+#define KR_PDF_SIGNING_KEY_FILE ""
+#endif
+#ifndef KR_PUBLISHED_KEYS_FILE
+#define KR_PUBLISHED_KEYS_FILE ""
+#endif
+#ifndef KR_WATERMARK_KEY_FILE
+#define KR_WATERMARK_KEY_FILE ""
+#endif
+#ifndef KR_REPORT_KEY_FILE
+#define KR_REPORT_KEY_FILE ""
+#endif
+
+namespace kr {
+
+namespace {
+
+void ensureSodium() {
+    static const bool ready = [] {
+        if (sodium_init() < 0)
+            throw std::runtime_error("libsodium could not be initialised");
+        return true;
+    }();
+    (void)ready;
+}
+
+} // namespace
+
+namespace markcrypto {
+
+std::string base64(std::span<const unsigned char> bytes) {
+    ensureSodium();
+    const size_t capacity = sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    std::string out(capacity, '\0');
+    sodium_bin2base64(out.data(), capacity, bytes.data(), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    out.resize(capacity - 1); // the terminating NUL
+    return out;
+}
+
+std::optional<std::vector<unsigned char>> decodeBase64(std::string_view text) {
+    ensureSodium();
+    std::vector<unsigned char> out(text.size() / 4 * 3 + 3);
+    size_t length = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, &end,
+                          sodium_base64_VARIANT_ORIGINAL) != 0)
+        return std::nullopt;
+    // The decoder stops quietly at the first foreign character; strictness
+    // means the whole text was consumed.
+    if (end != text.data() + text.size())
+        return std::nullopt;
+    out.resize(length);
+    return out;
+}
+
+SHA256Digest sha256(std::span<const unsigned char> bytes) {
+    ensureSodium();
+    SHA256Digest d{};
+    crypto_hash_sha256(d.data(), bytes.data(), bytes.size());
+    return d;
+}
+
+std::string hex(std::span<const unsigned char> bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 0x0F]);
+    }
+    return out;
+}
+
+Ed25519PublicKey publicKey(const Ed25519Seed& seed) {
+    ensureSodium();
+    Ed25519PublicKey pk{};
+    unsigned char sk[crypto_sign_ed25519_SECRETKEYBYTES];
+    crypto_sign_ed25519_seed_keypair(pk.data(), sk, seed.data());
+    sodium_memzero(sk, sizeof sk);
+    return pk;
+}
+
+std::array<unsigned char, 64> signDetached(std::span<const unsigned char> message,
+                                           const Ed25519Seed& seed) {
+    ensureSodium();
+    unsigned char pk[crypto_sign_ed25519_PUBLICKEYBYTES];
+    unsigned char sk[crypto_sign_ed25519_SECRETKEYBYTES];
+    crypto_sign_ed25519_seed_keypair(pk, sk, seed.data());
+    std::array<unsigned char, 64> sig{};
+    const int rc =
+        crypto_sign_ed25519_detached(sig.data(), nullptr, message.data(), message.size(), sk);
+    sodium_memzero(sk, sizeof sk);
+    if (rc != 0)
+        throw std::runtime_error("Ed25519 signing failed");
+    return sig;
+}
+
+bool verifyDetached(std::span<const unsigned char> signature,
+                    std::span<const unsigned char> message,
+                    std::span<const unsigned char> publicKey) {
+    ensureSodium();
+    if (signature.size() != crypto_sign_ed25519_BYTES ||
+        publicKey.size() != crypto_sign_ed25519_PUBLICKEYBYTES)
+        return false;
+    return crypto_sign_ed25519_verify_detached(signature.data(), message.data(), message.size(),
+                                               publicKey.data()) == 0;
+}
+
+} // namespace markcrypto
+
+namespace {
+
+std::optional<std::string> readSmallFile(const std::string& path) {
+    if (path.empty())
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    std::string s = ss.str();
+    if (s.size() > 64 * 1024) // a key file, not a document
+        return std::nullopt;
+    return s;
+}
+
+std::string_view trimmedAscii(std::string_view s) {
+    const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && ws(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && ws(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::optional<Ed25519Seed> readSeed(const std::string& path) {
+    const auto text = readSmallFile(path);
+    if (!text)
+        return std::nullopt;
+    auto raw = markcrypto::decodeBase64(trimmedAscii(*text));
+    if (!raw || raw->size() != 32)
+        return std::nullopt;
+    Ed25519Seed seed{};
+    std::copy(raw->begin(), raw->end(), seed.begin());
+    sodium_memzero(raw->data(), raw->size());
+    return seed;
+}
+
+struct Loaded {
+    std::optional<Ed25519Seed> pdfSeed;
+    std::map<std::int64_t, std::string> pdfPublished;
+    std::vector<std::string> reportPublished;
+    std::optional<std::uint32_t> watermark;
+    std::optional<Ed25519Seed> reportSeed;
+};
+
+Loaded load(const MarkKeys::Files& f) {
+    Loaded l;
+    l.pdfSeed = readSeed(f.pdfSigningKey);
+    l.reportSeed = readSeed(f.reportKey);
+    if (const auto text = readSmallFile(f.publishedKeys)) {
+        std::istringstream lines(*text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const auto t = trimmedAscii(line);
+            if (t.empty() || t.front() == '#')
+                continue;
+            std::istringstream fields{std::string(t)};
+            std::string role, versionText, key, extra;
+            if (!(fields >> role >> versionText >> key) || (fields >> extra))
+                continue;
+            std::int64_t version = 0;
+            const auto [p, ec] = std::from_chars(versionText.data(),
+                                                 versionText.data() + versionText.size(), version);
+            if (ec != std::errc() || p != versionText.data() + versionText.size())
+                continue;
+            if (role == "pdf-statement")
+                l.pdfPublished.emplace(version, key);
+            else if (role == "detector-report")
+                l.reportPublished.push_back(key);
+        }
+    }
+    if (const auto text = readSmallFile(f.watermarkKey)) {
+        const auto t = trimmedAscii(*text);
+        std::string_view digits = t;
+        int base = 10;
+        if (digits.starts_with("0x") || digits.starts_with("0X")) {
+            digits.remove_prefix(2);
+            base = 16;
+        }
+        std::uint32_t key = 0;
+        const auto [p, ec] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), key, base);
+        if (!digits.empty() && ec == std::errc() && p == digits.data() + digits.size())
+            l.watermark = key;
+    }
+    return l;
+}
+
+struct State {
+    std::mutex mutex;
+    MarkKeys::Files files = MarkKeys::buildFiles();
+    std::optional<Loaded> loaded;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+template <typename F>
+auto withLoaded(F&& f) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.loaded)
+        s.loaded = load(s.files);
+    return f(*s.loaded);
+}
+
+} // namespace
+
+MarkKeys::Files MarkKeys::buildFiles() {
+    return {KR_PDF_SIGNING_KEY_FILE, KR_PUBLISHED_KEYS_FILE, KR_WATERMARK_KEY_FILE,
+            KR_REPORT_KEY_FILE};
+}
+
+MarkKeys::Files MarkKeys::files() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.files;
+}
+
+void MarkKeys::setFiles(const Files& files) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.files = files;
+    s.loaded.reset();
+}
+
+std::optional<MarkKeys::SigningKey> MarkKeys::pdfSigningKey(std::int64_t version) {
+    return withLoaded([version](const Loaded& l) -> std::optional<SigningKey> {
+        if (!l.pdfSeed)
+            return std::nullopt;
+        const auto published = l.pdfPublished.find(version);
+        if (published == l.pdfPublished.end())
+            return std::nullopt;
+        const auto expected = markcrypto::decodeBase64(published->second);
+        SigningKey key{*l.pdfSeed, markcrypto::publicKey(*l.pdfSeed)};
+        if (!expected || expected->size() != key.publicKey.size() ||
+            !std::equal(expected->begin(), expected->end(), key.publicKey.begin()))
+            return std::nullopt;
+        return key;
+    });
+}
+
+std::map<std::int64_t, std::string> MarkKeys::pdfPublishedKeys() {
+    return withLoaded([](const Loaded& l) { return l.pdfPublished; });
+}
+
+std::vector<std::string> MarkKeys::reportPublishedKeys() {
+    return withLoaded([](const Loaded& l) { return l.reportPublished; });
+}
+
+std::optional<std::uint32_t> MarkKeys::watermarkKey() {
+    return withLoaded([](const Loaded& l) { return l.watermark; });
+}
+
+std::optional<Ed25519Seed> MarkKeys::reportSigningKey() {
+    return withLoaded([](const Loaded& l) { return l.reportSeed; });
+}
+
+} // namespace kr

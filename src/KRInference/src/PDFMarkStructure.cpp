@@ -1,0 +1,561 @@
+// Reading just enough of a PDF's classic structure to append one incremental
+// update: the newest trailer, the catalog through the cross-reference tables,
+// and the entries the new trailer carries over.
+#include "KRInference/PDFMark.h"
+#include "PDFMarkBytes.h"
+
+#include <charconv>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+namespace kr {
+
+using namespace pdfbytes;
+
+std::optional<std::int64_t> pdfbytes::decimal(QByteArrayView text) {
+    const char* b = text.data();
+    const char* e = text.data() + text.size();
+    if (b != e && *b == '+') {
+        ++b;
+        if (b == e || !isDigit(*b))
+            return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [p, ec] = std::from_chars(b, e, value);
+    if (ec != std::errc() || p != e)
+        return std::nullopt;
+    return value;
+}
+
+namespace {
+
+constexpr qsizetype xrefWindow = 1'048'576;
+
+std::optional<std::int64_t> digitsValue(QByteArrayView digits) {
+    std::int64_t value = 0;
+    const auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || p != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+qsizetype skipWhitespace(QByteArrayView s, qsizetype i) {
+    while (qsizetype len = whitespaceLength(s, i))
+        i += len;
+    return i;
+}
+
+qsizetype skipDigits(QByteArrayView s, qsizetype i) {
+    while (i < s.size() && isDigit(s[i]))
+        ++i;
+    return i;
+}
+
+// The first match that tryAt accepts, trying every "/" + key in order.
+template <typename F>
+std::invoke_result_t<F, qsizetype> firstMatch(std::string_view key, QByteArrayView dict,
+                                              F&& tryAt) {
+    QByteArray needle = "/";
+    needle.append(key.data(), static_cast<qsizetype>(key.size()));
+    for (qsizetype p = dict.indexOf(needle); p >= 0; p = dict.indexOf(needle, p + 1)) {
+        if (auto m = tryAt(p + needle.size()))
+            return m;
+    }
+    return std::nullopt;
+}
+
+// "/Metadata\s+\d+\s+\d+\s+R" starting at p; gives the end of the match.
+std::optional<qsizetype> referenceMatchEnd(QByteArrayView s, qsizetype afterKey) {
+    qsizetype i = afterKey;
+    for (int field = 0; field < 2; ++field) {
+        const qsizetype w = skipWhitespace(s, i);
+        if (w == i)
+            return std::nullopt;
+        const qsizetype d = skipDigits(s, w);
+        if (d == w)
+            return std::nullopt;
+        i = d;
+    }
+    const qsizetype w = skipWhitespace(s, i);
+    if (w == i || w >= s.size() || s[w] != 'R')
+        return std::nullopt;
+    return w + 1;
+}
+
+// The non-empty lines of a window, split at every line break, read one at a
+// time so a section costs only as much as the part of it that is walked.
+class LineCursor {
+public:
+    explicit LineCursor(QByteArrayView window) : window_(window) {}
+
+    std::optional<QByteArrayView> next() {
+        while (pos_ < window_.size()) {
+            const qsizetype start = pos_;
+            qsizetype len = 0;
+            while (pos_ < window_.size() && (len = lineBreakLength(window_, pos_)) == 0)
+                ++pos_;
+            const qsizetype end = pos_;
+            pos_ += len;
+            if (end > start)
+                return window_.sliced(start, end - start);
+        }
+        return std::nullopt;
+    }
+
+    // Skips n lines; false when the lines end first.
+    bool skip(std::int64_t n) {
+        for (std::int64_t i = 0; i < n; ++i)
+            if (!next())
+                return false;
+        return true;
+    }
+
+private:
+    QByteArrayView window_;
+    qsizetype pos_ = 0;
+};
+
+std::vector<QByteArrayView> spacePieces(QByteArrayView line) {
+    std::vector<QByteArrayView> pieces;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ')
+            ++i;
+        const qsizetype b = i;
+        while (i < line.size() && line[i] != ' ')
+            ++i;
+        if (i > b)
+            pieces.push_back(line.sliced(b, i - b));
+    }
+    return pieces;
+}
+
+enum class Lookup { found, notFound, nextSection };
+
+// One classic cross-reference section at `at`: the object's offset, a clean
+// "not found", or "ask the section named by /Prev".
+Lookup lookUpSection(std::int64_t object, qsizetype at, QByteArrayView file, std::int64_t& result) {
+    LineCursor lines(file.sliced(at, std::min(xrefWindow, file.size() - at)));
+    lines.next(); // the "xref" line
+    for (;;) {
+        const auto header = lines.next();
+        if (!header)
+            return Lookup::nextSection;
+        const auto pieces = spacePieces(*header);
+        std::optional<std::int64_t> first, n;
+        if (pieces.size() == 2) {
+            first = decimal(pieces[0]);
+            n = decimal(pieces[1]);
+        }
+        if (!first || !n)
+            return Lookup::nextSection;
+        // A negative count cannot describe any lines; the section is unusable.
+        if (*n < 0)
+            return Lookup::notFound;
+        std::int64_t end = 0;
+        if (__builtin_add_overflow(*first, *n, &end))
+            return Lookup::notFound;
+        if (*first <= object && object < end) {
+            if (!lines.skip(object - *first))
+                return Lookup::notFound;
+            const auto entry = lines.next();
+            if (!entry)
+                return Lookup::notFound;
+            const auto fields = spacePieces(*entry);
+            if (fields.size() < 3 || fields[2] != QByteArrayView("n"))
+                return Lookup::notFound;
+            const auto value = decimal(fields[0]);
+            if (!value)
+                return Lookup::notFound;
+            result = *value;
+            return Lookup::found;
+        }
+        if (!lines.skip(*n))
+            return Lookup::notFound;
+    }
+}
+
+} // namespace
+
+std::optional<std::int64_t> PDFMark::integer(qsizetype after, QByteArrayView file) {
+    if (after < 0)
+        return std::nullopt;
+    qsizetype i = after;
+    while (i < file.size()) {
+        const char c = file[i];
+        if (c != 0x09 && c != 0x0A && c != 0x0C && c != 0x0D && c != 0x20)
+            break;
+        ++i;
+    }
+    const qsizetype end = skipDigits(file, i);
+    if (end == i)
+        return std::nullopt;
+    return digitsValue(file.sliced(i, end - i));
+}
+
+std::optional<QByteArray> PDFMark::dictionary(qsizetype at, QByteArrayView file) {
+    if (at < 0 || at > file.size())
+        return std::nullopt;
+    const qsizetype start = file.indexOf("<<", at);
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype n = file.size();
+    int64_t depth = 0;
+    qsizetype i = start;
+    while (i < n) {
+        const char c = file[i];
+        if (c == '<') {
+            if (i + 1 < n && file[i + 1] == '<') {
+                ++depth;
+                i += 2;
+            } else {
+                const qsizetype close = file.indexOf('>', i + 1);
+                if (close < 0)
+                    return std::nullopt;
+                i = close + 1;
+            }
+        } else if (c == '>') {
+            if (i + 1 < n && file[i + 1] == '>') {
+                if (--depth == 0)
+                    return file.sliced(start, i + 2 - start).toByteArray();
+                i += 2;
+            } else {
+                ++i;
+            }
+        } else if (c == '(') {
+            int64_t parens = 0;
+            for (;;) {
+                if (i >= n)
+                    return std::nullopt;
+                const char s = file[i];
+                if (s == '\\') {
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                if (s == '(')
+                    ++parens;
+                else if (s == ')' && --parens == 0)
+                    break;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> PDFMark::integerEntry(std::string_view key, QByteArrayView dict) {
+    // "/key\s+(\d+)(?![\d\s]*R)": the first direct integer, never the number
+    // of an indirect reference.
+    struct Match {
+        QByteArrayView digits;
+    };
+    const auto m = firstMatch(key, dict, [&](qsizetype afterKey) -> std::optional<Match> {
+        const qsizetype w = skipWhitespace(dict, afterKey);
+        if (w == afterKey)
+            return std::nullopt;
+        const qsizetype d = skipDigits(dict, w);
+        if (d == w)
+            return std::nullopt;
+        qsizetype k = d;
+        for (;;) {
+            if (k < dict.size() && isDigit(dict[k])) {
+                ++k;
+            } else if (qsizetype len = whitespaceLength(dict, k)) {
+                k += len;
+            } else {
+                break;
+            }
+        }
+        if (k < dict.size() && dict[k] == 'R')
+            return std::nullopt;
+        return Match{dict.sliced(w, d - w)};
+    });
+    if (!m)
+        return std::nullopt;
+    return digitsValue(m->digits);
+}
+
+std::optional<PDFMark::Reference> PDFMark::reference(std::string_view key, QByteArrayView dict) {
+    struct Match {
+        qsizetype afterKey;
+    };
+    const auto m = firstMatch(key, dict, [&](qsizetype afterKey) -> std::optional<Match> {
+        if (!referenceMatchEnd(dict, afterKey))
+            return std::nullopt;
+        return Match{afterKey};
+    });
+    if (!m)
+        return std::nullopt;
+    const qsizetype a = skipWhitespace(dict, m->afterKey);
+    const qsizetype aEnd = skipDigits(dict, a);
+    const qsizetype b = skipWhitespace(dict, aEnd);
+    const qsizetype bEnd = skipDigits(dict, b);
+    const auto number = digitsValue(dict.sliced(a, aEnd - a));
+    const auto generation = digitsValue(dict.sliced(b, bEnd - b));
+    if (!number || !generation)
+        return std::nullopt;
+    return Reference{*number, *generation};
+}
+
+std::optional<QByteArray> PDFMark::rawEntry(std::string_view key, QByteArrayView dict) {
+    // "/key\s*\[ ... ]". The array runs to its first "]" outside a literal
+    // string, and line breaks inside literal strings are string bytes, so an
+    // /ID written as binary literal strings is carried over unchanged.
+    struct Match {
+        qsizetype open;
+        qsizetype end;
+    };
+    const auto m = firstMatch(key, dict, [&](qsizetype afterKey) -> std::optional<Match> {
+        const qsizetype open = skipWhitespace(dict, afterKey);
+        if (open >= dict.size() || dict[open] != '[')
+            return std::nullopt;
+        qsizetype i = open + 1;
+        int64_t parens = 0;
+        while (i < dict.size()) {
+            const char c = dict[i];
+            if (parens > 0 && c == '\\') {
+                i += 2;
+                continue;
+            }
+            if (c == '(')
+                ++parens;
+            else if (c == ')' && parens > 0)
+                --parens;
+            else if (c == ']' && parens == 0)
+                return Match{afterKey, i + 1};
+            ++i;
+        }
+        return std::nullopt;
+    });
+    if (!m)
+        return std::nullopt;
+    const QByteArrayView value = trimmed(dict.sliced(m->open, m->end - m->open));
+    QByteArray out;
+    QByteArray line;
+    const auto flush = [&] {
+        if (line.isEmpty())
+            return;
+        if (!out.isEmpty())
+            out.append(' ');
+        out.append(line);
+        line.clear();
+    };
+    int64_t parens = 0;
+    for (qsizetype i = 0; i < value.size();) {
+        const char c = value[i];
+        if (parens == 0) {
+            if (qsizetype len = lineBreakLength(value, i)) {
+                flush();
+                i += len;
+                continue;
+            }
+        }
+        if (parens > 0 && c == '\\' && i + 1 < value.size()) {
+            line.append(value.sliced(i, 2));
+            i += 2;
+            continue;
+        }
+        if (c == '(')
+            ++parens;
+        else if (c == ')' && parens > 0)
+            --parens;
+        line.append(c);
+        ++i;
+    }
+    flush();
+    return out;
+}
+
+std::optional<std::int64_t> PDFMark::offset(std::int64_t object, std::int64_t xref,
+                                            QByteArrayView file) {
+    std::unordered_set<std::int64_t> visited;
+    std::int64_t current = xref;
+    for (;;) {
+        if (!visited.insert(current).second)
+            return std::nullopt;
+        if (current < 0 || current >= file.size() ||
+            !file.sliced(static_cast<qsizetype>(current)).startsWith("xref"))
+            return std::nullopt;
+        std::int64_t result = 0;
+        switch (lookUpSection(object, static_cast<qsizetype>(current), file, result)) {
+        case Lookup::found:
+            return result;
+        case Lookup::notFound:
+            return std::nullopt;
+        case Lookup::nextSection:
+            break;
+        }
+        const qsizetype trailer = file.indexOf("trailer", static_cast<qsizetype>(current));
+        if (trailer < 0)
+            return std::nullopt;
+        const auto dict = dictionary(trailer + 7, file);
+        if (!dict)
+            return std::nullopt;
+        const auto prev = integerEntry("Prev", *dict);
+        if (!prev)
+            return std::nullopt;
+        current = *prev;
+    }
+}
+
+namespace {
+
+void appendNumber(QByteArray& out, std::int64_t v) {
+    char buf[24];
+    const auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    (void)ec;
+    out.append(buf, p - buf);
+}
+
+void appendPadded(QByteArray& out, std::int64_t v, int width) {
+    char buf[24];
+    const auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    (void)ec;
+    for (auto len = p - buf; len < width; ++len)
+        out.append('0');
+    out.append(buf, p - buf);
+}
+
+// Whether the trailer names an encryption dictionary: an appended plain
+// Metadata stream would be decrypted into garbage by every reader.
+bool hasKey(QByteArrayView dict, QByteArrayView key) {
+    for (qsizetype p = dict.indexOf(key); p >= 0; p = dict.indexOf(key, p + 1)) {
+        const qsizetype e = p + key.size();
+        if (e >= dict.size())
+            return true;
+        const char c = dict[e];
+        const bool regular =
+            !(whitespaceLength(dict, e) || c == '/' || c == '<' || c == '>' || c == '[' ||
+              c == ']' || c == '(' || c == ')' || c == '{' || c == '}' || c == '%');
+        if (!regular)
+            return true;
+    }
+    return false;
+}
+
+[[noreturn]] void unreadable() {
+    throw PDFMark::StructureError();
+}
+
+} // namespace
+
+QByteArray PDFMark::appending(const QByteArray& packet, const QByteArray& pdf) {
+    const QByteArrayView file(pdf);
+    const qsizetype startxref = file.lastIndexOf("startxref");
+    if (startxref < 0)
+        unreadable();
+    const auto x = integer(startxref + 9, file);
+    if (!x || *x >= startxref)
+        unreadable();
+    const qsizetype trailer = file.indexOf("trailer", static_cast<qsizetype>(*x));
+    if (trailer < 0 || trailer + 7 > startxref)
+        unreadable();
+    const auto trailerDict = dictionary(trailer + 7, file);
+    if (!trailerDict)
+        unreadable();
+    if (hasKey(*trailerDict, "/Encrypt"))
+        unreadable();
+    const auto size = integerEntry("Size", *trailerDict);
+    const auto root = reference("Root", *trailerDict);
+    if (!size || !root)
+        unreadable();
+    const auto catalogOffset = offset(root->number, *x, file);
+    if (!catalogOffset || *catalogOffset < 0 || *catalogOffset > file.size())
+        unreadable();
+    const qsizetype obj = file.indexOf("obj", static_cast<qsizetype>(*catalogOffset));
+    if (obj < 0)
+        unreadable();
+    const auto catalog = dictionary(obj + 3, file);
+    if (!catalog)
+        unreadable();
+    const auto info = reference("Info", *trailerDict);
+    const auto id = rawEntry("ID", *trailerDict);
+    if (*size == std::numeric_limits<std::int64_t>::max())
+        unreadable();
+
+    // The catalog's own bytes, less any earlier metadata reference.
+    QByteArray inner;
+    {
+        const QByteArrayView c(*catalog);
+        static constexpr QByteArrayView key("/Metadata");
+        qsizetype copied = 0;
+        for (qsizetype p = c.indexOf(key); p >= 0;) {
+            if (const auto end = referenceMatchEnd(c, p + key.size())) {
+                inner.append(c.sliced(copied, p - copied));
+                copied = *end;
+                p = c.indexOf(key, *end);
+            } else {
+                p = c.indexOf(key, p + 1);
+            }
+        }
+        inner.append(c.sliced(copied));
+        const QByteArrayView t = trimmed(inner);
+        inner = t.size() >= 4 ? t.sliced(2, t.size() - 4).toByteArray() : QByteArray();
+    }
+
+    const std::int64_t s = *size;
+    QByteArray out;
+    out.reserve(pdf.size() + packet.size() + inner.size() + 512);
+    out.append(pdf);
+    if (out.isEmpty() || out.back() != '\n')
+        out.append('\n');
+
+    const std::int64_t m = out.size();
+    appendNumber(out, s);
+    out.append(" 0 obj\n<< /Type /Metadata /Subtype /XML /Length ");
+    appendNumber(out, packet.size());
+    out.append(" >>\nstream\n");
+    out.append(packet);
+    out.append("\nendstream\nendobj\n");
+
+    const std::int64_t k = out.size();
+    appendNumber(out, root->number);
+    out.append(' ');
+    appendNumber(out, root->generation);
+    out.append(" obj\n<< ");
+    out.append(inner);
+    out.append(" /Metadata ");
+    appendNumber(out, s);
+    out.append(" 0 R >>\nendobj\n");
+
+    const std::int64_t y = out.size();
+    out.append("xref\n0 1\n0000000000 65535 f \n");
+    appendNumber(out, root->number);
+    out.append(" 1\n");
+    appendPadded(out, k, 10);
+    out.append(' ');
+    appendPadded(out, root->generation, 5);
+    out.append(" n \n");
+    appendNumber(out, s);
+    out.append(" 1\n");
+    appendPadded(out, m, 10);
+    out.append(" 00000 n \ntrailer\n<< /Size ");
+    appendNumber(out, s + 1);
+    out.append(" /Root ");
+    appendNumber(out, root->number);
+    out.append(' ');
+    appendNumber(out, root->generation);
+    out.append(" R");
+    if (info) {
+        out.append(" /Info ");
+        appendNumber(out, info->number);
+        out.append(' ');
+        appendNumber(out, info->generation);
+        out.append(" R");
+    }
+    if (id) {
+        out.append(" /ID ");
+        out.append(*id);
+    }
+    out.append(" /Prev ");
+    appendNumber(out, *x);
+    out.append(" >>\nstartxref\n");
+    appendNumber(out, y);
+    out.append("\n%%EOF\n");
+    return out;
+}
+
+} // namespace kr

@@ -1,0 +1,102 @@
+#include "KRInference/MarkKeys.h"
+#include "MarkKeysTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using kr::MarkKeys;
+namespace crypto = kr::markcrypto;
+
+TEST(MarkKeys, Base64IsDecodedStrictly) {
+    struct Case {
+        const char* text;
+        std::optional<std::vector<unsigned char>> bytes;
+    };
+    using V = std::vector<unsigned char>;
+    const std::vector<Case> cases = {
+        {"", V{}},
+        {"AA==", V{0}},
+        {"AAAA", V{0, 0, 0}},
+        {"/+8=", V{0xFF, 0xEF}},
+        {"AB==", std::nullopt}, // padding bits set
+        {"AA=", std::nullopt},
+        {"AA", std::nullopt},
+        {"AA==\n", std::nullopt},
+        {" AA==", std::nullopt},
+        {"A A==", std::nullopt},
+        {"-_8=", std::nullopt}, // URL-safe alphabet
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(crypto::decodeBase64(c.text), c.bytes) << c.text;
+    const kr::Ed25519Seed seed = kr::test::randomSeed();
+    EXPECT_EQ(crypto::base64(seed).size(), 44u);
+    EXPECT_EQ(crypto::decodeBase64(crypto::base64(seed)), V(seed.begin(), seed.end()));
+}
+
+namespace {
+
+class KeyFiles {
+public:
+    KeyFiles() : saved_(MarkKeys::files()) {}
+    ~KeyFiles() { MarkKeys::setFiles(saved_); }
+    std::string write(const char* name, const QByteArray& text) {
+        const QString path = dir_.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path.toStdString();
+    }
+
+private:
+    MarkKeys::Files saved_;
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST(MarkKeys, KeyFilesAreParsed) {
+    KeyFiles files;
+    const auto seedA = kr::test::randomSeed();
+    const auto seedB = kr::test::randomSeed();
+    const QByteArray pkA = QByteArray::fromStdString(crypto::base64(crypto::publicKey(seedA)));
+    const QByteArray pkB = QByteArray::fromStdString(crypto::base64(crypto::publicKey(seedB)));
+    MarkKeys::Files f;
+    f.publishedKeys =
+        files.write("published", "# comment\n\n  pdf-statement 1 " + pkA + "  \npdf-statement 2 " +
+                                     pkB + "\npdf-statement x " + pkB + "\ndetector-report 1 " +
+                                     pkB + "\nunknown-role 1 " + pkA + "\npdf-statement 3 a b\n");
+    f.pdfSigningKey =
+        files.write("seed", "\n " + QByteArray::fromStdString(crypto::base64(seedA)) + " \r\n");
+    f.reportKey = files.write("report", "not base64");
+    f.watermarkKey = files.write("wm", "0xDEADBEEF\n");
+    MarkKeys::setFiles(f);
+
+    EXPECT_EQ(MarkKeys::pdfPublishedKeys(), (std::map<std::int64_t, std::string>{
+                                                {1, pkA.toStdString()}, {2, pkB.toStdString()}}));
+    EXPECT_EQ(MarkKeys::reportPublishedKeys(), std::vector<std::string>{pkB.toStdString()});
+    const auto key = MarkKeys::pdfSigningKey(1);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->seed, seedA);
+    EXPECT_FALSE(MarkKeys::pdfSigningKey(2)); // published key 2 is another pair's
+    EXPECT_FALSE(MarkKeys::pdfSigningKey(5)); // nothing published
+    EXPECT_FALSE(MarkKeys::reportSigningKey());
+    EXPECT_EQ(MarkKeys::watermarkKey(), 0xDEADBEEFu);
+
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> key;
+    };
+    for (const auto& c :
+         {Case{"12345", 12345u}, Case{"4294967295", 4294967295u}, Case{"4294967296", std::nullopt},
+          Case{"-1", std::nullopt}, Case{"0x", std::nullopt}, Case{"12 34", std::nullopt}}) {
+        f.watermarkKey = files.write("wm", c.text);
+        MarkKeys::setFiles(f);
+        EXPECT_EQ(MarkKeys::watermarkKey(), c.key) << c.text;
+    }
+
+    MarkKeys::setFiles({});
+    EXPECT_FALSE(MarkKeys::pdfSigningKey(1));
+    EXPECT_FALSE(MarkKeys::watermarkKey());
+    EXPECT_TRUE(MarkKeys::pdfPublishedKeys().empty());
+}
