@@ -162,8 +162,7 @@ TEST(CaptureController, BackendThatNeverRestartsEndsFailedButStopStillFinalizes)
     rig.backend->setStartScript(
         [](int) { return std::make_exception_ptr(CaptureBackendError::deviceStartFailed(1)); });
     rig.backend->emitStopped(std::string("device unplugged"));
-    ASSERT_TRUE(kr::test::processEventsUntil(
-        [&] { return rig.clock->sleeps().size() == 5; }));
+    ASSERT_TRUE(kr::test::processEventsUntil([&] { return rig.clock->sleeps().size() == 5; }));
     ASSERT_TRUE(kr::test::processEventsUntil([&] {
         auto h = rig.controller->health();
         return h.bufferedCount() == 2;
@@ -215,13 +214,12 @@ TEST(CaptureController, RestartIsDroppedWhileOneRunsAndIgnoredWhenNotRunning) {
     ASSERT_EQ(outcome(rig.controller->resume()), nullptr);
 
     rig.backend->holdStarts(true);
-    auto first = rig.controller->restart();
+    rig.backend->emitStopped(); // the event watch starts a restart ...
     ASSERT_TRUE(kr::test::processEventsUntil([&] { return rig.backend->heldStartCount() == 1; }));
-    ASSERT_EQ(outcome(rig.controller->restart()), nullptr); // returns at once
-    // An event during the restart is taken after it and restarts once more.
+    ASSERT_EQ(outcome(rig.controller->restart()), nullptr); // ... so this returns at once
+    EXPECT_EQ(rig.backend->startCalls(), 2);
+    // An event during that restart is taken after it and restarts once more.
     rig.backend->emitStopped();
-    rig.backend->releaseHeldStarts();
-    ASSERT_EQ(outcome(first), nullptr);
     ASSERT_TRUE(kr::test::processEventsUntil([&] {
         rig.backend->releaseHeldStarts();
         return rig.backend->startCalls() == 3 && rig.controller->health().bufferedCount() == 4;
