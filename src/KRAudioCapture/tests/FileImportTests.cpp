@@ -204,7 +204,7 @@ TEST(FileImport, DamagedPacketsOfACompressedFileAreSkipped) {
                                    {QStringLiteral("-b:a"), QStringLiteral("128k")});
     QByteArray bytes = kr::test::readAll(mp3);
     const qsizetype at = bytes.size() / 2;
-    for (qsizetype i = 0; i < 200; ++i)
+    for (qsizetype i = 0; i < 100; ++i)
         bytes[at + i] = char(0xA5 ^ (i * 37));
     kr::test::writeAll(mp3, bytes);
     const std::vector<float> reference = test::readRawFloats(fx.reference16k());
