@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -218,6 +219,10 @@ struct AudioFileDecoder::Impl {
 
 AudioFileDecoder::AudioFileDecoder(const QString& path) : d_(std::make_unique<Impl>()) {
     using R = AudioFileError::Reason;
+    // The application writes no log; the libraries' own chatter about damaged
+    // packets would otherwise go to standard error.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     Impl& d = *d_;
     d.path = path;
     d.input.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
