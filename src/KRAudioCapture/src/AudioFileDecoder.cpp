@@ -298,7 +298,7 @@ uint32_t AudioFileDecoder::read(PCMBuffer& buffer) {
     const size_t want = buffer.frameCapacity();
     d.fill(want);
     const size_t n = std::min(want, d.buffered());
-    for (uint32_t c = 0; c < d.out.channelCount; ++c)
+    for (uint32_t c = 0; c < d.out.channelCount && n > 0; ++c)
         std::memcpy(buffer.floatChannelData(c), d.fifo[c].data() + d.fifoStart, n * sizeof(float));
     d.fifoStart += n;
     if (d.fifoStart > 1 << 16 && d.fifoStart * 2 > d.fifo[0].size()) {
