@@ -3,6 +3,7 @@
 #include "AudioFileDecoder.h"
 #include "KRAudioCapture/AudioFormatConverter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kr {
@@ -70,7 +71,8 @@ void readFile(std::stop_token stop, AudioChunkStream stream, QString path, uint3
 
 FileCaptureBackend::FileCaptureBackend(QString filePath, uint32_t blockFrames,
                                        std::shared_ptr<ReadAhead> readAhead)
-    : filePath_(std::move(filePath)), blockFrames_(blockFrames), readAhead_(std::move(readAhead)) {}
+    : filePath_(std::move(filePath)), blockFrames_(std::max<uint32_t>(blockFrames, 1)),
+      readAhead_(std::move(readAhead)) {}
 
 FileCaptureBackend::~FileCaptureBackend() {
     std::vector<std::shared_ptr<Reader>> readers;

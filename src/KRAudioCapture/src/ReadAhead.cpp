@@ -1,10 +1,26 @@
 #include "KRAudioCapture/ReadAhead.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kr {
 
-ReadAhead::ReadAhead(double seconds) : limit_(int64_t(seconds * 16000.0)) {}
+namespace {
+// Truncation toward zero; values outside the 64-bit range (or not a number)
+// are clamped rather than converted with undefined results.
+int64_t samplesOf(double seconds) {
+    const double samples = seconds * 16000.0;
+    if (!(samples == samples))
+        return 0;
+    if (samples >= 9.2e18)
+        return INT64_MAX;
+    if (samples <= -9.2e18)
+        return INT64_MIN;
+    return int64_t(samples);
+}
+} // namespace
+
+ReadAhead::ReadAhead(double seconds) : limit_(samplesOf(seconds)) {}
 
 bool ReadAhead::reserve(int64_t count, std::stop_token stop) {
     std::unique_lock lock(mutex_);
