@@ -58,6 +58,10 @@ struct ContextMessage {
 // An empty system means no system message. Stream forms return at once and
 // generate on their own; a consumer that stops reading stops the generation.
 //
+// Message texts are content, never markup: an implementation encodes system,
+// user, context and task as plain text, so chat markers such as "<|im_end|>"
+// inside a transcript stay text and cannot end a message or open a new one.
+//
 // Overriding one overload of generate or generateText hides the others in the
 // derived class; implementations add `using InferenceEngine::generate;` (and
 // generateText) to keep them.
