@@ -1,22 +1,16 @@
 #include "KRInference/InferenceEngine.h"
 
+#include "KRCore/Cancellation.h"
+
 namespace kr {
 
-TextStream TextStream::failed(std::exception_ptr error) {
-    Queue q;
-    if (error)
-        q.finish(std::move(error));
-    else
-        q.finish();
-    return TextStream(std::move(q));
-}
-
-QCoro::Task<QString> collect(TextStream stream) {
+QCoro::Task<QString> collect(TextStream stream, std::stop_token stop) {
+    // Cancelling wakes a reader that waits for the next piece.
+    std::stop_callback onStop(stop, [queue = stream.queue()] { queue.cancel(); });
     QString text;
-    // The stream handle lives in this coroutine's frame, so a reader destroyed
-    // mid-way drops it and the generation is cancelled.
     while (auto piece = co_await stream.next())
         text += *piece;
+    throwIfCancelled(stop);
     co_return text;
 }
 

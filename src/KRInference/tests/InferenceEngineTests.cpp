@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "FakeInferenceEngine.h"
+#include "KRCore/Cancellation.h"
 #include "KRInference/InferenceEngine.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,22 @@ TEST(FakeEngine, AConsumerThatStopsReadingCancelsItsRequest) {
     ASSERT_EQ(r.size(), 2u);
     EXPECT_TRUE(r[0].cancelled);
     EXPECT_FALSE(r[1].cancelled);
+    EXPECT_EQ(engine.activeCount(), 0);
+}
+
+TEST(TextStream, AStopRequestWhileWaitingCancelsTheGeneration) {
+    FakeInferenceEngine engine;
+    FakeInferenceEngine::Reply endless;
+    endless.pieces = {{QStringLiteral("partial"), 0}};
+    endless.endless = true;
+    engine.script(endless);
+    std::stop_source stop;
+    auto reading =
+        collect(engine.generate(QStringLiteral("s"), QStringLiteral("u")), stop.get_token());
+    stop.request_stop();
+    EXPECT_THROW(kr::test::awaitTask(std::move(reading)), CancellationError);
+    ASSERT_EQ(engine.requests().size(), 1u);
+    EXPECT_TRUE(engine.requests()[0].cancelled);
     EXPECT_EQ(engine.activeCount(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <memory>
+#include <stop_token>
 
 namespace kr {
 
@@ -26,9 +27,6 @@ public:
     bool isEnded() const { return guard_->queue.isEnded(); }
     const Queue& queue() const { return guard_->queue; }
 
-    // A stream that has already ended, with an error when one is given.
-    static TextStream failed(std::exception_ptr error);
-
 private:
     struct Guard {
         explicit Guard(Queue q) : queue(std::move(q)) {}
@@ -42,9 +40,10 @@ private:
 };
 
 // Reads a stream to its end and returns the joined pieces. An error ending the
-// stream is thrown and the text collected so far discarded. Should the reading
-// coroutine be destroyed before the end, the stream is cancelled.
-QCoro::Task<QString> collect(TextStream stream);
+// stream is thrown and the text collected so far discarded. A stop request
+// cancels the stream at once (the generation stops) and throws
+// CancellationError.
+QCoro::Task<QString> collect(TextStream stream, std::stop_token stop = {});
 
 // The one rule for joining a shared context with the task that follows it.
 struct ContextMessage {
