@@ -381,6 +381,17 @@ TEST(OutputLanguage, SpokenCodeFirstThenTheTranscript) {
     const QString german = QStringLiteral(
         "Wir haben beschlossen, die Markteinführung auf die zweite Märzwoche zu verschieben, weil "
         "der Lieferant mehr Zeit für die Verpackung braucht und das Team einen neuen Plan macht.");
+    const QString simplified = QStringLiteral("我们决定把产品发布推迟到三月的第二周，因为供应商需要"
+                                              "更多时间来完成包装，市场团队也会准备一个新的计划。"
+                                              "大家同意下周一再开会讨论预算和人员安排的问题。");
+    const QString traditional =
+        QStringLiteral("我們決定把產品發佈推遲到三月的第二週，因為供應商需要更多時間來完成包裝，市"
+                       "場團隊也會準備一個新的計劃。"
+                       "大家同意下週一再開會討論預算和人員安排的問題。");
+    const QString japanese =
+        QStringLiteral("私たちは、サプライヤーが包装を仕上げるのにもっと時間が必要なので、製品の発"
+                       "売を三月の第二週に延期することに"
+                       "しました。マーケティングチームは新しい計画を準備します。");
     const struct {
         std::optional<QString> spoken;
         QString transcript;
@@ -393,6 +404,9 @@ TEST(OutputLanguage, SpokenCodeFirstThenTheTranscript) {
         {QString(), QString(), QString()},
         {QStringLiteral("sv"), german, QStringLiteral("de")},
         {QStringLiteral("zh"), english, QStringLiteral("zh-Hans")},
+        {std::nullopt, simplified, QStringLiteral("zh-Hans")},
+        {std::nullopt, traditional, QStringLiteral("zh-Hant")},
+        {std::nullopt, japanese, QStringLiteral("ja")},
         // Characters the recognizer cannot take do not hide the language.
         {std::nullopt, english + QChar(0x0001) + QChar(0xFFFF), QStringLiteral("en")},
     };
