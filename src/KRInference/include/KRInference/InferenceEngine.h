@@ -1,0 +1,97 @@
+#pragma once
+
+#include "KRCore/AsyncQueue.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+#include <stop_token>
+
+namespace kr {
+
+// The consumer's handle on a stream of generated text pieces, in order; joining
+// them gives the reply. The stream ends normally or with the engine's error.
+//
+// Reading stops the generation when the consumer gives up: cancel() does so at
+// once, and so does dropping the last copy of the handle before the end. The
+// producer learns it through the queue's on-termination callback.
+class TextStream {
+public:
+    using Queue = AsyncQueue<QString>;
+
+    // Wraps the queue a producer yields into; the producer keeps its own copy.
+    explicit TextStream(Queue queue) : guard_(std::make_shared<Guard>(std::move(queue))) {}
+
+    auto next() const { return guard_->queue.next(); }
+    void cancel() const { guard_->queue.cancel(); }
+    bool isEnded() const { return guard_->queue.isEnded(); }
+    const Queue& queue() const { return guard_->queue; }
+
+private:
+    struct Guard {
+        explicit Guard(Queue q) : queue(std::move(q)) {}
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        // A no-op once the stream has ended.
+        ~Guard() { queue.cancel(); }
+        Queue queue;
+    };
+    std::shared_ptr<Guard> guard_;
+};
+
+// Reads a stream to its end and returns the joined pieces. An error ending the
+// stream is thrown and the text collected so far discarded. A stop request
+// cancels the stream at once (the generation stops) and throws
+// CancellationError.
+QCoro::Task<QString> collect(TextStream stream, std::stop_token stop = {});
+
+// The one rule for joining a shared context with the task that follows it.
+struct ContextMessage {
+    static QString joined(const QString& context, const QString& task) {
+        return context + QStringLiteral("\n\n") + task;
+    }
+};
+
+// The local language-model engine. An implementation needs only load(),
+// unload() and generate(system, user); the other requirements have defaults.
+// An empty system means no system message. Stream forms return at once and
+// generate on their own; a consumer that stops reading stops the generation.
+//
+// Message texts are content, never markup: an implementation encodes system,
+// user, context and task as plain text, so chat markers such as "<|im_end|>"
+// inside a transcript stay text and cannot end a message or open a new one.
+//
+// Overriding one overload of generate or generateText hides the others in the
+// derived class; implementations add `using InferenceEngine::generate;` (and
+// generateText) to keep them.
+class InferenceEngine {
+public:
+    virtual ~InferenceEngine() = default;
+
+    // Makes the model ready; nothing when it is already loaded.
+    virtual QCoro::Task<void> load() = 0;
+    // Waits until no generation runs, then releases the model. Never fails.
+    virtual QCoro::Task<void> unload() = 0;
+    // A reply in the briefing style.
+    virtual TextStream generate(const QString& system, const QString& user) = 0;
+    // A reply that follows its input closely, with a cap on generated tokens.
+    // Default: generate(system, user), the cap ignored.
+    virtual TextStream generate(const QString& system, const QString& user, int maxTokens);
+    // Default: generateText(system, user), the cap ignored.
+    virtual QCoro::Task<QString> generateText(const QString& system, const QString& user,
+                                              int maxTokens);
+    // Like generate(system, user) for ContextMessage::joined(context, task), with
+    // the context kept apart so an implementation can reuse the work it did on
+    // the same system message and context. Default: no reuse.
+    virtual TextStream generate(const QString& system, const QString& context, const QString& task);
+    // A short answer (a title, a one-word classification). Default:
+    // generateText(system, user).
+    virtual QCoro::Task<QString> generateLabel(const QString& system, const QString& user);
+
+    // Collecting forms shared by every engine.
+    QCoro::Task<QString> generateText(const QString& system, const QString& user);
+    QCoro::Task<QString> generateText(const QString& system, const QString& context,
+                                      const QString& task);
+};
+
+} // namespace kr

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QTranslator;
+
+namespace kr::ui {
+
+// One language's string table. Keys are the English texts; a key without an
+// entry (or a language without a table, such as English) yields the key.
+class MessageTable {
+public:
+    explicit MessageTable(const QString& languageCode);
+    ~MessageTable();
+    MessageTable(const MessageTable&) = delete;
+    MessageTable& operator=(const MessageTable&) = delete;
+
+    // The table of the interface language, loaded once.
+    static const MessageTable& forInterface();
+
+    QString lookup(const QString& key) const;
+    bool isLoaded() const { return loaded_; }
+
+private:
+    std::unique_ptr<QTranslator> translator_;
+    bool loaded_ = false;
+};
+
+// A message in the interface language.
+QString message(const QString& key);
+
+} // namespace kr::ui
