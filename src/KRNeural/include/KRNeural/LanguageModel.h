@@ -1,0 +1,61 @@
+#pragma once
+
+#include "KRNeural/KVCache.h"
+#include "KRNeural/ModelConfig.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace kr::neural {
+
+class ThreadPool;
+
+struct LoadOptions {
+    // Worker threads including the caller; 0 means one per hardware thread.
+    unsigned threads = 0;
+};
+
+// Which positions of a forward pass produce logits.
+enum class Logits {
+    None, // only advance the cache (prefill steps whose output is not used)
+    Last, // the last position: what the next token is drawn from
+    All,  // every position, row after row
+};
+
+// A Qwen2- or Qwen3-style decoder over memory-mapped weights, quantized with
+// the affine group layout or unquantized. One forward pass at a time.
+class LanguageModel {
+public:
+    static std::unique_ptr<LanguageModel> load(const std::filesystem::path& folder,
+                                               const LoadOptions& options = {});
+    ~LanguageModel();
+    LanguageModel(const LanguageModel&) = delete;
+    LanguageModel& operator=(const LanguageModel&) = delete;
+
+    const ModelConfig& config() const;
+    KVCache newCache() const;
+
+    // Feeds `tokens` at the cache's current offset, advancing it by their
+    // count. Returns the requested logits, vocabSize floats per row.
+    std::vector<float> forward(std::span<const std::int32_t> tokens, KVCache& cache,
+                               Logits which = Logits::Last);
+
+    // Bytes of weights one decoding step reads: every linear layer, the output
+    // head and one embedding row.
+    std::size_t weightBytesPerToken() const;
+    // Multiply-adds per token of the linear layers below the output head.
+    std::size_t linearParameterCount() const;
+
+    ThreadPool& threadPool();
+
+private:
+    struct Impl;
+    explicit LanguageModel(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace kr::neural

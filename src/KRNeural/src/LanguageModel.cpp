@@ -1,0 +1,207 @@
+#include "KRNeural/LanguageModel.h"
+
+#include "KRNeural/Error.h"
+#include "KRNeural/ScratchPool.h"
+#include "KRNeural/ThreadPool.h"
+#include "model/Linear.h"
+#include "model/Ops.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kr::neural {
+
+namespace {
+
+struct DecoderLayer {
+    std::vector<float> inputNorm;
+    std::vector<float> postAttentionNorm;
+    Linear q, k, v, o;
+    std::vector<float> qNorm; // per-head norms (Qwen3 family only)
+    std::vector<float> kNorm;
+    Linear gate, up, down;
+};
+
+} // namespace
+
+struct LanguageModel::Impl {
+    ModelConfig config;
+    WeightStore weights;
+    Linear embedding;
+    Linear head; // unused when the head is tied to the embedding
+    std::vector<float> finalNorm;
+    std::vector<DecoderLayer> layers;
+    ThreadPool pool;
+
+    Impl(ModelConfig c, WeightStore w, unsigned threads)
+        : config(std::move(c)), weights(std::move(w)), pool(threads) {}
+
+    const Linear& outputHead() const { return config.tieWordEmbeddings ? embedding : head; }
+};
+
+LanguageModel::LanguageModel(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+LanguageModel::~LanguageModel() {
+    ScratchPool::shared().clear();
+}
+
+std::unique_ptr<LanguageModel> LanguageModel::load(const std::filesystem::path& folder,
+                                                   const LoadOptions& options) {
+    ModelConfig config = ModelConfig::fromFolder(folder);
+    WeightStore weights = WeightStore::openFolder(folder);
+    auto impl = std::make_unique<Impl>(std::move(config), std::move(weights), options.threads);
+    const ModelConfig& c = impl->config;
+    const WeightStore& w = impl->weights;
+    const auto& quant = c.quantization;
+    const int qSize = c.headCount * c.headDim;
+    const int kvSize = c.kvHeadCount * c.headDim;
+
+    impl->embedding = loadLinear(w, "model.embed_tokens", c.vocabSize, c.hiddenSize, quant, false);
+    if (!c.tieWordEmbeddings)
+        impl->head = loadLinear(w, "lm_head", c.vocabSize, c.hiddenSize, quant, false);
+    impl->finalNorm = loadVector(w, "model.norm.weight", c.hiddenSize);
+    impl->layers.resize(static_cast<std::size_t>(c.layerCount));
+    for (int i = 0; i < c.layerCount; ++i) {
+        const std::string p = "model.layers." + std::to_string(i) + ".";
+        DecoderLayer& l = impl->layers[static_cast<std::size_t>(i)];
+        l.inputNorm = loadVector(w, p + "input_layernorm.weight", c.hiddenSize);
+        l.postAttentionNorm = loadVector(w, p + "post_attention_layernorm.weight", c.hiddenSize);
+        l.q = loadLinear(w, p + "self_attn.q_proj", qSize, c.hiddenSize, quant, c.attentionBias);
+        l.k = loadLinear(w, p + "self_attn.k_proj", kvSize, c.hiddenSize, quant, c.attentionBias);
+        l.v = loadLinear(w, p + "self_attn.v_proj", kvSize, c.hiddenSize, quant, c.attentionBias);
+        l.o = loadLinear(w, p + "self_attn.o_proj", c.hiddenSize, qSize, quant, false);
+        if (c.family == DecoderFamily::Qwen3) {
+            l.qNorm = loadVector(w, p + "self_attn.q_norm.weight", c.headDim);
+            l.kNorm = loadVector(w, p + "self_attn.k_norm.weight", c.headDim);
+        }
+        l.gate = loadLinear(w, p + "mlp.gate_proj", c.intermediateSize, c.hiddenSize, quant, false);
+        l.up = loadLinear(w, p + "mlp.up_proj", c.intermediateSize, c.hiddenSize, quant, false);
+        l.down = loadLinear(w, p + "mlp.down_proj", c.hiddenSize, c.intermediateSize, quant, false);
+    }
+    return std::unique_ptr<LanguageModel>(new LanguageModel(std::move(impl)));
+}
+
+const ModelConfig& LanguageModel::config() const {
+    return impl_->config;
+}
+
+ThreadPool& LanguageModel::threadPool() {
+    return impl_->pool;
+}
+
+KVCache LanguageModel::newCache() const {
+    const ModelConfig& c = impl_->config;
+    std::vector<LayerCache> layers;
+    layers.reserve(static_cast<std::size_t>(c.layerCount));
+    for (int i = 0; i < c.layerCount; ++i)
+        layers.emplace_back(c.kvHeadCount, c.headDim, c.maxPositions);
+    return KVCache(std::move(layers));
+}
+
+std::size_t LanguageModel::weightBytesPerToken() const {
+    std::size_t bytes = impl_->outputHead().weightBytes();
+    bytes += impl_->embedding.weightBytes() / static_cast<std::size_t>(impl_->config.vocabSize);
+    for (const auto& l : impl_->layers)
+        for (const Linear* x : {&l.q, &l.k, &l.v, &l.o, &l.gate, &l.up, &l.down})
+            bytes += x->weightBytes();
+    return bytes;
+}
+
+std::size_t LanguageModel::linearParameterCount() const {
+    std::size_t n = 0;
+    for (const auto& l : impl_->layers)
+        for (const Linear* x : {&l.q, &l.k, &l.v, &l.o, &l.gate, &l.up, &l.down})
+            n += static_cast<std::size_t>(x->out) * x->in;
+    return n;
+}
+
+std::vector<float> LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache,
+                                          Logits which) {
+    Impl& m = *impl_;
+    const ModelConfig& c = m.config;
+    const int rows = static_cast<int>(tokens.size());
+    if (rows == 0)
+        throw NeuralError("forward pass over no tokens");
+    if (cache.layers().size() != static_cast<std::size_t>(c.layerCount) ||
+        cache.layers().front().kvHeads() != c.kvHeadCount ||
+        cache.layers().front().headDim() != c.headDim)
+        throw NeuralError("the cache was not made for this model");
+    for (auto t : tokens)
+        if (t < 0 || t >= c.vocabSize)
+            throw NeuralError("token id " + std::to_string(t) + " is outside the vocabulary");
+    for (auto& layer : cache.layers())
+        layer.reserveMore(rows);
+
+    const int first = cache.offset();
+    const int hidden = c.hiddenSize;
+    const int qSize = c.headCount * c.headDim;
+    const int kvSize = c.kvHeadCount * c.headDim;
+    const float eps = static_cast<float>(c.rmsNormEps);
+    const auto n = static_cast<std::size_t>(rows);
+    auto& scratch = ScratchPool::shared();
+    auto h = scratch.acquire(n * hidden);
+    auto x = scratch.acquire(n * std::max(hidden, qSize));
+    auto q = scratch.acquire(n * qSize);
+    auto k = scratch.acquire(n * kvSize);
+    auto v = scratch.acquire(n * kvSize);
+    auto attended = scratch.acquire(n * qSize);
+    auto gate = scratch.acquire(n * c.intermediateSize);
+    auto up = scratch.acquire(n * c.intermediateSize);
+    const RopeTable rope(c.headDim, c.ropeTheta, first, rows);
+
+    for (int t = 0; t < rows; ++t)
+        linearRow(m.embedding, tokens[static_cast<std::size_t>(t)],
+                  h.data() + static_cast<std::size_t>(t) * hidden);
+
+    for (std::size_t li = 0; li < m.layers.size(); ++li) {
+        const DecoderLayer& l = m.layers[li];
+        LayerCache& lc = cache.layers()[li];
+        rmsNorm(h.data(), l.inputNorm.data(), rows, hidden, eps, x.data(), m.pool);
+        applyLinear(l.q, x.data(), rows, q.data(), m.pool);
+        applyLinear(l.k, x.data(), rows, k.data(), m.pool);
+        applyLinear(l.v, x.data(), rows, v.data(), m.pool);
+        if (!l.qNorm.empty()) {
+            rmsNorm(q.data(), l.qNorm.data(), rows * c.headCount, c.headDim, eps, q.data(), m.pool);
+            rmsNorm(k.data(), l.kNorm.data(), rows * c.kvHeadCount, c.headDim, eps, k.data(),
+                    m.pool);
+        }
+        applyRope(q.data(), rows, c.headCount, c.headDim, rope);
+        applyRope(k.data(), rows, c.kvHeadCount, c.headDim, rope);
+        for (int t = 0; t < rows; ++t)
+            for (int g = 0; g < c.kvHeadCount; ++g) {
+                const std::size_t src =
+                    static_cast<std::size_t>(t) * kvSize + static_cast<std::size_t>(g) * c.headDim;
+                const std::size_t dst = static_cast<std::size_t>(first + t) * c.headDim;
+                std::memcpy(lc.keys(g) + dst, k.data() + src, sizeof(float) * c.headDim);
+                std::memcpy(lc.values(g) + dst, v.data() + src, sizeof(float) * c.headDim);
+            }
+        lc.advance(rows);
+        attention(q.data(), rows, c.headCount, lc, attended.data(), m.pool);
+        applyLinear(l.o, attended.data(), rows, x.data(), m.pool);
+        for (std::size_t i = 0; i < n * hidden; ++i)
+            h.data()[i] += x.data()[i];
+
+        rmsNorm(h.data(), l.postAttentionNorm.data(), rows, hidden, eps, x.data(), m.pool);
+        applyLinear(l.gate, x.data(), rows, gate.data(), m.pool);
+        applyLinear(l.up, x.data(), rows, up.data(), m.pool);
+        const std::size_t inter = n * c.intermediateSize;
+        m.pool.parallelFor(inter, 4096, [&](std::size_t b, std::size_t e) {
+            siluMultiply(gate.data() + b, up.data() + b, e - b);
+        });
+        applyLinear(l.down, gate.data(), rows, x.data(), m.pool);
+        for (std::size_t i = 0; i < n * hidden; ++i)
+            h.data()[i] += x.data()[i];
+    }
+
+    if (which == Logits::None)
+        return {};
+    const int firstRow = which == Logits::Last ? rows - 1 : 0;
+    const int outRows = rows - firstRow;
+    rmsNorm(h.data() + static_cast<std::size_t>(firstRow) * hidden, m.finalNorm.data(), outRows,
+            hidden, eps, x.data(), m.pool);
+    std::vector<float> logits(static_cast<std::size_t>(outRows) * c.vocabSize);
+    applyLinear(m.outputHead(), x.data(), outRows, logits.data(), m.pool);
+    return logits;
+}
+
+} // namespace kr::neural

@@ -1,0 +1,138 @@
+#include "Kernels.h"
+
+#include "QuantCommon.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace kr::neural::kernels {
+
+// Implemented in KernelsAvx2.cpp, which is compiled for AVX2, FMA and F16C.
+void quantMatvecAvx2(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
+                     int r1);
+void dequantizeRowsAvx2(const QuantView& m, int r0, int r1, float* out);
+float dotAvx2(const float* a, const float* b, std::size_t n);
+void axpyAvx2(float a, const float* x, float* y, std::size_t n);
+
+namespace {
+
+bool detectAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+           __builtin_cpu_supports("f16c");
+#else
+    return false;
+#endif
+}
+
+// KR_NEURAL_SCALAR=1 forces the portable kernels, so that both paths can be
+// tested on one machine.
+bool chooseAvx2() {
+    const char* force = std::getenv("KR_NEURAL_SCALAR");
+    if (force && *force && *force != '0')
+        return false;
+    return detectAvx2();
+}
+
+std::atomic<bool> haveAvx2{chooseAvx2()};
+
+void quantMatvecPortable(const QuantView& m, const float* x, const float* prepared, float* y,
+                         int r0, int r1) {
+    const std::size_t words = m.rowWords();
+    const std::size_t groups = m.groupsPerRow();
+    const std::size_t esize = dtypeSize(m.affineType);
+    const int perWord = 32 / m.bits;
+    const std::uint32_t mask = (1u << m.bits) - 1;
+    const int wordsPerGroup = m.groupSize / perWord;
+    const float* sums = prepared + m.cols;
+    for (int r = r0; r < r1; ++r) {
+        const std::byte* w = m.packed + static_cast<std::size_t>(r) * words * 4;
+        const std::byte* s = m.scales + static_cast<std::size_t>(r) * groups * esize;
+        const std::byte* b = m.biases + static_cast<std::size_t>(r) * groups * esize;
+        float total = 0.0f;
+        const float* xp = x;
+        for (std::size_t g = 0; g < groups; ++g) {
+            float acc = 0.0f;
+            for (int i = 0; i < wordsPerGroup; ++i) {
+                const std::uint32_t word = loadU32(w + 4 * (g * wordsPerGroup + i));
+                for (int k = 0; k < perWord; ++k)
+                    acc += static_cast<float>((word >> (k * m.bits)) & mask) * xp[k];
+                xp += perWord;
+            }
+            total += affineAt(m, s, g) * acc + affineAt(m, b, g) * sums[g];
+        }
+        y[r - r0] = total;
+    }
+}
+
+} // namespace
+
+bool usingAvx2() {
+    return haveAvx2;
+}
+
+void setVectorKernelsEnabled(bool enabled) {
+    haveAvx2 = enabled && detectAvx2();
+}
+
+std::size_t preparedInputFloats(const QuantView& m) {
+    return static_cast<std::size_t>(m.cols) + m.groupsPerRow();
+}
+
+void prepareInput(const QuantView& m, const float* x, float* prepared) {
+    const int blockElems = 256 / m.bits;
+    const int perWord = 32 / m.bits;
+    const int fullBlocks = m.cols / blockElems;
+    for (int blk = 0; blk < fullBlocks; ++blk) {
+        const float* src = x + blk * blockElems;
+        float* dst = prepared + blk * blockElems;
+        for (int i = 0; i < 8; ++i)
+            for (int k = 0; k < perWord; ++k)
+                dst[k * 8 + i] = src[i * perWord + k];
+    }
+    for (int j = fullBlocks * blockElems; j < m.cols; ++j)
+        prepared[j] = x[j];
+    float* sums = prepared + m.cols;
+    for (std::size_t g = 0; g < m.groupsPerRow(); ++g) {
+        float s = 0.0f;
+        for (int j = 0; j < m.groupSize; ++j)
+            s += x[g * m.groupSize + j];
+        sums[g] = s;
+    }
+}
+
+void quantMatvec(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
+                 int r1) {
+    if (haveAvx2)
+        quantMatvecAvx2(m, x, prepared, y, r0, r1);
+    else
+        quantMatvecPortable(m, x, prepared, y, r0, r1);
+}
+
+void dequantizeRows(const QuantView& m, int r0, int r1, float* out) {
+    if (haveAvx2)
+        dequantizeRowsAvx2(m, r0, r1, out);
+    else
+        dequantizeRowsPortable(m, r0, r1, out);
+}
+
+float dot(const float* a, const float* b, std::size_t n) {
+    if (haveAvx2)
+        return dotAvx2(a, b, n);
+    float s = 0.0f;
+    for (std::size_t i = 0; i < n; ++i)
+        s += a[i] * b[i];
+    return s;
+}
+
+void axpy(float a, const float* x, float* y, std::size_t n) {
+    if (haveAvx2) {
+        axpyAvx2(a, x, y, n);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] += a * x[i];
+}
+
+} // namespace kr::neural::kernels

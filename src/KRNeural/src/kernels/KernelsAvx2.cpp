@@ -1,0 +1,149 @@
+// Compiled with -mavx2 -mfma -mf16c; called only after the CPU was checked.
+#include "QuantCommon.h"
+
+#include <immintrin.h>
+
+namespace kr::neural::kernels {
+
+namespace {
+
+inline float horizontalSum(__m256 v) {
+    __m128 lo = _mm256_castps256_ps128(v);
+    __m128 hi = _mm256_extractf128_ps(v, 1);
+    lo = _mm_add_ps(lo, hi);
+    lo = _mm_add_ps(lo, _mm_movehl_ps(lo, lo));
+    lo = _mm_add_ss(lo, _mm_movehdup_ps(lo));
+    return _mm_cvtss_f32(lo);
+}
+
+// Eight affine values (scales or biases) starting at `index`, as floats.
+inline __m256 loadAffine8(DType type, const std::byte* base, std::size_t index) {
+    switch (type) {
+    case DType::F16:
+        return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * index)));
+    case DType::BF16: {
+        __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * index));
+        return _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_cvtepu16_epi32(h), 16));
+    }
+    default:
+        return _mm256_loadu_ps(reinterpret_cast<const float*>(base + 4 * index));
+    }
+}
+
+template <int Bits>
+inline __m256 blockDot(__m256i words, const float* xb) {
+    const __m256i mask = _mm256_set1_epi32((1 << Bits) - 1);
+    __m256 d0 = _mm256_setzero_ps();
+    __m256 d1 = _mm256_setzero_ps();
+    constexpr int perWord = 32 / Bits;
+    static_assert(perWord % 2 == 0);
+    for (int k = 0; k < perWord; k += 2) {
+        __m256i q0 = _mm256_and_si256(_mm256_srli_epi32(words, k * Bits), mask);
+        __m256i q1 = _mm256_and_si256(_mm256_srli_epi32(words, (k + 1) * Bits), mask);
+        d0 = _mm256_fmadd_ps(_mm256_cvtepi32_ps(q0), _mm256_loadu_ps(xb + 8 * k), d0);
+        d1 = _mm256_fmadd_ps(_mm256_cvtepi32_ps(q1), _mm256_loadu_ps(xb + 8 * (k + 1)), d1);
+    }
+    return _mm256_add_ps(d0, d1);
+}
+
+template <int Bits>
+void matvecRows(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
+                int r1) {
+    constexpr int perWord = 32 / Bits;
+    constexpr int blockElems = 8 * perWord;
+    const std::size_t words = m.rowWords();
+    const std::size_t groups = m.groupsPerRow();
+    const std::size_t esize = dtypeSize(m.affineType);
+    const int fullBlocks = m.cols / blockElems;
+    const float* sums = prepared + m.cols;
+    const int groupSize = m.groupSize;
+    const std::uint32_t mask = (1u << Bits) - 1;
+    for (int r = r0; r < r1; ++r) {
+        const std::byte* w = m.packed + static_cast<std::size_t>(r) * words * 4;
+        const std::byte* s = m.scales + static_cast<std::size_t>(r) * groups * esize;
+        const std::byte* b = m.biases + static_cast<std::size_t>(r) * groups * esize;
+        __m256 acc = _mm256_setzero_ps();
+        if (groupSize >= blockElems) {
+            const int blocksPerGroup = groupSize / blockElems;
+            for (int blk = 0, g = 0; blk < fullBlocks; ++g) {
+                __m256 d = _mm256_setzero_ps();
+                for (int j = 0; j < blocksPerGroup; ++j, ++blk) {
+                    __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32 * blk));
+                    d = _mm256_add_ps(d, blockDot<Bits>(q, prepared + blk * blockElems));
+                }
+                acc = _mm256_fmadd_ps(_mm256_set1_ps(affineAt(m, s, g)), d, acc);
+            }
+        } else {
+            // Two groups per block (4 bits, groups of 32): lanes 0-3 hold the
+            // first group's words, lanes 4-7 the second's.
+            for (int blk = 0; blk < fullBlocks; ++blk) {
+                __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32 * blk));
+                __m256 d = blockDot<Bits>(q, prepared + blk * blockElems);
+                const float s0 = affineAt(m, s, 2 * blk);
+                const float s1 = affineAt(m, s, 2 * blk + 1);
+                acc = _mm256_fmadd_ps(_mm256_setr_ps(s0, s0, s0, s0, s1, s1, s1, s1), d, acc);
+            }
+        }
+        float total = horizontalSum(acc);
+        // A trailing part block (only with groups smaller than a block).
+        for (std::size_t word = static_cast<std::size_t>(fullBlocks) * 8; word < words; ++word) {
+            const std::uint32_t packed = loadU32(w + 4 * word);
+            const std::size_t first = word * perWord;
+            float part = 0.0f;
+            for (int k = 0; k < perWord; ++k)
+                part += static_cast<float>((packed >> (k * Bits)) & mask) * x[first + k];
+            total += affineAt(m, s, first / groupSize) * part;
+        }
+        __m256 bacc = _mm256_setzero_ps();
+        std::size_t g = 0;
+        for (; g + 8 <= groups; g += 8)
+            bacc =
+                _mm256_fmadd_ps(loadAffine8(m.affineType, b, g), _mm256_loadu_ps(sums + g), bacc);
+        total += horizontalSum(bacc);
+        for (; g < groups; ++g)
+            total += affineAt(m, b, g) * sums[g];
+        y[r - r0] = total;
+    }
+}
+
+} // namespace
+
+void quantMatvecAvx2(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
+                     int r1) {
+    if (m.bits == 4)
+        matvecRows<4>(m, x, prepared, y, r0, r1);
+    else
+        matvecRows<8>(m, x, prepared, y, r0, r1);
+}
+
+void dequantizeRowsAvx2(const QuantView& m, int r0, int r1, float* out) {
+    dequantizeRowsPortable(m, r0, r1, out);
+}
+
+float dotAvx2(const float* a, const float* b, std::size_t n) {
+    __m256 s0 = _mm256_setzero_ps();
+    __m256 s1 = _mm256_setzero_ps();
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        s0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i), s0);
+        s1 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i + 8), _mm256_loadu_ps(b + i + 8), s1);
+    }
+    for (; i + 8 <= n; i += 8)
+        s0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i), s0);
+    float s = horizontalSum(_mm256_add_ps(s0, s1));
+    for (; i < n; ++i)
+        s += a[i] * b[i];
+    return s;
+}
+
+void axpyAvx2(float a, const float* x, float* y, std::size_t n) {
+    const __m256 va = _mm256_set1_ps(a);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(y + i,
+                         _mm256_fmadd_ps(va, _mm256_loadu_ps(x + i), _mm256_loadu_ps(y + i)));
+    for (; i < n; ++i)
+        y[i] += a * x[i];
+}
+
+} // namespace kr::neural::kernels

@@ -1,0 +1,171 @@
+#include "Linear.h"
+
+#include "KRNeural/Error.h"
+#include "KRNeural/ScratchPool.h"
+#include "KRNeural/ThreadPool.h"
+
+#include <algorithm>
+#include <cblas.h>
+#include <cstring>
+
+namespace kr::neural {
+
+namespace {
+
+std::string shapeText(const std::vector<std::int64_t>& shape) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        s += (i ? ", " : "") + std::to_string(shape[i]);
+    return s + "]";
+}
+
+void expectShape(const TensorInfo& t, std::vector<std::int64_t> shape) {
+    if (t.shape != shape)
+        throw NeuralError("tensor \"" + t.name + "\" has shape " + shapeText(t.shape) +
+                          ", expected " + shapeText(shape));
+}
+
+bool isFloat(DType d) {
+    return d == DType::F32 || d == DType::F16 || d == DType::BF16;
+}
+
+void expectFloat(const TensorInfo& t) {
+    if (!isFloat(t.dtype))
+        throw NeuralError("tensor \"" + t.name + "\" has dtype " + dtypeName(t.dtype) +
+                          ", expected a floating-point type");
+}
+
+// Up to 16 Mi floats (64 MiB) of dequantized weights per sgemm call: large
+// enough for sgemm to run at full rate, small enough for the scratch pool.
+constexpr std::size_t tileFloats = std::size_t{16} << 20;
+// Up to this many rows, reading the weights once per row through the mat-vec
+// kernel is cheaper than dequantizing them.
+constexpr int matvecRowLimit = 2;
+
+} // namespace
+
+std::size_t Linear::weightBytes() const {
+    std::size_t bytes = bias.size() * sizeof(float);
+    if (quantized) {
+        const std::size_t groups = static_cast<std::size_t>(out) * q.groupsPerRow();
+        bytes +=
+            static_cast<std::size_t>(out) * q.rowWords() * 4 + 2 * groups * dtypeSize(q.affineType);
+    } else {
+        bytes += dense.size() * sizeof(float);
+    }
+    return bytes;
+}
+
+Linear loadLinear(const WeightStore& store, const std::string& prefix, int out, int in,
+                  const std::optional<QuantizationConfig>& quantization, bool withBias) {
+    Linear layer;
+    layer.out = out;
+    layer.in = in;
+    const TensorInfo& weight = store.require(prefix + ".weight");
+    if (const TensorInfo* scales = store.find(prefix + ".scales")) {
+        if (!quantization)
+            throw NeuralError("tensor \"" + scales->name +
+                              "\" is quantized but config.json has no quantization entry");
+        const int bits = quantization->bits;
+        const int groupSize = quantization->groupSize;
+        if (in % groupSize != 0)
+            throw NeuralError("tensor \"" + weight.name + "\": input size " + std::to_string(in) +
+                              " is not a multiple of the group size " + std::to_string(groupSize));
+        const TensorInfo& biases = store.require(prefix + ".biases");
+        if (weight.dtype != DType::U32)
+            throw NeuralError("tensor \"" + weight.name + "\" has dtype " +
+                              dtypeName(weight.dtype) + ", expected U32 for packed weights");
+        expectShape(weight, {out, static_cast<std::int64_t>(in) * bits / 32});
+        expectFloat(*scales);
+        expectShape(*scales, {out, in / groupSize});
+        if (biases.dtype != scales->dtype)
+            throw NeuralError("tensor \"" + biases.name + "\" has dtype " +
+                              dtypeName(biases.dtype) + ", expected that of its scales");
+        expectShape(biases, {out, in / groupSize});
+        layer.quantized = true;
+        layer.q.packed = weight.data;
+        layer.q.scales = scales->data;
+        layer.q.biases = biases.data;
+        layer.q.affineType = scales->dtype;
+        layer.q.rows = out;
+        layer.q.cols = in;
+        layer.q.bits = bits;
+        layer.q.groupSize = groupSize;
+    } else {
+        expectFloat(weight);
+        expectShape(weight, {out, in});
+        layer.dense.resize(static_cast<std::size_t>(out) * in);
+        toFloat(weight.dtype, weight.data, layer.dense.data(), layer.dense.size());
+    }
+    if (withBias)
+        layer.bias = loadVector(store, prefix + ".bias", out);
+    return layer;
+}
+
+std::vector<float> loadVector(const WeightStore& store, const std::string& name, int size) {
+    const TensorInfo& t = store.require(name);
+    expectFloat(t);
+    expectShape(t, {size});
+    std::vector<float> v(static_cast<std::size_t>(size));
+    toFloat(t.dtype, t.data, v.data(), v.size());
+    return v;
+}
+
+void linearRow(const Linear& layer, int index, float* out) {
+    if (layer.quantized)
+        kernels::dequantizeRows(layer.q, index, index + 1, out);
+    else
+        std::memcpy(out, layer.dense.data() + static_cast<std::size_t>(index) * layer.in,
+                    sizeof(float) * layer.in);
+}
+
+void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool) {
+    const int out = layer.out;
+    const int in = layer.in;
+    auto& scratch = ScratchPool::shared();
+    if (rows <= matvecRowLimit) {
+        const std::size_t grain =
+            std::max<std::size_t>(8, static_cast<std::size_t>(out) / (pool.size() * 4));
+        for (int t = 0; t < rows; ++t) {
+            const float* xt = x + static_cast<std::size_t>(t) * in;
+            float* yt = y + static_cast<std::size_t>(t) * out;
+            if (layer.quantized) {
+                auto prepared = scratch.acquire(kernels::preparedInputFloats(layer.q));
+                kernels::prepareInput(layer.q, xt, prepared.data());
+                pool.parallelFor(out, grain, [&](std::size_t b, std::size_t e) {
+                    kernels::quantMatvec(layer.q, xt, prepared.data(), yt + b, static_cast<int>(b),
+                                         static_cast<int>(e));
+                });
+            } else {
+                pool.parallelFor(out, grain, [&](std::size_t b, std::size_t e) {
+                    for (std::size_t r = b; r < e; ++r)
+                        yt[r] = kernels::dot(layer.dense.data() + r * in, xt, in);
+                });
+            }
+        }
+    } else if (layer.quantized) {
+        const int tileRows = static_cast<int>(
+            std::clamp<std::size_t>(tileFloats / in, 16, static_cast<std::size_t>(out)));
+        auto tile = scratch.acquire(static_cast<std::size_t>(tileRows) * in);
+        for (int r0 = 0; r0 < out; r0 += tileRows) {
+            const int r1 = std::min(out, r0 + tileRows);
+            pool.parallelFor(r1 - r0, 16, [&](std::size_t b, std::size_t e) {
+                kernels::dequantizeRows(layer.q, r0 + static_cast<int>(b), r0 + static_cast<int>(e),
+                                        tile.data() + b * in);
+            });
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, r1 - r0, in, 1.0f, x, in,
+                        tile.data(), in, 0.0f, y + r0, out);
+        }
+    } else {
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, out, in, 1.0f, x, in,
+                    layer.dense.data(), in, 0.0f, y, out);
+    }
+    if (!layer.bias.empty())
+        for (int t = 0; t < rows; ++t) {
+            float* yt = y + static_cast<std::size_t>(t) * out;
+            for (int i = 0; i < out; ++i)
+                yt[i] += layer.bias[i];
+        }
+}
+
+} // namespace kr::neural

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "../kernels/Kernels.h"
+#include "KRNeural/ModelConfig.h"
+#include "KRNeural/Safetensors.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kr::neural {
+
+class ThreadPool;
+
+// A linear layer y = W x (+ bias): quantized weights stay in the mapping,
+// unquantized ones are converted to floats once at load.
+struct Linear {
+    int out = 0;
+    int in = 0;
+    bool quantized = false;
+    kernels::QuantView q;
+    std::vector<float> dense;
+    std::vector<float> bias;
+
+    std::size_t weightBytes() const;
+};
+
+// Loads "<prefix>.weight" (with ".scales" and ".biases" when quantized, and
+// ".bias" when `withBias`), checking every shape and dtype against out x in.
+Linear loadLinear(const WeightStore& store, const std::string& prefix, int out, int in,
+                  const std::optional<QuantizationConfig>& quantization, bool withBias);
+// A one-dimensional float vector of `size` elements.
+std::vector<float> loadVector(const WeightStore& store, const std::string& name, int size);
+
+// Y (rows x out) = X (rows x in) times the layer. Few rows go through the
+// mat-vec kernels; many rows through sgemm on dequantized tiles.
+void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool);
+// Row `index` of the weight matrix as floats (an embedding lookup).
+void linearRow(const Linear& layer, int index, float* out);
+
+} // namespace kr::neural

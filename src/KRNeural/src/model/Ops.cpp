@@ -1,0 +1,150 @@
+#include "Ops.h"
+
+#include "../kernels/Kernels.h"
+#include "KRNeural/ScratchPool.h"
+#include "KRNeural/ThreadPool.h"
+
+#include <algorithm>
+#include <cblas.h>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace kr::neural {
+
+namespace {
+
+// Queries up to this count run one by one against the cache; more go through
+// sgemm per head.
+constexpr int directQueryLimit = 8;
+
+void softmaxInPlace(float* v, int n) {
+    float maxValue = -std::numeric_limits<float>::infinity();
+    for (int i = 0; i < n; ++i)
+        maxValue = std::max(maxValue, v[i]);
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        v[i] = std::exp(v[i] - maxValue);
+        sum += v[i];
+    }
+    const float inv = static_cast<float>(1.0 / sum);
+    for (int i = 0; i < n; ++i)
+        v[i] *= inv;
+}
+
+} // namespace
+
+void rmsNorm(const float* x, const float* weight, int rows, int size, float eps, float* y,
+             ThreadPool& pool) {
+    auto body = [&](std::size_t b, std::size_t e) {
+        for (std::size_t r = b; r < e; ++r) {
+            const float* xr = x + r * size;
+            float* yr = y + r * size;
+            const double ms = kernels::dot(xr, xr, size) / size;
+            const float scale = static_cast<float>(1.0 / std::sqrt(ms + eps));
+            for (int i = 0; i < size; ++i)
+                yr[i] = xr[i] * scale * weight[i];
+        }
+    };
+    if (rows >= 64)
+        pool.parallelFor(rows, 16, body);
+    else
+        body(0, rows);
+}
+
+void siluMultiply(float* x, const float* up, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = x[i] / (1.0f + std::exp(-x[i])) * up[i];
+}
+
+RopeTable::RopeTable(int headDim, double theta, int first, int count) : halfDim(headDim / 2) {
+    cosines.resize(static_cast<std::size_t>(count) * halfDim);
+    sines.resize(cosines.size());
+    for (int i = 0; i < halfDim; ++i) {
+        const double inverseFrequency = std::pow(theta, -2.0 * i / headDim);
+        for (int p = 0; p < count; ++p) {
+            const double angle = static_cast<double>(first + p) * inverseFrequency;
+            cosines[static_cast<std::size_t>(p) * halfDim + i] =
+                static_cast<float>(std::cos(angle));
+            sines[static_cast<std::size_t>(p) * halfDim + i] = static_cast<float>(std::sin(angle));
+        }
+    }
+}
+
+void applyRope(float* x, int rows, int heads, int headDim, const RopeTable& table) {
+    const int half = table.halfDim;
+    for (int r = 0; r < rows; ++r) {
+        const float* c = table.cosines.data() + static_cast<std::size_t>(r) * half;
+        const float* s = table.sines.data() + static_cast<std::size_t>(r) * half;
+        for (int h = 0; h < heads; ++h) {
+            float* v = x + (static_cast<std::size_t>(r) * heads + h) * headDim;
+            for (int i = 0; i < half; ++i) {
+                const float a = v[i];
+                const float b = v[i + half];
+                v[i] = a * c[i] - b * s[i];
+                v[i + half] = b * c[i] + a * s[i];
+            }
+        }
+    }
+}
+
+void attention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
+               ThreadPool& pool) {
+    const int headDim = cache.headDim();
+    const int length = cache.offset();
+    const int first = length - rows;
+    const int group = headCount / cache.kvHeads();
+    const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
+    const std::size_t stride = static_cast<std::size_t>(headCount) * headDim;
+
+    if (rows <= directQueryLimit) {
+        auto scores =
+            ScratchPool::shared().acquire(static_cast<std::size_t>(headCount) * rows * length);
+        pool.parallelFor(
+            static_cast<std::size_t>(headCount) * rows, 1, [&](std::size_t b, std::size_t e) {
+                for (std::size_t task = b; task < e; ++task) {
+                    const int h = static_cast<int>(task / rows);
+                    const int t = static_cast<int>(task % rows);
+                    const int visible = first + t + 1;
+                    const float* qv = q + t * stride + static_cast<std::size_t>(h) * headDim;
+                    const float* keys = cache.keys(h / group);
+                    const float* values = cache.values(h / group);
+                    float* s = scores.data() + task * length;
+                    for (int j = 0; j < visible; ++j)
+                        s[j] = kernels::dot(qv, keys + static_cast<std::size_t>(j) * headDim,
+                                            headDim) *
+                               scale;
+                    softmaxInPlace(s, visible);
+                    float* o = out + t * stride + static_cast<std::size_t>(h) * headDim;
+                    std::memset(o, 0, sizeof(float) * headDim);
+                    for (int j = 0; j < visible; ++j)
+                        kernels::axpy(s[j], values + static_cast<std::size_t>(j) * headDim, o,
+                                      headDim);
+                }
+            });
+        return;
+    }
+
+    auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * length);
+    float* s = scores.data();
+    for (int h = 0; h < headCount; ++h) {
+        const float* keys = cache.keys(h / group);
+        const float* values = cache.values(h / group);
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, length, headDim, scale,
+                    q + static_cast<std::size_t>(h) * headDim, static_cast<int>(stride), keys,
+                    headDim, 0.0f, s, length);
+        pool.parallelFor(rows, 8, [&](std::size_t b, std::size_t e) {
+            for (std::size_t t = b; t < e; ++t) {
+                float* row = s + t * length;
+                const int visible = first + static_cast<int>(t) + 1;
+                softmaxInPlace(row, visible);
+                std::fill(row + visible, row + length, 0.0f);
+            }
+        });
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, headDim, length, 1.0f, s,
+                    length, values, headDim, 0.0f, out + static_cast<std::size_t>(h) * headDim,
+                    static_cast<int>(stride));
+    }
+}
+
+} // namespace kr::neural

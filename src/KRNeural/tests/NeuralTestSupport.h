@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kr::neural::testing {
+
+// A directory under the system temp folder, removed with the object.
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() /
+                ("krneural-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline int runTool(const std::string& script, const std::string& arguments) {
+    const std::string command =
+        std::string("'") + KR_PYTHON + "' '" + KR_TOOLS_DIR + "/" + script + "' " + arguments;
+    return std::system(command.c_str());
+}
+
+// Writes a tiny model with make_tiny_model.py; `arguments` selects the variant.
+inline std::filesystem::path makeTinyModel(const TempDir& dir, const std::string& arguments,
+                                           const std::string& name = "model") {
+    const auto folder = dir.path() / name;
+    const int status =
+        runTool("make_tiny_model.py", "--out '" + folder.string() + "' " + arguments);
+    EXPECT_EQ(status, 0) << "make_tiny_model.py " << arguments;
+    return folder;
+}
+
+// Logits of every position of `tokens` from the NumPy reference.
+inline std::vector<float> referenceLogits(const TempDir& dir, const std::filesystem::path& model,
+                                          const std::vector<std::int32_t>& tokens) {
+    std::string list;
+    for (auto t : tokens)
+        list += std::to_string(t) + ",";
+    const auto out = dir.path() / "reference.f32";
+    const int status =
+        runTool("reference_forward.py", "--model '" + model.string() + "' --tokens " + list +
+                                            " --out '" + out.string() + "'");
+    EXPECT_EQ(status, 0) << "reference_forward.py";
+    std::ifstream in(out, std::ios::binary);
+    std::vector<float> logits;
+    float v;
+    while (in.read(reinterpret_cast<char*>(&v), sizeof v))
+        logits.push_back(v);
+    return logits;
+}
+
+inline double relativeError(const float* actual, const float* expected, std::size_t n) {
+    double diff = 0.0;
+    double norm = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double d = static_cast<double>(actual[i]) - expected[i];
+        diff += d * d;
+        norm += static_cast<double>(expected[i]) * expected[i];
+    }
+    return std::sqrt(diff / std::max(norm, 1e-30));
+}
+
+inline std::vector<std::int32_t> randomTokens(std::size_t count, std::int32_t below,
+                                              unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<std::int32_t> pick(0, below - 1);
+    std::vector<std::int32_t> tokens(count);
+    for (auto& t : tokens)
+        t = pick(rng);
+    return tokens;
+}
+
+} // namespace kr::neural::testing

@@ -1,0 +1,117 @@
+// The runtime's logits against the independent NumPy reference, for every
+// weight layout the loader accepts and for the three ways a prompt reaches the
+// cache: at once, in prefill steps followed by single decoding steps, and
+// after trimming the cache and feeding a different continuation.
+#include "KRNeural/LanguageModel.h"
+#include "NeuralTestSupport.h"
+#include "kernels/Kernels.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace kr::neural {
+namespace {
+
+using testing::TempDir;
+
+constexpr double tolerance = 1e-3;
+constexpr int tinyVocab = 320;
+
+struct Variant {
+    const char* name;
+    const char* arguments;
+    bool portableKernels;
+};
+
+void PrintTo(const Variant& v, std::ostream* os) {
+    *os << v.name;
+}
+
+const Variant variants[] = {
+    {"Qwen2_Q4_G64_F16_Tied", "--family qwen2 --bits 4 --group-size 64 --dtype f16 --tied 1",
+     false},
+    {"Qwen3_Q4_G32_BF16_Sharded_HeadDim",
+     "--family qwen3 --bits 4 --group-size 32 --dtype bf16 --tied 0 --shards 3 --head-dim 48",
+     false},
+    {"Qwen2_Q8_G128_F16_Untied",
+     "--family qwen2 --bits 8 --group-size 128 --tied 0 --intermediate 384", false},
+    {"Qwen3_Unquantized_F32", "--family qwen3 --bits 0 --dtype f32", false},
+    {"Qwen2_Q4_G32_OddGroups",
+     "--family qwen2 --bits 4 --group-size 32 --hidden 96 "
+     "--heads 4 --kv-heads 1 --intermediate 160",
+     false},
+    {"Qwen2_Q4_G64_PortableKernels", "--family qwen2 --bits 4 --group-size 64", true},
+    {"Qwen3_Q8_G32_F32Scales_PortableKernels",
+     "--family qwen3 --bits 8 --group-size 32 --dtype f32", true},
+};
+
+class ReferenceLogits : public ::testing::TestWithParam<Variant> {
+protected:
+    void SetUp() override {
+        kernels::setVectorKernelsEnabled(!GetParam().portableKernels);
+        folder_ = testing::makeTinyModel(dir_, std::string("--seed 7 ") + GetParam().arguments);
+        model_ = LanguageModel::load(folder_, LoadOptions{4});
+    }
+    void TearDown() override { kernels::setVectorKernelsEnabled(true); }
+
+    void expectRowsMatch(const std::vector<float>& actual, const std::vector<float>& reference,
+                         std::size_t firstReferenceRow, const char* what) {
+        const std::size_t rows = actual.size() / tinyVocab;
+        ASSERT_GE(reference.size(), (firstReferenceRow + rows) * tinyVocab) << what;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const double error = testing::relativeError(
+                actual.data() + r * tinyVocab,
+                reference.data() + (firstReferenceRow + r) * tinyVocab, tinyVocab);
+            EXPECT_LT(error, tolerance) << what << ", position " << firstReferenceRow + r;
+        }
+    }
+
+    TempDir dir_;
+    std::filesystem::path folder_;
+    std::unique_ptr<LanguageModel> model_;
+};
+
+TEST_P(ReferenceLogits, PromptFedAtOnce) {
+    const auto tokens = testing::randomTokens(40, tinyVocab, 1);
+    auto cache = model_->newCache();
+    const auto logits = model_->forward(tokens, cache, Logits::All);
+    EXPECT_EQ(cache.offset(), 40);
+    expectRowsMatch(logits, testing::referenceLogits(dir_, folder_, tokens), 0, "at once");
+}
+
+TEST_P(ReferenceLogits, PromptFedInPrefillStepsThenDecoded) {
+    const auto tokens = testing::randomTokens(1103, tinyVocab, 2);
+    const auto reference = testing::referenceLogits(dir_, folder_, tokens);
+    auto cache = model_->newCache();
+    const std::span<const std::int32_t> all(tokens);
+    model_->forward(all.subspan(0, 512), cache, Logits::None);
+    model_->forward(all.subspan(512, 512), cache, Logits::None);
+    expectRowsMatch(model_->forward(all.subspan(1024, 76), cache, Logits::Last), reference, 1099,
+                    "last prefill step");
+    for (std::size_t i = 1100; i < tokens.size(); ++i)
+        expectRowsMatch(model_->forward(all.subspan(i, 1), cache, Logits::Last), reference, i,
+                        "decoding step");
+    EXPECT_EQ(cache.offset(), 1103);
+}
+
+TEST_P(ReferenceLogits, CacheTrimmedAndRefed) {
+    auto tokens = testing::randomTokens(600, tinyVocab, 3);
+    auto cache = model_->newCache();
+    const std::span<const std::int32_t> all(tokens);
+    model_->forward(all.subspan(0, 512), cache, Logits::None);
+    model_->forward(all.subspan(512), cache, Logits::None);
+    EXPECT_EQ(cache.trim(100), 100);
+    EXPECT_EQ(cache.offset(), 500);
+
+    const auto continuation = testing::randomTokens(50, tinyVocab, 4);
+    tokens.resize(500);
+    tokens.insert(tokens.end(), continuation.begin(), continuation.end());
+    const auto logits = model_->forward(continuation, cache, Logits::All);
+    expectRowsMatch(logits, testing::referenceLogits(dir_, folder_, tokens), 500, "after trim");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ReferenceLogits, ::testing::ValuesIn(variants),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kr::neural
