@@ -112,3 +112,11 @@ TEST(AsyncQueue, BlockingConsumerStopsOnToken) {
     q.yield(5);
     EXPECT_EQ(q.waitNext(), 5);
 }
+
+TEST(TestSupport, RunRethrowsWhatATaskThrew) {
+    auto failing = []() -> QCoro::Task<int> {
+        co_await QCoro::Task<void>([]() -> QCoro::Task<void> { co_return; }());
+        throw std::runtime_error("boom");
+    };
+    EXPECT_THROW(kr::test::run(failing()), std::runtime_error);
+}
