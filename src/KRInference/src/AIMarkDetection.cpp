@@ -1,6 +1,8 @@
 #include "KRInference/AIMarkDetection.h"
 
 #include "KRCore/TextServices.h"
+#include "KRInference/BriefingSection.h"
+#include "KRInference/ContentWords.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -11,21 +13,6 @@
 namespace kr {
 
 namespace {
-
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-AIMarkDetection::DocumentWords words(const char* language, const char* briefing,
-                                     const char* transcript, const char* briefingLead,
-                                     const char* transcriptLead,
-                                     std::initializer_list<const char*> sections) {
-    AIMarkDetection::DocumentWords w{u(language),     u(briefing),       u(transcript),
-                                     u(briefingLead), u(transcriptLead), {}};
-    for (const char* s : sections)
-        w.sectionTitles.append(u(s));
-    return w;
-}
 
 struct Vocabulary {
     QSet<QString> briefings;
@@ -129,43 +116,20 @@ std::string twoDecimals(double z) {
 } // namespace
 
 const std::vector<AIMarkDetection::DocumentWords>& AIMarkDetection::documentWords() {
-    // The document vocabulary the exports write, in its fixed language order.
-    static const std::vector<DocumentWords> all = {
-        words("en", "Briefing", "Transcript", "AI-generated content.",
-              "Automatic transcript produced by AI.",
-              {"Summary", "Action Items", "Decisions", "Risks", "Key Concepts", "Examples",
-               "Open Questions", "Key Points", "Notable Quotes"}),
-        words("zh-Hans", "简报", "转写文本", "AI 生成内容。", "由 AI 自动生成的转写文本。",
-              {"摘要", "待办事项", "决策", "风险", "核心概念", "示例", "待解决的问题", "要点",
-               "精彩引述"}),
-        words("zh-Hant", "簡報", "逐字稿", "AI 生成內容。", "由 AI 自動產生的逐字稿。",
-              {"摘要", "待辦事項", "決策", "風險", "核心概念", "範例", "待解決的問題", "重點",
-               "精彩引述"}),
-        words("ja", "ブリーフィング", "文字起こし", "AIが生成したコンテンツです。",
-              "AIによる自動文字起こしです。",
-              {"要約", "アクションアイテム", "決定事項", "リスク", "重要な概念", "具体例",
-               "未解決の質問", "要点", "注目の発言"}),
-        words("ko", "브리핑", "녹취록", "AI가 생성한 콘텐츠입니다.",
-              "AI가 생성한 자동 녹취록입니다.",
-              {"요약", "실행 항목", "결정 사항", "위험 요소", "핵심 개념", "예시", "미해결 질문",
-               "핵심 요점", "주목할 만한 발언"}),
-        words("de", "Briefing", "Transkript", "KI-generierter Inhalt.",
-              "Automatisch von KI erstelltes Transkript.",
-              {"Zusammenfassung", "Aufgaben", "Entscheidungen", "Risiken", "Kernkonzepte",
-               "Beispiele", "Offene Fragen", "Kernpunkte", "Markante Zitate"}),
-        words("fr", "Synthèse", "Transcription", "Contenu généré par l’IA.",
-              "Transcription automatique produite par l’IA.",
-              {"Résumé", "Actions à mener", "Décisions", "Risques", "Concepts clés", "Exemples",
-               "Questions ouvertes", "Points clés", "Citations marquantes"}),
-        words("es", "Informe", "Transcripción", "Contenido generado por IA.",
-              "Transcripción automática generada por IA.",
-              {"Resumen", "Tareas pendientes", "Decisiones", "Riesgos", "Conceptos clave",
-               "Ejemplos", "Cuestiones abiertas", "Puntos clave", "Citas destacadas"}),
-        words("pt-BR", "Briefing", "Transcrição", "Conteúdo gerado por IA.",
-              "Transcrição automática gerada por IA.",
-              {"Resumo", "Tarefas pendentes", "Decisões", "Riscos", "Conceitos-chave", "Exemplos",
-               "Questões em aberto", "Pontos principais", "Citações em destaque"}),
-    };
+    // The same words the exports write, so a document this system made is always
+    // recognised, in the vocabulary's fixed language order.
+    static const std::vector<DocumentWords> all = [] {
+        std::vector<DocumentWords> out;
+        for (const auto& c : ContentWords::all()) {
+            DocumentWords w{
+                c.language, c.briefing, c.transcript, c.briefingNoticeLead, c.transcriptNoticeLead,
+                {}};
+            for (auto section : BriefingSection::allCases())
+                w.sectionTitles.append(c.heading(section));
+            out.push_back(std::move(w));
+        }
+        return out;
+    }();
     return all;
 }
 
