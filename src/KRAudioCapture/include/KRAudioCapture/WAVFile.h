@@ -1,0 +1,73 @@
+#pragma once
+
+#include "KRAudioCapture/AudioFileError.h"
+#include "KRAudioCapture/AudioFormat.h"
+
+#include <QString>
+#include <cstdint>
+#include <span>
+
+namespace kr {
+
+// Writes a recording: RIFF WAVE, 16,000 Hz, one channel, 16-bit little-endian
+// PCM, with a 44-byte header ("fmt " then "data", the data chunk last). The
+// header sizes stay 0 until finalize(); WAVHeaderRepair restores a file whose
+// writer never finished.
+class WAVWriter {
+public:
+    // The most sample bytes a file can hold while the RIFF size (file length
+    // minus 8) still fits in 32 bits, kept even so that it holds whole frames.
+    static constexpr uint64_t maximumDataBytes = (0xFFFFFFFFull - 36) & ~uint64_t(1);
+
+    // Creates (or truncates) the file. Throws AudioFileError(cannotCreate).
+    // `dataByteLimit` lowers the limit above, never raises it.
+    explicit WAVWriter(const QString& path, uint64_t dataByteLimit = maximumDataBytes);
+    ~WAVWriter(); // finalizes, ignoring failures
+    WAVWriter(const WAVWriter&) = delete;
+    WAVWriter& operator=(const WAVWriter&) = delete;
+
+    const QString& url() const { return path_; }
+
+    // Appends frames in the processing format (16 kHz mono float; full scale
+    // ±1, clamped, rounded to the nearest integer). Throws AudioFileError:
+    // writeFailed (the file is cut back to what it held before), or
+    // sizeLimitReached when the samples would not fit the 32-bit sizes (nothing
+    // is written). After finalize() it does nothing.
+    void write(const PCMBuffer& buffer);
+    void write(std::span<const float> samples);
+
+    // Frames in the file (the last count once finalized).
+    int64_t frameCount() const { return int64_t(dataBytes_ / 2); }
+
+    // Writes the final sizes and closes the file; later calls do nothing. The
+    // file is closed even when the header cannot be written, which throws
+    // AudioFileError(writeFailed).
+    void finalize();
+
+private:
+    QString path_;
+    int fd_ = -1;
+    uint64_t dataBytes_ = 0;
+    uint64_t limit_;
+    std::vector<int16_t> scratch_;
+};
+
+namespace WAVHeaderRepair {
+// Fixes the sizes of a WAV file whose writer never finished: the data size
+// becomes every whole frame after the data header, the RIFF size follows.
+// Returns true when it rewrote the header, false when it left the file alone
+// (not RIFF WAVE, no data chunk, a sound header, nothing to count, sizes beyond
+// 32 bits). Throws AudioFileError when opening, reading or writing fails.
+bool repair(const QString& path);
+} // namespace WAVHeaderRepair
+
+namespace AudioFileCrop {
+// Shortens a WAV file in place to its first `seconds` (rounded to the nearest
+// frame, half away from zero). A length that is not positive, or not shorter
+// than the file, leaves it alone. The shortened file is built beside the
+// original and renamed over it, so a failure (thrown as AudioFileError) leaves
+// the original in place.
+void crop(const QString& path, double seconds);
+} // namespace AudioFileCrop
+
+} // namespace kr

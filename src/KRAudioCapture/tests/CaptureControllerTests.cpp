@@ -1,0 +1,297 @@
+#include "AudioTestSupport.h"
+#include "KRAudioCapture/AudioFileError.h"
+#include "KRAudioCapture/CaptureController.h"
+#include "KRTestSupport.h"
+#include "ScriptedCaptureBackend.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <stdexcept>
+#include <sys/resource.h>
+
+using namespace kr;
+using namespace std::chrono_literals;
+using kr::test::errorAs;
+using kr::test::outcome;
+
+namespace {
+
+struct Rig {
+    QTemporaryDir dir;
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
+    test::ScriptedCaptureBackend* backend = nullptr;
+    std::unique_ptr<CaptureController> controller;
+    std::mutex mutex;
+    std::vector<AudioChunk> received;
+
+    Rig() {
+        auto b = std::make_unique<test::ScriptedCaptureBackend>();
+        backend = b.get();
+        controller = std::make_unique<CaptureController>(std::move(b), clock);
+    }
+    QString wav() const { return dir.filePath(QStringLiteral("capture.wav")); }
+    CaptureController::ChunkCallback collector() {
+        return [this](const AudioChunk& c) {
+            std::lock_guard l(mutex);
+            received.push_back(c);
+        };
+    }
+    std::vector<AudioChunk> chunks() {
+        std::lock_guard l(mutex);
+        return received;
+    }
+    std::vector<CaptureHealth> healthSoFar() {
+        std::vector<CaptureHealth> out;
+        auto h = controller->health();
+        while (auto v = h.tryNext())
+            out.push_back(*v);
+        return out;
+    }
+};
+
+std::vector<float> ramp(size_t n, float scale) {
+    std::vector<float> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = scale * float(int(i % 200) - 100) / 100.f;
+    return v;
+}
+
+} // namespace
+
+TEST(CaptureController, RefusesOperationsThatDoNotFitTheState) {
+    Rig rig;
+    auto refused = [&](QFuture<void> f, CaptureState from, const char* action) {
+        const auto e = errorAs<CaptureError>(outcome(f));
+        ASSERT_TRUE(e.has_value()) << action;
+        EXPECT_EQ(*e, CaptureError::invalidTransition(from, action));
+    };
+    refused(rig.controller->stop(), CaptureState::idle, "stop");
+    refused(rig.controller->pause(), CaptureState::idle, "pause");
+    refused(rig.controller->resume(), CaptureState::idle, "resume");
+    ASSERT_EQ(outcome(rig.controller->start(std::nullopt)), nullptr);
+    refused(rig.controller->start(std::nullopt), CaptureState::running, "start");
+    refused(rig.controller->resume(), CaptureState::running, "resume");
+    ASSERT_EQ(outcome(rig.controller->pause()), nullptr);
+    EXPECT_EQ(rig.controller->state(), CaptureState::paused);
+    refused(rig.controller->pause(), CaptureState::paused, "pause");
+    refused(rig.controller->start(std::nullopt), CaptureState::paused, "start");
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+    EXPECT_EQ(rig.controller->state(), CaptureState::idle);
+    EXPECT_EQ(rig.backend->pauseCalls(), 1);
+    EXPECT_EQ(rig.backend->stopCalls(), 1);
+}
+
+TEST(CaptureController, WritesEveryChunkBeforeHandingItOnAndDrainsAtStop) {
+    Rig rig;
+    ASSERT_EQ(outcome(rig.controller->start(rig.wav(), rig.collector())), nullptr);
+    EXPECT_TRUE(QFile::exists(rig.wav()));
+    std::vector<std::vector<float>> sent;
+    for (int i = 0; i < 3; ++i) {
+        sent.push_back(ramp(1600, 0.2f * float(i + 1)));
+        ASSERT_TRUE(rig.backend->deliver(sent.back()));
+    }
+    ASSERT_TRUE(rig.backend->deliver(std::vector<float>{})); // empty: counted as 0, handed on
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+
+    EXPECT_EQ(rig.controller->totalSampleCount(), 4800);
+    const auto got = rig.chunks();
+    ASSERT_EQ(got.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(got[size_t(i)].samples, sent[size_t(i)]);
+    EXPECT_TRUE(got[3].samples.empty());
+
+    const auto wav = test::readWav(rig.wav());
+    ASSERT_EQ(wav.samples.size(), 4800u);
+    EXPECT_EQ(wav.dataSize, 9600u);
+    EXPECT_EQ(wav.riffSize, 36u + 9600u);
+    EXPECT_EQ(wav.samples[1601], int16_t(std::lrint(sent[1][1] * 32767.f)));
+    EXPECT_EQ(test::soxiSamples(rig.wav()), 4800);
+    EXPECT_FALSE(rig.controller->secondsSinceLastChunk().has_value());
+}
+
+TEST(CaptureController, DropsChunksWhilePausedAndRunsWithoutAFile) {
+    Rig rig;
+    ASSERT_EQ(outcome(rig.controller->start(std::nullopt, rig.collector())), nullptr);
+    ASSERT_EQ(outcome(rig.controller->pause()), nullptr);
+    EXPECT_FALSE(rig.controller->secondsSinceLastChunk().has_value());
+    rig.backend->deliver(ramp(1000, 0.5f));
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr); // drained while paused
+    EXPECT_EQ(rig.controller->totalSampleCount(), 0);
+    EXPECT_TRUE(rig.chunks().empty());
+    EXPECT_EQ(rig.dir.isValid(), true);
+    EXPECT_TRUE(QDir(rig.dir.path()).isEmpty());
+
+    // A new run counts from zero again.
+    ASSERT_EQ(outcome(rig.controller->start(std::nullopt, rig.collector())), nullptr);
+    rig.backend->deliver(ramp(320, 0.5f));
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+    EXPECT_EQ(rig.controller->totalSampleCount(), 320);
+}
+
+TEST(CaptureController, FailedBackendStartLeavesNoFileAndPassesTheErrorOn) {
+    Rig rig;
+    rig.backend->setStartScript(
+        [](int) { return std::make_exception_ptr(CaptureBackendError::deviceStartFailed(-50)); });
+    const auto e =
+        errorAs<CaptureBackendError>(outcome(rig.controller->start(rig.wav(), rig.collector())));
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->status(), -50);
+    EXPECT_FALSE(QFile::exists(rig.wav()));
+    EXPECT_EQ(rig.controller->state(), CaptureState::idle);
+    EXPECT_EQ(rig.controller->totalSampleCount(), 0);
+
+    // An unwritable location fails the start before the backend is asked.
+    const auto fileError = errorAs<AudioFileError>(outcome(rig.controller->start(
+        rig.dir.filePath(QStringLiteral("missing/folder/capture.wav")), rig.collector())));
+    ASSERT_TRUE(fileError.has_value());
+    EXPECT_EQ(fileError->reason(), AudioFileError::Reason::cannotCreate);
+    EXPECT_EQ(rig.backend->startCalls(), 1);
+}
+
+// The restart scenario: the backend stops unasked and never starts again.
+TEST(CaptureController, BackendThatNeverRestartsEndsFailedButStopStillFinalizes) {
+    Rig rig;
+    ASSERT_EQ(outcome(rig.controller->start(rig.wav(), rig.collector())), nullptr);
+    rig.backend->deliver(ramp(1600, 0.3f));
+    ASSERT_TRUE(
+        kr::test::processEventsUntil([&] { return rig.controller->totalSampleCount() == 1600; }));
+
+    rig.backend->setStartScript(
+        [](int) { return std::make_exception_ptr(CaptureBackendError::deviceStartFailed(1)); });
+    rig.backend->emitStopped(std::string("device unplugged"));
+    ASSERT_TRUE(kr::test::processEventsUntil([&] { return rig.clock->sleeps().size() == 5; }));
+    ASSERT_TRUE(kr::test::processEventsUntil([&] {
+        auto h = rig.controller->health();
+        return h.bufferedCount() == 2;
+    }));
+    EXPECT_EQ(rig.healthSoFar(), (std::vector{CaptureHealth::reconnecting, CaptureHealth::failed}));
+    EXPECT_EQ(rig.backend->startCalls(), 1 + 5);
+    EXPECT_EQ(rig.clock->sleeps(),
+              (std::vector<std::chrono::nanoseconds>{500ms, 1000ms, 1500ms, 2000ms, 2000ms}));
+    EXPECT_EQ(rig.controller->state(), CaptureState::running);
+
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+    EXPECT_EQ(rig.controller->state(), CaptureState::idle);
+    EXPECT_EQ(test::readWav(rig.wav()).samples.size(), 1600u);
+    EXPECT_EQ(test::soxiSamples(rig.wav()), 1600);
+}
+
+TEST(CaptureController, RestartRecoversAndTheFileContinues) {
+    Rig rig;
+    ASSERT_EQ(outcome(rig.controller->start(rig.wav(), rig.collector())), nullptr);
+    rig.backend->deliver(ramp(800, 0.3f));
+    ASSERT_TRUE(
+        kr::test::processEventsUntil([&] { return rig.controller->totalSampleCount() == 800; }));
+    // The second start (the first restart attempt) fails once, the next succeeds.
+    rig.backend->setStartScript([](int n) {
+        return n == 2 ? std::make_exception_ptr(std::runtime_error("busy")) : nullptr;
+    });
+    rig.clock->advance(9s);
+    EXPECT_NEAR(*rig.controller->secondsSinceLastChunk(), 9.0, 1e-9);
+    ASSERT_EQ(outcome(rig.controller->restart()), nullptr);
+    EXPECT_EQ(rig.healthSoFar(),
+              (std::vector{CaptureHealth::reconnecting, CaptureHealth::healthy}));
+    EXPECT_EQ(rig.backend->startCalls(), 3);
+    EXPECT_EQ(rig.clock->sleeps(), (std::vector<std::chrono::nanoseconds>{500ms}));
+    EXPECT_NEAR(*rig.controller->secondsSinceLastChunk(), 0.0, 1e-9);
+    rig.backend->deliver(ramp(800, 0.6f));
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+    EXPECT_EQ(rig.controller->totalSampleCount(), 1600);
+    EXPECT_EQ(test::readWav(rig.wav()).samples.size(), 1600u);
+}
+
+TEST(CaptureController, RestartIsDroppedWhileOneRunsAndIgnoredWhenNotRunning) {
+    Rig rig;
+    ASSERT_EQ(outcome(rig.controller->restart()), nullptr); // idle
+    ASSERT_EQ(outcome(rig.controller->start(std::nullopt)), nullptr);
+    ASSERT_EQ(outcome(rig.controller->pause()), nullptr);
+    ASSERT_EQ(outcome(rig.controller->restart()), nullptr); // paused
+    EXPECT_TRUE(rig.healthSoFar().empty());
+    EXPECT_EQ(rig.backend->startCalls(), 1);
+    ASSERT_EQ(outcome(rig.controller->resume()), nullptr);
+
+    rig.backend->holdStarts(true);
+    rig.backend->emitStopped(); // the event watch starts a restart ...
+    ASSERT_TRUE(kr::test::processEventsUntil([&] { return rig.backend->heldStartCount() == 1; }));
+    ASSERT_EQ(outcome(rig.controller->restart()), nullptr); // ... so this returns at once
+    EXPECT_EQ(rig.backend->startCalls(), 2);
+    // An event during that restart is taken after it and restarts once more.
+    rig.backend->emitStopped();
+    ASSERT_TRUE(kr::test::processEventsUntil([&] {
+        rig.backend->releaseHeldStarts();
+        return rig.backend->startCalls() == 3 && rig.controller->health().bufferedCount() == 4;
+    }));
+    EXPECT_EQ(rig.healthSoFar(),
+              (std::vector{CaptureHealth::reconnecting, CaptureHealth::healthy,
+                           CaptureHealth::reconnecting, CaptureHealth::healthy}));
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+}
+
+TEST(CaptureController, StopDuringAHeldRestartStopsTheBackendAgain) {
+    Rig rig;
+    ASSERT_EQ(outcome(rig.controller->start(std::nullopt)), nullptr);
+    rig.backend->holdStarts(true);
+    auto restart = rig.controller->restart();
+    ASSERT_TRUE(kr::test::processEventsUntil([&] { return rig.backend->heldStartCount() == 1; }));
+    auto stop = rig.controller->stop();
+    ASSERT_TRUE(kr::test::processEventsUntil([&] { return rig.backend->stopCalls() == 2; }));
+    rig.backend->releaseHeldStarts();
+    ASSERT_EQ(outcome(restart), nullptr);
+    ASSERT_EQ(outcome(stop), nullptr);
+    EXPECT_EQ(rig.controller->state(), CaptureState::idle);
+    EXPECT_EQ(rig.backend->stopCalls(), 3) << "the late start is stopped once more";
+    EXPECT_EQ(rig.healthSoFar(), (std::vector{CaptureHealth::reconnecting}));
+}
+
+TEST(CaptureController, WriteFailureIsReportedWhileChunksKeepFlowing) {
+    Rig rig;
+    ASSERT_EQ(outcome(rig.controller->start(rig.wav(), rig.collector())), nullptr);
+    // Cap the size of files this process may write: the second chunk no longer
+    // fits, so the write fails with EFBIG instead of a signal.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit cap = old;
+    cap.rlim_cur = 44 + 3200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cap), 0);
+    rig.backend->deliver(ramp(1600, 0.5f));
+    rig.backend->deliver(ramp(1600, 0.5f));
+    rig.backend->deliver(ramp(1600, 0.5f));
+    ASSERT_TRUE(kr::test::processEventsUntil([&] { return rig.chunks().size() == 3; }));
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+
+    EXPECT_EQ(rig.controller->totalSampleCount(), 4800);
+    auto problems = rig.controller->problems();
+    const auto problem = problems.tryNext();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->kind, CaptureProblem::Kind::recordingWriteFailed);
+    const auto e = errorAs<AudioFileError>(problem->error);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->reason(), AudioFileError::Reason::writeFailed);
+    EXPECT_FALSE(problems.tryNext().has_value()) << "reported once per run";
+    // The file holds the chunk written before the failure, with a sound header.
+    EXPECT_EQ(test::readWav(rig.wav()).samples.size(), 1600u);
+    EXPECT_EQ(test::soxiSamples(rig.wav()), 1600);
+}
+
+TEST(CaptureController, StreamErrorIsReportedByAwaitConsumption) {
+    Rig rig;
+    ASSERT_EQ(outcome(rig.controller->awaitConsumption()), nullptr); // no run
+    ASSERT_EQ(outcome(rig.controller->start(std::nullopt, rig.collector())), nullptr);
+    rig.backend->deliver(ramp(1000, 0.5f));
+    rig.backend->failStream(std::make_exception_ptr(
+        AudioFileError(AudioFileError::Reason::readFailed, -5, QStringLiteral("x"))));
+    const auto e = errorAs<AudioFileError>(outcome(rig.controller->awaitConsumption()));
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->reason(), AudioFileError::Reason::readFailed);
+    EXPECT_EQ(rig.controller->totalSampleCount(), 1000);
+    auto problems = rig.controller->problems();
+    const auto p = problems.tryNext();
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->kind, CaptureProblem::Kind::sourceFailed);
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+}
