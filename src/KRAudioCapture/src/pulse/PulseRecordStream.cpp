@@ -71,9 +71,17 @@ void RecordStream::onRead(pa_stream* s, size_t, void* self) {
         size_t bytes = 0;
         if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
             return;
-        // A hole (data absent) carries no samples: it is skipped, not filled.
-        if (data && rs->handlers_.data)
-            rs->handlers_.data(static_cast<const float*>(data), bytes / sizeof(float));
+        if (rs->handlers_.data) {
+            if (data) {
+                rs->handlers_.data(static_cast<const float*>(data), bytes / sizeof(float));
+            } else {
+                // A hole stands for time in which the device produced nothing
+                // (a monitor of an output that plays nothing sends its silence
+                // this way); it becomes silence, so the recording keeps time.
+                rs->silence_.assign(bytes / sizeof(float), 0.f);
+                rs->handlers_.data(rs->silence_.data(), rs->silence_.size());
+            }
+        }
         pa_stream_drop(s);
     }
 }

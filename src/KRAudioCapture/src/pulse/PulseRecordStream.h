@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kr::pulse {
 
@@ -57,6 +58,7 @@ private:
     Handlers handlers_;
     pa_stream* stream_ = nullptr;
     bool connected_ = false;
+    std::vector<float> silence_;
 };
 
 } // namespace kr::pulse
