@@ -13,3 +13,7 @@ function(kr_link_pulse_tests)
         target_link_libraries(KRAudioCapture_tests PRIVATE PkgConfig::KRAUDIO_PULSE)
     endif()
 endfunction()
+
+# The level meter is an observable QObject; the project runs moc by hand.
+qt6_wrap_cpp(KRAUDIO_LIVE_MOC ${CMAKE_CURRENT_SOURCE_DIR}/include/KRAudioCapture/InputLevelMeter.h)
+target_sources(KRAudioCapture PRIVATE ${KRAUDIO_LIVE_MOC})
