@@ -178,7 +178,8 @@ PCMBuffer AudioFormatConverter::convert(const PCMBuffer& buffer) {
     auto result = PCMBuffer::make(out, uint32_t(std::max<size_t>(produced.size(), estimate)));
     if (!result)
         throw ConversionError(ConversionError::Code::couldNotAllocateBuffer);
-    std::memcpy(result->floatChannelData(0), produced.data(), produced.size() * sizeof(float));
+    if (!produced.empty())
+        std::memcpy(result->floatChannelData(0), produced.data(), produced.size() * sizeof(float));
     result->setFrameLength(uint32_t(produced.size()));
     return std::move(*result);
 }

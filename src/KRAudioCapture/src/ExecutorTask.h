@@ -4,6 +4,7 @@
 // and is resumed only on its actor's executor (every awaiter below posts its
 // resumption there), so a task and its awaiter never run concurrently.
 
+#include <KRCore/Cancellation.h>
 #include <KRCore/SerialExecutor.h>
 #include <QException>
 #include <QFuture>
@@ -110,10 +111,13 @@ void detach(ExecutorTask<T>&& task) {
 template <typename T>
 T futureResult(QFuture<T>& f) {
     try {
-        if constexpr (std::is_void_v<T>)
-            f.waitForFinished();
-        else
+        f.waitForFinished();
+        if constexpr (!std::is_void_v<T>) {
+            // A promise dropped without a result leaves a cancelled future.
+            if (f.resultCount() == 0)
+                throw CancellationError();
             return f.result();
+        }
     } catch (const QUnhandledException& e) {
         if (e.exception())
             std::rethrow_exception(e.exception());

@@ -129,9 +129,9 @@ QString AudioFixtures::speechAt(int rate, int channels) {
     const QString out = path(QStringLiteral("speech-%1-%2.wav").arg(rate).arg(channels));
     if (!QFile::exists(out))
         runTool(QStringLiteral("sox"),
-                {speech(), QStringLiteral("-b"), QStringLiteral("16"), out, QStringLiteral("rate"),
-                 QStringLiteral("-v"), QString::number(rate), QStringLiteral("channels"),
-                 QString::number(channels)});
+                {QStringLiteral("-R"), speech(), QStringLiteral("-b"), QStringLiteral("16"), out,
+                 QStringLiteral("rate"), QStringLiteral("-v"), QString::number(rate),
+                 QStringLiteral("channels"), QString::number(channels)});
     return out;
 }
 
@@ -139,10 +139,10 @@ QString AudioFixtures::reference16k() {
     const QString out = path(QStringLiteral("reference-16k.f32"));
     if (!QFile::exists(out))
         runTool(QStringLiteral("sox"),
-                {speech(), QStringLiteral("-e"), QStringLiteral("float"), QStringLiteral("-b"),
-                 QStringLiteral("32"), QStringLiteral("-t"), QStringLiteral("raw"), out,
-                 QStringLiteral("rate"), QStringLiteral("-v"), QStringLiteral("16000"),
-                 QStringLiteral("channels"), QStringLiteral("1")});
+                {QStringLiteral("-R"), speech(), QStringLiteral("-e"), QStringLiteral("float"),
+                 QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-t"),
+                 QStringLiteral("raw"), out, QStringLiteral("rate"), QStringLiteral("-v"),
+                 QStringLiteral("16000"), QStringLiteral("channels"), QStringLiteral("1")});
     return out;
 }
 

@@ -4,7 +4,9 @@
 #include "KRTestSupport.h"
 #include "ScriptedCaptureBackend.h"
 
+#include <KRCore/Cancellation.h>
 #include <QFile>
+#include <QPromise>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -294,4 +296,45 @@ TEST(CaptureController, StreamErrorIsReportedByAwaitConsumption) {
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(p->kind, CaptureProblem::Kind::sourceFailed);
     ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+}
+
+TEST(CaptureController, CanBeDroppedMidRunAndMidRestart) {
+    {
+        Rig rig;
+        ASSERT_EQ(outcome(rig.controller->start(rig.wav(), rig.collector())), nullptr);
+        EXPECT_EQ(rig.controller->secondsSinceLastChunk(), 0.0);
+        for (int i = 0; i < 20; ++i)
+            rig.backend->deliver(ramp(160, 0.1f));
+        rig.controller.reset(); // no stop: threads end, nothing hangs
+    }
+    {
+        // A restart that waits on the real clock between failed attempts is cut
+        // short when the controller goes away.
+        auto backend = std::make_unique<test::ScriptedCaptureBackend>();
+        auto* b = backend.get();
+        auto controller = std::make_unique<CaptureController>(std::move(backend));
+        ASSERT_EQ(outcome(controller->start(std::nullopt)), nullptr);
+        b->setStartScript(
+            [](int) { return std::make_exception_ptr(CaptureBackendError::noCaptureContent()); });
+        b->emitStopped();
+        ASSERT_TRUE(kr::test::processEventsUntil([&] { return b->startCalls() >= 2; }));
+        controller.reset(); // returns: the pending pause is cut short
+    }
+}
+
+TEST(CaptureController, ABackendFutureWithoutAResultFailsTheStart) {
+    class Dropping final : public CaptureBackend {
+    public:
+        QFuture<AudioChunkStream> start() override {
+            QPromise<AudioChunkStream> p;
+            p.start();
+            return p.future(); // the promise goes away unfinished
+        }
+        QFuture<void> pause() override { return QtFuture::makeReadyFuture(); }
+        QFuture<void> resume() override { return QtFuture::makeReadyFuture(); }
+        QFuture<void> stop() override { return QtFuture::makeReadyFuture(); }
+    };
+    CaptureController controller(std::make_unique<Dropping>());
+    EXPECT_TRUE(errorAs<CancellationError>(outcome(controller.start(std::nullopt))).has_value());
+    EXPECT_EQ(controller.state(), CaptureState::idle);
 }

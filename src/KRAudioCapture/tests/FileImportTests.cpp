@@ -1,0 +1,246 @@
+#include "AudioFileDecoder.h"
+#include "AudioTestSupport.h"
+#include "KRAudioCapture/AudioFileError.h"
+#include "KRAudioCapture/CaptureController.h"
+#include "KRAudioCapture/FileCaptureBackend.h"
+#include "KRTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace kr;
+using kr::test::errorAs;
+using kr::test::outcome;
+
+namespace {
+
+struct ImportResult {
+    std::exception_ptr startError;
+    std::exception_ptr consumptionError;
+    int64_t total = 0;
+    std::vector<float> samples;
+    std::vector<size_t> chunkSizes;
+};
+
+// The import road of the recording session: a 60 s read-ahead, 16,384-frame
+// blocks, a controller writing the WAV file and a consumer that releases each
+// chunk at once.
+ImportResult importFile(const QString& file, const QString& wav, uint32_t blockFrames = 16384) {
+    auto gate = std::make_shared<ReadAhead>(60);
+    CaptureController controller(std::make_unique<FileCaptureBackend>(file, blockFrames, gate));
+    ImportResult r;
+    std::mutex m;
+    r.startError = outcome(controller.start(wav, [&](const AudioChunk& c) {
+        std::lock_guard l(m);
+        r.samples.insert(r.samples.end(), c.samples.begin(), c.samples.end());
+        r.chunkSizes.push_back(c.samples.size());
+        gate->release(c.frameCount());
+    }));
+    if (r.startError)
+        return r;
+    r.consumptionError = outcome(controller.awaitConsumption());
+    EXPECT_EQ(outcome(controller.stop()), nullptr);
+    r.total = controller.totalSampleCount();
+    return r;
+}
+
+} // namespace
+
+// The import scenario: every container the user may bring, through the
+// controller into a WAV recording.
+TEST(FileImport, ImportsEveryContainerAtTheRightLengthAndShape) {
+    test::AudioFixtures fx;
+    const std::vector<float> reference = test::readRawFloats(fx.reference16k());
+    ASSERT_GT(reference.size(), 16000u);
+    struct Case {
+        QString file;
+        double minCorrelation;
+    };
+    const QString mp4 = fx.path(QStringLiteral("speech.mp4"));
+    test::runTool(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("color=c=black:s=64x48:r=5"), QStringLiteral("-i"),
+                   fx.speechAt(48000, 2), QStringLiteral("-shortest"), QStringLiteral("-c:v"),
+                   QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                   QStringLiteral("-b:a"), QStringLiteral("160k"), mp4});
+    const Case cases[] = {
+        {fx.speechAt(44100, 2), 0.99},
+        {fx.speechAt(48000, 2), 0.99},
+        {fx.encoded(QStringLiteral("speech.mp3"), 48000, 2,
+                    {QStringLiteral("-b:a"), QStringLiteral("192k")}),
+         0.99},
+        {fx.encoded(QStringLiteral("speech.flac"), 44100, 2), 0.99},
+        {fx.encoded(QStringLiteral("speech.opus"), 48000, 2,
+                    {QStringLiteral("-b:a"), QStringLiteral("128k")}),
+         0.99},
+        {fx.encoded(QStringLiteral("speech.m4a"), 44100, 2,
+                    {QStringLiteral("-b:a"), QStringLiteral("160k")}),
+         0.99},
+        {mp4, 0.99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QFileInfo(c.file).fileName().toStdString());
+        const QString wav = fx.path(QFileInfo(c.file).fileName() + QStringLiteral(".rec.wav"));
+        const ImportResult r = importFile(c.file, wav);
+        ASSERT_EQ(r.startError, nullptr);
+        ASSERT_EQ(r.consumptionError, nullptr);
+        EXPECT_NEAR(double(r.total), double(reference.size()), 0.01 * double(reference.size()));
+        EXPECT_EQ(r.total, int64_t(r.samples.size()));
+        EXPECT_GT(test::bestCorrelation(reference, r.samples, 800), c.minCorrelation);
+        EXPECT_EQ(test::soxiSamples(wav), r.total);
+    }
+}
+
+TEST(FileImport, ReadsInBlocksAndKeepsTheConvertersLastSamples) {
+    test::AudioFixtures fx;
+    const QString tone = fx.path(QStringLiteral("tone.wav"));
+    test::runTool(QStringLiteral("sox"),
+                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
+                   QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                   QStringLiteral("16"), tone, QStringLiteral("synth"), QStringLiteral("10"),
+                   QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
+                   QStringLiteral("0.5")});
+    const ImportResult r = importFile(tone, fx.path(QStringLiteral("tone.rec.wav")));
+    ASSERT_EQ(r.consumptionError, nullptr);
+    // Ten seconds come out as ten seconds: nothing stays in the resampler.
+    EXPECT_NEAR(double(r.total), 160000.0, 2.0);
+    ASSERT_GT(r.chunkSizes.size(), 25u);
+    // The resampler hands out its output in runs of its own, so single chunks
+    // vary around the block's third; on average they are a third.
+    double sum = 0;
+    for (size_t i = 1; i + 2 < r.chunkSizes.size(); ++i) {
+        EXPECT_NEAR(double(r.chunkSizes[i]), 5461.33, 546.0) << "chunk " << i;
+        sum += double(r.chunkSizes[i]);
+    }
+    EXPECT_NEAR(sum / double(r.chunkSizes.size() - 3), 5461.33, 55.0);
+    // The tail is the tone itself, not silence or a click.
+    const float* tail = r.samples.data() + r.samples.size() - 160;
+    float peak = 0;
+    for (int i = 0; i < 160; ++i)
+        peak = std::max(peak, std::abs(tail[i]));
+    EXPECT_GT(peak, 0.4f);
+    EXPECT_LT(peak, 0.6f);
+}
+
+TEST(FileImport, BadInputFailsTheStartWithItsReasonAndLeavesNoFile) {
+    test::AudioFixtures fx;
+    using R = AudioFileError::Reason;
+    const QString text = fx.path(QStringLiteral("notes.mp3"));
+    kr::test::writeAll(text, "These are meeting notes, not audio.\n");
+    const QString empty = fx.path(QStringLiteral("empty.wav"));
+    kr::test::writeAll(empty, {});
+    const QString truncated = fx.path(QStringLiteral("truncated.wav"));
+    kr::test::writeAll(truncated, kr::test::readAll(fx.speechAt(16000, 1)).left(20));
+    const QString videoOnly = fx.path(QStringLiteral("silent-film.mp4"));
+    test::runTool(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("color=c=black:s=64x48:r=5:d=1"), QStringLiteral("-c:v"),
+                   QStringLiteral("mpeg4"), videoOnly});
+    struct Case {
+        QString file;
+        R reason;
+    };
+    const Case cases[] = {
+        {text, R::notAudio},
+        {empty, R::notAudio},
+        {truncated, R::notAudio},
+        {videoOnly, R::noAudioTrack},
+        {fx.path(QStringLiteral("missing.wav")), R::cannotOpen},
+        {fx.dir(), R::cannotOpen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString wav = fx.path(QStringLiteral("rec.wav"));
+        const ImportResult r = importFile(c.file, wav);
+        const auto e = errorAs<AudioFileError>(r.startError);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->reason(), c.reason);
+        EXPECT_FALSE(QFile::exists(wav));
+    }
+}
+
+TEST(FileImport, AZeroLengthWavImportsAsAnEmptyRecording) {
+    test::AudioFixtures fx;
+    const QString none = fx.path(QStringLiteral("zero.wav"));
+    test::runTool(QStringLiteral("sox"),
+                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                   QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                   QStringLiteral("16"), none, QStringLiteral("trim"), QStringLiteral("0"),
+                   QStringLiteral("0")});
+    const QString wav = fx.path(QStringLiteral("zero.rec.wav"));
+    const ImportResult r = importFile(none, wav);
+    ASSERT_EQ(r.startError, nullptr);
+    EXPECT_EQ(r.consumptionError, nullptr);
+    EXPECT_EQ(r.total, 0);
+    EXPECT_TRUE(r.chunkSizes.empty());
+    EXPECT_EQ(test::soxiSamples(wav), 0);
+}
+
+TEST(FileImport, AReadErrorMidFileIsReportedNotTakenForTheEnd) {
+    test::AudioFixtures fx;
+    const QString file = fx.speechAt(16000, 1);
+    const int64_t size = QFileInfo(file).size();
+    detail::setImportReadFaultForTesting(size / 2);
+    const ImportResult r = importFile(file, fx.path(QStringLiteral("cut.rec.wav")), 1024);
+    detail::setImportReadFaultForTesting(-1);
+    ASSERT_EQ(r.startError, nullptr);
+    const auto e = errorAs<AudioFileError>(r.consumptionError);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->reason(), AudioFileError::Reason::readFailed);
+    // What came before the failure is kept, in the file as well.
+    EXPECT_GT(r.total, 0);
+    EXPECT_LT(r.total, (size - 44) / 2);
+    EXPECT_EQ(test::soxiSamples(fx.path(QStringLiteral("cut.rec.wav"))), r.total);
+}
+
+TEST(FileImport, DamagedPacketsOfACompressedFileAreSkipped) {
+    test::AudioFixtures fx;
+    const QString mp3 = fx.encoded(QStringLiteral("damaged.mp3"), 48000, 2,
+                                   {QStringLiteral("-b:a"), QStringLiteral("128k")});
+    QByteArray bytes = kr::test::readAll(mp3);
+    const qsizetype at = bytes.size() / 2;
+    for (qsizetype i = 0; i < 100; ++i)
+        bytes[at + i] = char(0xA5 ^ (i * 37));
+    kr::test::writeAll(mp3, bytes);
+    const std::vector<float> reference = test::readRawFloats(fx.reference16k());
+    const ImportResult r = importFile(mp3, fx.path(QStringLiteral("damaged.rec.wav")));
+    ASSERT_EQ(r.startError, nullptr);
+    EXPECT_EQ(r.consumptionError, nullptr);
+    // Only the few damaged frames are lost; what precedes them is intact.
+    EXPECT_NEAR(double(r.total), double(reference.size()), 0.03 * double(reference.size()));
+    const size_t half = reference.size() * 2 / 5;
+    EXPECT_GT(test::bestCorrelation(std::vector<float>(reference.begin(), reference.begin() + half),
+                                    std::vector<float>(r.samples.begin(), r.samples.begin() + half),
+                                    800),
+              0.99);
+}
+
+TEST(FileImport, ReadAheadHoldsTheReaderAndStopWakesIt) {
+    test::AudioFixtures fx;
+    const QString file = fx.speechAt(16000, 1);
+    auto gate = std::make_shared<ReadAhead>(0.5); // 8,000 samples
+    FileCaptureBackend backend(file, 4096, gate);
+    auto started = backend.start();
+    AudioChunkStream stream = started.result();
+    // Blocks are admitted while any room is left: 4,096 + 4,096 = 8,192, then wait.
+    ASSERT_TRUE(kr::test::processEventsUntil([&] { return gate->hasWaiter(); }));
+    EXPECT_EQ(gate->outstanding(), 8192);
+    backend.pause().waitForFinished();
+    backend.resume().waitForFinished();
+    EXPECT_EQ(stream.bufferedCount(), 2u) << "pause and resume change nothing";
+    gate->release(4096);
+    ASSERT_TRUE(kr::test::processEventsUntil(
+        [&] { return stream.bufferedCount() == 3u && gate->hasWaiter(); }));
+    backend.stop().waitForFinished();
+    backend.stop().waitForFinished();
+    int chunks = 0;
+    while (stream.waitNext())
+        ++chunks;
+    EXPECT_EQ(chunks, 3);
+    EXPECT_TRUE(stream.isEnded());
+}

@@ -1,0 +1,123 @@
+#include "KRAudioCapture/NearFieldGate.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace kr;
+
+namespace {
+
+// Noise of a given RMS level, reproducible.
+std::vector<float> noise(size_t n, float rms, unsigned seed = 7) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> d(0.f, rms);
+    std::vector<float> v(n);
+    for (auto& x : v)
+        x = d(rng);
+    return v;
+}
+
+std::vector<float> tone(size_t n, float amplitude, double hz = 220) {
+    std::vector<float> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = amplitude * float(std::sin(2 * 3.14159265358979 * hz * double(i) / 16000.0));
+    return v;
+}
+
+// Gain applied per sample, read back from a constant input of 1.
+std::vector<float> gainOf(NearFieldGate& g, size_t n) {
+    return g.process(std::vector<float>(n, 1.f));
+}
+
+} // namespace
+
+TEST(NearFieldGate, SessionSettingsDeriveTheirFrameCounts) {
+    const NearFieldGate g = NearFieldGate::makeForSession();
+    EXPECT_EQ(g.hangoverFrames(), 30);
+    EXPECT_EQ(g.recoveryFrames(), 250);
+    EXPECT_EQ(g.primeRemaining(), 50);
+    EXPECT_FLOAT_EQ(g.gainStep(), 0.0125f);
+    const NearFieldGate tiny(3, 0.18f, 0.6f, 0.005, 0.02f, 0, 0, 0.001);
+    EXPECT_EQ(tiny.hangoverFrames(), 1);
+    EXPECT_EQ(tiny.recoveryFrames(), 1);
+    EXPECT_EQ(tiny.primeRemaining(), 0);
+    EXPECT_FLOAT_EQ(tiny.gainStep(), 1.0f);
+}
+
+TEST(NearFieldGate, SteadyNoiseIsPassedWhilePrimingThenHeldThenRampedDown) {
+    NearFieldGate g = NearFieldGate::makeForSession();
+    const auto in = noise(160 * 120, 0.01f);
+    const auto out = g.process(in);
+    ASSERT_EQ(out.size(), in.size());
+    // 50 priming frames and 29 hangover frames pass untouched.
+    for (size_t i = 0; i < 160 * 79; ++i)
+        ASSERT_EQ(out[i], in[i]) << i;
+    // On the 80th frame the gain ramps down, reaching 0.02 within 79 samples.
+    const size_t closing = 160 * 79;
+    EXPECT_NEAR(out[closing] / in[closing], 1.0f - 0.0125f, 1e-4f);
+    for (size_t i = closing + 79; i < out.size(); i += 13)
+        EXPECT_NEAR(out[i], in[i] * 0.02f, 1e-6f);
+    EXPECT_FALSE(g.isOpen());
+    EXPECT_FLOAT_EQ(g.currentGain(), 0.02f);
+    EXPECT_TRUE(g.process({}).empty());
+}
+
+TEST(NearFieldGate, DigitalSilenceAtTheStartDoesNotPinTheFloorAtZero) {
+    NearFieldGate g = NearFieldGate::makeForSession();
+    g.process(std::vector<float>(160, 0.f));
+    EXPECT_EQ(g.noiseFloor(), 0.f);
+    g.process(noise(160 * 200, 0.01f));
+    EXPECT_GT(g.noiseFloor(), 0.002f) << "the floor follows the noise again";
+    EXPECT_FALSE(g.isOpen()) << "steady noise does not hold the gate open";
+    EXPECT_FLOAT_EQ(g.currentGain(), 0.02f);
+}
+
+TEST(NearFieldGate, NearTalkerPassesAndAFarTalkerIsTurnedDown) {
+    NearFieldGate g = NearFieldGate::makeForSession();
+    g.process(noise(160 * 100, 0.001f)); // a quiet room, past priming
+    const auto near = g.process(tone(160 * 100, 0.5f));
+    EXPECT_TRUE(g.isOpen());
+    EXPECT_FLOAT_EQ(g.currentGain(), 1.f);
+    EXPECT_NEAR(near.back(), tone(160 * 100, 0.5f).back(), 1e-6f);
+    // A voice at 0.05 is well above the floor but below 0.18 x the reference.
+    const auto far = g.process(tone(160 * 200, 0.05f, 330));
+    EXPECT_FALSE(g.isOpen());
+    EXPECT_FLOAT_EQ(g.currentGain(), 0.02f);
+    EXPECT_GT(g.rejectingFrames(), 100);
+    // After 250 rejected frames the reference falls faster and the far voice
+    // eventually passes as the only talker.
+    g.process(tone(160 * 400, 0.05f, 330));
+    EXPECT_TRUE(g.isOpen());
+}
+
+TEST(NearFieldGate, FramesStartAtEachCallsFirstSampleAndTheGainCarriesOver) {
+    auto run = [](const std::vector<size_t>& cuts) {
+        NearFieldGate g(3, 0.18f, 0.6f, 0.3, 0.02f, 0.005, 0.0, 2.5);
+        std::vector<float> in = noise(160 * 10, 0.001f, 3);
+        const auto loud = tone(160 * 10, 0.5f);
+        in.insert(in.end(), loud.begin(), loud.end());
+        std::vector<float> out;
+        size_t at = 0;
+        for (size_t n : cuts) {
+            const auto part = g.process(
+                std::vector<float>(in.begin() + ptrdiff_t(at), in.begin() + ptrdiff_t(at + n)));
+            EXPECT_EQ(part.size(), n);
+            out.insert(out.end(), part.begin(), part.end());
+            at += n;
+        }
+        return out;
+    };
+    // Cuts on frame boundaries change nothing.
+    EXPECT_EQ(run({3200}), run({1600, 160, 1440}));
+    // A 250-sample call is two frames (160 + 90); the next call starts a new
+    // frame at its own first sample. Priming counts the frames.
+    NearFieldGate primed(3, 0.18f, 0.6f, 0.3, 0.02f, 0.005, 0.05, 2.5);
+    EXPECT_EQ(primed.primeRemaining(), 5);
+    primed.process(noise(250, 0.01f));
+    EXPECT_EQ(primed.primeRemaining(), 3);
+    primed.process(noise(70, 0.01f));
+    EXPECT_EQ(primed.primeRemaining(), 2);
+    NearFieldGate g = NearFieldGate::makeForSession();
+    EXPECT_EQ(gainOf(g, 250).size(), 250u);
+}

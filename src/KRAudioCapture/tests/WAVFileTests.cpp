@@ -1,0 +1,222 @@
+#include "AudioTestSupport.h"
+#include "KRAudioCapture/AudioFormatConverter.h"
+#include "KRAudioCapture/WAVFile.h"
+#include "KRTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace kr;
+
+namespace {
+
+QByteArray u32(uint32_t v) {
+    return QByteArray(reinterpret_cast<const char*>(&v), 4);
+}
+QByteArray u16(uint16_t v) {
+    return QByteArray(reinterpret_cast<const char*>(&v), 2);
+}
+QByteArray fmtChunk(uint16_t align = 2, uint32_t size = 16) {
+    QByteArray b =
+        "fmt " + u32(size) + u16(1) + u16(1) + u32(16000) + u32(32000) + u16(align) + u16(16);
+    b += QByteArray(int(size) - 16, '\0');
+    if (size % 2)
+        b += '\0';
+    return b;
+}
+// A WAV file as an unfinished writer leaves it: sizes as given, then `tail`.
+QByteArray wavBytes(uint32_t riff, uint32_t dataSize, const QByteArray& tail,
+                    const QByteArray& between = {}) {
+    return "RIFF" + u32(riff) + "WAVE" + fmtChunk() + between + "data" + u32(dataSize) + tail;
+}
+uint32_t u32At(const QByteArray& b, int at) {
+    uint32_t v;
+    std::memcpy(&v, b.constData() + at, 4);
+    return v;
+}
+
+} // namespace
+
+TEST(WAVWriter, WritesTheRecordingFormatByteForByte) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.wav"));
+    {
+        WAVWriter w(path);
+        EXPECT_EQ(kr::test::readAll(path).size(), 44) << "the file exists from the start";
+        w.write(std::vector<float>{0.f, 0.5f, -0.5f, 1.f, -1.f, 2.f, -3.f, 1e-6f});
+        w.write(std::vector<float>{}); // nothing
+        EXPECT_EQ(w.frameCount(), 8);
+        w.finalize();
+        w.write(std::vector<float>{0.25f}); // after finalize: no effect
+        EXPECT_EQ(w.frameCount(), 8);
+        w.finalize();
+    }
+    QByteArray expected = "RIFF" + u32(36 + 16) + "WAVE" + fmtChunk() + "data" + u32(16);
+    for (int16_t s : {0, 16384, -16384, 32767, -32767, 32767, -32767, 0})
+        expected += u16(uint16_t(s));
+    EXPECT_EQ(kr::test::readAll(path).toHex(), expected.toHex());
+    EXPECT_EQ(test::soxiSamples(path), 8);
+}
+
+TEST(WAVWriter, AcceptsProcessingFormatBuffersAndRefusesToOverflowTheSizes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.wav"));
+    WAVWriter w(path, 10); // room for five frames
+    auto buffer = PCMBuffer::make(AudioFormatConverter::outputFormat(), 4);
+    ASSERT_TRUE(buffer.has_value());
+    for (int i = 0; i < 4; ++i)
+        buffer->floatChannelData(0)[i] = 0.1f * float(i);
+    buffer->setFrameLength(4);
+    w.write(*buffer);
+    try {
+        w.write(std::vector<float>{0.f, 0.f});
+        ADD_FAILURE() << "the size limit must refuse the write";
+    } catch (const AudioFileError& e) {
+        EXPECT_EQ(e.reason(), AudioFileError::Reason::sizeLimitReached);
+    }
+    w.write(std::vector<float>{0.9f}); // still fits
+    EXPECT_EQ(w.frameCount(), 5);
+    w.finalize();
+    const auto wav = test::readWav(path);
+    EXPECT_EQ(wav.samples.size(), 5u);
+    EXPECT_EQ(wav.riffSize, 36u + 10u);
+    // The real limit keeps the RIFF size (file length - 8) within 32 bits.
+    EXPECT_EQ(WAVWriter::maximumDataBytes + 36, 0xFFFFFFFFull - 1);
+}
+
+TEST(WAVWriter, CreationFailureIsTyped) {
+    QTemporaryDir dir;
+    try {
+        WAVWriter w(dir.filePath(QStringLiteral("no/such/folder/x.wav")));
+        ADD_FAILURE();
+    } catch (const AudioFileError& e) {
+        EXPECT_EQ(e.reason(), AudioFileError::Reason::cannotCreate);
+        EXPECT_EQ(e.code(), ENOENT);
+    }
+}
+
+TEST(WAVHeaderRepair, RewritesOnlyHeadersThatNeedIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.wav"));
+    const QByteArray audio1001(1001, '\x11');
+    const QByteArray audio2000(2000, '\x22');
+    struct Case {
+        const char* name;
+        QByteArray before;
+        bool repaired;
+        QByteArray after; // when repaired
+    };
+    const QByteArray oddChunk = "LIST" + u32(3) + "abc" + '\0';
+    const Case cases[] = {
+        {"unfinished: sizes from the whole frames after the data header", wavBytes(0, 0, audio1001),
+         true, wavBytes(36 + 1000, 1000, audio1001)},
+        {"data size past the end", wavBytes(99, 5000, audio2000), true,
+         wavBytes(36 + 2000, 2000, audio2000)},
+        {"data size ending before the end stays", wavBytes(7, 1000, audio2000), false, {}},
+        {"odd extra chunk is skipped with its pad byte", wavBytes(0, 0, audio2000, oddChunk), true,
+         wavBytes(36 + 12 + 2000, 2000, audio2000, oddChunk)},
+        {"finished file", wavBytes(36 + 2000, 2000, audio2000), false, {}},
+        {"cut off after the header", wavBytes(0, 0, {}), false, {}},
+        {"one byte only after the header", wavBytes(0, 0, "\x01"), false, {}},
+        {"not RIFF", "RIFX" + wavBytes(0, 0, audio2000).mid(4), false, {}},
+        {"not WAVE", wavBytes(0, 0, audio2000).replace(8, 4, "AVI "), false, {}},
+        {"shorter than 12 bytes", QByteArray("RIFF\0\0\0\0WAV", 11), false, {}},
+        {"fmt shorter than 16",
+         "RIFF" + u32(0) + "WAVE" + "fmt " + u32(14) + QByteArray(14, '\1') + "data" + u32(0) +
+             audio2000,
+         false,
+         {}},
+        {"no data chunk", "RIFF" + u32(0) + "WAVE" + fmtChunk(), false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kr::test::writeAll(path, c.before));
+        EXPECT_EQ(WAVHeaderRepair::repair(path), c.repaired);
+        EXPECT_EQ(kr::test::readAll(path).toHex(), (c.repaired ? c.after : c.before).toHex());
+    }
+    // The worked example: 1,001 bytes after the header of a 44-byte layout.
+    ASSERT_TRUE(kr::test::writeAll(path, wavBytes(0, 0, audio1001)));
+    ASSERT_TRUE(WAVHeaderRepair::repair(path));
+    const QByteArray fixed = kr::test::readAll(path);
+    EXPECT_EQ(u32At(fixed, 40), 1000u);
+    EXPECT_EQ(u32At(fixed, 4), 36u + 1000u);
+    EXPECT_EQ(fixed.size(), 44 + 1001);
+    EXPECT_EQ(test::soxiSamples(path), 500);
+
+    EXPECT_THROW(WAVHeaderRepair::repair(dir.filePath(QStringLiteral("missing.wav"))),
+                 AudioFileError);
+}
+
+TEST(WAVHeaderRepair, RestoresARecordingWhoseWriterNeverFinished) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("crashed.wav"));
+    auto* w = new WAVWriter(path);
+    w->write(std::vector<float>(4000, 0.25f));
+    // The process dies here: the file keeps its zero sizes.
+    const QByteArray unfinished = kr::test::readAll(path);
+    delete w;
+    ASSERT_TRUE(kr::test::writeAll(path, unfinished));
+    EXPECT_EQ(u32At(unfinished, 40), 0u);
+    ASSERT_TRUE(WAVHeaderRepair::repair(path));
+    EXPECT_EQ(test::soxiSamples(path), 4000);
+    EXPECT_FALSE(WAVHeaderRepair::repair(path));
+}
+
+TEST(AudioFileCrop, ShortensInPlaceToWholeFramesAndLeavesBadLengthsAlone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ten.wav"));
+    {
+        WAVWriter w(path);
+        std::vector<float> s(160000);
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = 0.5f * std::sin(float(i) * 0.05f);
+        w.write(s);
+        w.finalize();
+    }
+    const QByteArray original = kr::test::readAll(path);
+    for (double seconds : {0.0, -1.0, std::nan(""), 10.0, 10.00003, 12.0}) {
+        AudioFileCrop::crop(path, seconds);
+        EXPECT_EQ(kr::test::readAll(path), original) << seconds;
+    }
+    AudioFileCrop::crop(path, 4.0);
+    QByteArray expected = original.left(44 + 128000);
+    expected.replace(4, 4, u32(36 + 128000));
+    expected.replace(40, 4, u32(128000));
+    EXPECT_EQ(kr::test::readAll(path).toHex(), expected.toHex());
+    EXPECT_EQ(test::soxiSamples(path), 64000);
+
+    AudioFileCrop::crop(path, 1.00003); // 16,000.48 frames: 16,000
+    EXPECT_EQ(test::soxiSamples(path), 16000);
+    AudioFileCrop::crop(path, 0.00003125); // 0.5 frame rounds away from zero: 1
+    EXPECT_EQ(test::soxiSamples(path), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("ten.wav")})
+        << "no temporary folder is left behind";
+
+    EXPECT_THROW(AudioFileCrop::crop(dir.filePath(QStringLiteral("missing.wav")), 1.0),
+                 AudioFileError);
+    const QString text = dir.filePath(QStringLiteral("notes.wav"));
+    kr::test::writeAll(text, "not a recording");
+    EXPECT_THROW(AudioFileCrop::crop(text, 1.0), AudioFileError);
+    EXPECT_EQ(kr::test::readAll(text), QByteArray("not a recording"));
+}
+
+TEST(AudioFileCrop, KeepsAForeignFilesFormat) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stereo.wav"));
+    test::runTool(QStringLiteral("sox"),
+                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                   QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                   QStringLiteral("16"), path, QStringLiteral("synth"), QStringLiteral("3"),
+                   QStringLiteral("sine"), QStringLiteral("300")});
+    AudioFileCrop::crop(path, 1.5);
+    const auto wav = test::readWav(path);
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.sampleRate, 44100u);
+    EXPECT_EQ(wav.samples.size(), 66150u * 2);
+    EXPECT_EQ(test::soxiSamples(path), 66150); // soxi counts frames
+}
