@@ -8,6 +8,7 @@
 #include "KRAudioCapture/ProcessTapCaptureBackend.h"
 #include "KRAudioCapture/SystemAudioCaptureBackend.h"
 #include "PulseTestSupport.h"
+#include "ScriptedCaptureBackend.h"
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -385,4 +386,31 @@ TEST(LiveCaptureBackendFactory, PicksTheSoundServerBackendForTheSource) {
                       CaptureBackendFactory::make(AudioSource::system, true, false).get()),
                   nullptr);
     }
+}
+
+// A restart must not drop what the old stream still held: a live backend's
+// stream may hold the last fraction of a second when its device goes away.
+TEST(LiveCaptureController, RestartConsumesWhatTheOldStreamStillHeld) {
+    auto owned = std::make_unique<ScriptedCaptureBackend>();
+    ScriptedCaptureBackend* backend = owned.get();
+    CaptureController controller(std::move(owned));
+    std::mutex m;
+    std::vector<float> seen;
+    wait(controller.start(std::nullopt, [&](const AudioChunk& chunk) {
+        QThread::msleep(5); // a slow consumer lets the chunks pile up
+        std::lock_guard lock(m);
+        seen.push_back(chunk.samples.front());
+    }));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(backend->deliver(std::vector<float>(160, float(i))));
+    wait(controller.restart());
+    for (int i = 20; i < 30; ++i)
+        ASSERT_TRUE(backend->deliver(std::vector<float>(160, float(i))));
+    wait(controller.stop());
+    std::vector<float> expected;
+    for (int i = 0; i < 30; ++i)
+        expected.push_back(float(i));
+    std::lock_guard lock(m);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(controller.totalSampleCount(), 30 * 160);
 }
