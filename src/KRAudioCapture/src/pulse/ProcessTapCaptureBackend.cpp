@@ -99,9 +99,7 @@ void ProcessTapCaptureBackend::followSinkInput(uint32_t sinkInput, uint32_t sink
             Tap tap;
             tap.stream = pulse::RecordStream::openNoWait(
                 *self->connection_, "Application audio", info->monitor_source_name, kFragmentMs,
-                static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE |
-                                               (self->paused_ ? PA_STREAM_START_CORKED : 0)),
-                std::move(handlers), index);
+                PA_STREAM_DONT_MOVE, std::move(handlers), index);
             self->taps_.emplace(index, std::move(tap));
         } catch (const pulse::PulseError&) {
             // The application went away meanwhile; nothing to follow.
@@ -245,6 +243,8 @@ QFuture<void> ProcessTapCaptureBackend::resume() {
             if (!connection_->isAlive()) {
                 failure = pa_strerror(connection_->lastError());
             } else {
+                // Streams that appeared while paused were never corked; their
+                // audio was ignored until now.
                 for (auto& [index, tap] : taps_) {
                     if (tap.stream->isRunning())
                         tap.stream->setCorked(false);
