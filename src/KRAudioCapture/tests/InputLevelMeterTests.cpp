@@ -4,6 +4,7 @@
 #include "KRTestSupport.h"
 #include "PulseTestSupport.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kr;
@@ -97,4 +98,33 @@ TEST(InputLevelMeter, FollowsAChangeOfTheDefaultInput) {
     pactl({QStringLiteral("set-default-source"), QStringLiteral("kr_test_mic")});
     processEventsUntil([] { return false; }, 300);
     EXPECT_FALSE(monitor.isRunning());
+}
+
+TEST(InputLevelMeter, SaysWhyItCannotRunAndTriesAgainOnTheNextStart) {
+    AudioInputMonitor monitor;
+    int unavailableChanges = 0;
+    QObject::connect(&monitor, &AudioInputMonitor::unavailableChanged,
+                     [&] { ++unavailableChanges; });
+    {
+        QTemporaryDir dir;
+        const QByteArray old = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", ("unix:" + dir.filePath("no-server")).toUtf8());
+        monitor.start();
+        if (old.isEmpty())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", old);
+    }
+    EXPECT_EQ(monitor.unavailable(), AudioInputMonitor::Unavailable::microphoneAccess);
+    EXPECT_FALSE(monitor.isRunning());
+    EXPECT_EQ(unavailableChanges, 1);
+    EXPECT_EQ(monitor.level(), 0.f);
+
+    if (!qEnvironmentVariableIsSet("KR_TEST_PULSE"))
+        return;
+    PulseTurn turn;
+    monitor.start();
+    EXPECT_TRUE(monitor.isRunning());
+    EXPECT_FALSE(monitor.unavailable().has_value());
+    monitor.stop();
 }
