@@ -254,8 +254,15 @@ struct CaptureController::Impl {
             co_return;
         isRestarting = true;
         owner.health_.yield(CaptureHealth::reconnecting);
-        retireConsumer();
+        // The old stream is consumed to its end (stop() finishes it) before the
+        // new run starts: a restart loses none of the audio captured before it
+        // and the recording stays in order.
+        auto old = consumer;
         co_await on(backend->stop());
+        if (old)
+            co_await on(old->ended);
+        if (consumer == old)
+            retireConsumer();
 
         for (int attempt = 1;; ++attempt) {
             if (state != CaptureState::running || lifetime.stop_requested()) {

@@ -1,0 +1,416 @@
+// Live capture against the private sound server of the test run: speech played
+// into the null sink and recorded back, a sink that disappears mid-run, a tone
+// source as the microphone, and the per-application mix.
+#include "AudioTestSupport.h"
+#include "KRAudioCapture/CaptureBackendFactory.h"
+#include "KRAudioCapture/CaptureController.h"
+#include "KRAudioCapture/MicrophoneCaptureBackend.h"
+#include "KRAudioCapture/ProcessTapCaptureBackend.h"
+#include "KRAudioCapture/SystemAudioCaptureBackend.h"
+#include "PulseTestSupport.h"
+#include "ScriptedCaptureBackend.h"
+
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace kr;
+using namespace kr::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kSink = QStringLiteral("kr_test_sink");
+
+AudioChunkStream startedStream(CaptureBackend& backend) {
+    QFuture<AudioChunkStream> f = backend.start();
+    f.waitForFinished();
+    return f.result();
+}
+
+void wait(QFuture<void> f) {
+    ASSERT_EQ(outcome(std::move(f)), nullptr);
+}
+
+// Takes what a stream holds now, without waiting.
+std::vector<float> drain(const AudioChunkStream& stream) {
+    std::vector<float> all;
+    while (auto chunk = stream.tryNext())
+        all.insert(all.end(), chunk->samples.begin(), chunk->samples.end());
+    return all;
+}
+
+// Waits up to `limit` for the next element of a stream.
+template <typename T>
+std::optional<T> nextWithin(const AsyncQueue<T>& queue, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (auto v = queue.tryNext())
+            return v;
+        if (queue.isEnded() || std::chrono::steady_clock::now() > until)
+            return std::nullopt;
+        QThread::msleep(10);
+    }
+}
+
+bool becomes(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+std::vector<float> wavFloats(const QString& path) {
+    const WavContents wav = readWav(path);
+    std::vector<float> out;
+    out.reserve(wav.samples.size());
+    for (int16_t s : wav.samples)
+        out.push_back(float(s) / 32768.f);
+    return out;
+}
+
+std::unique_ptr<CaptureBackend> makeBackend(const std::string& which) {
+    if (which == "system")
+        return std::make_unique<ScreenCaptureBackend>();
+    if (which == "tap")
+        return std::make_unique<ProcessTapCaptureBackend>();
+    return std::make_unique<MicrophoneCaptureBackend>(which == "isolated");
+}
+
+// A null sink with no low-latency listener renders up to two seconds ahead; a
+// monitor stream that connects then hears nothing until real time has caught
+// up with what was rendered. A sound card does not do that, so the tests that
+// measure how much a recording holds first put the sink into the live pace a
+// real output has, with a listener of its own that has begun to hear it.
+class LivePacedSink {
+public:
+    LivePacedSink() {
+        stream_ = startedStream(listener_);
+        EXPECT_TRUE(nextWithin(stream_, 3s).has_value()) << "the sink never reached live pace";
+    }
+    ~LivePacedSink() { listener_.stop().waitForFinished(); }
+
+private:
+    ScreenCaptureBackend listener_;
+    AudioChunkStream stream_;
+};
+
+} // namespace
+
+TEST(LiveSystemAudio, SpeechPlayedIntoTheSinkIsRecordedThroughTheController) {
+    KR_REQUIRE_TEST_PULSE();
+    PulseTurn turn;
+    DefaultDevice sink(DefaultDevice::sink, kSink);
+    QTemporaryDir dir;
+    const QString speech = dir.filePath("speech.wav");
+    makeSpeech(QStringLiteral("The quarterly review starts now. Please share the numbers for "
+                              "the northern region, then we talk about hiring."),
+               speech);
+    const QString wavPath = dir.filePath("recording.wav");
+    LivePacedSink paced;
+
+    CaptureController controller(std::make_unique<ScreenCaptureBackend>());
+    wait(controller.start(wavPath));
+    Playback playback(speech, kSink);
+    QThread::msleep(5000);
+    wait(controller.stop());
+
+    const std::vector<float> recorded = wavFloats(wavPath);
+    EXPECT_NEAR(double(recorded.size()), 80000.0, 4000.0);
+    EXPECT_EQ(controller.totalSampleCount(), int64_t(recorded.size()));
+    // espeak-ng speaks at a fair level: the recording is far above the silence
+    // of an idle null sink.
+    EXPECT_GT(rms(recorded), 0.02);
+    // ... and it is speech, loud in parts and quiet between words.
+    double loudest = 0, quietest = 1;
+    for (size_t at = 0; at + 1600 <= recorded.size(); at += 1600) {
+        const double r = rms(std::span(recorded).subspan(at, 1600));
+        loudest = std::max(loudest, r);
+        quietest = std::min(quietest, r);
+    }
+    EXPECT_GT(loudest, 0.05);
+    EXPECT_LT(quietest, loudest / 4);
+}
+
+TEST(LiveSystemAudio, SilenceStillDeliversSamplesWithoutARestart) {
+    KR_REQUIRE_TEST_PULSE();
+    PulseTurn turn;
+    DefaultDevice sink(DefaultDevice::sink, kSink);
+    LivePacedSink paced;
+    CaptureController controller(std::make_unique<ScreenCaptureBackend>());
+    wait(controller.start(std::nullopt));
+    double longestGap = 0;
+    for (int i = 0; i < 40; ++i) {
+        QThread::msleep(250);
+        longestGap = std::max(longestGap, controller.secondsSinceLastChunk().value_or(99));
+    }
+    const int64_t frames = controller.totalSampleCount();
+    wait(controller.stop());
+    EXPECT_NEAR(double(frames), 160000.0, 8000.0);
+    // The stall watchdog restarts after 6 s without a chunk; silence must not
+    // look like a stall.
+    EXPECT_LT(longestGap, 1.0);
+    EXPECT_FALSE(controller.health().tryNext().has_value()) << "no restart happened";
+}
+
+// The server ends the recording unasked: exactly one stopped event, the run's
+// stream finished, and a later start works again.
+TEST(LiveSystemAudio, AnUnrequestedEndIsReportedOnceAndEndsTheRun) {
+    KR_REQUIRE_TEST_PULSE();
+    PulseTurn turn;
+    struct Case {
+        const char* name;
+        std::function<void(PulseModule&)> end;
+    };
+    const Case cases[] = {
+        {"output removed", [](PulseModule& m) { m.unload(); }},
+        {"client killed", [](PulseModule&) { EXPECT_EQ(killOwnClients("system-audio"), 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PulseModule extra(QStringLiteral("module-null-sink"),
+                          {QStringLiteral("sink_name=kr_test_extra")});
+        DefaultDevice sink(DefaultDevice::sink, QStringLiteral("kr_test_extra"));
+        ScreenCaptureBackend backend;
+        AudioChunkStream stream = startedStream(backend);
+        ASSERT_TRUE(nextWithin(stream, 2s).has_value());
+        c.end(extra);
+        const auto event = nextWithin(backend.events(), 3s);
+        ASSERT_TRUE(event.has_value());
+        EXPECT_TRUE(event->reason.has_value());
+        EXPECT_TRUE(becomes([&] { return stream.isEnded(); }, 3s));
+        EXPECT_FALSE(nextWithin(backend.events(), 500ms).has_value()) << "a second event";
+        wait(backend.stop());
+        // Restarted, it records the default output that is left.
+        AudioChunkStream again = startedStream(backend);
+        EXPECT_TRUE(nextWithin(again, 2s).has_value());
+        wait(backend.stop());
+        EXPECT_TRUE(again.isEnded());
+    }
+}
+
+TEST(LiveSystemAudio, UnloadingTheSinkMidRunRestartsTheController) {
+    KR_REQUIRE_TEST_PULSE();
+    PulseTurn turn;
+    DefaultDevice fallback(DefaultDevice::sink, kSink);
+    LivePacedSink paced; // the output the restart falls back on
+    PulseModule extra(QStringLiteral("module-null-sink"),
+                      {QStringLiteral("sink_name=kr_test_extra")});
+    DefaultDevice sink(DefaultDevice::sink, QStringLiteral("kr_test_extra"));
+    CaptureController controller(std::make_unique<ScreenCaptureBackend>());
+    wait(controller.start(std::nullopt));
+    QThread::msleep(300);
+    extra.unload();
+    EXPECT_EQ(nextWithin(controller.health(), 3s), CaptureHealth::reconnecting);
+    EXPECT_EQ(nextWithin(controller.health(), 5s), CaptureHealth::healthy);
+    EXPECT_FALSE(nextWithin(controller.health(), 1s).has_value()) << "one restart only";
+    const int64_t before = controller.totalSampleCount();
+    QThread::msleep(500);
+    EXPECT_GT(controller.totalSampleCount(), before) << "chunks flow after the restart";
+    EXPECT_EQ(controller.state(), CaptureState::running);
+    wait(controller.stop());
+}
+
+TEST(LiveSystemAudio, PauseStopsDeliveryAndResumeContinuesTheSameStream) {
+    KR_REQUIRE_TEST_PULSE();
+    PulseTurn turn;
+    DefaultDevice sink(DefaultDevice::sink, kSink);
+    ScreenCaptureBackend backend;
+    AudioChunkStream stream = startedStream(backend);
+    ASSERT_TRUE(nextWithin(stream, 2s).has_value());
+    wait(backend.pause());
+    drain(stream);
+    QThread::msleep(300);
+    EXPECT_TRUE(drain(stream).empty());
+    EXPECT_FALSE(stream.isEnded());
+    wait(backend.resume());
+    EXPECT_TRUE(nextWithin(stream, 2s).has_value());
+    wait(backend.stop());
+    EXPECT_TRUE(stream.isEnded());
+    EXPECT_FALSE(backend.events().tryNext().has_value());
+}
+
+TEST(LiveMicrophone, RecordsAToneFromTheVirtualSource) {
+    KR_REQUIRE_TEST_PULSE();
+    PulseTurn turn;
+    PulseModule tone(QStringLiteral("module-sine-source"),
+                     {QStringLiteral("source_name=kr_test_tone"), QStringLiteral("frequency=440"),
+                      QStringLiteral("rate=16000")});
+    DefaultDevice source(DefaultDevice::source, QStringLiteral("kr_test_tone"));
+    for (bool isolation : {false, true}) {
+        SCOPED_TRACE(isolation ? "voice isolation" : "plain");
+        QTemporaryDir dir;
+        auto owned = std::make_unique<MicrophoneCaptureBackend>(isolation);
+        MicrophoneCaptureBackend* backend = owned.get();
+        CaptureController controller(std::move(owned));
+        wait(controller.start(dir.filePath("mic.wav")));
+        QThread::msleep(1500);
+        wait(controller.stop());
+        EXPECT_EQ(backend->voiceProcessingActive(), isolation);
+        const std::vector<float> recorded = wavFloats(dir.filePath("mic.wav"));
+        ASSERT_GT(recorded.size(), 16000u);
+        const auto lastSecond = std::span(recorded).last(16000);
+        EXPECT_GT(rms(lastSecond), 0.05);
+        // A 440 Hz tone crosses zero 880 times a second.
+        int crossings = 0;
+        for (size_t i = 1; i < lastSecond.size(); ++i)
+            crossings += (lastSecond[i - 1] < 0) != (lastSecond[i] < 0);
+        EXPECT_NEAR(crossings, 880, 40);
+    }
+}
+
+TEST(LiveMicrophone, AChangeOfTheDefaultInputIsReportedOnlyWhileRunning) {
+    KR_REQUIRE_TEST_PULSE();
+    PulseTurn turn;
+    PulseModule other(QStringLiteral("module-null-source"),
+                      {QStringLiteral("source_name=kr_test_other_mic")});
+    DefaultDevice source(DefaultDevice::source, QStringLiteral("kr_test_mic"));
+    MicrophoneCaptureBackend backend(false);
+    AudioChunkStream stream = startedStream(backend);
+
+    wait(backend.pause());
+    pactl({QStringLiteral("set-default-source"), QStringLiteral("kr_test_other_mic")});
+    EXPECT_FALSE(nextWithin(backend.events(), 500ms).has_value()) << "paused";
+    wait(backend.resume());
+    pactl({QStringLiteral("set-default-source"), QStringLiteral("kr_test_mic")});
+    const auto event = nextWithin(backend.events(), 3s);
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->reason, "audio engine configuration changed");
+    EXPECT_FALSE(nextWithin(backend.events(), 500ms).has_value()) << "one report per run";
+    EXPECT_FALSE(stream.isEnded()) << "the controller's restart ends the run";
+    wait(backend.stop());
+    pactl({QStringLiteral("set-default-source"), QStringLiteral("kr_test_other_mic")});
+    EXPECT_FALSE(nextWithin(backend.events(), 500ms).has_value()) << "stopped";
+}
+
+// A resume that cannot continue is reported as stopped(reason) and keeps the
+// run's stream open, for the microphone and the per-application mix alike.
+TEST(LiveCapture, AFailedResumeIsReportedAndKeepsTheStreamOpen) {
+    KR_REQUIRE_TEST_PULSE();
+    PulseTurn turn;
+    struct Case {
+        const char* backend;
+        const char* role;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"microphone", "microphone", "the microphone did not start again: "},
+        {"tap", "process-tap", "application audio did not start again: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.backend);
+        auto backend = makeBackend(c.backend);
+        AudioChunkStream stream = startedStream(*backend);
+        wait(backend->pause());
+        EXPECT_EQ(killOwnClients(c.role), 1);
+        EXPECT_FALSE(nextWithin(backend->events(), 300ms).has_value()) << "paused";
+        wait(backend->resume());
+        const auto event = backend->events().tryNext();
+        ASSERT_TRUE(event.has_value());
+        ASSERT_TRUE(event->reason.has_value());
+        EXPECT_EQ(event->reason->rfind(c.prefix, 0), 0u) << *event->reason;
+        EXPECT_FALSE(stream.isEnded());
+        wait(backend->stop());
+        EXPECT_TRUE(stream.isEnded());
+    }
+}
+
+// A start while the previous run's stream is still open ends that stream, so
+// whoever still reads it is not left waiting.
+TEST(LiveCapture, StartingAgainFinishesTheStreamStillOpen) {
+    KR_REQUIRE_TEST_PULSE();
+    PulseTurn turn;
+    for (const char* which : {"system", "tap", "microphone"}) {
+        SCOPED_TRACE(which);
+        auto backend = makeBackend(which);
+        AudioChunkStream first = startedStream(*backend);
+        AudioChunkStream second = startedStream(*backend);
+        EXPECT_TRUE(first.isEnded());
+        EXPECT_FALSE(second.isEnded());
+        wait(backend->stop());
+        EXPECT_TRUE(second.isEnded());
+    }
+}
+
+TEST(LiveProcessTap, MixesWhatApplicationsPlayAndDeliversSilenceOtherwise) {
+    KR_REQUIRE_TEST_PULSE();
+    PulseTurn turn;
+    QTemporaryDir dir;
+    const QString speech = dir.filePath("speech.wav");
+    makeSpeech(QStringLiteral("Every application is heard on its own stream."), speech);
+
+    ProcessTapCaptureBackend backend;
+    AudioChunkStream stream = startedStream(backend);
+    QThread::msleep(1000);
+    const std::vector<float> quiet = drain(stream);
+    // Paced by the clock: about a second less the mixing delay, all silent.
+    EXPECT_NEAR(double(quiet.size()), 16000.0 - double(ProcessTapCaptureBackend::kMixDelaySamples),
+                2400.0);
+    EXPECT_EQ(rms(quiet), 0.0);
+
+    {
+        Playback playback(speech, kSink); // a new application stream, followed
+        EXPECT_TRUE(playback.waitForEnd(15000));
+    }
+    QThread::msleep(500);
+    const std::vector<float> heard = drain(stream);
+    EXPECT_GT(rms(heard), 0.01);
+    wait(backend.stop());
+    EXPECT_TRUE(stream.isEnded());
+    EXPECT_FALSE(backend.events().tryNext().has_value());
+}
+
+TEST(LiveCaptureBackendFactory, PicksTheSoundServerBackendForTheSource) {
+    auto mic = CaptureBackendFactory::make(AudioSource::microphone, true, true);
+    auto* m = dynamic_cast<MicrophoneCaptureBackend*>(mic.get());
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->voiceIsolation());
+    EXPECT_FALSE(m->voiceProcessingActive()) << "nothing is switched on before a start";
+    auto plain = CaptureBackendFactory::make(AudioSource::microphone, false, false);
+    EXPECT_FALSE(dynamic_cast<MicrophoneCaptureBackend&>(*plain).voiceIsolation());
+    // What the application asks for: system audio from the default output.
+    for (bool isolation : {false, true}) {
+        auto system = CaptureBackendFactory::make(AudioSource::system, false, isolation);
+        EXPECT_NE(dynamic_cast<ScreenCaptureBackend*>(system.get()), nullptr);
+    }
+    EXPECT_NE(dynamic_cast<ScreenCaptureBackend*>(CaptureBackendFactory::makeDefault(false).get()),
+              nullptr);
+    if (qEnvironmentVariableIsSet("KR_TEST_PULSE")) {
+        PulseTurn turn;
+        EXPECT_NE(dynamic_cast<ProcessTapCaptureBackend*>(
+                      CaptureBackendFactory::make(AudioSource::system, true, false).get()),
+                  nullptr);
+    }
+}
+
+// A restart must not drop what the old stream still held: a live backend's
+// stream may hold the last fraction of a second when its device goes away.
+TEST(LiveCaptureController, RestartConsumesWhatTheOldStreamStillHeld) {
+    auto owned = std::make_unique<ScriptedCaptureBackend>();
+    ScriptedCaptureBackend* backend = owned.get();
+    CaptureController controller(std::move(owned));
+    std::mutex m;
+    std::vector<float> seen;
+    wait(controller.start(std::nullopt, [&](const AudioChunk& chunk) {
+        QThread::msleep(5); // a slow consumer lets the chunks pile up
+        std::lock_guard lock(m);
+        seen.push_back(chunk.samples.front());
+    }));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(backend->deliver(std::vector<float>(160, float(i))));
+    wait(controller.restart());
+    for (int i = 20; i < 30; ++i)
+        ASSERT_TRUE(backend->deliver(std::vector<float>(160, float(i))));
+    wait(controller.stop());
+    std::vector<float> expected;
+    for (int i = 0; i < 30; ++i)
+        expected.push_back(float(i));
+    std::lock_guard lock(m);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(controller.totalSampleCount(), 30 * 160);
+}

@@ -1,0 +1,173 @@
+#include "PulseTestSupport.h"
+
+#include <QProcess>
+#include <fcntl.h>
+#include <pulse/pulseaudio.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace kr::test {
+
+PulseTurn::PulseTurn() {
+    const QByteArray dir = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray path = (dir.isEmpty() ? QByteArray("/tmp") : dir) + "/kr-pulse-tests.lock";
+    fd_ = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+        ::flock(fd_, LOCK_EX);
+}
+
+PulseTurn::~PulseTurn() {
+    if (fd_ >= 0)
+        ::close(fd_); // releases the lock
+}
+
+QString pactl(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("pactl"), args);
+    p.waitForFinished(10000);
+    EXPECT_EQ(p.exitCode(), 0) << "pactl " << args.join(' ').toStdString() << ": "
+                               << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+PulseModule::PulseModule(const QString& name, const QStringList& args) {
+    bool ok = false;
+    index_ = pactl(QStringList{QStringLiteral("load-module"), name} + args).toUInt(&ok);
+    loaded_ = ok;
+    EXPECT_TRUE(ok) << "could not load " << name.toStdString();
+}
+
+PulseModule::~PulseModule() {
+    unload();
+}
+
+void PulseModule::unload() {
+    if (!loaded_)
+        return;
+    loaded_ = false;
+    pactl({QStringLiteral("unload-module"), QString::number(index_)});
+}
+
+DefaultDevice::DefaultDevice(Kind kind, const QString& name) : kind_(kind) {
+    previous_ = pactl(
+        {kind == sink ? QStringLiteral("get-default-sink") : QStringLiteral("get-default-source")});
+    pactl({kind == sink ? QStringLiteral("set-default-sink") : QStringLiteral("set-default-source"),
+           name});
+}
+
+DefaultDevice::~DefaultDevice() {
+    if (previous_.isEmpty())
+        return;
+    QProcess::execute(
+        QStringLiteral("pactl"),
+        {kind_ == sink ? QStringLiteral("set-default-sink") : QStringLiteral("set-default-source"),
+         previous_});
+}
+
+void makeSpeech(const QString& text, const QString& wavPath) {
+    QProcess p;
+    p.start(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wavPath, text});
+    p.waitForFinished(30000);
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+struct Playback::Impl {
+    QProcess process;
+};
+
+Playback::Playback(const QString& wavPath, const QString& sink) : d_(new Impl) {
+    d_->process.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, wavPath});
+    EXPECT_TRUE(d_->process.waitForStarted(5000));
+}
+
+Playback::~Playback() {
+    if (d_->process.state() != QProcess::NotRunning) {
+        d_->process.kill();
+        d_->process.waitForFinished(5000);
+    }
+    delete d_;
+}
+
+bool Playback::waitForEnd(int ms) {
+    return d_->process.waitForFinished(ms) && d_->process.exitCode() == 0;
+}
+
+namespace {
+
+struct KillJob {
+    pa_threaded_mainloop* loop = nullptr;
+    std::string role;
+    std::string pid;
+    std::vector<uint32_t> clients;
+    bool listed = false;
+};
+
+} // namespace
+
+int killOwnClients(const std::string& role) {
+    KillJob job;
+    job.role = role;
+    job.pid = std::to_string(::getpid());
+    job.loop = pa_threaded_mainloop_new();
+    pa_context* c = pa_context_new(pa_threaded_mainloop_get_api(job.loop), "kr-test-killer");
+    pa_context_set_state_callback(
+        c,
+        [](pa_context*, void* l) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
+        },
+        job.loop);
+    pa_threaded_mainloop_lock(job.loop);
+    pa_threaded_mainloop_start(job.loop);
+    pa_context_connect(c, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+    while (pa_context_get_state(c) != PA_CONTEXT_READY &&
+           PA_CONTEXT_IS_GOOD(pa_context_get_state(c)))
+        pa_threaded_mainloop_wait(job.loop);
+    int killed = 0;
+    if (pa_context_get_state(c) == PA_CONTEXT_READY) {
+        pa_operation* op = pa_context_get_client_info_list(
+            c,
+            [](pa_context*, const pa_client_info* info, int eol, void* data) {
+                auto* j = static_cast<KillJob*>(data);
+                if (eol != 0) {
+                    j->listed = true;
+                    pa_threaded_mainloop_signal(j->loop, 0);
+                    return;
+                }
+                const char* role = pa_proplist_gets(info->proplist, "kestrelroom.role");
+                const char* pid = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+                if (role && pid && j->role == role && j->pid == pid)
+                    j->clients.push_back(info->index);
+            },
+            &job);
+        while (!job.listed)
+            pa_threaded_mainloop_wait(job.loop);
+        pa_operation_unref(op);
+        for (uint32_t index : job.clients) {
+            bool done = false;
+            struct Done {
+                pa_threaded_mainloop* loop;
+                bool* done;
+            } d{job.loop, &done};
+            pa_operation* k = pa_context_kill_client(
+                c, index,
+                [](pa_context*, int, void* data) {
+                    auto* dd = static_cast<Done*>(data);
+                    *dd->done = true;
+                    pa_threaded_mainloop_signal(dd->loop, 0);
+                },
+                &d);
+            while (!done)
+                pa_threaded_mainloop_wait(job.loop);
+            pa_operation_unref(k);
+            ++killed;
+        }
+    }
+    pa_context_disconnect(c);
+    pa_context_unref(c);
+    pa_threaded_mainloop_unlock(job.loop);
+    pa_threaded_mainloop_stop(job.loop);
+    pa_threaded_mainloop_free(job.loop);
+    return killed;
+}
+
+} // namespace kr::test

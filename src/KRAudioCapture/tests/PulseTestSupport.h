@@ -1,0 +1,97 @@
+#pragma once
+
+// Helpers for the tests that run against the private sound server started for
+// the test run (scripts/test-services): skipping without it, keeping tests that
+// change the server's defaults from overlapping, loading modules, playing
+// speech, and cutting our own clients off the server.
+
+#include <QString>
+#include <QStringList>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#define KR_REQUIRE_TEST_PULSE()                                                                    \
+    do {                                                                                           \
+        if (!qEnvironmentVariableIsSet("KR_TEST_PULSE"))                                           \
+            GTEST_SKIP() << "KR_TEST_PULSE is not set: no private sound server for this run "      \
+                            "(scripts/test starts one through scripts/test-services)";             \
+    } while (0)
+
+namespace kr::test {
+
+// Held by every test that uses the sound server. ctest runs test cases as
+// separate processes in parallel; the server's default devices are shared, so
+// these tests take turns (an exclusive lock on a file in the runtime folder).
+class PulseTurn {
+public:
+    PulseTurn();
+    ~PulseTurn();
+    PulseTurn(const PulseTurn&) = delete;
+    PulseTurn& operator=(const PulseTurn&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// pactl with the given arguments; its standard output (trimmed). Fails the test
+// on a non-zero exit.
+QString pactl(const QStringList& args);
+
+// Loads a module and unloads it at the end of the scope (unless already gone).
+class PulseModule {
+public:
+    PulseModule(const QString& name, const QStringList& args);
+    ~PulseModule();
+    void unload();
+    unsigned index() const { return index_; }
+
+private:
+    unsigned index_ = 0;
+    bool loaded_ = false;
+};
+
+// Sets a default device for the scope and restores the previous one.
+class DefaultDevice {
+public:
+    enum Kind { sink, source };
+    DefaultDevice(Kind kind, const QString& name);
+    ~DefaultDevice();
+
+private:
+    Kind kind_;
+    QString previous_;
+};
+
+// Renders `text` with espeak-ng into `wavPath`.
+void makeSpeech(const QString& text, const QString& wavPath);
+
+// Plays a file into a sink without waiting (paplay); stop() or the end of the
+// scope ends it.
+class Playback {
+public:
+    Playback(const QString& wavPath, const QString& sink);
+    ~Playback();
+    bool waitForEnd(int ms);
+
+private:
+    struct Impl;
+    Impl* d_;
+};
+
+// Kills, on the server, the clients of this process whose role property is
+// `role`, as if the server had thrown them out. Returns how many it killed.
+int killOwnClients(const std::string& role);
+
+// Root mean square of samples.
+inline double rms(std::span<const float> s) {
+    double sum = 0;
+    for (float v : s)
+        sum += double(v) * v;
+    return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
+}
+
+} // namespace kr::test
