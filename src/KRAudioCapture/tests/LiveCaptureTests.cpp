@@ -42,10 +42,15 @@ std::vector<float> drain(const AudioChunkStream& stream) {
     return all;
 }
 
+// The sound server runs beside every other test, and under the sanitizers on
+// two cores it can be slow to answer: every limit is stretched alike, which
+// makes "nothing else arrives" checks stricter, never looser.
+constexpr int kPatience = 3;
+
 // Waits up to `limit` for the next element of a stream.
 template <typename T>
 std::optional<T> nextWithin(const AsyncQueue<T>& queue, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto until = std::chrono::steady_clock::now() + limit * kPatience;
     for (;;) {
         if (auto v = queue.tryNext())
             return v;
@@ -56,7 +61,7 @@ std::optional<T> nextWithin(const AsyncQueue<T>& queue, std::chrono::millisecond
 }
 
 bool becomes(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto until = std::chrono::steady_clock::now() + limit * kPatience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
