@@ -65,6 +65,7 @@ public:
 
     void setCoordinator(EngineCoordinator* coordinator) { coordinator_ = coordinator; }
     EngineCoordinator* coordinator() const { return coordinator_; }
+    const std::shared_ptr<InferenceEngine>& engine() const { return engine_; }
     bool isAvailable() const { return engine_ != nullptr; }
     qsizetype maxChunkChars() const { return maxChunkChars_; }
 
