@@ -31,5 +31,25 @@
         <source>Auto-detect</source>
         <translation>Détection automatique</translation>
     </message>
+    <message>
+        <source>Analyzing…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%@: extracting…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%@: part %lld of %lld…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%@: combining %lld parts…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn't draft the briefing. Choose Generate to try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

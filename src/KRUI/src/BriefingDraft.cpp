@@ -1,0 +1,392 @@
+// The draft run of InsightViewModel: engine turn, classification, chunking,
+// section by section streaming, merges and the empty-section rules.
+
+#include "KRCore/Cancellation.h"
+#include "KRCore/TextServices.h"
+#include "KRInference/ContentWords.h"
+#include "KRInference/TranscriptBriefer.h"
+#include "KRUI/InsightViewModel.h"
+#include "KRUI/InterfaceLanguage.h"
+#include "KRUI/Messages.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <initializer_list>
+
+// Locals that live across a suspension are declared outside loops and every
+// awaited call is made in a statement of its own: g++ 12 destroys some
+// temporaries of a co_await expression twice.
+
+namespace kr::ui {
+
+namespace {
+
+const QString analyzingKey = QStringLiteral("Analyzing…");
+const QString extractingKey = QStringLiteral("%@: extracting…");
+const QString partKey = QStringLiteral("%@: part %lld of %lld…");
+const QString combiningKey = QStringLiteral("%@: combining %lld parts…");
+const QString failedKey =
+    QStringLiteral("Couldn't draft the briefing. Choose Generate to try again.");
+
+// Fills a message's "%@" (text) and "%lld" (whole number) placeholders in order,
+// or by position where a translation writes "%2$@"; "%%" is a percent sign.
+QString formatted(const QString& pattern, std::initializer_list<QString> values) {
+    const std::vector<QString> args(values);
+    QString out;
+    size_t next = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != u'%' || i + 1 >= pattern.size()) {
+            out += pattern[i];
+            continue;
+        }
+        if (pattern[i + 1] == u'%') {
+            out += u'%';
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        size_t index = next;
+        qsizetype digitsEnd = j;
+        while (digitsEnd < pattern.size() && pattern[digitsEnd].isDigit())
+            ++digitsEnd;
+        const bool positional =
+            digitsEnd > j && digitsEnd < pattern.size() && pattern[digitsEnd] == u'$';
+        if (positional) {
+            index = pattern.mid(j, digitsEnd - j).toULongLong() - 1;
+            j = digitsEnd + 1;
+        }
+        qsizetype length = 0;
+        if (QStringView(pattern).mid(j).startsWith(u"@"))
+            length = 1;
+        else if (QStringView(pattern).mid(j).startsWith(u"lld"))
+            length = 3;
+        if (length == 0 || index >= args.size()) {
+            out += pattern[i];
+            continue;
+        }
+        out += args[index];
+        if (!positional)
+            ++next;
+        i = j + length - 1;
+    }
+    return out;
+}
+
+QString sectionHeading(BriefingSection section) {
+    return ContentWords::in(InterfaceLanguage::code()).heading(section);
+}
+
+QString partProgress(BriefingSection section, qsizetype number, qsizetype count) {
+    return formatted(message(partKey),
+                     {sectionHeading(section), QString::number(number), QString::number(count)});
+}
+
+// Trims white space, then the characters a model dresses an empty answer in.
+QString strippedForEmptyTest(const QString& text) {
+    static const QStringList edges = {
+        QStringLiteral("-"), QStringLiteral("*"),  QStringLiteral("•"),  QStringLiteral("."),
+        QStringLiteral(" "), QStringLiteral("\n"), QStringLiteral("\""), QStringLiteral("'")};
+    const QStringList characters = kr::text::graphemes(kr::text::trimmed(text));
+    qsizetype b = 0, e = characters.size();
+    while (b < e && edges.contains(characters[b]))
+        ++b;
+    while (e > b && edges.contains(characters[e - 1]))
+        --e;
+    return characters.mid(b, e - b).join(QString());
+}
+
+} // namespace
+
+QString InsightViewModel::heading(BriefingSection section, const QString& after) {
+    const QString line = QStringLiteral("## ") + sectionHeading(section) + QStringLiteral("\n\n");
+    return after.isEmpty() ? line : QStringLiteral("\n\n") + line;
+}
+
+bool InsightViewModel::isEmptySection(const QString& text) {
+    const QString stripped = strippedForEmptyTest(text);
+    return stripped.isEmpty() ||
+           stripped.compare(BriefingSection::emptySentinel(), Qt::CaseInsensitive) == 0;
+}
+
+bool InsightViewModel::mayStillBeEmpty(const QString& text) {
+    const QString stripped = strippedForEmptyTest(text);
+    return stripped.isEmpty() ||
+           BriefingSection::emptySentinel().startsWith(stripped, Qt::CaseInsensitive);
+}
+
+QCoro::Task<bool> InsightViewModel::draft(Run run) {
+    if (!run.coordinator) {
+        const std::shared_ptr<InferenceEngine> engine = run.engine;
+        auto body = draftBody(run, engine);
+        const bool succeeded = co_await std::move(body);
+        // Also when cancelled before it began: the model is never left loaded.
+        auto unloading = engine->unload();
+        co_await std::move(unloading);
+        co_return succeeded;
+    }
+    auto turn =
+        run.coordinator->withEngine(true, [this, run](std::shared_ptr<InferenceEngine> engine) {
+            return draftBody(run, std::move(engine));
+        });
+    const std::optional<bool> succeeded = co_await std::move(turn);
+    co_return succeeded.value_or(false);
+}
+
+QCoro::Task<bool> InsightViewModel::draftBody(Run run, std::shared_ptr<InferenceEngine> engine) {
+    if (run.stop.stop_requested())
+        co_return false;
+    auto generation = runGeneration(run, engine);
+    co_await std::move(generation);
+    const bool succeeded =
+        !run.stop.stop_requested() && isCurrent(run) && !error_ && !output_.isEmpty();
+    if (succeeded && followUp_) {
+        writeProgress(run, QString());
+        // The briefing stands whatever the follow-up does.
+        try {
+            auto followUp = followUp_(engine);
+            co_await std::move(followUp);
+        } catch (...) {
+        }
+    }
+    co_return succeeded;
+}
+
+QCoro::Task<void> InsightViewModel::runGeneration(Run run,
+                                                  std::shared_ptr<InferenceEngine> engine) {
+    std::exception_ptr failure;
+    try {
+        const TranscriptBriefer briefer(
+            engine, TranscriptBriefer::outputLanguage(run.spokenLanguage, run.transcript));
+        auto all = draftAll(run, briefer);
+        co_await std::move(all);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    bool cancelled = run.stop.stop_requested();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancellationError&) {
+        cancelled = true;
+    } catch (...) {
+    }
+    if (!cancelled && isCurrent(run))
+        setError(message(failedKey));
+}
+
+QCoro::Task<void> InsightViewModel::draftAll(const Run& run, const TranscriptBriefer& briefer) {
+    RecordingType type = RecordingType::other;
+    if (run.forcedType) {
+        type = *run.forcedType;
+    } else {
+        writeProgress(run, message(analyzingKey));
+        auto classifying = briefer.classifyType(run.transcript);
+        type = co_await std::move(classifying);
+    }
+    throwIfCancelled(run.stop);
+    if (isCurrent(run))
+        setDetectedType(type);
+
+    const std::vector<BriefingSection> sections =
+        sectionsProvider_ ? sectionsProvider_(type) : type.sections();
+
+    // Splitting a long transcript into sentences is the one slow step here; it
+    // runs on a worker so the interface stays live.
+    QFuture<QStringList> chunking =
+        QtConcurrent::run([transcript = run.transcript, maxChars = run.maxChars] {
+            return TranscriptBriefer::chunk(transcript, maxChars);
+        });
+    const QStringList chunks = co_await chunking;
+
+    std::vector<BriefingSection> others;
+    for (const BriefingSection s : sections)
+        if (s != BriefingSection::summary)
+            others.push_back(s);
+
+    Drafts drafts;
+    QStringList parts;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        throwIfCancelled(run.stop);
+        if (sections[i] == BriefingSection::summary) {
+            auto summary = draftSummary(run, briefer, chunks);
+            co_await std::move(summary);
+            continue;
+        }
+        if (chunks.size() >= 2 && drafts.empty()) {
+            auto drafting = draftParts(run, others, chunks, briefer);
+            drafts = co_await std::move(drafting);
+        }
+        const auto found = drafts.find(sections[i].value());
+        parts = found == drafts.end() ? QStringList() : found->second;
+        auto section = draftSection(run, briefer, sections[i], chunks, parts);
+        co_await std::move(section);
+    }
+    if (isCurrent(run))
+        setProducedNothing(output_.isEmpty());
+}
+
+QCoro::Task<void> InsightViewModel::draftSummary(const Run& run, const TranscriptBriefer& briefer,
+                                                 const QStringList& chunks) {
+    writeAppend(run, heading(BriefingSection::summary, output_));
+    const QString before = output_;
+    if (chunks.size() == 1) {
+        auto streaming = append(run, briefer.stream(chunks.first(), BriefingSection::summary));
+        co_await std::move(streaming);
+    } else {
+        auto mapping = mapReduce(run, BriefingSection::summary, chunks, briefer);
+        const QStringList parts = co_await std::move(mapping);
+        auto streaming = append(run, briefer.combineStream(parts, BriefingSection::summary));
+        co_await std::move(streaming);
+    }
+    if (isCurrent(run))
+        setOutput(before + TranscriptBriefer::collapsingRepeatedLines(output_.mid(before.size())));
+}
+
+QCoro::Task<void> InsightViewModel::draftSection(const Run& run, const TranscriptBriefer& briefer,
+                                                 BriefingSection section, const QStringList& chunks,
+                                                 const QStringList& parts) {
+    writeProgress(run, formatted(message(extractingKey), {sectionHeading(section)}));
+    std::optional<TextStream> reply;
+    if (chunks.size() == 1) {
+        reply.emplace(briefer.stream(chunks.first(), section));
+    } else {
+        auto reducing = reduce(run, section, parts, briefer);
+        const QStringList merged = co_await std::move(reducing);
+        reply.emplace(briefer.combineStream(merged, section));
+    }
+
+    const QString before = output_;
+    const QString headingLine = heading(section, before);
+    QString text;
+    bool shown = false;
+    auto lastCheck = now();
+    std::exception_ptr failure;
+    {
+        // A stop wakes the reader at once and stops the generation.
+        std::stop_callback onStop(run.stop, [queue = reply->queue()] { queue.cancel(); });
+        try {
+            std::optional<QString> piece;
+            for (;;) {
+                piece = co_await reply->next();
+                if (!piece)
+                    break;
+                throwIfCancelled(run.stop);
+                text += *piece;
+                if (now() - lastCheck < displayInterval)
+                    continue;
+                if (!shown)
+                    shown = !mayStillBeEmpty(text);
+                if (shown)
+                    writeOutput(run, before + headingLine + text);
+                lastCheck = now();
+            }
+            throwIfCancelled(run.stop);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        if (shown || !mayStillBeEmpty(text))
+            writeOutput(run, before + headingLine + text);
+        std::rethrow_exception(failure);
+    }
+    const QString cleaned = TranscriptBriefer::collapsingRepeatedLines(text);
+    writeOutput(run, isEmptySection(cleaned) ? before : before + headingLine + cleaned);
+}
+
+QCoro::Task<InsightViewModel::Drafts>
+InsightViewModel::draftParts(const Run& run, const std::vector<BriefingSection>& sections,
+                             const QStringList& chunks, const TranscriptBriefer& briefer) {
+    // Chunk by chunk, so consecutive requests open with the same chunk and the
+    // engine can keep that prefix.
+    Drafts drafts;
+    QString reply;
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        for (const BriefingSection section : sections) {
+            throwIfCancelled(run.stop);
+            writeProgress(run, partProgress(section, i + 1, chunks.size()));
+            auto drafting = briefPart(run, briefer, chunks[i], section);
+            reply = co_await std::move(drafting);
+            drafts[section.value()].append(reply);
+        }
+    }
+    co_return drafts;
+}
+
+QCoro::Task<QStringList> InsightViewModel::mapReduce(const Run& run, BriefingSection section,
+                                                     const QStringList& chunks,
+                                                     const TranscriptBriefer& briefer) {
+    QStringList replies;
+    QString reply;
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        throwIfCancelled(run.stop);
+        writeProgress(run, partProgress(section, i + 1, chunks.size()));
+        auto drafting = briefPart(run, briefer, chunks[i], section);
+        reply = co_await std::move(drafting);
+        replies.append(reply);
+    }
+    auto reducing = reduce(run, section, replies, briefer);
+    co_return co_await std::move(reducing);
+}
+
+QCoro::Task<QStringList> InsightViewModel::reduce(const Run& run, BriefingSection section,
+                                                  QStringList parts,
+                                                  const TranscriptBriefer& briefer) {
+    QStringList merged;
+    while (TranscriptBriefer::joinedLength(parts) > run.maxChars && parts.size() > 1) {
+        throwIfCancelled(run.stop);
+        writeProgress(run, formatted(message(combiningKey),
+                                     {sectionHeading(section), QString::number(parts.size())}));
+        auto pass = briefer.reduceOnce(parts, section, run.maxChars);
+        merged = co_await std::move(pass);
+        // When no two neighbours fit together a pass merges nothing, and every
+        // further pass would do the same: the final merge takes what remains.
+        if (merged.size() >= parts.size())
+            break;
+        parts = merged;
+    }
+    co_return parts;
+}
+
+QCoro::Task<QString> InsightViewModel::briefPart(const Run& run, const TranscriptBriefer& briefer,
+                                                 const QString& chunk, BriefingSection section) {
+    // The whole draft of one chunk, as brief() makes it, but stopped with the run.
+    auto collecting = collect(briefer.stream(chunk, section), run.stop);
+    const QString reply = co_await std::move(collecting);
+    co_return TranscriptBriefer::collapsingRepeatedLines(reply);
+}
+
+QCoro::Task<void> InsightViewModel::append(const Run& run, TextStream stream) {
+    QString pending;
+    auto lastUpdate = now();
+    std::exception_ptr failure;
+    {
+        std::stop_callback onStop(run.stop, [queue = stream.queue()] { queue.cancel(); });
+        try {
+            std::optional<QString> piece;
+            for (;;) {
+                piece = co_await stream.next();
+                if (!piece)
+                    break;
+                throwIfCancelled(run.stop);
+                pending += *piece;
+                if (now() - lastUpdate >= displayInterval) {
+                    writeAppend(run, pending);
+                    pending.clear();
+                    lastUpdate = now();
+                }
+            }
+            throwIfCancelled(run.stop);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    // What came in since the last update is never lost, however the reply ended.
+    writeAppend(run, pending);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace kr::ui
