@@ -223,7 +223,7 @@ double sgemmGflops(int m, int n, int k) {
     std::vector<float> a(static_cast<std::size_t>(m) * k, 0.5f),
         b(static_cast<std::size_t>(n) * k, 0.25f), c(static_cast<std::size_t>(m) * n);
     double best = 0.0;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 12; ++round) {
         const auto start = Clock::now();
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k, b.data(),
                     k, 0.0f, c.data(), n);
@@ -248,6 +248,11 @@ double peakRssMiB() {
 void run(const Shape& s, double bandwidth, ThreadPool& pool, const fs::path& root) {
     const fs::path folder = root / s.name;
     writeModel(folder, s, pool);
+    // The sgemm bound: OpenBLAS on all cores, on the shape of the largest
+    // products of a 512-token prefill step (the runtime sets OpenBLAS to one
+    // thread when it loads, and parallelises itself).
+    openblas_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
+    const double sgemm = sgemmGflops(512, s.intermediate, s.hidden);
     resetPeakRss();
 
     auto start = Clock::now();
@@ -264,17 +269,23 @@ void run(const Shape& s, double bandwidth, ThreadPool& pool, const fs::path& roo
     model->forward(std::span(prompt).first(16), cache, Logits::Last);
     for (int i = 0; i < 4; ++i) // warm the mapping and the thread pool
         model->forward(std::span(prompt).subspan(16 + i, 1), cache, Logits::Last);
-    const int decodeSteps = 48;
-    start = Clock::now();
-    for (int i = 0; i < decodeSteps; ++i)
-        model->forward(std::span(prompt).subspan(20 + i, 1), cache, Logits::Last);
-    const double decodeRate = decodeSteps / secondsSince(start);
+    // Best of several rounds: the figures describe the runtime, not the
+    // moments when other work on the machine takes the cores.
+    const int decodeSteps = 16;
+    double decodeRate = 0.0;
+    for (int round = 0; round < 4; ++round) {
+        start = Clock::now();
+        for (int i = 0; i < decodeSteps; ++i)
+            model->forward(std::span(prompt).subspan(20 + round * decodeSteps + i, 1), cache,
+                           Logits::Last);
+        decodeRate = std::max(decodeRate, decodeSteps / secondsSince(start));
+    }
     const double decodeRatio = model->weightBytesPerToken() * decodeRate / (bandwidth * 1e9);
 
     // Prefill: 1024 tokens in two 512-token steps into a fresh cache.
     const int step = 512;
     double prefillRate = 0.0;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
         auto fresh = model->newCache();
         start = Clock::now();
         model->forward(std::span(prompt).first(step), fresh, Logits::None);
@@ -288,7 +299,6 @@ void run(const Shape& s, double bandwidth, ThreadPool& pool, const fs::path& roo
     const double attentionFlops =
         c.layerCount * 4.0 * c.headCount * c.headDim * (tokens * (tokens + 1) / 2);
     const double flopsPerToken = 2.0 * model->linearParameterCount() + attentionFlops / tokens;
-    const double sgemm = sgemmGflops(step, c.intermediateSize, c.hiddenSize);
     const double prefillRatio = prefillRate * flopsPerToken / (sgemm * 1e9);
     const double rss = peakRssMiB();
 

@@ -36,8 +36,9 @@ void expectFloat(const TensorInfo& t) {
                           ", expected a floating-point type");
 }
 
-// Up to 16 Mi floats (64 MiB) of dequantized weights per sgemm call: large
-// enough for sgemm to run at full rate, small enough for the scratch pool.
+// Up to 16 Mi floats (64 MiB) of dequantized weights in flight across all
+// workers: large enough for sgemm to run at full rate, small enough for the
+// scratch pool.
 constexpr std::size_t tileFloats = std::size_t{16} << 20;
 
 } // namespace
@@ -218,18 +219,20 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
             }
         }
     } else if (layer.quantized) {
-        const int tileRows = static_cast<int>(
-            std::clamp<std::size_t>(tileFloats / in, 16, static_cast<std::size_t>(out)));
-        auto tile = scratch.acquire(static_cast<std::size_t>(tileRows) * in);
-        for (int r0 = 0; r0 < out; r0 += tileRows) {
-            const int r1 = std::min(out, r0 + tileRows);
-            pool.parallelFor(r1 - r0, 16, [&](std::size_t b, std::size_t e) {
-                kernels::dequantizeRows(layer.q, r0 + static_cast<int>(b), r0 + static_cast<int>(e),
-                                        tile.data() + b * in);
-            });
-            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, r1 - r0, in, 1.0f, x, in,
-                        tile.data(), in, 0.0f, y + r0, out);
-        }
+        // Each worker dequantizes its own slice of weight rows and multiplies
+        // it with a single-threaded sgemm, so dequantization and
+        // multiplication overlap across workers and no second set of threads
+        // competes with the pool.
+        const std::size_t slices = static_cast<std::size_t>(pool.size()) * 2;
+        const std::size_t sliceRows = std::clamp<std::size_t>(
+            (static_cast<std::size_t>(out) / slices + 15) / 16 * 16, 16,
+            std::max<std::size_t>(16, tileFloats / static_cast<std::size_t>(in) / pool.size()));
+        pool.parallelFor(out, sliceRows, [&](std::size_t b, std::size_t e) {
+            auto tile = ScratchPool::shared().acquire((e - b) * in);
+            kernels::dequantizeRows(layer.q, static_cast<int>(b), static_cast<int>(e), tile.data());
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, static_cast<int>(e - b), in,
+                        1.0f, x, in, tile.data(), in, 0.0f, y + b, out);
+        });
     } else {
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, out, in, 1.0f, x, in,
                     layer.dense.data(), in, 0.0f, y, out);
