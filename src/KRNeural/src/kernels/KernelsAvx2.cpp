@@ -30,6 +30,13 @@ inline __m256 loadAffine8(DType type, const std::byte* base, std::size_t index) 
     }
 }
 
+// One scale or bias as a float, with the F16C conversion instruction.
+inline float affineFast(const QuantView& m, const std::byte* base, std::size_t index) {
+    if (m.affineType == DType::F16)
+        return _cvtsh_ss(loadU16(base + 2 * index));
+    return affineAt(m, base, index);
+}
+
 template <int Bits>
 inline __m256 blockDot(__m256i words, const float* xb) {
     const __m256i mask = _mm256_set1_epi32((1 << Bits) - 1);
@@ -97,10 +104,10 @@ void matvecFourRows(const QuantView& m, const float* prepared, float* y, int r) 
                     d3);
             }
         }
-        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(affineAt(m, s[0], g)), d0, acc0);
-        acc1 = _mm256_fmadd_ps(_mm256_set1_ps(affineAt(m, s[1], g)), d1, acc1);
-        acc2 = _mm256_fmadd_ps(_mm256_set1_ps(affineAt(m, s[2], g)), d2, acc2);
-        acc3 = _mm256_fmadd_ps(_mm256_set1_ps(affineAt(m, s[3], g)), d3, acc3);
+        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s[0], g)), d0, acc0);
+        acc1 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s[1], g)), d1, acc1);
+        acc2 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s[2], g)), d2, acc2);
+        acc3 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s[3], g)), d3, acc3);
     }
     const __m256 accs[4] = {acc0, acc1, acc2, acc3};
     const float* sums = prepared + m.cols;
@@ -147,7 +154,7 @@ void matvecRows(const QuantView& m, const float* x, const float* prepared, float
                     __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32 * blk));
                     d = _mm256_add_ps(d, blockDot<Bits>(q, prepared + blk * blockElems));
                 }
-                acc = _mm256_fmadd_ps(_mm256_set1_ps(affineAt(m, s, g)), d, acc);
+                acc = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s, g)), d, acc);
             }
         } else {
             // Two groups per block (4 bits, groups of 32): lanes 0-3 hold the
