@@ -1,6 +1,7 @@
 #include "KRNeural/Error.h"
 #include "KRNeural/Generation.h"
 #include "KRNeural/LanguageModel.h"
+#include "KRNeural/ScratchPool.h"
 #include "NeuralTestSupport.h"
 
 #include <cmath>
@@ -235,6 +236,32 @@ TEST_F(TokenIteration, RejectsWhatItCannotRun) {
     const auto tooLong = testing::randomTokens(301, 268, 13);
     EXPECT_THROW(model_->forward(tooLong, cache), NeuralError);
     EXPECT_EQ(cache.offset(), 0);
+}
+
+} // namespace
+} // namespace kr::neural
+
+namespace kr::neural {
+namespace {
+
+TEST(ModelMemory, ScratchIsRetainedWhileLoadedAndReleasedOnUnload) {
+    testing::TempDir dir;
+    const auto folder = testing::makeTinyModel(dir, "--seed 8");
+    auto& scratch = ScratchPool::shared();
+    scratch.setCap(256u << 20);
+    auto model = LanguageModel::load(folder, LoadOptions{2});
+    auto cache = model->newCache();
+    model->forward(testing::randomTokens(20, 268, 1), cache);
+    EXPECT_GT(scratch.retainedBytes(), 0u);
+    scratch.setCap(0);
+    EXPECT_EQ(scratch.retainedBytes(), 0u);
+    model->forward(testing::randomTokens(3, 268, 2), cache);
+    EXPECT_EQ(scratch.retainedBytes(), 0u);
+    scratch.setCap(256u << 20);
+    model->forward(testing::randomTokens(3, 268, 3), cache);
+    EXPECT_GT(scratch.retainedBytes(), 0u);
+    model.reset();
+    EXPECT_EQ(scratch.retainedBytes(), 0u);
 }
 
 } // namespace
