@@ -58,6 +58,26 @@ double decodeSecondsPerToken(kr::neural::LanguageModel& model, bool watermarked,
     return seconds(Clock::now() - start) / std::max(n, 1);
 }
 
+// Seconds one watermarked step's processing takes on real logits, the
+// context changing every step so that every step is marked.
+double watermarkStepSeconds(kr::neural::LanguageModel& model, int steps) {
+    auto cache = model.newCache();
+    const std::vector<std::int32_t> prompt = {268, 100, 101, 102};
+    const auto logits = model.forward(prompt, cache, kr::neural::Logits::Last);
+    kr::local::Watermarking w(nullptr, benchMark, 0.3f);
+    w.prime(prompt);
+    std::vector<float> work(logits.size());
+    double total = 0;
+    for (int i = 0; i < steps; ++i) {
+        std::copy(logits.begin(), logits.end(), work.begin());
+        const auto start = Clock::now();
+        w.process(work);
+        total += seconds(Clock::now() - start);
+        w.didSample(200 + i);
+    }
+    return total / steps;
+}
+
 template <typename T>
 T await(QCoro::Task<T>&& task) {
     return QCoro::waitFor(std::move(task));
@@ -84,6 +104,7 @@ QString transcriptOf(const kr::neural::Tokenizer& tokenizer, std::size_t tokens)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir dir;
     const std::string folder = dir.filePath(QStringLiteral("insight")).toStdString();
     const std::string command = std::string(KR_PYTHON) + " " + KR_TOOLS_DIR +
@@ -97,16 +118,21 @@ int main(int argc, char** argv) {
 
     {
         auto model = kr::neural::LanguageModel::load(folder);
-        const int tokens = 128;
+        const int tokens = 96;
         std::vector<double> plain, marked;
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < 7; ++round) {
             plain.push_back(decodeSecondsPerToken(*model, false, tokens));
             marked.push_back(decodeSecondsPerToken(*model, true, tokens));
         }
         const double p = median(plain), m = median(marked);
+        const double step = watermarkStepSeconds(*model, 500);
         std::printf("decode_ms_per_token: %.3f ms\n", p * 1e3);
         std::printf("decode_watermarked_ms_per_token: %.3f ms\n", m * 1e3);
         std::printf("watermark_overhead_pct: %.2f %%\n", (m / p - 1.0) * 100.0);
+        // The processor alone, which is what the end-to-end figure measures
+        // through the noise of a shared machine.
+        std::printf("watermark_step_ms: %.3f ms\n", step * 1e3);
+        std::printf("watermark_step_pct_of_decode: %.2f %%\n", step / p * 100.0);
     }
 
     const auto tokenizer = kr::neural::Tokenizer::loadFromFolder(folder);
