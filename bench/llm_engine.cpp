@@ -135,6 +135,9 @@ int main(int argc, char** argv) {
         std::printf("watermark_step_pct_of_decode: %.2f %%\n", step / p * 100.0);
     }
 
+    if (argc > 1 && std::string(argv[1]) == "watermark")
+        return 0; // the decoding figures only
+
     const auto tokenizer = kr::neural::Tokenizer::loadFromFolder(folder);
     const QString system = QStringLiteral("You write meeting briefings.");
     const QString transcript = transcriptOf(tokenizer, 10000);
