@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     }
 
     {
-        auto model = kr::neural::LanguageModel::load(folder);
+        auto model = kr::neural::LanguageModel::load(folder, {4});
         const int tokens = 96;
         std::vector<double> plain, marked;
         for (int round = 0; round < 7; ++round) {
@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
     auto timeSections = [&](bool reuse) {
         kr::LocalInferenceEngine::Options options;
         options.seed = 7;
+        options.threads = 4;
         kr::LocalInferenceEngine engine(folder, std::nullopt, options);
         await(engine.generateText(system, transcript, sections[0]));
         double total = 0;
