@@ -81,8 +81,9 @@ void tournament(const TextWatermark& w, std::span<double> p,
         }
         if (!(total > 0) || !std::isfinite(total))
             return; // cannot happen with a valid distribution; keep what we have
+        const double inverse = 1.0 / total;
         for (std::size_t j = 0; j < k; ++j)
-            p[j] /= total;
+            p[j] *= inverse;
     }
 }
 
@@ -107,6 +108,62 @@ std::vector<std::int32_t> Watermarking::contextTokens() const {
     return {context_.begin(), context_.end()};
 }
 
+void Watermarking::selectCandidates(std::span<const float> logits, std::size_t k) {
+    constexpr float minusInfinity = -std::numeric_limits<float>::infinity();
+    auto value = [&](std::int32_t i) {
+        const float v = logits[static_cast<std::size_t>(i)];
+        return v == v ? v : minusInfinity;
+    };
+    auto better = [&](std::int32_t a, std::int32_t b) { return value(a) > value(b); };
+    const std::size_t n = logits.size();
+    candidates_.clear();
+
+    // On a large vocabulary, a threshold taken from a sample keeps a few
+    // times k entries, and only those are ranked; most of the vocabulary
+    // then costs one comparison.
+    constexpr std::size_t samples = 4096;
+    if (n >= 4 * samples) {
+        sample_.clear();
+        const std::size_t stride = n / samples;
+        for (std::size_t i = 0; i < samples; ++i) {
+            const float v = logits[i * stride];
+            sample_.push_back(v == v ? v : minusInfinity);
+        }
+        const std::size_t rank = std::min(samples - 1, 4 * k * samples / n + 8);
+        std::nth_element(sample_.begin(), sample_.begin() + static_cast<std::ptrdiff_t>(rank),
+                         sample_.end(), std::greater<float>());
+        const float threshold = sample_[rank];
+        if (threshold > minusInfinity) {
+            // Blocks are tested with a branch-free maximum first: few of them
+            // hold an entry at or above the threshold.
+            constexpr std::size_t block = 64;
+            for (std::size_t b = 0; b < n; b += block) {
+                const std::size_t e = std::min(n, b + block);
+                float m = minusInfinity;
+                for (std::size_t i = b; i < e; ++i)
+                    m = logits[i] > m ? logits[i] : m;
+                if (!(m >= threshold))
+                    continue;
+                for (std::size_t i = b; i < e; ++i)
+                    if (logits[i] >= threshold)
+                        candidates_.push_back(static_cast<std::int32_t>(i));
+            }
+        }
+        if (candidates_.size() < k)
+            candidates_.clear(); // an unlucky sample: rank the whole vocabulary
+    }
+    if (candidates_.empty()) {
+        candidates_.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            candidates_[i] = static_cast<std::int32_t>(i);
+    }
+    if (candidates_.size() > k) {
+        std::nth_element(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(k),
+                         candidates_.end(), better);
+        candidates_.resize(k);
+    }
+}
+
 void Watermarking::process(std::span<float> logits) {
     if (inner_)
         inner_->process(logits);
@@ -120,21 +177,7 @@ void Watermarking::process(std::span<float> logits) {
     };
     const std::size_t k = std::min(logits.size(), candidateCount);
 
-    // The k largest logits: one pass keeping a min-heap of the best so far,
-    // so that most of the vocabulary costs one comparison.
-    auto worse = [&](std::int32_t a, std::int32_t b) { return value(a) > value(b); };
-    candidates_.clear();
-    for (std::size_t i = 0; i < logits.size(); ++i) {
-        const auto id = static_cast<std::int32_t>(i);
-        if (candidates_.size() < k) {
-            candidates_.push_back(id);
-            std::push_heap(candidates_.begin(), candidates_.end(), worse);
-        } else if (value(id) > value(candidates_.front())) {
-            std::pop_heap(candidates_.begin(), candidates_.end(), worse);
-            candidates_.back() = id;
-            std::push_heap(candidates_.begin(), candidates_.end(), worse);
-        }
-    }
+    selectCandidates(logits, k);
 
     float best = minusInfinity;
     std::size_t bestIndex = 0;

@@ -56,6 +56,9 @@ public:
 
 private:
     std::vector<std::int32_t> contextTokens() const;
+    // Fills candidates_ with the indices of the k largest logits (NaN ranks
+    // as minus infinity), in no particular order.
+    void selectCandidates(std::span<const float> logits, std::size_t k);
 
     std::shared_ptr<neural::LogitProcessor> inner_;
     TextWatermark watermark_;
@@ -65,6 +68,7 @@ private:
     // Per-step work buffers, kept so that decoding does not allocate per token.
     std::vector<std::int32_t> candidates_;
     std::vector<double> probabilities_;
+    std::vector<float> sample_;
 };
 
 } // namespace kr::local

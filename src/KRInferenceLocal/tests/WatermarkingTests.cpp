@@ -279,3 +279,52 @@ TEST_F(WatermarkedGeneration, WatermarkedTokensAreMarkedAndPlainOnesAreNot) {
         EXPECT_FALSE(plain.isMarked()) << "seed " << seed << " z " << plain.z;
     }
 }
+
+TEST(Watermarking, LargeVocabulariesKeepExactlyTheBestCandidates) {
+    constexpr std::size_t vocabulary = 151936;
+    struct Case {
+        const char* name;
+        std::vector<float> logits;
+    };
+    std::mt19937 rng(21);
+    std::normal_distribution<float> normal(0.0f, 3.0f);
+    std::vector<float> random(vocabulary);
+    for (auto& v : random)
+        v = normal(rng);
+    auto withNaN = random;
+    for (std::size_t i = 0; i < vocabulary; i += 97)
+        withNaN[i] = std::numeric_limits<float>::quiet_NaN();
+    // Only a few entries that a strided sample misses are finite.
+    std::vector<float> hidden(vocabulary, minusInfinity);
+    for (std::size_t i = 0; i < 300; ++i)
+        hidden[i * 37 + 1] = static_cast<float>(i % 50);
+    std::vector<float> ascending(vocabulary);
+    for (std::size_t i = 0; i < vocabulary; ++i)
+        ascending[i] = static_cast<float>(i) * 1e-3f;
+    const std::vector<Case> cases = {{"random", random},
+                                     {"NaN entries", withNaN},
+                                     {"hidden from a sample", hidden},
+                                     {"ascending", ascending}};
+    for (const auto& c : cases) {
+        Watermarking w(nullptr, testMark, 1.0f);
+        w.prime(std::vector<std::int32_t>{1, 2, 3, 4});
+        auto logits = c.logits;
+        w.process(logits);
+        std::vector<float> ranked;
+        for (float v : c.logits)
+            ranked.push_back(v == v ? v : minusInfinity);
+        std::sort(ranked.begin(), ranked.end(), std::greater<float>());
+        const float cut = ranked[255];
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < vocabulary; ++i) {
+            if (logits[i] > minusInfinity) {
+                ++kept;
+                EXPECT_GE(c.logits[i], cut) << c.name << " kept a worse entry";
+            } else if (c.logits[i] > cut) {
+                ADD_FAILURE() << c.name << " dropped entry " << i;
+            }
+        }
+        EXPECT_LE(kept, 256u) << c.name;
+        EXPECT_GT(kept, 0u) << c.name;
+    }
+}
