@@ -2,7 +2,9 @@
 
 #include "QuantCommon.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 
 namespace kr::neural::kernels {
@@ -77,7 +79,15 @@ void setVectorKernelsEnabled(bool enabled) {
 }
 
 std::size_t preparedInputFloats(const QuantView& m) {
-    return static_cast<std::size_t>(m.cols) + m.groupsPerRow();
+    return static_cast<std::size_t>(m.cols) + m.groupsPerRow() + 8 + m.cols / 2 + 8;
+}
+
+std::size_t preparedIntegerOffset(const QuantView& m) {
+    return (static_cast<std::size_t>(m.cols) + m.groupsPerRow() + 7) / 8 * 8;
+}
+
+bool integerPath(const QuantView& m) {
+    return m.bits == 8 || m.groupSize >= 64;
 }
 
 void prepareInput(const QuantView& m, const float* x, float* prepared) {
@@ -100,6 +110,27 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
             s += x[g * m.groupSize + j];
         sums[g] = s;
     }
+    if (!integerPath(m))
+        return;
+    // The input as 16-bit integers with one scale, ordered the way the vector
+    // kernel unpacks a block of packed bytes into 16-bit lanes (low nibbles,
+    // then high nibbles; in-lane unpacking of the two 128-bit halves).
+    float* header = prepared + preparedIntegerOffset(m);
+    float maxAbs = 0.0f;
+    for (int j = 0; j < m.cols; ++j)
+        maxAbs = std::max(maxAbs, std::abs(x[j]));
+    const float scale = maxAbs > 0.0f ? maxAbs / 32767.0f : 1.0f;
+    header[0] = scale;
+    auto* xq = reinterpret_cast<std::int16_t*>(header + 8);
+    const int vectors = m.bits == 4 ? 4 : 2;
+    for (int blk = 0; blk < m.cols / blockElems; ++blk)
+        for (int v = 0; v < vectors; ++v)
+            for (int p = 0; p < 16; ++p) {
+                const int byte = (p / 8) * 16 + (v % 2) * 8 + p % 8;
+                const int element = m.bits == 4 ? 2 * byte + v / 2 : byte;
+                const float value = x[blk * blockElems + element] / scale;
+                xq[blk * blockElems + v * 16 + p] = static_cast<std::int16_t>(std::lrint(value));
+            }
 }
 
 void quantMatvec(const QuantView& m, const float* x, const float* prepared, float* y, int r0,

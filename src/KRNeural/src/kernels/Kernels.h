@@ -26,6 +26,10 @@ struct QuantView {
 
 // Floats the prepared input of quantMatvec needs (permuted copy and sums).
 std::size_t preparedInputFloats(const QuantView& m);
+// Where the 16-bit copy of the input starts in the prepared input, and
+// whether the vector kernel uses it for this layout.
+std::size_t preparedIntegerOffset(const QuantView& m);
+bool integerPath(const QuantView& m);
 // Lays the input out the way the vector kernel consumes packed words, and sums
 // it per group (the bias term of a group is bias * sum of its inputs).
 void prepareInput(const QuantView& m, const float* x, float* prepared);
