@@ -1,0 +1,113 @@
+#include "WhisperOps.h"
+
+#include "KRNeural/ScratchPool.h"
+#include "KRNeural/ThreadPool.h"
+
+#include <algorithm>
+#include <cblas.h>
+#include <cmath>
+#include <cstring>
+
+namespace kr::neural::whisper_ops {
+
+void layerNorm(const float* x, const float* weight, const float* bias, int rows, int size,
+               float eps, float* y, ThreadPool& pool) {
+    pool.parallelFor(static_cast<std::size_t>(rows), 16, [&](std::size_t b, std::size_t e) {
+        for (std::size_t r = b; r < e; ++r) {
+            const float* xr = x + r * size;
+            float* yr = y + r * size;
+            double mean = 0;
+            for (int i = 0; i < size; ++i)
+                mean += xr[i];
+            mean /= size;
+            double var = 0;
+            for (int i = 0; i < size; ++i) {
+                const double d = xr[i] - mean;
+                var += d * d;
+            }
+            var /= size;
+            const float inv = static_cast<float>(1.0 / std::sqrt(var + eps));
+            const float m = static_cast<float>(mean);
+            for (int i = 0; i < size; ++i)
+                yr[i] = (xr[i] - m) * inv * weight[i] + bias[i];
+        }
+    });
+}
+
+void gelu(float* x, std::size_t n, ThreadPool& pool) {
+    pool.parallelFor(n, 16384, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678118654752f));
+    });
+}
+
+namespace {
+// Gathers the three taps of every channel for each output step, so that the
+// convolution becomes one linear layer over outLength rows. `at(c, t)` reads
+// channel c at time t; positions outside [0, length) are the zero padding.
+template <typename At>
+void convolve(const Linear& layer, At at, int channels, int length, int stride, float* out,
+              ThreadPool& pool) {
+    const int outLength = length / stride;
+    const std::size_t cols = static_cast<std::size_t>(channels) * 3;
+    auto columns = ScratchPool::shared().acquire(cols * outLength);
+    float* col = columns.data();
+    pool.parallelFor(static_cast<std::size_t>(outLength), 32, [&](std::size_t b, std::size_t e) {
+        for (std::size_t o = b; o < e; ++o) {
+            float* row = col + o * cols;
+            const int centre = static_cast<int>(o) * stride;
+            for (int c = 0; c < channels; ++c)
+                for (int k = 0; k < 3; ++k) {
+                    const int t = centre + k - 1;
+                    row[c * 3 + k] = (t < 0 || t >= length) ? 0.0f : at(c, t);
+                }
+        }
+    });
+    applyLinear(layer, col, outLength, out, pool);
+}
+} // namespace
+
+void conv1d3(const Linear& layer, const float* in, int channels, int length, int stride, float* out,
+             ThreadPool& pool) {
+    convolve(
+        layer, [&](int c, int t) { return in[static_cast<std::size_t>(c) * length + t]; }, channels,
+        length, stride, out, pool);
+}
+
+void conv1d3TimeMajor(const Linear& layer, const float* in, int channels, int length, int stride,
+                      float* out, ThreadPool& pool) {
+    convolve(
+        layer, [&](int c, int t) { return in[static_cast<std::size_t>(t) * channels + c]; },
+        channels, length, stride, out, pool);
+}
+
+void fullAttention(const float* q, const float* k, const float* v, int rows, int length, int heads,
+                   int headDim, float* out, ThreadPool& pool) {
+    const int stride = heads * headDim;
+    const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
+    auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * length);
+    float* s = scores.data();
+    for (int h = 0; h < heads; ++h) {
+        const std::size_t off = static_cast<std::size_t>(h) * headDim;
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, length, headDim, scale, q + off,
+                    stride, k + off, stride, 0.0f, s, length);
+        pool.parallelFor(static_cast<std::size_t>(rows), 16, [&](std::size_t b, std::size_t e) {
+            for (std::size_t r = b; r < e; ++r) {
+                float* sr = s + r * length;
+                const float m = *std::max_element(sr, sr + length);
+                float sum = 0;
+                for (int j = 0; j < length; ++j) {
+                    sr[j] = std::exp(sr[j] - m);
+                    sum += sr[j];
+                }
+                const float inv = 1.0f / sum;
+                for (int j = 0; j < length; ++j)
+                    sr[j] *= inv;
+            }
+        });
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, headDim, length, 1.0f, s,
+                    length, v + off, stride, 0.0f, out + off, stride);
+    }
+}
+
+} // namespace kr::neural::whisper_ops
