@@ -31,6 +31,8 @@ def main():
     p.add_argument("--ffn", type=int, default=0, help="0: 4 x d")
     p.add_argument("--mels", type=int, choices=[80, 128], default=80)
     p.add_argument("--vocab", type=int, default=51865)
+    p.add_argument("--target-positions", type=int, default=448,
+                   help="decoder context; the decoder writes at most half of it per window")
     p.add_argument("--dtype", choices=["f32", "f16", "bf16"], default="f32")
     p.add_argument("--bits", type=int, choices=[0, 4, 8], default=0)
     p.add_argument("--group-size", type=int, default=64)
@@ -88,7 +90,7 @@ def main():
         linear(p_ + ".fc2", d, ffn)
     norm("model.encoder.layer_norm")
     linear("model.decoder.embed_tokens", args.vocab, d, bias=False)
-    dense("model.decoder.embed_positions.weight", (448, d), 0.1)
+    dense("model.decoder.embed_positions.weight", (args.target_positions, d), 0.1)
     for i in range(args.decoder_layers):
         p_ = f"model.decoder.layers.{i}"
         norm(p_ + ".self_attn_layer_norm")
@@ -106,7 +108,7 @@ def main():
         "encoder_layers": args.encoder_layers, "decoder_layers": args.decoder_layers,
         "encoder_attention_heads": args.heads, "decoder_attention_heads": args.heads,
         "encoder_ffn_dim": ffn, "decoder_ffn_dim": ffn, "max_source_positions": 1500,
-        "max_target_positions": 448, "vocab_size": args.vocab,
+        "max_target_positions": args.target_positions, "vocab_size": args.vocab,
         "tie_word_embeddings": True,
     }
     if args.bits:

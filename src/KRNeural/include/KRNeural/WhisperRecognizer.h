@@ -104,7 +104,7 @@ struct WhisperRecognizerConfig {
     // The runtime never downloads; a configuration that asks to is refused.
     bool download = false;
     bool verbose = false;
-    // 0: one thread per hardware thread.
+    // 0: chosen by the model's width (one for tiny models, else up to 8).
     unsigned threads = 0;
 };
 

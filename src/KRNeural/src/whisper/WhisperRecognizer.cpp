@@ -4,7 +4,9 @@
 #include "KRNeural/ThreadPool.h"
 #include "KRNeural/WhisperModel.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 #include <fstream>
 
 namespace kr::neural {
@@ -51,7 +53,15 @@ std::unique_ptr<WhisperRecognizer> WhisperRecognizer::create(const WhisperRecogn
         throw NeuralError("the speech model folder " + folder.string() + " does not exist");
     std::unique_ptr<WhisperRecognizer> r(new WhisperRecognizer(Tokenizer::loadFromFolder(folder)));
     r->specials_ = WhisperSpecialTokens::read(r->tokenizer_);
-    r->pool_ = std::make_unique<ThreadPool>(c.threads);
+    unsigned threads = c.threads;
+    if (threads == 0) {
+        // Narrow models spend more on waking workers than on arithmetic, most
+        // of all on a busy machine; wide ones use the cores, up to the point
+        // where memory bandwidth, not arithmetic, bounds a decoder step.
+        const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+        threads = WhisperConfig::fromFolder(folder).modelSize < 256 ? 1 : std::min(hardware, 8u);
+    }
+    r->pool_ = std::make_unique<ThreadPool>(threads);
     r->model_ = WhisperModel::load(folder, *r->pool_);
     if (static_cast<std::size_t>(r->model_->config().vocabSize) <=
         static_cast<std::size_t>(r->specials_.timestampEnd))
