@@ -107,8 +107,8 @@ def tokenizer_files(out_dir, vocab_size, template):
         merges.append(a + " " + b)
         vocab[a + b] = len(vocab)
     special_ids = {}
-    for s in SPECIALS:
-        special_ids[s] = len(vocab)
+    for i, s in enumerate(SPECIALS):
+        special_ids[s] = len(vocab) + i
     assert len(vocab) + len(SPECIALS) <= vocab_size
     added = [{"id": special_ids[s], "content": s, "single_word": False, "lstrip": False,
               "rstrip": False, "normalized": False, "special": True} for s in SPECIALS]

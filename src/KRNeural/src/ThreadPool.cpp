@@ -22,7 +22,7 @@ ThreadPool::ThreadPool(unsigned threads) {
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 1; i < threads; ++i)
-        workers_.emplace_back([this, i] { workerLoop(i); });
+        workers_.emplace_back([this] { workerLoop(); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -33,29 +33,42 @@ ThreadPool::~ThreadPool() {
         w.join();
 }
 
-void ThreadPool::runChunks() {
+void ThreadPool::runChunks(std::uint32_t generation) {
     for (;;) {
-        const std::size_t begin = next_.fetch_add(grain_, std::memory_order_relaxed);
-        if (begin >= count_)
-            return;
-        const std::size_t end = std::min(count_, begin + grain_);
-        if (failed_.load(std::memory_order_relaxed))
-            continue;
-        try {
-            (*body_)(begin, end);
-        } catch (...) {
-            if (!failed_.exchange(true))
-                error_ = std::current_exception();
+        std::uint64_t claim = claim_.load(std::memory_order_acquire);
+        std::uint32_t chunk;
+        do {
+            if (static_cast<std::uint32_t>(claim >> 32) != generation)
+                return;
+            chunk = static_cast<std::uint32_t>(claim);
+            if (chunk >= chunks_.load(std::memory_order_relaxed))
+                return;
+        } while (!claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel));
+        // The claim succeeded within this loop's generation, so the loop
+        // cannot end (and its fields cannot change) before this chunk is done.
+        const std::size_t grain = grain_.load(std::memory_order_relaxed);
+        const std::size_t begin = static_cast<std::size_t>(chunk) * grain;
+        const std::size_t end = std::min(count_.load(std::memory_order_relaxed), begin + grain);
+        if (!failed_.load(std::memory_order_relaxed)) {
+            try {
+                (*body_.load(std::memory_order_relaxed))(begin, end);
+            } catch (...) {
+                if (!failed_.exchange(true))
+                    error_ = std::current_exception();
+            }
         }
+        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 ==
+            chunks_.load(std::memory_order_relaxed))
+            done_.notify_all();
     }
 }
 
-void ThreadPool::workerLoop(unsigned) {
+void ThreadPool::workerLoop() {
     // Not read from generation_: a worker that starts late must still take
     // part in a loop dispatched before it ran.
-    unsigned seen = 0;
+    std::uint32_t seen = 0;
     for (;;) {
-        unsigned now = seen;
+        std::uint32_t now = seen;
         for (int i = 0; i < spinIterations; ++i) {
             now = generation_.load(std::memory_order_acquire);
             if (now != seen)
@@ -69,9 +82,7 @@ void ThreadPool::workerLoop(unsigned) {
         seen = now;
         if (stopping_.load())
             return;
-        runChunks();
-        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            pending_.notify_one();
+        runChunks(now);
     }
 }
 
@@ -84,25 +95,27 @@ void ThreadPool::parallelFor(std::size_t count, std::size_t grain,
         body(0, count);
         return;
     }
-    body_ = &body;
-    count_ = count;
-    grain_ = grain;
-    next_.store(0, std::memory_order_relaxed);
+    const auto chunks = static_cast<std::uint32_t>((count + grain - 1) / grain);
+    body_.store(&body, std::memory_order_relaxed);
+    count_.store(count, std::memory_order_relaxed);
+    grain_.store(grain, std::memory_order_relaxed);
+    chunks_.store(chunks, std::memory_order_relaxed);
+    done_.store(0, std::memory_order_relaxed);
     failed_.store(false, std::memory_order_relaxed);
     error_ = nullptr;
-    pending_.store(static_cast<unsigned>(workers_.size()), std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
+    const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
+    claim_.store(static_cast<std::uint64_t>(generation) << 32, std::memory_order_release);
+    generation_.store(generation, std::memory_order_release);
     generation_.notify_all();
-    runChunks();
+    runChunks(generation);
     for (int i = 0; i < spinIterations * 4; ++i) {
-        if (pending_.load(std::memory_order_acquire) == 0)
+        if (done_.load(std::memory_order_acquire) == chunks)
             break;
         cpuRelax();
     }
-    for (unsigned p = pending_.load(std::memory_order_acquire); p != 0;
-         p = pending_.load(std::memory_order_acquire))
-        pending_.wait(p, std::memory_order_acquire);
-    body_ = nullptr;
+    for (std::uint32_t d = done_.load(std::memory_order_acquire); d != chunks;
+         d = done_.load(std::memory_order_acquire))
+        done_.wait(d, std::memory_order_acquire);
     if (error_) {
         auto e = error_;
         error_ = nullptr;

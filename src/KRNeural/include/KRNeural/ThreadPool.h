@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -29,16 +31,22 @@ public:
                      const std::function<void(std::size_t, std::size_t)>& body);
 
 private:
-    void workerLoop(unsigned index);
-    void runChunks();
+    void workerLoop();
+    void runChunks(std::uint32_t generation);
 
     std::vector<std::thread> workers_;
-    const std::function<void(std::size_t, std::size_t)>* body_ = nullptr;
-    std::size_t count_ = 0;
-    std::size_t grain_ = 1;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<unsigned> generation_{0};
-    std::atomic<unsigned> pending_{0};
+    // The loop being run. A worker claims chunk indices from `claim_`, which
+    // holds the loop's generation in its high half, so a worker that wakes
+    // late can never take a chunk of a later loop by mistake; the caller waits
+    // for the chunks to be done, not for every worker to check in, so a
+    // worker descheduled by the system delays nothing it has not claimed.
+    std::atomic<const std::function<void(std::size_t, std::size_t)>*> body_{nullptr};
+    std::atomic<std::size_t> count_{0};
+    std::atomic<std::size_t> grain_{1};
+    std::atomic<std::uint32_t> chunks_{0};
+    std::atomic<std::uint64_t> claim_{0};
+    std::atomic<std::uint32_t> generation_{0};
+    std::atomic<std::uint32_t> done_{0};
     std::atomic<bool> stopping_{false};
     std::exception_ptr error_;
     std::atomic<bool> failed_{false};

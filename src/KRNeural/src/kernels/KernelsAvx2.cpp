@@ -30,6 +30,13 @@ inline __m256 loadAffine8(DType type, const std::byte* base, std::size_t index) 
     }
 }
 
+// One scale or bias as a float, with the F16C conversion instruction.
+inline float affineFast(const QuantView& m, const std::byte* base, std::size_t index) {
+    if (m.affineType == DType::F16)
+        return _cvtsh_ss(loadU16(base + 2 * index));
+    return affineAt(m, base, index);
+}
+
 template <int Bits>
 inline __m256 blockDot(__m256i words, const float* xb) {
     const __m256i mask = _mm256_set1_epi32((1 << Bits) - 1);
@@ -46,6 +53,78 @@ inline __m256 blockDot(__m256i words, const float* xb) {
     return _mm256_add_ps(d0, d1);
 }
 
+// Four rows at once: the input vectors are loaded once for all four, and the
+// four independent accumulation chains hide the latency of the multiply-adds,
+// which a single row would wait on.
+template <int Bits>
+void matvecFourRows(const QuantView& m, const float* prepared, float* y, int r) {
+    constexpr int perWord = 32 / Bits;
+    constexpr int blockElems = 8 * perWord;
+    const std::size_t words = m.rowWords();
+    const std::size_t groups = m.groupsPerRow();
+    const std::size_t esize = dtypeSize(m.affineType);
+    const int blocksPerGroup = m.groupSize / blockElems;
+    const __m256i mask = _mm256_set1_epi32((1 << Bits) - 1);
+    const std::byte* w[4];
+    const std::byte* s[4];
+    for (int i = 0; i < 4; ++i) {
+        w[i] = m.packed + static_cast<std::size_t>(r + i) * words * 4;
+        s[i] = m.scales + static_cast<std::size_t>(r + i) * groups * esize;
+    }
+    __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
+    __m256 acc2 = _mm256_setzero_ps(), acc3 = _mm256_setzero_ps();
+    int blk = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+        __m256 d0 = _mm256_setzero_ps(), d1 = _mm256_setzero_ps();
+        __m256 d2 = _mm256_setzero_ps(), d3 = _mm256_setzero_ps();
+        for (int j = 0; j < blocksPerGroup; ++j, ++blk) {
+            const float* xb = prepared + blk * blockElems;
+            const __m256i w0 =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w[0] + 32 * blk));
+            const __m256i w1 =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w[1] + 32 * blk));
+            const __m256i w2 =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w[2] + 32 * blk));
+            const __m256i w3 =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w[3] + 32 * blk));
+            for (int k = 0; k < perWord; ++k) {
+                const __m256 xv = _mm256_loadu_ps(xb + 8 * k);
+                const int shift = k * Bits;
+                d0 = _mm256_fmadd_ps(
+                    _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(w0, shift), mask)), xv,
+                    d0);
+                d1 = _mm256_fmadd_ps(
+                    _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(w1, shift), mask)), xv,
+                    d1);
+                d2 = _mm256_fmadd_ps(
+                    _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(w2, shift), mask)), xv,
+                    d2);
+                d3 = _mm256_fmadd_ps(
+                    _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(w3, shift), mask)), xv,
+                    d3);
+            }
+        }
+        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s[0], g)), d0, acc0);
+        acc1 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s[1], g)), d1, acc1);
+        acc2 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s[2], g)), d2, acc2);
+        acc3 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s[3], g)), d3, acc3);
+    }
+    const __m256 accs[4] = {acc0, acc1, acc2, acc3};
+    const float* sums = prepared + m.cols;
+    for (int i = 0; i < 4; ++i) {
+        const std::byte* b = m.biases + static_cast<std::size_t>(r + i) * groups * esize;
+        __m256 bacc = _mm256_setzero_ps();
+        std::size_t g = 0;
+        for (; g + 8 <= groups; g += 8)
+            bacc =
+                _mm256_fmadd_ps(loadAffine8(m.affineType, b, g), _mm256_loadu_ps(sums + g), bacc);
+        float total = horizontalSum(_mm256_add_ps(accs[i], bacc));
+        for (; g < groups; ++g)
+            total += affineAt(m, b, g) * sums[g];
+        y[i] = total;
+    }
+}
+
 template <int Bits>
 void matvecRows(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
                 int r1) {
@@ -58,7 +137,11 @@ void matvecRows(const QuantView& m, const float* x, const float* prepared, float
     const float* sums = prepared + m.cols;
     const int groupSize = m.groupSize;
     const std::uint32_t mask = (1u << Bits) - 1;
-    for (int r = r0; r < r1; ++r) {
+    int r = r0;
+    if (groupSize >= blockElems)
+        for (; r + 4 <= r1; r += 4)
+            matvecFourRows<Bits>(m, prepared, y + (r - r0), r);
+    for (; r < r1; ++r) {
         const std::byte* w = m.packed + static_cast<std::size_t>(r) * words * 4;
         const std::byte* s = m.scales + static_cast<std::size_t>(r) * groups * esize;
         const std::byte* b = m.biases + static_cast<std::size_t>(r) * groups * esize;
@@ -71,7 +154,7 @@ void matvecRows(const QuantView& m, const float* x, const float* prepared, float
                     __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32 * blk));
                     d = _mm256_add_ps(d, blockDot<Bits>(q, prepared + blk * blockElems));
                 }
-                acc = _mm256_fmadd_ps(_mm256_set1_ps(affineAt(m, s, g)), d, acc);
+                acc = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s, g)), d, acc);
             }
         } else {
             // Two groups per block (4 bits, groups of 32): lanes 0-3 hold the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cblas.h>
+#include <cmath>
 #include <cstring>
 
 namespace kr::neural {
@@ -35,12 +36,10 @@ void expectFloat(const TensorInfo& t) {
                           ", expected a floating-point type");
 }
 
-// Up to 16 Mi floats (64 MiB) of dequantized weights per sgemm call: large
-// enough for sgemm to run at full rate, small enough for the scratch pool.
+// Up to 16 Mi floats (64 MiB) of dequantized weights in flight across all
+// workers: large enough for sgemm to run at full rate, small enough for the
+// scratch pool.
 constexpr std::size_t tileFloats = std::size_t{16} << 20;
-// Up to this many rows, reading the weights once per row through the mat-vec
-// kernel is cheaper than dequantizing them.
-constexpr int matvecRowLimit = 2;
 
 } // namespace
 
@@ -119,6 +118,82 @@ void linearRow(const Linear& layer, int index, float* out) {
                     sizeof(float) * layer.in);
 }
 
+namespace {
+
+// Rows [r0, r1) of the layer times x, into y[0 .. r1 - r0).
+void rowsOf(const Linear& layer, const float* x, const float* prepared, float* y, int r0, int r1) {
+    if (layer.quantized) {
+        kernels::quantMatvec(layer.q, x, prepared, y, r0, r1);
+    } else {
+        for (int r = r0; r < r1; ++r)
+            y[r - r0] = kernels::dot(layer.dense.data() + static_cast<std::size_t>(r) * layer.in, x,
+                                     static_cast<std::size_t>(layer.in));
+    }
+}
+
+std::size_t rowGrain(std::size_t rows, const ThreadPool& pool) {
+    return std::max<std::size_t>(8, rows / (pool.size() * 4));
+}
+
+} // namespace
+
+void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
+                       std::span<float* const> outputs, ThreadPool& pool) {
+    auto& scratch = ScratchPool::shared();
+    std::vector<ScratchPool::Buffer> prepared(layers.size());
+    std::vector<std::size_t> starts(layers.size() + 1, 0);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (layers[i]->quantized) {
+            prepared[i] = scratch.acquire(kernels::preparedInputFloats(layers[i]->q));
+            kernels::prepareInput(layers[i]->q, x, prepared[i].data());
+        }
+        starts[i + 1] = starts[i] + static_cast<std::size_t>(layers[i]->out);
+    }
+    const std::size_t total = starts.back();
+    pool.parallelFor(total, rowGrain(total, pool), [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = 0; i < layers.size() && b < e; ++i) {
+            if (b >= starts[i + 1])
+                continue;
+            const std::size_t end = std::min(e, starts[i + 1]);
+            rowsOf(*layers[i], x, prepared[i].data(), outputs[i] + (b - starts[i]),
+                   static_cast<int>(b - starts[i]), static_cast<int>(end - starts[i]));
+            b = end;
+        }
+    });
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        for (std::size_t r = 0; r < layers[i]->bias.size(); ++r)
+            outputs[i][r] += layers[i]->bias[r];
+}
+
+void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* act,
+                   ThreadPool& pool) {
+    auto& scratch = ScratchPool::shared();
+    ScratchPool::Buffer preparedGate, preparedUp;
+    if (gate.quantized) {
+        preparedGate = scratch.acquire(kernels::preparedInputFloats(gate.q));
+        kernels::prepareInput(gate.q, x, preparedGate.data());
+    }
+    if (up.quantized) {
+        preparedUp = scratch.acquire(kernels::preparedInputFloats(up.q));
+        kernels::prepareInput(up.q, x, preparedUp.data());
+    }
+    const auto rows = static_cast<std::size_t>(gate.out);
+    pool.parallelFor(rows, rowGrain(rows, pool), [&](std::size_t b, std::size_t e) {
+        constexpr std::size_t block = 64;
+        float upRows[block];
+        for (std::size_t r0 = b; r0 < e; r0 += block) {
+            const std::size_t r1 = std::min(e, r0 + block);
+            rowsOf(gate, x, preparedGate.data(), act + r0, static_cast<int>(r0),
+                   static_cast<int>(r1));
+            rowsOf(up, x, preparedUp.data(), upRows, static_cast<int>(r0), static_cast<int>(r1));
+            for (std::size_t r = r0; r < r1; ++r) {
+                const float g = act[r];
+                act[r] = g / (1.0f + std::exp(-g)) * upRows[r - r0];
+            }
+        }
+    });
+}
+
 void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool) {
     const int out = layer.out;
     const int in = layer.in;
@@ -144,18 +219,20 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
             }
         }
     } else if (layer.quantized) {
-        const int tileRows = static_cast<int>(
-            std::clamp<std::size_t>(tileFloats / in, 16, static_cast<std::size_t>(out)));
-        auto tile = scratch.acquire(static_cast<std::size_t>(tileRows) * in);
-        for (int r0 = 0; r0 < out; r0 += tileRows) {
-            const int r1 = std::min(out, r0 + tileRows);
-            pool.parallelFor(r1 - r0, 16, [&](std::size_t b, std::size_t e) {
-                kernels::dequantizeRows(layer.q, r0 + static_cast<int>(b), r0 + static_cast<int>(e),
-                                        tile.data() + b * in);
-            });
-            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, r1 - r0, in, 1.0f, x, in,
-                        tile.data(), in, 0.0f, y + r0, out);
-        }
+        // Each worker dequantizes its own slice of weight rows and multiplies
+        // it with a single-threaded sgemm, so dequantization and
+        // multiplication overlap across workers and no second set of threads
+        // competes with the pool.
+        const std::size_t slices = static_cast<std::size_t>(pool.size()) * 2;
+        const std::size_t sliceRows = std::clamp<std::size_t>(
+            (static_cast<std::size_t>(out) / slices + 15) / 16 * 16, 16,
+            std::max<std::size_t>(16, tileFloats / static_cast<std::size_t>(in) / pool.size()));
+        pool.parallelFor(out, sliceRows, [&](std::size_t b, std::size_t e) {
+            auto tile = ScratchPool::shared().acquire((e - b) * in);
+            kernels::dequantizeRows(layer.q, static_cast<int>(b), static_cast<int>(e), tile.data());
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, static_cast<int>(e - b), in,
+                        1.0f, x, in, tile.data(), in, 0.0f, y + b, out);
+        });
     } else {
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, out, in, 1.0f, x, in,
                     layer.dense.data(), in, 0.0f, y, out);

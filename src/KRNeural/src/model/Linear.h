@@ -5,6 +5,7 @@
 #include "KRNeural/Safetensors.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,17 @@ std::vector<float> loadVector(const WeightStore& store, const std::string& name,
 // Y (rows x out) = X (rows x in) times the layer. Few rows go through the
 // mat-vec kernels; many rows through sgemm on dequantized tiles.
 void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool);
+// Rows at or below this count go through the mat-vec kernels.
+constexpr int matvecRowLimit = 2;
+
+// Several layers applied to one input row in a single parallel loop: each
+// loop is a synchronisation point, and decoding runs hundreds per token.
+void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
+                       std::span<float* const> outputs, ThreadPool& pool);
+// act = silu(gate x) * (up x) for one input row, in one parallel loop.
+void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* act,
+                   ThreadPool& pool);
+
 // Row `index` of the weight matrix as floats (an embedding lookup).
 void linearRow(const Linear& layer, int index, float* out);
 

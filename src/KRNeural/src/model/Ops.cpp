@@ -125,26 +125,25 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
         return;
     }
 
-    auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * length);
-    float* s = scores.data();
-    for (int h = 0; h < headCount; ++h) {
-        const float* keys = cache.keys(h / group);
-        const float* values = cache.values(h / group);
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, length, headDim, scale,
-                    q + static_cast<std::size_t>(h) * headDim, static_cast<int>(stride), keys,
-                    headDim, 0.0f, s, length);
-        pool.parallelFor(rows, 8, [&](std::size_t b, std::size_t e) {
-            for (std::size_t t = b; t < e; ++t) {
-                float* row = s + t * length;
-                const int visible = first + static_cast<int>(t) + 1;
+    // One head per task, each with its own single-threaded sgemm calls.
+    pool.parallelFor(static_cast<std::size_t>(headCount), 1, [&](std::size_t b, std::size_t e) {
+        auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * length);
+        float* s = scores.data();
+        for (std::size_t h = b; h < e; ++h) {
+            const float* keys = cache.keys(static_cast<int>(h) / group);
+            const float* values = cache.values(static_cast<int>(h) / group);
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, length, headDim, scale,
+                        q + h * headDim, static_cast<int>(stride), keys, headDim, 0.0f, s, length);
+            for (int t = 0; t < rows; ++t) {
+                float* row = s + static_cast<std::size_t>(t) * length;
+                const int visible = first + t + 1;
                 softmaxInPlace(row, visible);
                 std::fill(row + visible, row + length, 0.0f);
             }
-        });
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, headDim, length, 1.0f, s,
-                    length, values, headDim, 0.0f, out + static_cast<std::size_t>(h) * headDim,
-                    static_cast<int>(stride));
-    }
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, headDim, length, 1.0f, s,
+                        length, values, headDim, 0.0f, out + h * headDim, static_cast<int>(stride));
+        }
+    });
 }
 
 } // namespace kr::neural

@@ -1,0 +1,6 @@
+# Speed of the in-house language-model runtime on random-weight 4-bit models
+# with the shapes of the 0.5B and 1.5B Qwen2.5 models, generated at run time.
+set(BLA_VENDOR OpenBLAS)
+find_package(BLAS REQUIRED)
+add_executable(llm ${CMAKE_CURRENT_LIST_DIR}/llm.cpp)
+target_link_libraries(llm PRIVATE KRNeural nlohmann_json::nlohmann_json ${BLAS_LIBRARIES})

@@ -1,0 +1,333 @@
+// Prints the memory read bandwidth of the machine, then for random-weight
+// 4-bit models shaped like the 0.5B and 1.5B Qwen2.5 models: decode and
+// prefill speed, how close they come to the memory and sgemm bounds, load
+// time and peak resident memory.
+#include "KRNeural/Generation.h"
+#include "KRNeural/LanguageModel.h"
+#include "KRNeural/ThreadPool.h"
+
+#include <algorithm>
+#include <cblas.h>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace kr::neural;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Shape {
+    const char* name;
+    int hidden, intermediate, layers, heads, kvHeads, vocab;
+};
+
+constexpr int groupSize = 64;
+constexpr int bits = 4;
+
+std::uint64_t splitmix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+std::uint16_t floatToHalf(float f) {
+    // Only for the moderate, normal values written here.
+    std::uint32_t x;
+    std::memcpy(&x, &f, 4);
+    const std::uint32_t sign = (x >> 16) & 0x8000u;
+    const int exponent = static_cast<int>((x >> 23) & 0xff) - 127 + 15;
+    const std::uint32_t mantissa = (x >> 13) & 0x3ffu;
+    if (exponent <= 0)
+        return static_cast<std::uint16_t>(sign);
+    return static_cast<std::uint16_t>(sign | (static_cast<std::uint32_t>(exponent) << 10) |
+                                      mantissa);
+}
+
+struct Planned {
+    std::string name;
+    std::string dtype;
+    std::vector<std::int64_t> shape;
+    std::size_t bytes;
+    enum Fill { Packed, Scale, Bias, One } fill;
+    float scale;
+};
+
+// Writes config.json and model.safetensors straight into a mapped file: the
+// packed words are random, the scales give each weight a spread of about
+// 1/sqrt(inputs) so that activations stay of order one.
+void writeModel(const fs::path& folder, const Shape& s, ThreadPool& pool) {
+    fs::create_directories(folder);
+    const int headDim = s.hidden / s.heads;
+    std::vector<Planned> plan;
+    auto linear = [&](const std::string& name, int out, int in, bool bias) {
+        const float scale = 1.0f / (4.33f * std::sqrt(static_cast<float>(in)));
+        plan.push_back({name + ".weight",
+                        "U32",
+                        {out, in * bits / 32},
+                        static_cast<std::size_t>(out) * in * bits / 8,
+                        Planned::Packed,
+                        0});
+        plan.push_back({name + ".scales",
+                        "F16",
+                        {out, in / groupSize},
+                        static_cast<std::size_t>(out) * (in / groupSize) * 2,
+                        Planned::Scale,
+                        scale});
+        plan.push_back({name + ".biases",
+                        "F16",
+                        {out, in / groupSize},
+                        static_cast<std::size_t>(out) * (in / groupSize) * 2,
+                        Planned::Bias,
+                        -7.5f * scale});
+        if (bias)
+            plan.push_back({name + ".bias",
+                            "F16",
+                            {out},
+                            static_cast<std::size_t>(out) * 2,
+                            Planned::Bias,
+                            0.01f});
+    };
+    auto norm = [&](const std::string& name, int size) {
+        plan.push_back({name, "F16", {size}, static_cast<std::size_t>(size) * 2, Planned::One, 1});
+    };
+    linear("model.embed_tokens", s.vocab, s.hidden, false);
+    for (int i = 0; i < s.layers; ++i) {
+        const std::string p = "model.layers." + std::to_string(i) + ".";
+        norm(p + "input_layernorm.weight", s.hidden);
+        norm(p + "post_attention_layernorm.weight", s.hidden);
+        linear(p + "self_attn.q_proj", s.heads * headDim, s.hidden, true);
+        linear(p + "self_attn.k_proj", s.kvHeads * headDim, s.hidden, true);
+        linear(p + "self_attn.v_proj", s.kvHeads * headDim, s.hidden, true);
+        linear(p + "self_attn.o_proj", s.hidden, s.heads * headDim, false);
+        linear(p + "mlp.gate_proj", s.intermediate, s.hidden, false);
+        linear(p + "mlp.up_proj", s.intermediate, s.hidden, false);
+        linear(p + "mlp.down_proj", s.hidden, s.intermediate, false);
+    }
+    norm("model.norm.weight", s.hidden);
+
+    nlohmann::json header = nlohmann::json::object();
+    std::size_t offset = 0;
+    std::vector<std::size_t> offsets;
+    for (const auto& t : plan) {
+        header[t.name] = {
+            {"dtype", t.dtype}, {"shape", t.shape}, {"data_offsets", {offset, offset + t.bytes}}};
+        offsets.push_back(offset);
+        offset += t.bytes;
+    }
+    std::string text = header.dump();
+    text.append((8 - text.size() % 8) % 8, ' ');
+    const std::size_t dataStart = 8 + text.size();
+    const std::size_t total = dataStart + offset;
+
+    const fs::path file = folder / "model.safetensors";
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(total)) != 0) {
+        std::perror("model.safetensors");
+        std::exit(1);
+    }
+    auto* base = static_cast<std::uint8_t*>(
+        ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    ::close(fd);
+    const std::uint64_t headerSize = text.size();
+    std::memcpy(base, &headerSize, 8);
+    std::memcpy(base + 8, text.data(), text.size());
+    pool.parallelFor(plan.size(), 1, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            const Planned& t = plan[i];
+            std::uint8_t* dst = base + dataStart + offsets[i];
+            if (t.fill == Planned::Packed) {
+                std::uint64_t state = i * 7919 + 17;
+                for (std::size_t j = 0; j + 8 <= t.bytes; j += 8) {
+                    const std::uint64_t v = splitmix(state);
+                    std::memcpy(dst + j, &v, 8);
+                }
+            } else {
+                const std::uint16_t h = floatToHalf(t.scale);
+                for (std::size_t j = 0; j < t.bytes; j += 2)
+                    std::memcpy(dst + j, &h, 2);
+            }
+        }
+    });
+    ::munmap(base, total);
+
+    nlohmann::json config = {{"model_type", "qwen2"},
+                             {"hidden_size", s.hidden},
+                             {"intermediate_size", s.intermediate},
+                             {"num_hidden_layers", s.layers},
+                             {"num_attention_heads", s.heads},
+                             {"num_key_value_heads", s.kvHeads},
+                             {"vocab_size", s.vocab},
+                             {"max_position_embeddings", 32768},
+                             {"rope_theta", 1000000.0},
+                             {"rms_norm_eps", 1e-6},
+                             {"tie_word_embeddings", true},
+                             {"rope_scaling", nullptr},
+                             {"eos_token_id", 151645},
+                             {"quantization", {{"group_size", groupSize}, {"bits", bits}}}};
+    std::ofstream(folder / "config.json") << config.dump(1);
+}
+
+double memoryBandwidthGBps(ThreadPool& pool) {
+    const std::size_t count = std::size_t{1} << 28; // 1 GiB of floats
+    std::vector<float> buffer(count, 1.0f);
+    double best = 0.0;
+    std::vector<double> partial(pool.size() * 64);
+    for (int round = 0; round < 5; ++round) {
+        const std::size_t chunk = count / (pool.size() * 8);
+        std::atomic<double> sink{0.0};
+        const auto start = Clock::now();
+        pool.parallelFor(count, chunk, [&](std::size_t b, std::size_t e) {
+            float s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+            for (std::size_t i = b; i + 8 <= e; i += 8) {
+                s0 += buffer[i];
+                s1 += buffer[i + 1];
+                s2 += buffer[i + 2];
+                s3 += buffer[i + 3];
+                s4 += buffer[i + 4];
+                s5 += buffer[i + 5];
+                s6 += buffer[i + 6];
+                s7 += buffer[i + 7];
+            }
+            double expected = sink.load();
+            while (!sink.compare_exchange_weak(expected,
+                                               expected + s0 + s1 + s2 + s3 + s4 + s5 + s6 + s7)) {
+            }
+        });
+        const double seconds = secondsSince(start);
+        if (sink.load() < 0)
+            std::puts("");
+        best = std::max(best, count * sizeof(float) / seconds / 1e9);
+    }
+    return best;
+}
+
+double sgemmGflops(int m, int n, int k) {
+    std::vector<float> a(static_cast<std::size_t>(m) * k, 0.5f),
+        b(static_cast<std::size_t>(n) * k, 0.25f), c(static_cast<std::size_t>(m) * n);
+    double best = 0.0;
+    for (int round = 0; round < 12; ++round) {
+        const auto start = Clock::now();
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k, b.data(),
+                    k, 0.0f, c.data(), n);
+        best = std::max(best, 2.0 * m * n * k / secondsSince(start) / 1e9);
+    }
+    return best;
+}
+
+void resetPeakRss() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakRssMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+void run(const Shape& s, double bandwidth, ThreadPool& pool, const fs::path& root) {
+    const fs::path folder = root / s.name;
+    writeModel(folder, s, pool);
+    // The sgemm bound: OpenBLAS on all cores, on the shape of the largest
+    // products of a 512-token prefill step (the runtime sets OpenBLAS to one
+    // thread when it loads, and parallelises itself).
+    openblas_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
+    const double sgemm = sgemmGflops(512, s.intermediate, s.hidden);
+    resetPeakRss();
+
+    auto start = Clock::now();
+    auto model = LanguageModel::load(folder);
+    const double loadSeconds = secondsSince(start);
+
+    // Decode: a short prompt, then single tokens.
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<std::int32_t> pick(0, s.vocab - 1);
+    std::vector<std::int32_t> prompt(1024);
+    for (auto& t : prompt)
+        t = pick(rng);
+    auto cache = model->newCache();
+    model->forward(std::span(prompt).first(16), cache, Logits::Last);
+    for (int i = 0; i < 4; ++i) // warm the mapping and the thread pool
+        model->forward(std::span(prompt).subspan(16 + i, 1), cache, Logits::Last);
+    // Best of several rounds: the figures describe the runtime, not the
+    // moments when other work on the machine takes the cores.
+    const int decodeSteps = 16;
+    double decodeRate = 0.0;
+    for (int round = 0; round < 4; ++round) {
+        start = Clock::now();
+        for (int i = 0; i < decodeSteps; ++i)
+            model->forward(std::span(prompt).subspan(20 + round * decodeSteps + i, 1), cache,
+                           Logits::Last);
+        decodeRate = std::max(decodeRate, decodeSteps / secondsSince(start));
+    }
+    const double decodeRatio = model->weightBytesPerToken() * decodeRate / (bandwidth * 1e9);
+
+    // Prefill: 1024 tokens in two 512-token steps into a fresh cache.
+    const int step = 512;
+    double prefillRate = 0.0;
+    for (int round = 0; round < 3; ++round) {
+        auto fresh = model->newCache();
+        start = Clock::now();
+        model->forward(std::span(prompt).first(step), fresh, Logits::None);
+        model->forward(std::span(prompt).subspan(step, step), fresh, Logits::Last);
+        prefillRate = std::max(prefillRate, 2 * step / secondsSince(start));
+    }
+    const ModelConfig& c = model->config();
+    const double tokens = 2.0 * step;
+    // Useful work only: every linear layer per token, and causal attention
+    // (scores and weighted values) per layer.
+    const double attentionFlops =
+        c.layerCount * 4.0 * c.headCount * c.headDim * (tokens * (tokens + 1) / 2);
+    const double flopsPerToken = 2.0 * model->linearParameterCount() + attentionFlops / tokens;
+    const double prefillRatio = prefillRate * flopsPerToken / (sgemm * 1e9);
+    const double rss = peakRssMiB();
+
+    std::printf("decode_tokens_per_s_%s: %.2f tokens/s\n", s.name, decodeRate);
+    std::printf("decode_bandwidth_ratio_%s: %.3f ratio\n", s.name, decodeRatio);
+    std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", s.name, prefillRate);
+    std::printf("prefill_sgemm_ratio_%s: %.3f ratio\n", s.name, prefillRatio);
+    std::printf("load_s_%s: %.3f s\n", s.name, loadSeconds);
+    std::printf("peak_rss_mib_%s: %.0f MiB\n", s.name, rss);
+    std::fflush(stdout);
+    model.reset();
+    fs::remove_all(folder);
+}
+
+} // namespace
+
+int main() {
+    const Shape shapes[] = {
+        {"0.5b", 896, 4864, 24, 14, 2, 151936},
+        {"1.5b", 1536, 8960, 28, 12, 2, 151936},
+    };
+    ThreadPool pool;
+    const double bandwidth = memoryBandwidthGBps(pool);
+    std::printf("memory_bandwidth_gbps: %.2f GB/s\n", bandwidth);
+    std::fflush(stdout);
+    const fs::path root =
+        fs::temp_directory_path() / ("kr-llm-bench-" + std::to_string(::getpid()));
+    for (const auto& s : shapes)
+        run(s, bandwidth, pool, root);
+    fs::remove_all(root);
+    return 0;
+}

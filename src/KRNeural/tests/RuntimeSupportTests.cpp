@@ -1,0 +1,224 @@
+// Kernels, thread pool, scratch pool and KV cache: the pieces whose faults the
+// reference-logit tests would only show as a wrong number somewhere.
+#include "KRNeural/Error.h"
+#include "KRNeural/KVCache.h"
+#include "KRNeural/ScratchPool.h"
+#include "KRNeural/ThreadPool.h"
+#include "kernels/Kernels.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <stdexcept>
+
+namespace kr::neural {
+namespace {
+
+struct QuantCase {
+    int bits;
+    int groupSize;
+    int cols;
+    DType affine;
+};
+
+// Stores floats in the affine dtype and returns the values as stored.
+std::vector<std::byte> encodeAffine(DType type, std::vector<float>& values) {
+    std::vector<std::byte> out(values.size() * dtypeSize(type));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (type == DType::F32) {
+            std::memcpy(out.data() + 4 * i, &values[i], 4);
+            continue;
+        }
+        std::uint32_t bits;
+        std::memcpy(&bits, &values[i], 4);
+        std::uint16_t h;
+        if (type == DType::BF16) {
+            h = static_cast<std::uint16_t>(bits >> 16);
+        } else {
+            // Values here are normal and within half range: truncate the mantissa.
+            const int exponent = static_cast<int>((bits >> 23) & 0xff) - 127 + 15;
+            h = static_cast<std::uint16_t>(((bits >> 16) & 0x8000u) |
+                                           (static_cast<std::uint32_t>(exponent) << 10) |
+                                           ((bits >> 13) & 0x3ffu));
+        }
+        std::memcpy(out.data() + 2 * i, &h, 2);
+        toFloat(type, out.data() + 2 * i, &values[i], 1);
+    }
+    return out;
+}
+
+class QuantKernels : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { kernels::setVectorKernelsEnabled(GetParam()); }
+    void TearDown() override { kernels::setVectorKernelsEnabled(true); }
+};
+
+TEST_P(QuantKernels, MatvecAndDequantizationMatchTheAffineFormula) {
+    const QuantCase cases[] = {
+        {4, 32, 96, DType::F16},   {4, 32, 256, DType::BF16}, {4, 64, 448, DType::F16},
+        {4, 128, 384, DType::F32}, {8, 32, 160, DType::F16},  {8, 64, 192, DType::BF16},
+        {8, 128, 256, DType::F32}, {4, 64, 64, DType::F16},
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (const auto& c : cases) {
+        const int rows = 37;
+        const int perWord = 32 / c.bits;
+        const int groups = c.cols / c.groupSize;
+        std::vector<std::uint32_t> q(static_cast<std::size_t>(rows) * c.cols);
+        for (auto& v : q)
+            v = rng() & ((1u << c.bits) - 1);
+        std::vector<std::uint32_t> packed(q.size() / perWord, 0);
+        for (std::size_t i = 0; i < q.size(); ++i)
+            packed[i / perWord] |= q[i] << (c.bits * (i % perWord));
+        std::vector<float> scales(static_cast<std::size_t>(rows) * groups);
+        std::vector<float> biases(scales.size());
+        for (auto& s : scales)
+            s = 0.01f + 0.05f * std::abs(unit(rng));
+        for (auto& b : biases)
+            b = unit(rng);
+        const auto scaleBytes = encodeAffine(c.affine, scales);
+        const auto biasBytes = encodeAffine(c.affine, biases);
+        std::vector<float> x(static_cast<std::size_t>(c.cols));
+        for (auto& v : x)
+            v = unit(rng);
+
+        kernels::QuantView m;
+        m.packed = reinterpret_cast<const std::byte*>(packed.data());
+        m.scales = scaleBytes.data();
+        m.biases = biasBytes.data();
+        m.affineType = c.affine;
+        m.rows = rows;
+        m.cols = c.cols;
+        m.bits = c.bits;
+        m.groupSize = c.groupSize;
+        std::vector<float> prepared(kernels::preparedInputFloats(m));
+        kernels::prepareInput(m, x.data(), prepared.data());
+        std::vector<float> y(rows);
+        kernels::quantMatvec(m, x.data(), prepared.data(), y.data() + 3, 3, rows);
+        std::vector<float> dense(static_cast<std::size_t>(rows) * c.cols);
+        kernels::dequantizeRows(m, 0, rows, dense.data());
+
+        for (int r = 0; r < rows; ++r) {
+            double expected = 0.0;
+            for (int j = 0; j < c.cols; ++j) {
+                const std::size_t i = static_cast<std::size_t>(r) * c.cols + j;
+                const std::size_t g = static_cast<std::size_t>(r) * groups + j / c.groupSize;
+                const double w = static_cast<double>(scales[g]) * q[i] + biases[g];
+                ASSERT_NEAR(dense[i], w, 1e-5 * (1 + std::abs(w)))
+                    << c.bits << "/" << c.groupSize << " at " << r << "," << j;
+                expected += w * x[static_cast<std::size_t>(j)];
+            }
+            if (r >= 3) {
+                EXPECT_NEAR(y[static_cast<std::size_t>(r)], expected, 1e-4 * c.cols)
+                    << c.bits << "/" << c.groupSize << "/" << c.cols << " row " << r;
+            }
+        }
+    }
+}
+
+TEST_P(QuantKernels, DotAndAxpyHandleEveryLength) {
+    for (std::size_t n : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 64u, 100u}) {
+        std::vector<float> a(n), b(n), y(n, 1.0f);
+        double expected = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            a[i] = static_cast<float>(i) * 0.5f;
+            b[i] = 1.0f - static_cast<float>(i) * 0.25f;
+            expected += static_cast<double>(a[i]) * b[i];
+        }
+        EXPECT_NEAR(kernels::dot(a.data(), b.data(), n), expected, 1e-3) << n;
+        kernels::axpy(2.0f, a.data(), y.data(), n);
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_FLOAT_EQ(y[i], 1.0f + 2.0f * a[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, QuantKernels, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Vector" : "Portable"; });
+
+TEST(ThreadPool, CoversEveryIndexOnceAcrossManyLoops) {
+    ThreadPool pool(4);
+    std::vector<std::atomic<int>> hits(1000);
+    for (int loop = 0; loop < 2000; ++loop) {
+        const std::size_t count = 1 + static_cast<std::size_t>(loop * 7919) % hits.size();
+        const std::size_t grain = 1 + static_cast<std::size_t>(loop) % 13;
+        for (auto& h : hits)
+            h = 0;
+        pool.parallelFor(count, grain, [&](std::size_t b, std::size_t e) {
+            ASSERT_LE(e - b, grain);
+            for (std::size_t i = b; i < e; ++i)
+                hits[i].fetch_add(1);
+        });
+        for (std::size_t i = 0; i < hits.size(); ++i)
+            ASSERT_EQ(hits[i].load(), i < count ? 1 : 0) << "loop " << loop << " index " << i;
+    }
+}
+
+TEST(ThreadPool, RethrowsTheFirstFailureAndStaysUsable) {
+    ThreadPool pool(3);
+    EXPECT_THROW(pool.parallelFor(100, 1,
+                                  [](std::size_t b, std::size_t) {
+                                      if (b == 42)
+                                          throw std::runtime_error("chunk 42");
+                                  }),
+                 std::runtime_error);
+    std::atomic<std::size_t> total{0};
+    pool.parallelFor(100, 3, [&](std::size_t b, std::size_t e) { total += e - b; });
+    EXPECT_EQ(total.load(), 100u);
+}
+
+TEST(ScratchPool, KeepsBuffersUpToItsCap) {
+    ScratchPool pool(1 << 20);
+    float* first;
+    {
+        auto a = pool.acquire(1000);
+        first = a.data();
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % 64, 0u);
+    }
+    EXPECT_EQ(pool.retainedBytes(), 4096u);
+    EXPECT_EQ(pool.acquire(900).data(), first); // reused
+    { auto big = pool.acquire(1 << 20); }       // 4 MiB: over the cap, freed at once
+    EXPECT_EQ(pool.retainedBytes(), 4096u);
+    {
+        auto a = pool.acquire(100000);
+        auto b = pool.acquire(100000);
+    }
+    EXPECT_EQ(pool.retainedBytes(), 4096u + 2 * 401408u);
+    pool.setCap(500000);
+    EXPECT_LE(pool.retainedBytes(), 500000u);
+    pool.clear();
+    EXPECT_EQ(pool.retainedBytes(), 0u);
+}
+
+TEST(KVCache, TrimsCopiesAndGrowsInBlocks) {
+    KVCache cache({LayerCache(2, 4, 600), LayerCache(2, 4, 600)});
+    for (auto& l : cache.layers()) {
+        l.reserveMore(10);
+        for (int h = 0; h < 2; ++h)
+            for (int i = 0; i < 40; ++i)
+                l.keys(h)[i] = static_cast<float>(h * 100 + i);
+        l.advance(10);
+    }
+    EXPECT_EQ(cache.layer(0).capacity(), LayerCache::blockPositions);
+    auto copy = cache.copy();
+    EXPECT_EQ(cache.trim(3), 3);
+    EXPECT_EQ(cache.offset(), 7);
+    EXPECT_EQ(copy.offset(), 10);
+    EXPECT_EQ(cache.trim(50), 7);
+    EXPECT_EQ(cache.offset(), 0);
+
+    auto& layer = copy.layer(1);
+    layer.reserveMore(300); // 310 positions: grows to two blocks, keeping content
+    EXPECT_EQ(layer.capacity(), 2 * LayerCache::blockPositions);
+    EXPECT_EQ(layer.keys(1)[39], 139.0f);
+    layer.advance(300);
+    layer.reserveMore(290); // 600: capped at the context length
+    EXPECT_EQ(layer.capacity(), 600);
+    layer.advance(290);
+    EXPECT_THROW(layer.reserveMore(1), NeuralError);
+}
+
+} // namespace
+} // namespace kr::neural
