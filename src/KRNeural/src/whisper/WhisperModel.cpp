@@ -7,6 +7,7 @@
 #include "KRNeural/ThreadPool.h"
 #include "WhisperOps.h"
 
+#include <cblas.h>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -170,6 +171,9 @@ std::vector<float> loadMatrix(const WeightStore& s, const std::string& name, int
 
 std::unique_ptr<WhisperModel> WhisperModel::load(const std::filesystem::path& folder,
                                                  ThreadPool& pool) {
+    // Matrix products are spread over the runtime's pool, one single-threaded
+    // sgemm per worker; threads of the BLAS library would compete with it.
+    openblas_set_num_threads(1);
     std::unique_ptr<WhisperModel> m(new WhisperModel());
     m->config_ = WhisperConfig::fromFolder(folder);
     m->pool_ = &pool;

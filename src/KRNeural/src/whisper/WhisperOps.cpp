@@ -85,29 +85,38 @@ void fullAttention(const float* q, const float* k, const float* v, int rows, int
                    int headDim, float* out, ThreadPool& pool) {
     const int stride = heads * headDim;
     const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
-    auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * length);
-    float* s = scores.data();
-    for (int h = 0; h < heads; ++h) {
-        const std::size_t off = static_cast<std::size_t>(h) * headDim;
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, length, headDim, scale, q + off,
-                    stride, k + off, stride, 0.0f, s, length);
-        pool.parallelFor(static_cast<std::size_t>(rows), 16, [&](std::size_t b, std::size_t e) {
-            for (std::size_t r = b; r < e; ++r) {
-                float* sr = s + r * length;
-                const float m = *std::max_element(sr, sr + length);
-                float sum = 0;
-                for (int j = 0; j < length; ++j) {
-                    sr[j] = std::exp(sr[j] - m);
-                    sum += sr[j];
+    // One task per head and block of query rows, each with single-threaded
+    // sgemm calls: the pool, not the BLAS library, spreads the work.
+    constexpr int block = 128;
+    const int blocks = (rows + block - 1) / block;
+    pool.parallelFor(
+        static_cast<std::size_t>(heads) * blocks, 1, [&](std::size_t b, std::size_t e) {
+            auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(block) * length);
+            float* s = scores.data();
+            for (std::size_t task = b; task < e; ++task) {
+                const int h = static_cast<int>(task / blocks);
+                const int r0 = static_cast<int>(task % blocks) * block;
+                const int n = std::min(block, rows - r0);
+                const std::size_t off = static_cast<std::size_t>(h) * headDim;
+                const std::size_t rowOff = static_cast<std::size_t>(r0) * stride;
+                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, n, length, headDim, scale,
+                            q + rowOff + off, stride, k + off, stride, 0.0f, s, length);
+                for (int r = 0; r < n; ++r) {
+                    float* sr = s + static_cast<std::size_t>(r) * length;
+                    const float m = *std::max_element(sr, sr + length);
+                    float sum = 0;
+                    for (int j = 0; j < length; ++j) {
+                        sr[j] = std::exp(sr[j] - m);
+                        sum += sr[j];
+                    }
+                    const float inv = 1.0f / sum;
+                    for (int j = 0; j < length; ++j)
+                        sr[j] *= inv;
                 }
-                const float inv = 1.0f / sum;
-                for (int j = 0; j < length; ++j)
-                    sr[j] *= inv;
+                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, headDim, length, 1.0f, s,
+                            length, v + off, stride, 0.0f, out + rowOff + off, stride);
             }
         });
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, headDim, length, 1.0f, s,
-                    length, v + off, stride, 0.0f, out + off, stride);
-    }
 }
 
 } // namespace kr::neural::whisper_ops

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <fstream>
+#include <thread>
 
 namespace kr::neural {
 
