@@ -29,11 +29,14 @@ std::vector<float> readSpeech(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = f.readAll();
-    const qsizetype data = bytes.indexOf("data");
-    if (data < 0 || bytes.size() < 44)
+    if (bytes.size() < 44)
         return {};
-    std::uint32_t rate;
-    std::memcpy(&rate, bytes.constData() + 24, 4);
+    const qsizetype data = bytes.indexOf("data");
+    if (data < 0)
+        return {};
+    std::uint32_t rate = 0;
+    for (int i = 3; i >= 0; --i)
+        rate = (rate << 8) | static_cast<unsigned char>(bytes.at(24 + i));
     const char* pcm = bytes.constData() + data + 8;
     const std::size_t n = static_cast<std::size_t>(bytes.size() - data - 8) / 2;
     std::vector<float> in(n);
@@ -102,14 +105,22 @@ TEST(WhisperTranscriberEndToEnd, SpokenFileImportsDeterministically) {
 
     const long before = residentKiB();
     const Outcome first = importThrough(model, speech);
+    const long afterFirst = residentKiB();
     const Outcome second = importThrough(model, speech);
     EXPECT_EQ(first.text, second.text);
     EXPECT_EQ(first.language, second.language);
     ASSERT_TRUE(first.language);
     EXPECT_FALSE(first.language->isEmpty());
     // The tiny model's weights are ~15 MB; activations of a 30 s window are a
-    // few tens of MB. Nothing may pile up across runs.
-    EXPECT_LT(residentKiB() - before, 256 * 1024);
+    // few tens of MB. Nothing may pile up across runs. The address sanitizer
+    // holds freed memory back, so its builds get more room.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long slack = 4;
+#else
+    constexpr long slack = 1;
+#endif
+    EXPECT_LT(afterFirst - before, slack * 256 * 1024);
+    EXPECT_LT(residentKiB() - afterFirst, slack * 64 * 1024);
 
     // The recognizer reads the file itself, too.
     WhisperTranscriber direct(QStringLiteral("asr"), QUrl::fromLocalFile(model));

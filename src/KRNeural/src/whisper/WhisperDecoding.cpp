@@ -57,8 +57,8 @@ public:
     WindowDecoder(WhisperLogitSource& source, const Tokenizer& tokenizer,
                   const WhisperSpecialTokens& specials, const WhisperDecodingOptions& options,
                   std::stop_token stop)
-        : source_(source), tokenizer_(tokenizer), s_(specials), o_(options), stop_(std::move(stop)),
-          rng_(options.seed) {}
+        : language(options.language), source_(source), tokenizer_(tokenizer), s_(specials),
+          o_(options), stop_(std::move(stop)), rng_(options.seed) {}
 
     // Language code of the window, detected on the first attempt when none
     // is known yet.
@@ -242,8 +242,6 @@ WhisperResult decodeRecording(WhisperLogitSource& source, const Tokenizer& token
     using whisper_audio::windowFrames;
     WhisperResult result;
     WindowDecoder decoder(source, tokenizer, s, o, stop);
-    if (o.language)
-        decoder.language = o.language;
     const auto contentFrames = static_cast<std::int64_t>(count / hopLength);
     const auto clipFrames = static_cast<std::int64_t>(o.windowClipTime / secondsPerFrame);
     std::int64_t seek = 0;

@@ -6,9 +6,33 @@
 #include <algorithm>
 #include <cblas.h>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace kr::neural::whisper_ops {
+
+namespace {
+// exp(x) for x <= 0 in plain arithmetic that the compiler vectorises: the
+// encoder's softmax takes 2.25 million of them per head and layer, and the
+// library call is a quarter of the encoder's time. Relative error ~2e-7.
+inline float expNonPositive(float x) {
+    x = std::max(x, -87.0f);
+    const int n = static_cast<int>(x * 1.44269504f - 0.5f); // rounds: x <= 0
+    const float k = static_cast<float>(n);
+    const float r = x - k * 0.693359375f + k * 2.12194440e-4f;
+    float p = 1.9875691500e-4f;
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * r * r + r + 1.0f;
+    const std::uint32_t bits = static_cast<std::uint32_t>(n + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
+}
+} // namespace
 
 void layerNorm(const float* x, const float* weight, const float* bias, int rows, int size,
                float eps, float* y, ThreadPool& pool) {
