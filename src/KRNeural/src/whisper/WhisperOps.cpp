@@ -12,25 +12,52 @@
 namespace kr::neural::whisper_ops {
 
 namespace {
-// exp(x) for x <= 0 in plain arithmetic that the compiler vectorises: the
-// encoder's softmax takes 2.25 million of them per head and layer, and the
-// library call is a quarter of the encoder's time. Relative error ~2e-7.
-inline float expNonPositive(float x) {
-    x = std::max(x, -87.0f);
-    const int n = static_cast<int>(x * 1.44269504f - 0.5f); // rounds: x <= 0
-    const float k = static_cast<float>(n);
-    const float r = x - k * 0.693359375f + k * 2.12194440e-4f;
-    float p = 1.9875691500e-4f;
-    p = p * r + 1.3981999507e-3f;
+// exp(x) for x <= 0, four at a time in plain vector arithmetic: the encoder's
+// softmax takes 2.25 million of them per head and layer, and the library call
+// was a quarter of the encoder's time. Relative error ~2e-7.
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+
+inline F4 expNonPositive(F4 x) {
+    const F4 low = {-87.0f, -87.0f, -87.0f, -87.0f};
+    x = x < low ? low : x;
+    const F4 t = x * 1.44269504f - 0.5f;
+    const I4 n = __builtin_convertvector(t, I4); // truncation rounds: x <= 0
+    const F4 k = __builtin_convertvector(n, F4);
+    const F4 r = x - k * 0.693359375f + k * 2.12194440e-4f;
+    F4 p = r * 1.9875691500e-4f + 1.3981999507e-3f;
     p = p * r + 8.3334519073e-3f;
     p = p * r + 4.1665795894e-2f;
     p = p * r + 1.6666665459e-1f;
     p = p * r + 5.0000001201e-1f;
     p = p * r * r + r + 1.0f;
-    const std::uint32_t bits = static_cast<std::uint32_t>(n + 127) << 23;
-    float scale;
+    const I4 bits = (n + 127) << 23;
+    F4 scale;
     std::memcpy(&scale, &bits, sizeof scale);
     return p * scale;
+}
+
+// In place: row[j] = exp(row[j] - max); returns 1 / sum.
+float softmaxUnnormalised(float* row, int length) {
+    float m = row[0];
+    for (int j = 1; j < length; ++j)
+        m = std::max(m, row[j]);
+    F4 sum4 = {0, 0, 0, 0};
+    int j = 0;
+    for (; j + 4 <= length; j += 4) {
+        F4 x;
+        std::memcpy(&x, row + j, sizeof x);
+        x = expNonPositive(x - m);
+        std::memcpy(row + j, &x, sizeof x);
+        sum4 += x;
+    }
+    float sum = sum4[0] + sum4[1] + sum4[2] + sum4[3];
+    for (; j < length; ++j) {
+        F4 x = {row[j] - m, 0, 0, 0};
+        row[j] = expNonPositive(x)[0];
+        sum += row[j];
+    }
+    return 1.0f / sum;
 }
 } // namespace
 
@@ -125,20 +152,17 @@ void fullAttention(const float* q, const float* k, const float* v, int rows, int
                 const std::size_t rowOff = static_cast<std::size_t>(r0) * stride;
                 cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, n, length, headDim, scale,
                             q + rowOff + off, stride, k + off, stride, 0.0f, s, length);
-                for (int r = 0; r < n; ++r) {
-                    float* sr = s + static_cast<std::size_t>(r) * length;
-                    const float m = *std::max_element(sr, sr + length);
-                    float sum = 0;
-                    for (int j = 0; j < length; ++j) {
-                        sr[j] = std::exp(sr[j] - m);
-                        sum += sr[j];
-                    }
-                    const float inv = 1.0f / sum;
-                    for (int j = 0; j < length; ++j)
-                        sr[j] *= inv;
-                }
+                float inverse[block];
+                for (int r = 0; r < n; ++r)
+                    inverse[r] =
+                        softmaxUnnormalised(s + static_cast<std::size_t>(r) * length, length);
+                // Normalised after the product: head-width rows, not key-length rows.
+                float* o = out + rowOff + off;
                 cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, headDim, length, 1.0f, s,
-                            length, v + off, stride, 0.0f, out + rowOff + off, stride);
+                            length, v + off, stride, 0.0f, o, stride);
+                for (int r = 0; r < n; ++r)
+                    for (int i = 0; i < headDim; ++i)
+                        o[static_cast<std::size_t>(r) * stride + i] *= inverse[r];
             }
         });
 }
