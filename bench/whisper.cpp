@@ -1,7 +1,7 @@
 // Speed of the speech recognizer: encoder time for one 30 s window, decoder
 // time per token, the real-time factor of the live cadence, and how close the
 // encoder comes to the machine's sgemm rate. Models are random-weight F16
-// folders with the shapes of the base and small checkpoints, written by
+// (and 8-bit quantized) folders with the shapes of the base and small checkpoints, written by
 // tools/make_tiny_whisper.py into a temporary folder.
 
 #include <KRNeural/ThreadPool.h>
@@ -31,6 +31,7 @@ double secondsSince(Clock::time_point start) {
 struct Shape {
     const char* name;
     int d, heads, layers;
+    const char* weights; // make_tiny_whisper.py arguments
 };
 
 double sgemmGflops(int m, int n, int k) {
@@ -131,8 +132,12 @@ int main() {
     std::vector<unsigned> threadCounts = {2};
     if (all != 2)
         threadCounts.push_back(all);
-    run({"base", 512, 8, 6}, root, threadCounts);
-    run({"small", 768, 12, 12}, root, threadCounts);
+    // F16 as checkpoints ship; "_q8" in the runtime's 8-bit layout, which
+    // halves the weight traffic of every decoder step.
+    run({"base", 512, 8, 6, "--dtype f16"}, root, threadCounts);
+    run({"small", 768, 12, 12, "--dtype f16"}, root, threadCounts);
+    run({"base_q8", 512, 8, 6, "--dtype f16 --bits 8"}, root, threadCounts);
+    run({"small_q8", 768, 12, 12, "--dtype f16 --bits 8"}, root, threadCounts);
     fs::remove_all(root);
     return 0;
 }

@@ -6,6 +6,11 @@ names of converted checkpoints (optionally in the runtime's quantized layout),
 and the real multilingual tokenizer files copied from --tokenizer, so that the
 special-token ids (start of transcript, languages, tasks, timestamps) are
 those of real checkpoints. Deterministic from the seed.
+
+With --quantize-from FOLDER it instead rewrites a real checkpoint folder
+(Hugging Face layout, safetensors) into --out with its linear layers in the
+runtime's quantized layout (--bits, --group-size), everything else cast to
+--dtype, and the tokenizer and generation files copied.
 """
 
 import argparse
@@ -18,12 +23,48 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_tiny_model import encode, quantize, write_safetensors  # noqa: E402
+from reference_forward import read_weights  # noqa: E402
+
+LINEAR_SUFFIXES = ("q_proj.weight", "k_proj.weight", "v_proj.weight", "out_proj.weight",
+                   "fc1.weight", "fc2.weight", "embed_tokens.weight")
+
+
+def quantize_folder(args):
+    src = args.quantize_from
+    with open(os.path.join(src, "config.json")) as f:
+        config = json.load(f)
+    tensors = {}
+    for name, array in read_weights(src).items():
+        if name == "proj_out.weight":  # the output head is tied to the embedding
+            continue
+        w = np.asarray(array, dtype=np.float32)
+        if (args.bits and name.endswith(LINEAR_SUFFIXES) and w.ndim == 2
+                and w.shape[1] % args.group_size == 0):
+            prefix = name[:-len(".weight")]
+            packed, (sb, tag), (bb, _) = quantize(w, args.bits, args.group_size, args.dtype)
+            groups = (w.shape[0], w.shape[1] // args.group_size)
+            tensors[prefix + ".weight"] = (packed.tobytes(), "U32", packed.shape)
+            tensors[prefix + ".scales"] = (sb, tag, groups)
+            tensors[prefix + ".biases"] = (bb, tag, groups)
+        else:
+            data, tag = encode(w, args.dtype)
+            tensors[name] = (data, tag, w.shape)
+    os.makedirs(args.out, exist_ok=True)
+    write_safetensors(os.path.join(args.out, "model.safetensors"), tensors)
+    if args.bits:
+        config["quantization"] = {"group_size": args.group_size, "bits": args.bits}
+    with open(os.path.join(args.out, "config.json"), "w") as f:
+        json.dump(config, f, indent=1)
+    for name in ("tokenizer.json", "tokenizer_config.json", "generation_config.json"):
+        if os.path.exists(os.path.join(src, name)):
+            shutil.copyfile(os.path.join(src, name), os.path.join(args.out, name))
 
 
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--out", required=True)
-    p.add_argument("--tokenizer", required=True, help="folder with tokenizer.json")
+    p.add_argument("--tokenizer", help="folder with tokenizer.json")
+    p.add_argument("--quantize-from", help="a real checkpoint folder to rewrite")
     p.add_argument("--d", type=int, default=64)
     p.add_argument("--heads", type=int, default=4)
     p.add_argument("--encoder-layers", type=int, default=2)
@@ -40,6 +81,11 @@ def main():
                    help="standard deviation of the random matrices")
     p.add_argument("--seed", type=int, default=7)
     args = p.parse_args()
+    if args.quantize_from:
+        quantize_folder(args)
+        return
+    if not args.tokenizer:
+        p.error("--tokenizer is needed for a random model")
 
     d = args.d
     ffn = args.ffn or 4 * d

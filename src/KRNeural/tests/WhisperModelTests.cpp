@@ -177,6 +177,36 @@ TEST(WhisperModel, UnreadableFoldersFailWithTheReason) {
     }
 }
 
+// A real checkpoint rewritten into the 8-bit layout stays the same model.
+TEST(WhisperModel, QuantizedRewriteOfACheckpointKeepsItsOutputs) {
+    TempDir dir;
+    const auto original = dir.path() / "original";
+    const auto quantized = dir.path() / "asr";
+    ASSERT_EQ(runTool("make_tiny_whisper.py", "--out '" + original.string() + "' --tokenizer '" +
+                                                  whisperTokenizer.string() + "' --scale 0.05"),
+              0);
+    ASSERT_EQ(runTool("make_tiny_whisper.py", "--out '" + quantized.string() +
+                                                  "' --quantize-from '" + original.string() +
+                                                  "' --bits 8 --dtype f16"),
+              0);
+    ThreadPool pool(2);
+    auto a = WhisperModel::load(original, pool);
+    auto b = WhisperModel::load(quantized, pool);
+    ASSERT_TRUE(b->config().quantization);
+    EXPECT_LT(b->weightBytes(), a->weightBytes() / 2);
+    const auto audio = testAudio(16000 * 2);
+    const auto mel =
+        whisper_audio::logMel(audio.data(), audio.size(), 0, whisper_audio::windowFrames, 80, pool);
+    const auto ea = a->encode(mel.data());
+    const auto eb = b->encode(mel.data());
+    EXPECT_LT(relativeError(eb.data(), ea.data(), ea.size()), 2e-2);
+    auto sa = a->startSequence(ea);
+    auto sb = b->startSequence(eb);
+    const auto la = sa.feed({50258, 50261, 50359});
+    const auto lb = sb.feed({50258, 50261, 50359});
+    EXPECT_LT(relativeError(lb.data(), la.data(), la.size()), 2e-2);
+}
+
 TEST(WhisperRecognizer, RefusesToDownloadOrGuessAFolder) {
     WhisperRecognizerConfig byName;
     byName.modelName = "asr";
