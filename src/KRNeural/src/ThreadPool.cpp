@@ -35,30 +35,29 @@ ThreadPool::~ThreadPool() {
 
 void ThreadPool::runChunks(std::uint32_t generation) {
     for (;;) {
-        std::uint64_t claim = claim_.load(std::memory_order_acquire);
+        std::uint64_t claim = claim_.load();
         std::uint32_t chunk;
         do {
             if (static_cast<std::uint32_t>(claim >> 32) != generation)
                 return;
             chunk = static_cast<std::uint32_t>(claim);
-            if (chunk >= chunks_.load(std::memory_order_relaxed))
+            if (chunk >= chunks_.load())
                 return;
-        } while (!claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel));
+        } while (!claim_.compare_exchange_weak(claim, claim + 1));
         // The claim succeeded within this loop's generation, so the loop
         // cannot end (and its fields cannot change) before this chunk is done.
-        const std::size_t grain = grain_.load(std::memory_order_relaxed);
+        const std::size_t grain = grain_.load();
         const std::size_t begin = static_cast<std::size_t>(chunk) * grain;
-        const std::size_t end = std::min(count_.load(std::memory_order_relaxed), begin + grain);
+        const std::size_t end = std::min(count_.load(), begin + grain);
         if (!failed_.load(std::memory_order_relaxed)) {
             try {
-                (*body_.load(std::memory_order_relaxed))(begin, end);
+                (*body_.load())(begin, end);
             } catch (...) {
                 if (!failed_.exchange(true))
                     error_ = std::current_exception();
             }
         }
-        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 ==
-            chunks_.load(std::memory_order_relaxed))
+        if (done_.fetch_add(1) + 1 == chunks_.load())
             done_.notify_all();
     }
 }
@@ -96,15 +95,20 @@ void ThreadPool::parallelFor(std::size_t count, std::size_t grain,
         return;
     }
     const auto chunks = static_cast<std::uint32_t>((count + grain - 1) / grain);
-    body_.store(&body, std::memory_order_relaxed);
-    count_.store(count, std::memory_order_relaxed);
-    grain_.store(grain, std::memory_order_relaxed);
-    chunks_.store(chunks, std::memory_order_relaxed);
-    done_.store(0, std::memory_order_relaxed);
-    failed_.store(false, std::memory_order_relaxed);
+    const std::uint32_t generation = generation_.load() + 1;
+    // Close the previous loop first: a worker that read its claim word just
+    // before could otherwise pair an old claim with the fields set below.
+    // Sequentially consistent throughout, so a worker that sees any new field
+    // also sees the closed claim word and its claim fails.
+    claim_.store((static_cast<std::uint64_t>(generation) << 32) | 0xffffffffu);
+    body_.store(&body);
+    count_.store(count);
+    grain_.store(grain);
+    chunks_.store(chunks);
+    done_.store(0);
+    failed_.store(false);
     error_ = nullptr;
-    const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
-    claim_.store(static_cast<std::uint64_t>(generation) << 32, std::memory_order_release);
+    claim_.store(static_cast<std::uint64_t>(generation) << 32);
     generation_.store(generation, std::memory_order_release);
     generation_.notify_all();
     runChunks(generation);

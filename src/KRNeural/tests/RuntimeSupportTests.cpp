@@ -156,6 +156,25 @@ TEST(ThreadPool, CoversEveryIndexOnceAcrossManyLoops) {
     }
 }
 
+// Many short loops back to back: a worker that wakes late for one loop must
+// neither take part in the next one with stale bounds nor count towards it.
+TEST(ThreadPool, BackToBackShortLoopsStayExact) {
+    ThreadPool pool(8);
+    std::atomic<std::size_t> total{0};
+    std::size_t expected = 0;
+    for (int loop = 0; loop < 30000; ++loop) {
+        const std::size_t count = 2 + static_cast<std::size_t>(loop) % 31;
+        expected += count * (count - 1) / 2;
+        pool.parallelFor(count, 1, [&](std::size_t b, std::size_t e) {
+            ASSERT_LT(b, e);
+            ASSERT_LE(e, count);
+            for (std::size_t i = b; i < e; ++i)
+                total += i;
+        });
+        ASSERT_EQ(total.load(), expected) << "loop " << loop;
+    }
+}
+
 TEST(ThreadPool, RethrowsTheFirstFailureAndStaysUsable) {
     ThreadPool pool(3);
     EXPECT_THROW(pool.parallelFor(100, 1,
