@@ -77,13 +77,13 @@ void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& thre
         std::fprintf(stderr, "whisper: could not write the %s model\n", s.name);
         std::exit(1);
     }
-    // The sgemm bound: OpenBLAS on all cores, on the shape of the encoder's
-    // MLP product (the model sets OpenBLAS to one thread when it loads).
-    openblas_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
-    const double sgemm = sgemmGflops(1500, 4 * s.d, s.d);
     const auto audio = signal();
-    double allCoreRatio = 0;
+    double liveRatio = 0;
     for (unsigned threads : threadCounts) {
+        // The sgemm bound on as many threads, on the shape of the encoder's
+        // MLP product (the model sets OpenBLAS to one thread when it loads).
+        openblas_set_num_threads(static_cast<int>(threads));
+        const double sgemm = sgemmGflops(1500, 4 * s.d, s.d);
         ThreadPool pool(threads);
         auto model = WhisperModel::load(folder, pool);
         const auto& c = model->config();
@@ -114,10 +114,11 @@ void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& thre
         std::printf("encoder_30s_ms_%s_t%u: %.1f ms\n", s.name, threads, encoder * 1e3);
         std::printf("decoder_token_ms_%s_t%u: %.2f ms\n", s.name, threads, perToken * 1e3);
         std::printf("live_rtf_%s_t%u: %.3f ratio\n", s.name, threads, rtf);
-        if (threads == threadCounts.back())
-            allCoreRatio = ratio;
+        if (threads == threadCounts.front())
+            liveRatio = ratio;
     }
-    std::printf("encoder_sgemm_ratio_%s: %.3f ratio\n", s.name, allCoreRatio);
+    // On the live cadence's two threads.
+    std::printf("encoder_sgemm_ratio_%s: %.3f ratio\n", s.name, liveRatio);
     std::fflush(stdout);
     fs::remove_all(folder);
 }
