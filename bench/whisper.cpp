@@ -1,0 +1,144 @@
+// Speed of the speech recognizer: encoder time for one 30 s window, decoder
+// time per token, the real-time factor of the live cadence, and how close the
+// encoder comes to the machine's sgemm rate. Models are random-weight F16
+// (and 8-bit quantized) folders with the shapes of the base and small checkpoints, written by
+// tools/make_tiny_whisper.py into a temporary folder.
+
+#include <KRNeural/ThreadPool.h>
+#include <KRNeural/WhisperModel.h>
+#include <algorithm>
+#include <cblas.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace kr::neural;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Shape {
+    const char* name;
+    int d, heads, layers;
+    const char* weights; // make_tiny_whisper.py arguments
+};
+
+double sgemmGflops(int m, int n, int k) {
+    std::vector<float> a(static_cast<std::size_t>(m) * k, 0.5f),
+        b(static_cast<std::size_t>(n) * k, 0.25f), c(static_cast<std::size_t>(m) * n);
+    double best = 0.0;
+    for (int round = 0; round < 8; ++round) {
+        const auto start = Clock::now();
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k, b.data(),
+                    k, 0.0f, c.data(), n);
+        best = std::max(best, 2.0 * m * n * k / secondsSince(start) / 1e9);
+    }
+    return best;
+}
+
+double encoderFlops(const WhisperConfig& c) {
+    const double d = c.modelSize, n = c.sourcePositions, ffn = c.encoderFfn;
+    double f = 2.0 * (2 * n) * d * c.melBins * 3 + 2.0 * n * d * d * 3;
+    f += c.encoderLayers * (2.0 * n * d * d * 4 + 2.0 * 2.0 * n * n * d + 2.0 * 2.0 * n * d * ffn);
+    return f;
+}
+
+// A speech-like test signal: 30 s of a gliding, amplitude-modulated tone.
+std::vector<float> signal() {
+    std::vector<float> s(whisper_audio::windowSamples);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = static_cast<double>(i) / 16000.0;
+        s[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * (150 + 40 * std::sin(t)) * t) *
+                                  (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)));
+    }
+    return s;
+}
+
+void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& threadCounts) {
+    const fs::path folder = root / s.name;
+    const std::string make =
+        std::string("/usr/bin/python3 '") + KR_TOOLS_DIR + "/make_tiny_whisper.py' --out '" +
+        folder.string() + "' --tokenizer '" + KR_FIXTURES_DIR +
+        "/tokenizers/whisper/hf-whisper-tiny' --d " + std::to_string(s.d) + " --heads " +
+        std::to_string(s.heads) + " --encoder-layers " + std::to_string(s.layers) +
+        " --decoder-layers " + std::to_string(s.layers) + " --dtype f16 --scale 0.02";
+    if (std::system(make.c_str()) != 0) {
+        std::fprintf(stderr, "whisper: could not write the %s model\n", s.name);
+        std::exit(1);
+    }
+    const auto audio = signal();
+    double liveRatio = 0;
+    for (unsigned threads : threadCounts) {
+        // The sgemm bound on as many threads, on the shape of the encoder's
+        // MLP product (the model sets OpenBLAS to one thread when it loads).
+        openblas_set_num_threads(static_cast<int>(threads));
+        const double sgemm = sgemmGflops(1500, 4 * s.d, s.d);
+        ThreadPool pool(threads);
+        auto model = WhisperModel::load(folder, pool);
+        const auto& c = model->config();
+        double encoder = 1e9, mel = 1e9;
+        std::vector<float> encoded;
+        for (int round = 0; round < 3; ++round) {
+            auto start = Clock::now();
+            const auto m = whisper_audio::logMel(audio.data(), audio.size(), 0,
+                                                 whisper_audio::windowFrames, c.melBins, pool);
+            mel = std::min(mel, secondsSince(start));
+            start = Clock::now();
+            encoded = model->encode(m.data());
+            encoder = std::min(encoder, secondsSince(start));
+        }
+        auto seq = model->startSequence(encoded);
+        seq.feed({50258, 50259, 50359});
+        constexpr int tokens = 100;
+        const auto start = Clock::now();
+        for (int i = 0; i < tokens; ++i)
+            seq.feed({50364 + i});
+        const double perToken = secondsSince(start) / tokens;
+        // Per 15 s of audio: one refine pass over a 30 s window with 100
+        // tokens, and two provisional passes over 5 s (still one window each
+        // for the encoder) with the same token rate, 17 tokens each.
+        const double pass = mel + encoder;
+        const double rtf = (3 * pass + (tokens + 2 * 17) * perToken) / 15.0;
+        const double ratio = encoderFlops(c) / encoder / (sgemm * 1e9);
+        std::printf("encoder_30s_ms_%s_t%u: %.1f ms\n", s.name, threads, encoder * 1e3);
+        std::printf("decoder_token_ms_%s_t%u: %.2f ms\n", s.name, threads, perToken * 1e3);
+        std::printf("live_rtf_%s_t%u: %.3f ratio\n", s.name, threads, rtf);
+        if (threads == threadCounts.front())
+            liveRatio = ratio;
+    }
+    // On the live cadence's two threads.
+    std::printf("encoder_sgemm_ratio_%s: %.3f ratio\n", s.name, liveRatio);
+    std::fflush(stdout);
+    fs::remove_all(folder);
+}
+
+} // namespace
+
+int main() {
+    const fs::path root =
+        fs::temp_directory_path() / ("kr-whisper-bench-" + std::to_string(getpid()));
+    fs::create_directories(root);
+    const unsigned all = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<unsigned> threadCounts = {2};
+    if (all != 2)
+        threadCounts.push_back(all);
+    // F16 as checkpoints ship; "_q8" in the runtime's 8-bit layout, which
+    // halves the weight traffic of every decoder step.
+    run({"base", 512, 8, 6, "--dtype f16"}, root, threadCounts);
+    run({"small", 768, 12, 12, "--dtype f16"}, root, threadCounts);
+    run({"base_q8", 512, 8, 6, "--dtype f16 --bits 8"}, root, threadCounts);
+    run({"small_q8", 768, 12, 12, "--dtype f16 --bits 8"}, root, threadCounts);
+    fs::remove_all(root);
+    return 0;
+}

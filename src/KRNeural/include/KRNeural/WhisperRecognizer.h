@@ -1,0 +1,144 @@
+#pragma once
+
+#include <KRNeural/Tokenizer.h>
+#include <KRNeural/TokenizerWhisper.h>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace kr::neural {
+
+class ThreadPool;
+class WhisperModel;
+
+// How a recording is decoded. The defaults are the model's usual rules:
+// greedy first, sampling at rising temperatures when the text looks wrong.
+struct WhisperDecodingOptions {
+    bool translate = false;
+    // None: detected from the first window's language-token logits.
+    std::optional<std::string> language;
+    double temperature = 0.0;
+    double temperatureIncrement = 0.2;
+    int temperatureFallbackCount = 5;
+    int sampleLength = 224;
+    int topK = 5;
+    bool usePrefillPrompt = true;
+    bool detectLanguage = true;
+    bool skipSpecialTokens = false;
+    bool withoutTimestamps = false;
+    // A remainder of audio shorter than this after the first window is not
+    // decoded on its own.
+    double windowClipTime = 1.0;
+    std::optional<double> compressionRatioThreshold = 2.4;
+    std::optional<double> logProbThreshold = -1.0;
+    std::optional<double> firstTokenLogProbThreshold = -1.5;
+    std::optional<double> noSpeechThreshold = 0.6;
+    // Seeds the sampler, so that even fallback passes repeat exactly.
+    std::uint64_t seed = 0x5eed;
+};
+
+struct WhisperSegment {
+    // With special tokens unless skipSpecialTokens: "<|0.00|> Hello.<|1.20|>".
+    std::string text;
+    float start = 0;
+    float end = 0;
+    std::vector<TokenId> tokens;
+    double temperature = 0;
+    double avgLogProb = 0;
+    double compressionRatio = 0;
+    double noSpeechProb = 0;
+};
+
+struct WhisperResult {
+    std::string language; // empty when none was detected or given
+    std::vector<WhisperSegment> segments;
+};
+
+// Thrown between decoding steps once the stop token asks to stop.
+class WhisperCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "transcription cancelled"; }
+};
+
+// Where the decoding loop gets its logits: the model, or a script in tests.
+class WhisperLogitSource {
+public:
+    virtual ~WhisperLogitSource();
+    virtual int vocabSize() const = 0;
+    // Prepares the 30 s window that starts `seekFrames` mel frames (10 ms
+    // each) into the audio; samples past `count` are silence.
+    virtual void beginWindow(const float* samples, std::size_t count, std::int64_t seekFrames) = 0;
+    // Forgets the tokens fed in this window.
+    virtual void resetSequence() = 0;
+    // Feeds one token and returns the logits for the next.
+    virtual std::vector<float> feed(TokenId token) = 0;
+};
+
+// The compression ratio of a decoded text: its bytes over their zlib size.
+// Looping text compresses well, so a high ratio flags a failed decode.
+double compressionRatio(const std::string& text);
+
+// The masks the model's timestamp grammar imposes on the next token, given
+// the tokens sampled so far in this window (without the prompt): timestamps
+// come in pairs, never decrease, a segment has a length, and the first
+// token is a timestamp. `logits` is modified in place.
+void applyTimestampRules(std::vector<float>& logits, std::span<const TokenId> sampled,
+                         const WhisperSpecialTokens& specials);
+
+// Decodes a whole recording window by window, seeking by the timestamps.
+WhisperResult decodeRecording(WhisperLogitSource& source, const Tokenizer& tokenizer,
+                              const WhisperSpecialTokens& specials, const float* samples,
+                              std::size_t count, const WhisperDecodingOptions& options,
+                              std::stop_token stop = {});
+
+struct WhisperRecognizerConfig {
+    // Only used to name the model in errors when there is no folder.
+    std::optional<std::string> modelName;
+    std::optional<std::filesystem::path> modelFolder;
+    // The runtime never downloads; a configuration that asks to is refused.
+    bool download = false;
+    bool verbose = false;
+    // 0: chosen by the model's width (one for tiny models, else up to 8).
+    unsigned threads = 0;
+};
+
+// A loaded speech model with its tokenizer: the recognizer pipeline.
+class WhisperRecognizer {
+public:
+    // Loads the model folder; throws NeuralError or TokenizerError naming
+    // what is missing or broken.
+    static std::unique_ptr<WhisperRecognizer> create(const WhisperRecognizerConfig& config);
+    ~WhisperRecognizer();
+
+    // The decoder's token budget per window: half its context.
+    int maxTokenContext() const;
+    const Tokenizer& tokenizer() const { return tokenizer_; }
+    const WhisperSpecialTokens& specialTokens() const { return specials_; }
+    const WhisperModel& model() const { return *model_; }
+
+    std::vector<WhisperResult> transcribe(std::span<const float> samples,
+                                          const WhisperDecodingOptions& options,
+                                          std::stop_token stop = {});
+    // A WAV file (16-bit PCM or 32-bit float, any rate and channel count).
+    std::vector<WhisperResult> transcribe(const std::filesystem::path& audioPath,
+                                          const WhisperDecodingOptions& options,
+                                          std::stop_token stop = {});
+
+private:
+    WhisperRecognizer(Tokenizer tokenizer);
+    std::unique_ptr<ThreadPool> pool_;
+    std::unique_ptr<WhisperModel> model_;
+    Tokenizer tokenizer_;
+    WhisperSpecialTokens specials_;
+};
+
+// Reads a WAV file as 16 kHz mono floats; throws NeuralError.
+std::vector<float> readWav16k(const std::filesystem::path& path);
+
+} // namespace kr::neural

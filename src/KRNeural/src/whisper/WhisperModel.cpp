@@ -1,0 +1,437 @@
+#include "KRNeural/WhisperModel.h"
+
+#include "../model/Linear.h"
+#include "../model/Ops.h"
+#include "KRNeural/Error.h"
+#include "KRNeural/ScratchPool.h"
+#include "KRNeural/ThreadPool.h"
+#include "WhisperOps.h"
+
+#include <cblas.h>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace kr::neural {
+
+namespace {
+
+int requirePositive(const nlohmann::json& j, const char* key, int limit) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number_integer())
+        throw NeuralError(std::string("config.json: \"") + key + "\" is missing or not an integer");
+    const auto v = it->get<long long>();
+    if (v <= 0 || v > limit)
+        throw NeuralError(std::string("config.json: \"") + key + "\" is out of range");
+    return static_cast<int>(v);
+}
+
+int optionalPositive(const nlohmann::json& j, const char* key, int fallback, int limit) {
+    return j.contains(key) ? requirePositive(j, key, limit) : fallback;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw NeuralError("cannot read " + path.string());
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+constexpr float layerNormEps = 1e-5f;
+
+struct Norm {
+    std::vector<float> weight;
+    std::vector<float> bias;
+};
+
+struct Attention {
+    Linear q, k, v, out;
+};
+
+struct EncoderLayer {
+    Norm attnNorm, mlpNorm;
+    Attention attn;
+    Linear fc1, fc2;
+};
+
+struct DecoderLayer {
+    Norm selfNorm, crossNorm, mlpNorm;
+    Attention self, cross;
+    Linear fc1, fc2;
+};
+
+} // namespace
+
+WhisperConfig WhisperConfig::parse(const std::string& configJson) {
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(configJson);
+    } catch (const std::exception& e) {
+        throw NeuralError(std::string("config.json is not valid JSON: ") + e.what());
+    }
+    if (!j.is_object())
+        throw NeuralError("config.json is not an object");
+    WhisperConfig c;
+    c.melBins = optionalPositive(j, "num_mel_bins", 80, 1024);
+    if (c.melBins != 80 && c.melBins != 128)
+        throw NeuralError("config.json: num_mel_bins must be 80 or 128");
+    c.modelSize = requirePositive(j, "d_model", 1 << 16);
+    c.encoderLayers = requirePositive(j, "encoder_layers", 256);
+    c.decoderLayers = requirePositive(j, "decoder_layers", 256);
+    c.encoderHeads = requirePositive(j, "encoder_attention_heads", 1024);
+    c.decoderHeads = requirePositive(j, "decoder_attention_heads", 1024);
+    c.encoderFfn = requirePositive(j, "encoder_ffn_dim", 1 << 18);
+    c.decoderFfn = requirePositive(j, "decoder_ffn_dim", 1 << 18);
+    c.sourcePositions = optionalPositive(j, "max_source_positions", 1500, 1 << 16);
+    c.targetPositions = optionalPositive(j, "max_target_positions", 448, 1 << 16);
+    c.vocabSize = requirePositive(j, "vocab_size", 1 << 24);
+    if (c.modelSize % c.encoderHeads != 0 || c.modelSize % c.decoderHeads != 0)
+        throw NeuralError("config.json: d_model is not a multiple of the head count");
+    // The front end always makes 30 s windows of 3000 frames, halved by the
+    // second convolution.
+    if (c.sourcePositions * 2 != whisper_audio::windowFrames)
+        throw NeuralError("config.json: max_source_positions must be 1500");
+    if (auto it = j.find("quantization"); it != j.end() && !it->is_null()) {
+        if (!it->is_object())
+            throw NeuralError("config.json: \"quantization\" is not an object");
+        QuantizationConfig q;
+        q.groupSize = requirePositive(*it, "group_size", 1024);
+        q.bits = requirePositive(*it, "bits", 32);
+        if (q.bits != 4 && q.bits != 8)
+            throw NeuralError("config.json: unsupported quantization bits");
+        c.quantization = q;
+    }
+    return c;
+}
+
+WhisperConfig WhisperConfig::fromFolder(const std::filesystem::path& folder) {
+    return parse(readFile(folder / "config.json"));
+}
+
+struct WhisperModel::Weights {
+    WeightStore store;
+    Linear conv1, conv2;
+    std::vector<float> encoderPositions;
+    std::vector<EncoderLayer> encoder;
+    Norm encoderNorm;
+    Linear embed; // also the output head
+    std::vector<float> decoderPositions;
+    std::vector<DecoderLayer> decoder;
+    Norm decoderNorm;
+};
+
+namespace {
+
+Norm loadNorm(const WeightStore& s, const std::string& p, int size) {
+    return {loadVector(s, p + ".weight", size), loadVector(s, p + ".bias", size)};
+}
+
+Attention loadAttention(const WeightStore& s, const std::string& p, int d,
+                        const std::optional<QuantizationConfig>& q) {
+    Attention a;
+    a.q = loadLinear(s, p + ".q_proj", d, d, q, true);
+    a.k = loadLinear(s, p + ".k_proj", d, d, q, false);
+    a.v = loadLinear(s, p + ".v_proj", d, d, q, true);
+    a.out = loadLinear(s, p + ".out_proj", d, d, q, true);
+    return a;
+}
+
+// Convolution kernels (out x in x 3) stay floats: they are small and the
+// quantized layout groups along rows of a plain matrix.
+Linear loadConv(const WeightStore& s, const std::string& p, int out, int in) {
+    const TensorInfo& w = s.require(p + ".weight");
+    if (w.shape != std::vector<std::int64_t>{out, in, 3} ||
+        (w.dtype != DType::F32 && w.dtype != DType::F16 && w.dtype != DType::BF16))
+        throw NeuralError("tensor \"" + w.name + "\" is not a float tensor of shape [" +
+                          std::to_string(out) + ", " + std::to_string(in) + ", 3]");
+    Linear l;
+    l.out = out;
+    l.in = in * 3;
+    l.dense.resize(static_cast<std::size_t>(out) * in * 3);
+    toFloat(w.dtype, w.data, l.dense.data(), l.dense.size());
+    l.bias = loadVector(s, p + ".bias", out);
+    return l;
+}
+
+std::vector<float> loadMatrix(const WeightStore& s, const std::string& name, int rows, int cols) {
+    const TensorInfo& t = s.require(name);
+    if (t.shape != std::vector<std::int64_t>{rows, cols} ||
+        (t.dtype != DType::F32 && t.dtype != DType::F16 && t.dtype != DType::BF16))
+        throw NeuralError("tensor \"" + name + "\" is not a float tensor of shape [" +
+                          std::to_string(rows) + ", " + std::to_string(cols) + "]");
+    std::vector<float> v(static_cast<std::size_t>(rows) * cols);
+    toFloat(t.dtype, t.data, v.data(), v.size());
+    return v;
+}
+
+} // namespace
+
+std::unique_ptr<WhisperModel> WhisperModel::load(const std::filesystem::path& folder,
+                                                 ThreadPool& pool) {
+    // Matrix products are spread over the runtime's pool, one single-threaded
+    // sgemm per worker; threads of the BLAS library would compete with it.
+    openblas_set_num_threads(1);
+    std::unique_ptr<WhisperModel> m(new WhisperModel());
+    m->config_ = WhisperConfig::fromFolder(folder);
+    m->pool_ = &pool;
+    const WhisperConfig& c = m->config_;
+    auto w = std::make_unique<Weights>();
+    w->store = WeightStore::openFolder(folder);
+    const WeightStore& s = w->store;
+    // Checkpoints converted from the training framework name every tensor
+    // under "model."; some exports drop that prefix.
+    const std::string root = s.find("model.encoder.conv1.weight") ? "model." : "";
+    const int d = c.modelSize;
+    const auto& q = c.quantization;
+    w->conv1 = loadConv(s, root + "encoder.conv1", d, c.melBins);
+    w->conv2 = loadConv(s, root + "encoder.conv2", d, d);
+    w->encoderPositions =
+        loadMatrix(s, root + "encoder.embed_positions.weight", c.sourcePositions, d);
+    for (int i = 0; i < c.encoderLayers; ++i) {
+        const std::string p = root + "encoder.layers." + std::to_string(i);
+        EncoderLayer l;
+        l.attnNorm = loadNorm(s, p + ".self_attn_layer_norm", d);
+        l.attn = loadAttention(s, p + ".self_attn", d, q);
+        l.mlpNorm = loadNorm(s, p + ".final_layer_norm", d);
+        l.fc1 = loadLinear(s, p + ".fc1", c.encoderFfn, d, q, true);
+        l.fc2 = loadLinear(s, p + ".fc2", d, c.encoderFfn, q, true);
+        w->encoder.push_back(std::move(l));
+    }
+    w->encoderNorm = loadNorm(s, root + "encoder.layer_norm", d);
+    w->embed = loadLinear(s, root + "decoder.embed_tokens", c.vocabSize, d, q, false);
+    w->decoderPositions =
+        loadMatrix(s, root + "decoder.embed_positions.weight", c.targetPositions, d);
+    for (int i = 0; i < c.decoderLayers; ++i) {
+        const std::string p = root + "decoder.layers." + std::to_string(i);
+        DecoderLayer l;
+        l.selfNorm = loadNorm(s, p + ".self_attn_layer_norm", d);
+        l.self = loadAttention(s, p + ".self_attn", d, q);
+        l.crossNorm = loadNorm(s, p + ".encoder_attn_layer_norm", d);
+        l.cross = loadAttention(s, p + ".encoder_attn", d, q);
+        l.mlpNorm = loadNorm(s, p + ".final_layer_norm", d);
+        l.fc1 = loadLinear(s, p + ".fc1", c.decoderFfn, d, q, true);
+        l.fc2 = loadLinear(s, p + ".fc2", d, c.decoderFfn, q, true);
+        w->decoder.push_back(std::move(l));
+    }
+    w->decoderNorm = loadNorm(s, root + "decoder.layer_norm", d);
+    m->w_ = std::move(w);
+    return m;
+}
+
+WhisperModel::~WhisperModel() = default;
+
+std::size_t WhisperModel::weightBytes() const {
+    std::size_t total = (w_->conv1.dense.size() + w_->conv2.dense.size() +
+                         w_->encoderPositions.size() + w_->decoderPositions.size()) *
+                        sizeof(float);
+    total += w_->embed.weightBytes();
+    for (const auto& l : w_->encoder)
+        total += l.attn.q.weightBytes() * 4 + l.fc1.weightBytes() + l.fc2.weightBytes();
+    for (const auto& l : w_->decoder)
+        total += l.self.q.weightBytes() * 8 + l.fc1.weightBytes() + l.fc2.weightBytes();
+    return total;
+}
+
+std::vector<float> WhisperModel::encode(const float* mel) const {
+    using namespace whisper_ops;
+    ThreadPool& pool = *pool_;
+    const WhisperConfig& c = config_;
+    const int d = c.modelSize;
+    const int n = c.sourcePositions;
+    const std::size_t size = static_cast<std::size_t>(n) * d;
+    auto& scratch = ScratchPool::shared();
+
+    auto first = scratch.acquire(static_cast<std::size_t>(2 * n) * d);
+    conv1d3(w_->conv1, mel, c.melBins, 2 * n, 1, first.data(), pool);
+    gelu(first.data(), static_cast<std::size_t>(2 * n) * d, pool);
+    std::vector<float> x(size);
+    conv1d3TimeMajor(w_->conv2, first.data(), d, 2 * n, 2, x.data(), pool);
+    gelu(x.data(), size, pool);
+    for (std::size_t i = 0; i < size; ++i)
+        x[i] += w_->encoderPositions[i];
+
+    auto h = scratch.acquire(size);
+    auto q = scratch.acquire(size);
+    auto k = scratch.acquire(size);
+    auto v = scratch.acquire(size);
+    auto a = scratch.acquire(size);
+    auto mlp = scratch.acquire(static_cast<std::size_t>(n) * c.encoderFfn);
+    const int hd = d / c.encoderHeads;
+    for (const EncoderLayer& l : w_->encoder) {
+        layerNorm(x.data(), l.attnNorm.weight.data(), l.attnNorm.bias.data(), n, d, layerNormEps,
+                  h.data(), pool);
+        applyLinear(l.attn.q, h.data(), n, q.data(), pool);
+        applyLinear(l.attn.k, h.data(), n, k.data(), pool);
+        applyLinear(l.attn.v, h.data(), n, v.data(), pool);
+        fullAttention(q.data(), k.data(), v.data(), n, n, c.encoderHeads, hd, a.data(), pool);
+        applyLinear(l.attn.out, a.data(), n, h.data(), pool);
+        for (std::size_t i = 0; i < size; ++i)
+            x[i] += h.data()[i];
+        layerNorm(x.data(), l.mlpNorm.weight.data(), l.mlpNorm.bias.data(), n, d, layerNormEps,
+                  h.data(), pool);
+        applyLinear(l.fc1, h.data(), n, mlp.data(), pool);
+        gelu(mlp.data(), static_cast<std::size_t>(n) * c.encoderFfn, pool);
+        applyLinear(l.fc2, mlp.data(), n, h.data(), pool);
+        for (std::size_t i = 0; i < size; ++i)
+            x[i] += h.data()[i];
+    }
+    std::vector<float> out(size);
+    layerNorm(x.data(), w_->encoderNorm.weight.data(), w_->encoderNorm.bias.data(), n, d,
+              layerNormEps, out.data(), pool);
+    return out;
+}
+
+WhisperModel::Sequence WhisperModel::startSequence(const std::vector<float>& encoded) const {
+    const WhisperConfig& c = config_;
+    const int d = c.modelSize;
+    const int n = c.sourcePositions;
+    const int heads = c.decoderHeads;
+    const int hd = d / heads;
+    if (encoded.size() != static_cast<std::size_t>(n) * d)
+        throw NeuralError("encoder output has the wrong size");
+    Sequence s;
+    s.model_ = this;
+    std::vector<LayerCache> layers;
+    auto k = ScratchPool::shared().acquire(static_cast<std::size_t>(n) * d);
+    auto v = ScratchPool::shared().acquire(static_cast<std::size_t>(n) * d);
+    for (const DecoderLayer& l : w_->decoder) {
+        layers.emplace_back(heads, hd, c.targetPositions);
+        applyLinear(l.cross.k, encoded.data(), n, k.data(), *pool_);
+        applyLinear(l.cross.v, encoded.data(), n, v.data(), *pool_);
+        // Head-major so that a query row reads each head's keys contiguously.
+        std::vector<float> keys(static_cast<std::size_t>(n) * d), values(keys.size());
+        for (int h = 0; h < heads; ++h)
+            for (int t = 0; t < n; ++t) {
+                const std::size_t src = static_cast<std::size_t>(t) * d + h * hd;
+                const std::size_t dst = (static_cast<std::size_t>(h) * n + t) * hd;
+                std::memcpy(keys.data() + dst, k.data() + src, sizeof(float) * hd);
+                std::memcpy(values.data() + dst, v.data() + src, sizeof(float) * hd);
+            }
+        s.crossKeys_.push_back(std::move(keys));
+        s.crossValues_.push_back(std::move(values));
+    }
+    s.self_ = KVCache(std::move(layers));
+    return s;
+}
+
+int WhisperModel::Sequence::length() const {
+    return self_.offset();
+}
+
+void WhisperModel::Sequence::reset() {
+    self_.trim(self_.offset());
+}
+
+std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>& tokens) {
+    using namespace whisper_ops;
+    const WhisperModel& m = *model_;
+    const WhisperConfig& c = m.config_;
+    ThreadPool& pool = *m.pool_;
+    const int d = c.modelSize;
+    const int rows = static_cast<int>(tokens.size());
+    const int heads = c.decoderHeads;
+    const int hd = d / heads;
+    const int n = c.sourcePositions;
+    const int offset = self_.offset();
+    if (rows == 0)
+        throw NeuralError("no tokens to feed");
+    if (offset + rows > c.targetPositions)
+        throw NeuralError("the decoder context of " + std::to_string(c.targetPositions) +
+                          " tokens is full");
+    const std::size_t size = static_cast<std::size_t>(rows) * d;
+    std::vector<float> x(size);
+    for (int r = 0; r < rows; ++r) {
+        const int id = tokens[r];
+        if (id < 0 || id >= c.vocabSize)
+            throw NeuralError("token id " + std::to_string(id) + " is outside the vocabulary");
+        float* xr = x.data() + static_cast<std::size_t>(r) * d;
+        linearRow(m.w_->embed, id, xr);
+        const float* pos = m.w_->decoderPositions.data() + static_cast<std::size_t>(offset + r) * d;
+        for (int i = 0; i < d; ++i)
+            xr[i] += pos[i];
+    }
+    auto& scratch = ScratchPool::shared();
+    auto h = scratch.acquire(size);
+    auto q = scratch.acquire(size);
+    auto k = scratch.acquire(size);
+    auto v = scratch.acquire(size);
+    auto a = scratch.acquire(size);
+    auto mlp = scratch.acquire(static_cast<std::size_t>(rows) * c.decoderFfn);
+    const float scale = 1.0f / std::sqrt(static_cast<float>(hd));
+    for (std::size_t li = 0; li < m.w_->decoder.size(); ++li) {
+        const DecoderLayer& l = m.w_->decoder[li];
+        LayerCache& cache = self_.layer(li);
+        layerNorm(x.data(), l.selfNorm.weight.data(), l.selfNorm.bias.data(), rows, d, layerNormEps,
+                  h.data(), pool);
+        applyLinear(l.self.q, h.data(), rows, q.data(), pool);
+        applyLinear(l.self.k, h.data(), rows, k.data(), pool);
+        applyLinear(l.self.v, h.data(), rows, v.data(), pool);
+        cache.reserveMore(rows);
+        for (int r = 0; r < rows; ++r)
+            for (int g = 0; g < heads; ++g) {
+                const std::size_t src = static_cast<std::size_t>(r) * d + g * hd;
+                const std::size_t dst = static_cast<std::size_t>(offset + r) * hd;
+                std::memcpy(cache.keys(g) + dst, k.data() + src, sizeof(float) * hd);
+                std::memcpy(cache.values(g) + dst, v.data() + src, sizeof(float) * hd);
+            }
+        cache.advance(rows);
+        attention(q.data(), rows, heads, cache, a.data(), pool);
+        applyLinear(l.self.out, a.data(), rows, h.data(), pool);
+        for (std::size_t i = 0; i < size; ++i)
+            x[i] += h.data()[i];
+
+        layerNorm(x.data(), l.crossNorm.weight.data(), l.crossNorm.bias.data(), rows, d,
+                  layerNormEps, h.data(), pool);
+        applyLinear(l.cross.q, h.data(), rows, q.data(), pool);
+        const float* keys = crossKeys_[li].data();
+        const float* values = crossValues_[li].data();
+        pool.parallelFor(
+            static_cast<std::size_t>(rows) * heads, 1, [&](std::size_t b, std::size_t e) {
+                std::vector<float> s(static_cast<std::size_t>(n));
+                for (std::size_t task = b; task < e; ++task) {
+                    const int r = static_cast<int>(task / heads);
+                    const int g = static_cast<int>(task % heads);
+                    const float* qv = q.data() + static_cast<std::size_t>(r) * d + g * hd;
+                    const float* kh = keys + static_cast<std::size_t>(g) * n * hd;
+                    const float* vh = values + static_cast<std::size_t>(g) * n * hd;
+                    float top = -INFINITY;
+                    for (int j = 0; j < n; ++j) {
+                        s[j] = kernels::dot(qv, kh + static_cast<std::size_t>(j) * hd, hd) * scale;
+                        top = std::max(top, s[j]);
+                    }
+                    float sum = 0;
+                    for (int j = 0; j < n; ++j) {
+                        s[j] = std::exp(s[j] - top);
+                        sum += s[j];
+                    }
+                    float* o = a.data() + static_cast<std::size_t>(r) * d + g * hd;
+                    std::memset(o, 0, sizeof(float) * hd);
+                    for (int j = 0; j < n; ++j)
+                        kernels::axpy(s[j] / sum, vh + static_cast<std::size_t>(j) * hd, o, hd);
+                }
+            });
+        applyLinear(l.cross.out, a.data(), rows, h.data(), pool);
+        for (std::size_t i = 0; i < size; ++i)
+            x[i] += h.data()[i];
+
+        layerNorm(x.data(), l.mlpNorm.weight.data(), l.mlpNorm.bias.data(), rows, d, layerNormEps,
+                  h.data(), pool);
+        applyLinear(l.fc1, h.data(), rows, mlp.data(), pool);
+        gelu(mlp.data(), static_cast<std::size_t>(rows) * c.decoderFfn, pool);
+        applyLinear(l.fc2, mlp.data(), rows, h.data(), pool);
+        for (std::size_t i = 0; i < size; ++i)
+            x[i] += h.data()[i];
+    }
+    const float* last = x.data() + static_cast<std::size_t>(rows - 1) * d;
+    std::vector<float> normed(d);
+    layerNorm(last, m.w_->decoderNorm.weight.data(), m.w_->decoderNorm.bias.data(), 1, d,
+              layerNormEps, normed.data(), pool);
+    std::vector<float> logits(c.vocabSize);
+    applyLinear(m.w_->embed, normed.data(), 1, logits.data(), pool);
+    return logits;
+}
+
+} // namespace kr::neural

@@ -1,0 +1,170 @@
+#include "WhisperOps.h"
+
+#include "KRNeural/ScratchPool.h"
+#include "KRNeural/ThreadPool.h"
+
+#include <algorithm>
+#include <cblas.h>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace kr::neural::whisper_ops {
+
+namespace {
+// exp(x) for x <= 0, four at a time in plain vector arithmetic: the encoder's
+// softmax takes 2.25 million of them per head and layer, and the library call
+// was a quarter of the encoder's time. Relative error ~2e-7.
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+
+inline F4 expNonPositive(F4 x) {
+    const F4 low = {-87.0f, -87.0f, -87.0f, -87.0f};
+    x = x < low ? low : x;
+    const F4 t = x * 1.44269504f - 0.5f;
+    const I4 n = __builtin_convertvector(t, I4); // truncation rounds: x <= 0
+    const F4 k = __builtin_convertvector(n, F4);
+    const F4 r = x - k * 0.693359375f + k * 2.12194440e-4f;
+    F4 p = r * 1.9875691500e-4f + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * r * r + r + 1.0f;
+    const I4 bits = (n + 127) << 23;
+    F4 scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+// In place: row[j] = exp(row[j] - max); returns 1 / sum.
+float softmaxUnnormalised(float* row, int length) {
+    float m = row[0];
+    for (int j = 1; j < length; ++j)
+        m = std::max(m, row[j]);
+    F4 sum4 = {0, 0, 0, 0};
+    int j = 0;
+    for (; j + 4 <= length; j += 4) {
+        F4 x;
+        std::memcpy(&x, row + j, sizeof x);
+        x = expNonPositive(x - m);
+        std::memcpy(row + j, &x, sizeof x);
+        sum4 += x;
+    }
+    float sum = sum4[0] + sum4[1] + sum4[2] + sum4[3];
+    for (; j < length; ++j) {
+        F4 x = {row[j] - m, 0, 0, 0};
+        row[j] = expNonPositive(x)[0];
+        sum += row[j];
+    }
+    return 1.0f / sum;
+}
+} // namespace
+
+void layerNorm(const float* x, const float* weight, const float* bias, int rows, int size,
+               float eps, float* y, ThreadPool& pool) {
+    pool.parallelFor(static_cast<std::size_t>(rows), 16, [&](std::size_t b, std::size_t e) {
+        for (std::size_t r = b; r < e; ++r) {
+            const float* xr = x + r * size;
+            float* yr = y + r * size;
+            double mean = 0;
+            for (int i = 0; i < size; ++i)
+                mean += xr[i];
+            mean /= size;
+            double var = 0;
+            for (int i = 0; i < size; ++i) {
+                const double d = xr[i] - mean;
+                var += d * d;
+            }
+            var /= size;
+            const float inv = static_cast<float>(1.0 / std::sqrt(var + eps));
+            const float m = static_cast<float>(mean);
+            for (int i = 0; i < size; ++i)
+                yr[i] = (xr[i] - m) * inv * weight[i] + bias[i];
+        }
+    });
+}
+
+void gelu(float* x, std::size_t n, ThreadPool& pool) {
+    pool.parallelFor(n, 16384, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678118654752f));
+    });
+}
+
+namespace {
+// Gathers the three taps of every channel for each output step, so that the
+// convolution becomes one linear layer over outLength rows. `at(c, t)` reads
+// channel c at time t; positions outside [0, length) are the zero padding.
+template <typename At>
+void convolve(const Linear& layer, At at, int channels, int length, int stride, float* out,
+              ThreadPool& pool) {
+    const int outLength = length / stride;
+    const std::size_t cols = static_cast<std::size_t>(channels) * 3;
+    auto columns = ScratchPool::shared().acquire(cols * outLength);
+    float* col = columns.data();
+    pool.parallelFor(static_cast<std::size_t>(outLength), 32, [&](std::size_t b, std::size_t e) {
+        for (std::size_t o = b; o < e; ++o) {
+            float* row = col + o * cols;
+            const int centre = static_cast<int>(o) * stride;
+            for (int c = 0; c < channels; ++c)
+                for (int k = 0; k < 3; ++k) {
+                    const int t = centre + k - 1;
+                    row[c * 3 + k] = (t < 0 || t >= length) ? 0.0f : at(c, t);
+                }
+        }
+    });
+    applyLinear(layer, col, outLength, out, pool);
+}
+} // namespace
+
+void conv1d3(const Linear& layer, const float* in, int channels, int length, int stride, float* out,
+             ThreadPool& pool) {
+    convolve(
+        layer, [&](int c, int t) { return in[static_cast<std::size_t>(c) * length + t]; }, channels,
+        length, stride, out, pool);
+}
+
+void conv1d3TimeMajor(const Linear& layer, const float* in, int channels, int length, int stride,
+                      float* out, ThreadPool& pool) {
+    convolve(
+        layer, [&](int c, int t) { return in[static_cast<std::size_t>(t) * channels + c]; },
+        channels, length, stride, out, pool);
+}
+
+void fullAttention(const float* q, const float* k, const float* v, int rows, int length, int heads,
+                   int headDim, float* out, ThreadPool& pool) {
+    const int stride = heads * headDim;
+    const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
+    // One task per head and block of query rows, each with single-threaded
+    // sgemm calls: the pool, not the BLAS library, spreads the work.
+    constexpr int block = 128;
+    const int blocks = (rows + block - 1) / block;
+    pool.parallelFor(
+        static_cast<std::size_t>(heads) * blocks, 1, [&](std::size_t b, std::size_t e) {
+            auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(block) * length);
+            float* s = scores.data();
+            for (std::size_t task = b; task < e; ++task) {
+                const int h = static_cast<int>(task / blocks);
+                const int r0 = static_cast<int>(task % blocks) * block;
+                const int n = std::min(block, rows - r0);
+                const std::size_t off = static_cast<std::size_t>(h) * headDim;
+                const std::size_t rowOff = static_cast<std::size_t>(r0) * stride;
+                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, n, length, headDim, scale,
+                            q + rowOff + off, stride, k + off, stride, 0.0f, s, length);
+                float inverse[block];
+                for (int r = 0; r < n; ++r)
+                    inverse[r] =
+                        softmaxUnnormalised(s + static_cast<std::size_t>(r) * length, length);
+                // Normalised after the product: head-width rows, not key-length rows.
+                float* o = out + rowOff + off;
+                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, headDim, length, 1.0f, s,
+                            length, v + off, stride, 0.0f, o, stride);
+                for (int r = 0; r < n; ++r)
+                    for (int i = 0; i < headDim; ++i)
+                        o[static_cast<std::size_t>(r) * stride + i] *= inverse[r];
+            }
+        });
+}
+
+} // namespace kr::neural::whisper_ops

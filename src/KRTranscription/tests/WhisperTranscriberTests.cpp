@@ -1,0 +1,314 @@
+#include "KRCore/Cancellation.h"
+#include "KRTranscription/Futures.h"
+#include "KRTranscription/WhisperTranscriber.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+
+// The recognizer adapter over a scripted pipeline: the shared load, release
+// during a load, the fixed options, language capture and span extraction.
+
+using namespace kr::transcription;
+
+namespace {
+
+struct Script {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool gateOpen = true;
+    int loads = 0;
+    std::atomic<int> alive{0};
+    std::optional<std::string> loadError;
+    std::vector<RecognizerConfiguration> configs;
+    std::vector<RecognizerDecodingOptions> options;
+    std::vector<std::vector<RecognitionResult>> answers; // one per transcription, in order
+    bool failTranscription = false;
+
+    void open() {
+        std::lock_guard lock(mutex);
+        gateOpen = true;
+        changed.notify_all();
+    }
+};
+
+class FakePipeline : public RecognizerPipeline {
+public:
+    explicit FakePipeline(Script& s) : s_(s) { ++s_.alive; }
+    ~FakePipeline() override { --s_.alive; }
+    int maxTokenContext() const override { return 224; }
+    std::vector<RecognitionResult> transcribe(const std::vector<float>&,
+                                              const RecognizerDecodingOptions& o,
+                                              std::stop_token stop) override {
+        return answer(o, stop);
+    }
+    std::vector<RecognitionResult> transcribe(const QString&, const RecognizerDecodingOptions& o,
+                                              std::stop_token stop) override {
+        return answer(o, stop);
+    }
+
+private:
+    std::vector<RecognitionResult> answer(const RecognizerDecodingOptions& o,
+                                          const std::stop_token& stop) {
+        kr::throwIfCancelled(stop);
+        std::lock_guard lock(s_.mutex);
+        s_.options.push_back(o);
+        if (s_.failTranscription)
+            throw std::runtime_error("decoder exploded");
+        if (s_.answers.empty())
+            return {};
+        auto a = s_.answers.front();
+        s_.answers.erase(s_.answers.begin());
+        return a;
+    }
+    Script& s_;
+};
+
+RecognizerFactory factoryOf(Script& s) {
+    return [&s](const RecognizerConfiguration& c) -> std::unique_ptr<RecognizerPipeline> {
+        std::unique_lock lock(s.mutex);
+        s.configs.push_back(c);
+        ++s.loads;
+        s.changed.notify_all();
+        s.changed.wait(lock, [&] { return s.gateOpen; });
+        if (s.loadError)
+            throw std::runtime_error(*s.loadError);
+        return std::make_unique<FakePipeline>(s);
+    };
+}
+
+void waitForLoads(Script& s, int n) {
+    std::unique_lock lock(s.mutex);
+    s.changed.wait_for(lock, std::chrono::seconds(10), [&] { return s.loads >= n; });
+}
+
+RecognitionResult result(QString language, std::vector<RecognizedSegment> segments) {
+    return {std::move(language), std::move(segments)};
+}
+
+std::vector<TranscriptSpan> transcribeOnce(WhisperTranscriber& t) {
+    return waitForResult(t.transcribe(std::vector<float>(16000, 0.0f), {}));
+}
+
+TEST(WhisperTranscriber, OverlappingPreparesShareOneLoad) {
+    Script s;
+    s.gateOpen = false;
+    WhisperTranscriber t("asr", QUrl::fromLocalFile("/models/asr"), factoryOf(s));
+    auto a = t.prepare();
+    auto b = t.prepare();
+    s.open();
+    waitForResult(a);
+    waitForResult(b);
+    EXPECT_EQ(s.loads, 1);
+    EXPECT_EQ(s.alive, 1);
+    waitForResult(t.prepare()); // loaded: no second load
+    EXPECT_EQ(s.loads, 1);
+}
+
+TEST(WhisperTranscriber, AFailedLoadReachesEveryWaiterAndLeavesNothing) {
+    Script s;
+    s.gateOpen = false;
+    s.loadError = "config.json: \"d_model\" is missing";
+    WhisperTranscriber t("asr", QUrl::fromLocalFile("/models/asr"), factoryOf(s));
+    auto a = t.prepare();
+    auto b = t.prepare();
+    s.open();
+    for (int i = 0; i < 3; ++i) {
+        try {
+            if (i == 0)
+                waitForResult(a);
+            else if (i == 1)
+                waitForResult(b);
+            else // a transcription's own load fails the same way
+                transcribeOnce(t);
+            ADD_FAILURE() << "no error";
+        } catch (const TranscriptionError& e) {
+            EXPECT_EQ(e.kind(), TranscriptionError::Kind::modelLoadFailed);
+            EXPECT_TRUE(e.description().contains(QStringLiteral("d_model")));
+        }
+    }
+    EXPECT_EQ(s.alive, 0);
+    s.loadError.reset();
+    waitForResult(t.prepare()); // tries again
+    EXPECT_EQ(s.loads, 3);
+    EXPECT_EQ(s.alive, 1);
+}
+
+// Release after the recording while its model is still loading: the load
+// finishes and its waiters return, but the model does not stay resident.
+TEST(WhisperTranscriber, ReleaseDuringALoadLeavesNoModelResident) {
+    Script s;
+    s.gateOpen = false;
+    WhisperTranscriber t("asr", std::nullopt, factoryOf(s));
+    // A transcription waiting for the load when the release comes has no model.
+    auto transcribing = t.transcribe(std::vector<float>(100, 0.0f), {});
+    waitForLoads(s, 1); // its own prepare() started the load
+    waitForResult(t.release());
+    s.open();
+    try {
+        waitForResult(transcribing);
+        ADD_FAILURE() << "transcribed without a model";
+    } catch (const TranscriptionError& e) {
+        EXPECT_EQ(e.kind(), TranscriptionError::Kind::modelNotLoaded);
+    }
+    EXPECT_EQ(s.alive, 0);
+
+    s.gateOpen = false;
+    auto preparing = t.prepare();
+    waitForLoads(s, 2);
+    waitForResult(t.release());
+    s.open();
+    waitForResult(preparing);
+    EXPECT_EQ(s.alive, 0);
+
+    // A prepare() after the release asks for the model again: that load keeps it.
+    s.gateOpen = false;
+    auto again = t.prepare();
+    waitForLoads(s, 3);
+    waitForResult(t.release());
+    auto wanted = t.prepare();
+    s.open();
+    waitForResult(again);
+    waitForResult(wanted);
+    EXPECT_EQ(s.loads, 3);
+    EXPECT_EQ(s.alive, 1);
+    transcribeOnce(t);
+    waitForResult(t.release());
+    EXPECT_EQ(s.alive, 0);
+}
+
+TEST(WhisperTranscriber, ConfigurationNamesTheModelOrItsFolder) {
+    WhisperTranscriber named("asr", std::nullopt, nullptr);
+    EXPECT_EQ(named.configuration().modelName, QStringLiteral("asr"));
+    EXPECT_FALSE(named.configuration().modelFolder);
+    EXPECT_FALSE(named.configuration().download);
+    WhisperTranscriber inFolder("asr", QUrl::fromLocalFile("/app/Models/asr"), nullptr);
+    EXPECT_FALSE(inFolder.configuration().modelName);
+    EXPECT_EQ(inFolder.configuration().modelFolder, QStringLiteral("/app/Models/asr"));
+    EXPECT_FALSE(inFolder.configuration().download);
+}
+
+TEST(WhisperTranscriber, OneFixedSetOfDecodingOptions) {
+    Script s;
+    WhisperTranscriber t("asr", std::nullopt, factoryOf(s));
+    transcribeOnce(t);
+    waitForResult(t.transcribe(QUrl::fromLocalFile("/tmp/x.wav"), {}));
+    ASSERT_EQ(s.options.size(), 2u);
+    for (const auto& o : s.options) {
+        EXPECT_FALSE(o.verbose);
+        EXPECT_FALSE(o.translate);
+        EXPECT_FALSE(o.language);
+        EXPECT_EQ(o.temperature, 0.0);
+        EXPECT_EQ(o.temperatureIncrementOnFallback, 0.2);
+        EXPECT_EQ(o.temperatureFallbackCount, 5);
+        EXPECT_EQ(o.sampleLength, 224);
+        EXPECT_EQ(o.topK, 5);
+        EXPECT_TRUE(o.usePrefillPrompt);
+        EXPECT_TRUE(o.detectLanguage);
+        EXPECT_FALSE(o.skipSpecialTokens);
+        EXPECT_FALSE(o.withoutTimestamps);
+        EXPECT_FALSE(o.wordTimestamps);
+        EXPECT_FALSE(o.maxInitialTimestamp);
+        EXPECT_FALSE(o.maxWindowSeek);
+        EXPECT_TRUE(o.clipTimestamps.empty());
+        EXPECT_EQ(o.windowClipTime, 1.0);
+        EXPECT_FALSE(o.promptTokens);
+        EXPECT_FALSE(o.prefixTokens);
+        EXPECT_FALSE(o.suppressBlank);
+        EXPECT_TRUE(o.suppressTokens.empty());
+        EXPECT_EQ(o.compressionRatioThreshold, 2.4);
+        EXPECT_EQ(o.logProbThreshold, -1.0);
+        EXPECT_EQ(o.firstTokenLogProbThreshold, -1.5);
+        EXPECT_EQ(o.noSpeechThreshold, 0.6);
+        EXPECT_FALSE(o.concurrentWorkerCount);
+        EXPECT_FALSE(o.chunking);
+    }
+}
+
+TEST(WhisperTranscriber, SpansWithoutSpecialTokensOrLoops) {
+    const QString sentence = QStringLiteral("Guten Morgen, wie geht es?");
+    const struct {
+        const char* name;
+        std::vector<RecognitionResult> results;
+        std::vector<TranscriptSpan> expected;
+    } cases[] = {
+        {"prompt and timestamp tokens around a sentence",
+         {result("de", {{QStringLiteral("<|startoftranscript|><|de|><|transcribe|><|0.00|> ") +
+                             sentence + QStringLiteral(" <|2.40|>"),
+                         0.0f, 2.4f}})},
+         {{sentence, 0.0, static_cast<double>(2.4f)}}},
+        {"only timestamps and spaces", {result("", {{"<|0.00|>  <|1.00|> ", 0, 1}})}, {}},
+        {"an unclosed marker is text", {result("", {{"a <|b c", 0, 1}})}, {{"a <|b c", 0, 1}}},
+        {"a bar inside is no token",
+         {result("", {{"x <|a|b|> y", 0, 1}})},
+         {{"x <|a|b|> y", 0, 1}}},
+        {"segments of all results in order",
+         {result("", {{"<|0.00|> one<|1.00|>", 0, 1}, {" two", 1, 2}}),
+          result("", {{"three", 2, 3}})},
+         {{"one", 0, 1}, {"two", 1, 2}, {"three", 2, 3}}},
+        {"a loop inside a segment",
+         {result("", {{"na na na na na na na", 0, 2}})},
+         {{"na na na", 0, 2}}},
+        {"a run of equal segments",
+         {result("", {{"Hi.", 0, 1}, {"Hi.", 1, 2}, {"Hi.", 2, 3}, {"Hi.", 3, 4}, {"Hi.", 4, 5}})},
+         {{"Hi.", 0, 1}, {"Hi.", 1, 5}}},
+    };
+    for (const auto& c : cases) {
+        Script s;
+        s.answers.push_back(c.results);
+        WhisperTranscriber t("asr", std::nullopt, factoryOf(s));
+        EXPECT_EQ(transcribeOnce(t), c.expected) << c.name;
+    }
+}
+
+TEST(WhisperTranscriber, RemembersTheFirstReportedLanguage) {
+    Script s;
+    s.answers = {{result("", {}), result("de", {}), result("fr", {})}, {result("", {})}};
+    WhisperTranscriber t("asr", std::nullopt, factoryOf(s));
+    EXPECT_FALSE(waitForResult(t.detectedLanguage()));
+    transcribeOnce(t);
+    EXPECT_EQ(waitForResult(t.detectedLanguage()), QStringLiteral("de"));
+    transcribeOnce(t);
+    EXPECT_EQ(waitForResult(t.detectedLanguage()), QStringLiteral("de"));
+    waitForResult(t.release()); // kept across a release
+    EXPECT_EQ(waitForResult(t.detectedLanguage()), QStringLiteral("de"));
+}
+
+TEST(WhisperTranscriber, RecognizerFailuresAndCancellation) {
+    Script s;
+    s.answers = {{result("en", {})}};
+    WhisperTranscriber t("asr", std::nullopt, factoryOf(s));
+    transcribeOnce(t);
+    s.failTranscription = true;
+    try {
+        transcribeOnce(t);
+        ADD_FAILURE();
+    } catch (const TranscriptionError& e) {
+        EXPECT_EQ(e.kind(), TranscriptionError::Kind::transcriptionFailed);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("exploded")));
+    }
+    EXPECT_EQ(waitForResult(t.detectedLanguage()), QStringLiteral("en"));
+    EXPECT_EQ(s.loads, 1); // still loaded
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(waitForResult(t.transcribe(std::vector<float>(10, 0.0f), stop.get_token())),
+                 kr::CancellationError);
+}
+
+TEST(WhisperTranscriber, AMissingModelFolderFailsToLoadWithItsPath) {
+    WhisperTranscriber t("asr", QUrl::fromLocalFile("/nonexistent/Models/asr"));
+    try {
+        waitForResult(t.prepare());
+        ADD_FAILURE();
+    } catch (const TranscriptionError& e) {
+        EXPECT_EQ(e.kind(), TranscriptionError::Kind::modelLoadFailed);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("/nonexistent/Models/asr")))
+            << e.description().toStdString();
+    }
+    WhisperTranscriber unnamed("asr", std::nullopt);
+    EXPECT_THROW(waitForResult(unnamed.prepare()), TranscriptionError);
+}
+
+} // namespace
