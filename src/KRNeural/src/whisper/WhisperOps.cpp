@@ -39,9 +39,16 @@ inline F4 expNonPositive(F4 x) {
 
 // In place: row[j] = exp(row[j] - max); returns 1 / sum.
 float softmaxUnnormalised(float* row, int length) {
-    float m = row[0];
-    for (int j = 1; j < length; ++j)
-        m = std::max(m, row[j]);
+    F4 m4 = {row[0], row[0], row[0], row[0]};
+    int i = 0;
+    for (; i + 4 <= length; i += 4) {
+        F4 x;
+        std::memcpy(&x, row + i, sizeof x);
+        m4 = x > m4 ? x : m4;
+    }
+    float m = std::max(std::max(m4[0], m4[1]), std::max(m4[2], m4[3]));
+    for (; i < length; ++i)
+        m = std::max(m, row[i]);
     F4 sum4 = {0, 0, 0, 0};
     int j = 0;
     for (; j + 4 <= length; j += 4) {
@@ -58,6 +65,21 @@ float softmaxUnnormalised(float* row, int length) {
         sum += row[j];
     }
     return 1.0f / sum;
+}
+
+// 0.5 x (1 + erf(x / sqrt 2)) through erfc(|x| / sqrt 2) = poly(t) exp(-x^2 / 2)
+// (absolute error below 1.5e-7): the library erf was called once per element
+// of every MLP activation, several percent of the encoder.
+F4 gelu4(F4 x) {
+    const F4 zero = {0, 0, 0, 0};
+    const F4 a = (x < zero ? -x : x) * 0.70710678118654752f;
+    const F4 t = 1.0f / (a * 0.3275911f + 1.0f);
+    F4 p = t * 1.061405429f - 1.453152027f;
+    p = p * t + 1.421413741f;
+    p = p * t - 0.284496736f;
+    p = p * t + 0.254829592f;
+    const F4 erfc = p * t * expNonPositive(-(a * a));
+    return 0.5f * x * (x < zero ? erfc : 2.0f - erfc);
 }
 } // namespace
 
@@ -87,8 +109,17 @@ void layerNorm(const float* x, const float* weight, const float* bias, int rows,
 
 void gelu(float* x, std::size_t n, ThreadPool& pool) {
     pool.parallelFor(n, 16384, [&](std::size_t b, std::size_t e) {
-        for (std::size_t i = b; i < e; ++i)
-            x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678118654752f));
+        std::size_t i = b;
+        for (; i + 4 <= e; i += 4) {
+            F4 v;
+            std::memcpy(&v, x + i, sizeof v);
+            v = gelu4(v);
+            std::memcpy(x + i, &v, sizeof v);
+        }
+        for (; i < e; ++i) {
+            const F4 v = {x[i], 0, 0, 0};
+            x[i] = gelu4(v)[0];
+        }
     });
 }
 
@@ -138,7 +169,9 @@ void fullAttention(const float* q, const float* k, const float* v, int rows, int
     const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
     // One task per head and block of query rows, each with single-threaded
     // sgemm calls: the pool, not the BLAS library, spreads the work.
-    constexpr int block = 128;
+    // 64 rows of 1500 scores (384 KB) stay in a core's L2 between the softmax
+    // and the product with V; 128 rows did not.
+    constexpr int block = 64;
     const int blocks = (rows + block - 1) / block;
     pool.parallelFor(
         static_cast<std::size_t>(heads) * blocks, 1, [&](std::size_t b, std::size_t e) {
