@@ -17,47 +17,131 @@ namespace {
 // was a quarter of the encoder's time. Relative error ~2e-7.
 using F4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
+using F8 = float __attribute__((vector_size(32)));
+// The eight-lane helpers pass vectors by value between functions of this file
+// only, all inlined into the AVX2 entry points: no ABI is crossed. (GCC
+// reports it at the end of the file, so it stays off to the end.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+using I8 = std::int32_t __attribute__((vector_size(32)));
 
-inline F4 expNonPositive(F4 x) {
-    const F4 low = {-87.0f, -87.0f, -87.0f, -87.0f};
-    x = x < low ? low : x;
-    const F4 t = x * 1.44269504f - 0.5f;
-    const I4 n = __builtin_convertvector(t, I4); // truncation rounds: x <= 0
-    const F4 k = __builtin_convertvector(n, F4);
-    const F4 r = x - k * 0.693359375f + k * 2.12194440e-4f;
-    F4 p = r * 1.9875691500e-4f + 1.3981999507e-3f;
+template <typename V, typename I>
+inline V expNonPositive(const V& in) {
+    const V x = in < -87.0f ? V{} - 87.0f : in;
+    const V t = x * 1.44269504f - 0.5f;
+    const I n = __builtin_convertvector(t, I); // truncation rounds: x <= 0
+    const V k = __builtin_convertvector(n, V);
+    const V r = x - k * 0.693359375f + k * 2.12194440e-4f;
+    V p = r * 1.9875691500e-4f + 1.3981999507e-3f;
     p = p * r + 8.3334519073e-3f;
     p = p * r + 4.1665795894e-2f;
     p = p * r + 1.6666665459e-1f;
     p = p * r + 5.0000001201e-1f;
     p = p * r * r + r + 1.0f;
-    const I4 bits = (n + 127) << 23;
-    F4 scale;
+    const I bits = (n + 127) << 23;
+    V scale;
     std::memcpy(&scale, &bits, sizeof scale);
     return p * scale;
 }
 
+template <typename V>
+inline float lanesMax(const V& v) {
+    float m = v[0];
+    for (std::size_t i = 1; i < sizeof(V) / sizeof(float); ++i)
+        m = std::max(m, v[i]);
+    return m;
+}
+
+template <typename V>
+inline float lanesSum(const V& v) {
+    float s = 0;
+    for (std::size_t i = 0; i < sizeof(V) / sizeof(float); ++i)
+        s += v[i];
+    return s;
+}
+
 // In place: row[j] = exp(row[j] - max); returns 1 / sum.
-float softmaxUnnormalised(float* row, int length) {
-    float m = row[0];
-    for (int j = 1; j < length; ++j)
-        m = std::max(m, row[j]);
-    F4 sum4 = {0, 0, 0, 0};
+template <typename V, typename I>
+inline float softmaxUnnormalised(float* row, int length) {
+    constexpr int lanes = sizeof(V) / sizeof(float);
+    V m4 = V{} + row[0];
+    int i = 0;
+    for (; i + lanes <= length; i += lanes) {
+        V x;
+        std::memcpy(&x, row + i, sizeof x);
+        m4 = x > m4 ? x : m4;
+    }
+    float m = lanesMax(m4);
+    for (; i < length; ++i)
+        m = std::max(m, row[i]);
+    V sum4 = {};
     int j = 0;
-    for (; j + 4 <= length; j += 4) {
-        F4 x;
+    for (; j + lanes <= length; j += lanes) {
+        V x;
         std::memcpy(&x, row + j, sizeof x);
-        x = expNonPositive(x - m);
+        x = expNonPositive<V, I>(x - m);
         std::memcpy(row + j, &x, sizeof x);
         sum4 += x;
     }
-    float sum = sum4[0] + sum4[1] + sum4[2] + sum4[3];
+    float sum = lanesSum(sum4);
     for (; j < length; ++j) {
         F4 x = {row[j] - m, 0, 0, 0};
-        row[j] = expNonPositive(x)[0];
+        row[j] = expNonPositive<F4, I4>(x)[0];
         sum += row[j];
     }
     return 1.0f / sum;
+}
+
+// 0.5 x (1 + erf(x / sqrt 2)) through erfc(|x| / sqrt 2) = poly(t) exp(-x^2 / 2)
+// (absolute error below 1.5e-7): the library erf was called once per element
+// of every MLP activation, several percent of the encoder.
+template <typename V, typename I>
+inline V geluVector(const V& x) {
+    const V a = (x < 0.0f ? -x : x) * 0.70710678118654752f;
+    const V t = 1.0f / (a * 0.3275911f + 1.0f);
+    V p = t * 1.061405429f - 1.453152027f;
+    p = p * t + 1.421413741f;
+    p = p * t - 0.284496736f;
+    p = p * t + 0.254829592f;
+    const V erfc = p * t * expNonPositive<V, I>(-(a * a));
+    return 0.5f * x * (x < 0.0f ? erfc : 2.0f - erfc);
+}
+
+template <typename V, typename I>
+inline void geluRange(float* x, std::size_t b, std::size_t e) {
+    constexpr std::size_t lanes = sizeof(V) / sizeof(float);
+    std::size_t i = b;
+    for (; i + lanes <= e; i += lanes) {
+        V v;
+        std::memcpy(&v, x + i, sizeof v);
+        v = geluVector<V, I>(v);
+        std::memcpy(x + i, &v, sizeof v);
+    }
+    for (; i < e; ++i) {
+        const F4 v = {x[i], 0, 0, 0};
+        x[i] = geluVector<F4, I4>(v)[0];
+    }
+}
+
+// The library builds for baseline x86-64; eight lanes where the CPU has them
+// halve the exp-bound softmax and GELU passes.
+__attribute__((target("avx2,fma"))) float softmaxAvx2(float* row, int length) {
+    return softmaxUnnormalised<F8, I8>(row, length);
+}
+float softmaxBaseline(float* row, int length) {
+    return softmaxUnnormalised<F4, I4>(row, length);
+}
+__attribute__((target("avx2,fma"))) void geluAvx2(float* x, std::size_t b, std::size_t e) {
+    geluRange<F8, I8>(x, b, e);
+}
+void geluBaseline(float* x, std::size_t b, std::size_t e) {
+    geluRange<F4, I4>(x, b, e);
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
 }
 } // namespace
 
@@ -87,8 +171,10 @@ void layerNorm(const float* x, const float* weight, const float* bias, int rows,
 
 void gelu(float* x, std::size_t n, ThreadPool& pool) {
     pool.parallelFor(n, 16384, [&](std::size_t b, std::size_t e) {
-        for (std::size_t i = b; i < e; ++i)
-            x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678118654752f));
+        if (hasAvx2())
+            geluAvx2(x, b, e);
+        else
+            geluBaseline(x, b, e);
     });
 }
 
@@ -138,8 +224,11 @@ void fullAttention(const float* q, const float* k, const float* v, int rows, int
     const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
     // One task per head and block of query rows, each with single-threaded
     // sgemm calls: the pool, not the BLAS library, spreads the work.
-    constexpr int block = 128;
+    // 64 rows of 1500 scores (384 KB) stay in a core's L2 between the softmax
+    // and the product with V; 128 rows did not.
+    constexpr int block = 64;
     const int blocks = (rows + block - 1) / block;
+    const auto softmax = hasAvx2() ? softmaxAvx2 : softmaxBaseline;
     pool.parallelFor(
         static_cast<std::size_t>(heads) * blocks, 1, [&](std::size_t b, std::size_t e) {
             auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(block) * length);
@@ -154,8 +243,7 @@ void fullAttention(const float* q, const float* k, const float* v, int rows, int
                             q + rowOff + off, stride, k + off, stride, 0.0f, s, length);
                 float inverse[block];
                 for (int r = 0; r < n; ++r)
-                    inverse[r] =
-                        softmaxUnnormalised(s + static_cast<std::size_t>(r) * length, length);
+                    inverse[r] = softmax(s + static_cast<std::size_t>(r) * length, length);
                 // Normalised after the product: head-width rows, not key-length rows.
                 float* o = out + rowOff + off;
                 cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, headDim, length, 1.0f, s,
