@@ -104,11 +104,16 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
     for (int j = fullBlocks * blockElems; j < m.cols; ++j)
         prepared[j] = x[j];
     float* sums = prepared + m.cols;
+    // Eight partial sums (group sizes are multiples of eight) rather than one
+    // chain of dependent additions: this runs while the workers wait.
     for (std::size_t g = 0; g < m.groupsPerRow(); ++g) {
-        float s = 0.0f;
-        for (int j = 0; j < m.groupSize; ++j)
-            s += x[g * m.groupSize + j];
-        sums[g] = s;
+        const float* xg = x + g * m.groupSize;
+        float part[8] = {};
+        for (int j = 0; j < m.groupSize; j += 8)
+            for (int i = 0; i < 8; ++i)
+                part[i] += xg[j + i];
+        sums[g] = ((part[0] + part[4]) + (part[1] + part[5])) +
+                  ((part[2] + part[6]) + (part[3] + part[7]));
     }
     if (!integerPath(m))
         return;
@@ -116,21 +121,42 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
     // kernel unpacks a block of packed bytes into 16-bit lanes (low nibbles,
     // then high nibbles; in-lane unpacking of the two 128-bit halves).
     float* header = prepared + preparedIntegerOffset(m);
+    float lanes[8] = {};
+    int col = 0;
+    for (; col + 8 <= m.cols; col += 8)
+        for (int i = 0; i < 8; ++i)
+            lanes[i] = std::max(lanes[i], std::abs(x[col + i]));
     float maxAbs = 0.0f;
-    for (int j = 0; j < m.cols; ++j)
-        maxAbs = std::max(maxAbs, std::abs(x[j]));
+    for (float lane : lanes)
+        maxAbs = std::max(maxAbs, lane);
+    for (; col < m.cols; ++col)
+        maxAbs = std::max(maxAbs, std::abs(x[col]));
     const float scale = maxAbs > 0.0f ? maxAbs / 32767.0f : 1.0f;
     header[0] = scale;
     auto* xq = reinterpret_cast<std::int16_t*>(header + 8);
     const int vectors = m.bits == 4 ? 4 : 2;
-    for (int blk = 0; blk < m.cols / blockElems; ++blk)
-        for (int v = 0; v < vectors; ++v)
-            for (int p = 0; p < 16; ++p) {
-                const int byte = (p / 8) * 16 + (v % 2) * 8 + p % 8;
-                const int element = m.bits == 4 ? 2 * byte + v / 2 : byte;
-                const float value = x[blk * blockElems + element] / scale;
-                xq[blk * blockElems + v * 16 + p] = static_cast<std::int16_t>(std::lrint(value));
-            }
+    // Adding and removing 1.5 * 2^23 rounds to the nearest integer, ties to
+    // even, as lrint does in the default rounding mode, but without a library
+    // call per value: this runs on the calling thread before every product
+    // while the pool's workers wait. NaN becomes 0, as lrint's result did once
+    // narrowed to 16 bits.
+    constexpr float roundingMagic = 12582912.0f;
+    std::int16_t natural[64];
+    std::uint8_t order[64];
+    for (int v = 0; v < vectors; ++v)
+        for (int p = 0; p < 16; ++p) {
+            const int byte = (p / 8) * 16 + (v % 2) * 8 + p % 8;
+            order[v * 16 + p] = static_cast<std::uint8_t>(m.bits == 4 ? 2 * byte + v / 2 : byte);
+        }
+    for (int blk = 0; blk < m.cols / blockElems; ++blk) {
+        const float* src = x + blk * blockElems;
+        for (int j = 0; j < blockElems; ++j) {
+            const float r = (src[j] / scale + roundingMagic) - roundingMagic;
+            natural[j] = r >= -32768.0f && r <= 32767.0f ? static_cast<std::int16_t>(r) : 0;
+        }
+        for (int i = 0; i < blockElems; ++i)
+            xq[blk * blockElems + i] = natural[order[i]];
+    }
 }
 
 void quantMatvec(const QuantView& m, const float* x, const float* prepared, float* y, int r0,

@@ -135,17 +135,31 @@ std::size_t rowGrain(std::size_t rows, const ThreadPool& pool) {
     return std::max<std::size_t>(8, rows / (pool.size() * 4));
 }
 
+// The prepared input depends only on these, so layers fed the same vector
+// (q/k/v, gate/up) can share one: preparing it runs on the calling thread
+// while the workers wait.
+bool samePreparedInput(const kernels::QuantView& a, const kernels::QuantView& b) {
+    return a.cols == b.cols && a.bits == b.bits && a.groupSize == b.groupSize;
+}
+
 } // namespace
 
 void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
                        std::span<float* const> outputs, ThreadPool& pool) {
     auto& scratch = ScratchPool::shared();
     std::vector<ScratchPool::Buffer> prepared(layers.size());
+    std::vector<const float*> inputs(layers.size(), nullptr);
     std::vector<std::size_t> starts(layers.size() + 1, 0);
     for (std::size_t i = 0; i < layers.size(); ++i) {
         if (layers[i]->quantized) {
-            prepared[i] = scratch.acquire(kernels::preparedInputFloats(layers[i]->q));
-            kernels::prepareInput(layers[i]->q, x, prepared[i].data());
+            for (std::size_t j = 0; j < i && !inputs[i]; ++j)
+                if (layers[j]->quantized && samePreparedInput(layers[i]->q, layers[j]->q))
+                    inputs[i] = inputs[j];
+            if (!inputs[i]) {
+                prepared[i] = scratch.acquire(kernels::preparedInputFloats(layers[i]->q));
+                kernels::prepareInput(layers[i]->q, x, prepared[i].data());
+                inputs[i] = prepared[i].data();
+            }
         }
         starts[i + 1] = starts[i] + static_cast<std::size_t>(layers[i]->out);
     }
@@ -155,7 +169,7 @@ void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
             if (b >= starts[i + 1])
                 continue;
             const std::size_t end = std::min(e, starts[i + 1]);
-            rowsOf(*layers[i], x, prepared[i].data(), outputs[i] + (b - starts[i]),
+            rowsOf(*layers[i], x, inputs[i], outputs[i] + (b - starts[i]),
                    static_cast<int>(b - starts[i]), static_cast<int>(end - starts[i]));
             b = end;
         }
@@ -173,9 +187,11 @@ void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* 
         preparedGate = scratch.acquire(kernels::preparedInputFloats(gate.q));
         kernels::prepareInput(gate.q, x, preparedGate.data());
     }
-    if (up.quantized) {
+    const float* upInput = preparedGate.data();
+    if (up.quantized && !(gate.quantized && samePreparedInput(gate.q, up.q))) {
         preparedUp = scratch.acquire(kernels::preparedInputFloats(up.q));
         kernels::prepareInput(up.q, x, preparedUp.data());
+        upInput = preparedUp.data();
     }
     const auto rows = static_cast<std::size_t>(gate.out);
     pool.parallelFor(rows, rowGrain(rows, pool), [&](std::size_t b, std::size_t e) {
@@ -185,7 +201,7 @@ void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* 
             const std::size_t r1 = std::min(e, r0 + block);
             rowsOf(gate, x, preparedGate.data(), act + r0, static_cast<int>(r0),
                    static_cast<int>(r1));
-            rowsOf(up, x, preparedUp.data(), upRows, static_cast<int>(r0), static_cast<int>(r1));
+            rowsOf(up, x, upInput, upRows, static_cast<int>(r0), static_cast<int>(r1));
             for (std::size_t r = r0; r < r1; ++r) {
                 const float g = act[r];
                 act[r] = g / (1.0f + std::exp(-g)) * upRows[r - r0];
@@ -199,8 +215,7 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
     const int in = layer.in;
     auto& scratch = ScratchPool::shared();
     if (rows <= matvecRowLimit) {
-        const std::size_t grain =
-            std::max<std::size_t>(8, static_cast<std::size_t>(out) / (pool.size() * 4));
+        const std::size_t grain = rowGrain(static_cast<std::size_t>(out), pool);
         for (int t = 0; t < rows; ++t) {
             const float* xt = x + static_cast<std::size_t>(t) * in;
             float* yt = y + static_cast<std::size_t>(t) * out;
