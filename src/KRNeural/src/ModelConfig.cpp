@@ -1,6 +1,7 @@
 #include "KRNeural/ModelConfig.h"
 
 #include "KRNeural/Error.h"
+#include "ReadFile.h"
 
 #include <algorithm>
 #include <fstream>
@@ -63,15 +64,6 @@ void collectEos(const json& config, const char* file, std::vector<std::int32_t>&
     } else {
         add(*it);
     }
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw NeuralError("cannot read " + path.string());
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 } // namespace
@@ -159,8 +151,8 @@ ModelConfig ModelConfig::fromFolder(const std::filesystem::path& folder) {
     const auto generationPath = folder / "generation_config.json";
     std::string generation;
     if (std::filesystem::exists(generationPath, ec))
-        generation = readFile(generationPath);
-    return parse(readFile(configPath), generation);
+        generation = readWholeFile(generationPath);
+    return parse(readWholeFile(configPath), generation);
 }
 
 } // namespace kr::neural

@@ -2,6 +2,7 @@
 
 #include "Half.h"
 #include "KRNeural/Error.h"
+#include "ReadFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,15 +37,6 @@ DType parseDType(const std::string& name, const std::string& tensor, const std::
     if (name == "I32")
         return DType::I32;
     throw NeuralError(label + ": tensor \"" + tensor + "\" has unsupported dtype \"" + name + "\"");
-}
-
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw NeuralError("cannot read " + path.string());
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 } // namespace
@@ -233,7 +225,7 @@ WeightStore WeightStore::openFolder(const std::filesystem::path& folder) {
                           folder.string());
     nlohmann::json index;
     try {
-        index = nlohmann::json::parse(readText(indexPath));
+        index = nlohmann::json::parse(readWholeFile(indexPath));
     } catch (const nlohmann::json::exception& e) {
         throw NeuralError("model.safetensors.index.json is not valid JSON (" +
                           std::string(e.what()) + ")");

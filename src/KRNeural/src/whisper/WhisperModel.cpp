@@ -5,6 +5,7 @@
 #include "KRNeural/Error.h"
 #include "KRNeural/ScratchPool.h"
 #include "KRNeural/ThreadPool.h"
+#include "ReadFile.h"
 #include "WhisperOps.h"
 
 #include <cblas.h>
@@ -29,15 +30,6 @@ int requirePositive(const nlohmann::json& j, const char* key, int limit) {
 
 int optionalPositive(const nlohmann::json& j, const char* key, int fallback, int limit) {
     return j.contains(key) ? requirePositive(j, key, limit) : fallback;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw NeuralError("cannot read " + path.string());
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 constexpr float layerNormEps = 1e-5f;
@@ -108,7 +100,7 @@ WhisperConfig WhisperConfig::parse(const std::string& configJson) {
 }
 
 WhisperConfig WhisperConfig::fromFolder(const std::filesystem::path& folder) {
-    return parse(readFile(folder / "config.json"));
+    return parse(readWholeFile(folder / "config.json"));
 }
 
 struct WhisperModel::Weights {
