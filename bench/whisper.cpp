@@ -72,7 +72,7 @@ void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& thre
         folder.string() + "' --tokenizer '" + KR_FIXTURES_DIR +
         "/tokenizers/whisper/hf-whisper-tiny' --d " + std::to_string(s.d) + " --heads " +
         std::to_string(s.heads) + " --encoder-layers " + std::to_string(s.layers) +
-        " --decoder-layers " + std::to_string(s.layers) + " --dtype f16 --scale 0.02";
+        " --decoder-layers " + std::to_string(s.layers) + " " + s.weights + " --scale 0.02";
     if (std::system(make.c_str()) != 0) {
         std::fprintf(stderr, "whisper: could not write the %s model\n", s.name);
         std::exit(1);

@@ -36,6 +36,8 @@ const Variant variants[] = {
     {"Qwen2_Q8_G128_F16_Untied",
      "--family qwen2 --bits 8 --group-size 128 --tied 0 --intermediate 384", false},
     {"Qwen3_Unquantized_F32", "--family qwen3 --bits 0 --dtype f32", false},
+    {"Qwen2_Unquantized_BF16", "--family qwen2 --bits 0 --dtype bf16", false},
+    {"Qwen3_Unquantized_F16_PortableKernels", "--family qwen3 --bits 0 --dtype f16", true},
     {"Qwen2_Q4_G32_OddGroups",
      "--family qwen2 --bits 4 --group-size 32 --hidden 96 "
      "--heads 4 --kv-heads 1 --intermediate 160",

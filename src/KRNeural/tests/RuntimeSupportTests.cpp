@@ -135,6 +135,41 @@ TEST_P(QuantKernels, DotAndAxpyHandleEveryLength) {
     }
 }
 
+// 16-bit float weights are read in place: every row count around the
+// four-row blocks and every tail length around the eight-lane vectors.
+TEST_P(QuantKernels, HalfMatvecAndWideningMatchTheStoredValues) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (DType type : {DType::F16, DType::BF16})
+        for (int cols : {1, 8, 13, 64, 67}) {
+            const int rows = 11;
+            std::vector<float> w(static_cast<std::size_t>(rows) * cols);
+            for (auto& v : w)
+                v = unit(rng);
+            const auto stored = encodeAffine(type, w); // w now holds the stored values
+            std::vector<float> x(static_cast<std::size_t>(cols));
+            for (auto& v : x)
+                v = unit(rng);
+            std::vector<float> widened(w.size());
+            kernels::widenHalf(type, stored.data(), widened.data(), widened.size());
+            EXPECT_EQ(widened, w) << dtypeName(type) << " " << cols;
+            for (int r0 : {0, 2})
+                for (int r1 : {r0 + 1, r0 + 4, r0 + 5, rows}) {
+                    std::vector<float> y(static_cast<std::size_t>(r1 - r0));
+                    kernels::halfMatvec(type, stored.data(), cols, x.data(), y.data(), r0, r1);
+                    for (int r = r0; r < r1; ++r) {
+                        double expected = 0;
+                        for (int j = 0; j < cols; ++j)
+                            expected +=
+                                static_cast<double>(w[static_cast<std::size_t>(r) * cols + j]) *
+                                x[j];
+                        EXPECT_NEAR(y[static_cast<std::size_t>(r - r0)], expected, 1e-5 * cols)
+                            << dtypeName(type) << " " << cols << " rows " << r0 << ".." << r1;
+                    }
+                }
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, QuantKernels, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Vector" : "Portable"; });
 

@@ -14,6 +14,9 @@ void quantMatvecAvx2(const QuantView& m, const float* x, const float* prepared, 
                      int r1);
 void dequantizeRowsAvx2(const QuantView& m, int r0, int r1, float* out);
 float dotAvx2(const float* a, const float* b, std::size_t n);
+void halfMatvecAvx2(DType type, const std::byte* w, int cols, const float* x, float* y, int r0,
+                    int r1);
+void widenHalfAvx2(DType type, const std::byte* src, float* dst, std::size_t count);
 void axpyAvx2(float a, const float* x, float* y, std::size_t n);
 
 namespace {
@@ -172,6 +175,29 @@ void dequantizeRows(const QuantView& m, int r0, int r1, float* out) {
         dequantizeRowsAvx2(m, r0, r1, out);
     else
         dequantizeRowsPortable(m, r0, r1, out);
+}
+
+void halfMatvec(DType type, const std::byte* w, int cols, const float* x, float* y, int r0,
+                int r1) {
+    if (haveAvx2) {
+        halfMatvecAvx2(type, w, cols, x, y, r0, r1);
+        return;
+    }
+    const auto convert = type == DType::BF16 ? bf16ToFloat : halfToFloat;
+    for (int r = r0; r < r1; ++r) {
+        const std::byte* row = w + static_cast<std::size_t>(r) * cols * 2;
+        float s = 0.0f;
+        for (int i = 0; i < cols; ++i)
+            s += convert(loadU16(row + 2 * i)) * x[i];
+        y[r - r0] = s;
+    }
+}
+
+void widenHalf(DType type, const std::byte* src, float* dst, std::size_t count) {
+    if (haveAvx2)
+        widenHalfAvx2(type, src, dst, count);
+    else
+        toFloat(type, src, dst, count);
 }
 
 float dot(const float* a, const float* b, std::size_t n) {

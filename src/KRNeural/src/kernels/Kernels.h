@@ -39,6 +39,12 @@ void quantMatvec(const QuantView& m, const float* x, const float* prepared, floa
 // Rows [r0, r1) of m as floats, row-major with `cols` per row.
 void dequantizeRows(const QuantView& m, int r0, int r1, float* out);
 
+// y[r - r0] = row r of a matrix of 16-bit floats (F16 or BF16, `cols` per
+// row, rows contiguous) times x, for r in [r0, r1).
+void halfMatvec(DType type, const std::byte* w, int cols, const float* x, float* y, int r0, int r1);
+// `count` 16-bit floats (F16 or BF16) as floats.
+void widenHalf(DType type, const std::byte* src, float* dst, std::size_t count);
+
 float dot(const float* a, const float* b, std::size_t n);
 // y += a * x
 void axpy(float a, const float* x, float* y, std::size_t n);

@@ -271,6 +271,91 @@ void dequantizeRowsAvx2(const QuantView& m, int r0, int r1, float* out) {
     dequantizeRowsPortable(m, r0, r1, out);
 }
 
+namespace {
+
+template <DType Type>
+inline __m256 widen8(const std::byte* p) {
+    return loadAffine8(Type, p, 0);
+}
+
+template <DType Type>
+inline float widen1(const std::byte* p) {
+    return Type == DType::F16 ? _cvtsh_ss(loadU16(p)) : bf16ToFloat(loadU16(p));
+}
+
+// Four rows per pass share each load of x, and their four accumulation chains
+// keep the multiply-adds busy while the weight stream arrives.
+template <DType Type>
+void halfMatvecRows(const std::byte* w, int cols, const float* x, float* y, int r0, int r1) {
+    const std::size_t rowBytes = static_cast<std::size_t>(cols) * 2;
+    int r = r0;
+    for (; r + 4 <= r1; r += 4) {
+        const std::byte* w0 = w + static_cast<std::size_t>(r) * rowBytes;
+        const std::byte* w1 = w0 + rowBytes;
+        const std::byte* w2 = w1 + rowBytes;
+        const std::byte* w3 = w2 + rowBytes;
+        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps();
+        __m256 a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+        int i = 0;
+        for (; i + 8 <= cols; i += 8) {
+            const __m256 xv = _mm256_loadu_ps(x + i);
+            a0 = _mm256_fmadd_ps(widen8<Type>(w0 + 2 * i), xv, a0);
+            a1 = _mm256_fmadd_ps(widen8<Type>(w1 + 2 * i), xv, a1);
+            a2 = _mm256_fmadd_ps(widen8<Type>(w2 + 2 * i), xv, a2);
+            a3 = _mm256_fmadd_ps(widen8<Type>(w3 + 2 * i), xv, a3);
+        }
+        float s0 = horizontalSum(a0), s1 = horizontalSum(a1);
+        float s2 = horizontalSum(a2), s3 = horizontalSum(a3);
+        for (; i < cols; ++i) {
+            s0 += widen1<Type>(w0 + 2 * i) * x[i];
+            s1 += widen1<Type>(w1 + 2 * i) * x[i];
+            s2 += widen1<Type>(w2 + 2 * i) * x[i];
+            s3 += widen1<Type>(w3 + 2 * i) * x[i];
+        }
+        y[r - r0] = s0;
+        y[r - r0 + 1] = s1;
+        y[r - r0 + 2] = s2;
+        y[r - r0 + 3] = s3;
+    }
+    for (; r < r1; ++r) {
+        const std::byte* row = w + static_cast<std::size_t>(r) * rowBytes;
+        __m256 a = _mm256_setzero_ps();
+        int i = 0;
+        for (; i + 8 <= cols; i += 8)
+            a = _mm256_fmadd_ps(widen8<Type>(row + 2 * i), _mm256_loadu_ps(x + i), a);
+        float s = horizontalSum(a);
+        for (; i < cols; ++i)
+            s += widen1<Type>(row + 2 * i) * x[i];
+        y[r - r0] = s;
+    }
+}
+
+template <DType Type>
+void widenRange(const std::byte* src, float* dst, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(dst + i, widen8<Type>(src + 2 * i));
+    for (; i < count; ++i)
+        dst[i] = widen1<Type>(src + 2 * i);
+}
+
+} // namespace
+
+void halfMatvecAvx2(DType type, const std::byte* w, int cols, const float* x, float* y, int r0,
+                    int r1) {
+    if (type == DType::BF16)
+        halfMatvecRows<DType::BF16>(w, cols, x, y, r0, r1);
+    else
+        halfMatvecRows<DType::F16>(w, cols, x, y, r0, r1);
+}
+
+void widenHalfAvx2(DType type, const std::byte* src, float* dst, std::size_t count) {
+    if (type == DType::BF16)
+        widenRange<DType::BF16>(src, dst, count);
+    else
+        widenRange<DType::F16>(src, dst, count);
+}
+
 float dotAvx2(const float* a, const float* b, std::size_t n) {
     __m256 s0 = _mm256_setzero_ps();
     __m256 s1 = _mm256_setzero_ps();

@@ -49,6 +49,8 @@ std::size_t Linear::weightBytes() const {
         const std::size_t groups = static_cast<std::size_t>(out) * q.groupsPerRow();
         bytes +=
             static_cast<std::size_t>(out) * q.rowWords() * 4 + 2 * groups * dtypeSize(q.affineType);
+    } else if (half) {
+        bytes += static_cast<std::size_t>(out) * in * 2;
     } else {
         bytes += dense.size() * sizeof(float);
     }
@@ -93,8 +95,13 @@ Linear loadLinear(const WeightStore& store, const std::string& prefix, int out, 
     } else {
         expectFloat(weight);
         expectShape(weight, {out, in});
-        layer.dense.resize(static_cast<std::size_t>(out) * in);
-        toFloat(weight.dtype, weight.data, layer.dense.data(), layer.dense.size());
+        if (weight.dtype == DType::F16 || weight.dtype == DType::BF16) {
+            layer.half = weight.data;
+            layer.halfType = weight.dtype;
+        } else {
+            layer.dense.resize(static_cast<std::size_t>(out) * in);
+            toFloat(weight.dtype, weight.data, layer.dense.data(), layer.dense.size());
+        }
     }
     if (withBias)
         layer.bias = loadVector(store, prefix + ".bias", out);
@@ -113,6 +120,10 @@ std::vector<float> loadVector(const WeightStore& store, const std::string& name,
 void linearRow(const Linear& layer, int index, float* out) {
     if (layer.quantized)
         kernels::dequantizeRows(layer.q, index, index + 1, out);
+    else if (layer.half)
+        kernels::widenHalf(layer.halfType,
+                           layer.half + static_cast<std::size_t>(index) * layer.in * 2, out,
+                           static_cast<std::size_t>(layer.in));
     else
         std::memcpy(out, layer.dense.data() + static_cast<std::size_t>(index) * layer.in,
                     sizeof(float) * layer.in);
@@ -124,6 +135,8 @@ namespace {
 void rowsOf(const Linear& layer, const float* x, const float* prepared, float* y, int r0, int r1) {
     if (layer.quantized) {
         kernels::quantMatvec(layer.q, x, prepared, y, r0, r1);
+    } else if (layer.half) {
+        kernels::halfMatvec(layer.halfType, layer.half, layer.in, x, y, r0, r1);
     } else {
         for (int r = r0; r < r1; ++r)
             y[r - r0] = kernels::dot(layer.dense.data() + static_cast<std::size_t>(r) * layer.in, x,
@@ -219,38 +232,44 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
         for (int t = 0; t < rows; ++t) {
             const float* xt = x + static_cast<std::size_t>(t) * in;
             float* yt = y + static_cast<std::size_t>(t) * out;
+            ScratchPool::Buffer prepared;
             if (layer.quantized) {
-                auto prepared = scratch.acquire(kernels::preparedInputFloats(layer.q));
+                prepared = scratch.acquire(kernels::preparedInputFloats(layer.q));
                 kernels::prepareInput(layer.q, xt, prepared.data());
-                pool.parallelFor(out, grain, [&](std::size_t b, std::size_t e) {
-                    kernels::quantMatvec(layer.q, xt, prepared.data(), yt + b, static_cast<int>(b),
-                                         static_cast<int>(e));
-                });
-            } else {
-                pool.parallelFor(out, grain, [&](std::size_t b, std::size_t e) {
-                    for (std::size_t r = b; r < e; ++r)
-                        yt[r] = kernels::dot(layer.dense.data() + r * in, xt, in);
-                });
             }
+            pool.parallelFor(out, grain, [&](std::size_t b, std::size_t e) {
+                rowsOf(layer, xt, prepared.data(), yt + b, static_cast<int>(b),
+                       static_cast<int>(e));
+            });
         }
-    } else if (layer.quantized) {
-        // Each worker dequantizes its own slice of weight rows and multiplies
-        // it with a single-threaded sgemm, so dequantization and
-        // multiplication overlap across workers and no second set of threads
-        // competes with the pool.
+    } else {
+        // Each worker takes its own slice of weight rows (widened to floats
+        // when they are not floats already) and multiplies it with a
+        // single-threaded sgemm, so widening and multiplication overlap across
+        // workers and no second set of threads competes with the pool.
         const std::size_t slices = static_cast<std::size_t>(pool.size()) * 2;
         const std::size_t sliceRows = std::clamp<std::size_t>(
             (static_cast<std::size_t>(out) / slices + 15) / 16 * 16, 16,
             std::max<std::size_t>(16, tileFloats / static_cast<std::size_t>(in) / pool.size()));
         pool.parallelFor(out, sliceRows, [&](std::size_t b, std::size_t e) {
-            auto tile = ScratchPool::shared().acquire((e - b) * in);
-            kernels::dequantizeRows(layer.q, static_cast<int>(b), static_cast<int>(e), tile.data());
+            ScratchPool::Buffer tile;
+            const float* weights = nullptr;
+            if (layer.quantized) {
+                tile = ScratchPool::shared().acquire((e - b) * in);
+                kernels::dequantizeRows(layer.q, static_cast<int>(b), static_cast<int>(e),
+                                        tile.data());
+                weights = tile.data();
+            } else if (layer.half) {
+                tile = ScratchPool::shared().acquire((e - b) * in);
+                kernels::widenHalf(layer.halfType, layer.half + b * in * 2, tile.data(),
+                                   (e - b) * in);
+                weights = tile.data();
+            } else {
+                weights = layer.dense.data() + b * in;
+            }
             cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, static_cast<int>(e - b), in,
-                        1.0f, x, in, tile.data(), in, 0.0f, y + b, out);
+                        1.0f, x, in, weights, in, 0.0f, y + b, out);
         });
-    } else {
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, out, in, 1.0f, x, in,
-                    layer.dense.data(), in, 0.0f, y, out);
     }
     if (!layer.bias.empty())
         for (int t = 0; t < rows; ++t) {

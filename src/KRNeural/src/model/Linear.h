@@ -13,13 +13,16 @@ namespace kr::neural {
 
 class ThreadPool;
 
-// A linear layer y = W x (+ bias): quantized weights stay in the mapping,
-// unquantized ones are converted to floats once at load.
+// A linear layer y = W x (+ bias): quantized and 16-bit float weights stay in
+// the mapping (decoding streams half the bytes of a float copy, and the process
+// holds no second copy); 32-bit ones, and layers built in code, are floats.
 struct Linear {
     int out = 0;
     int in = 0;
     bool quantized = false;
     kernels::QuantView q;
+    const std::byte* half = nullptr;
+    DType halfType = DType::F16;
     std::vector<float> dense;
     std::vector<float> bias;
 

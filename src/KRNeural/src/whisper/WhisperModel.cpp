@@ -389,20 +389,14 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
                     const float* qv = q.data() + static_cast<std::size_t>(r) * d + g * hd;
                     const float* kh = keys + static_cast<std::size_t>(g) * n * hd;
                     const float* vh = values + static_cast<std::size_t>(g) * n * hd;
-                    float top = -INFINITY;
-                    for (int j = 0; j < n; ++j) {
-                        s[j] = kernels::dot(qv, kh + static_cast<std::size_t>(j) * hd, hd) * scale;
-                        top = std::max(top, s[j]);
-                    }
-                    float sum = 0;
-                    for (int j = 0; j < n; ++j) {
-                        s[j] = std::exp(s[j] - top);
-                        sum += s[j];
-                    }
+                    // Scores and the weighted sum as two matrix-vector
+                    // products over this head's 1,500 positions.
+                    cblas_sgemv(CblasRowMajor, CblasNoTrans, n, hd, scale, kh, hd, qv, 1, 0.0f,
+                                s.data(), 1);
+                    const float inverse = softmaxUnnormalised(s.data(), n);
                     float* o = a.data() + static_cast<std::size_t>(r) * d + g * hd;
-                    std::memset(o, 0, sizeof(float) * hd);
-                    for (int j = 0; j < n; ++j)
-                        kernels::axpy(s[j] / sum, vh + static_cast<std::size_t>(j) * hd, o, hd);
+                    cblas_sgemv(CblasRowMajor, CblasTrans, n, hd, inverse, vh, hd, s.data(), 1,
+                                0.0f, o, 1);
                 }
             });
         applyLinear(l.cross.out, a.data(), rows, h.data(), pool);

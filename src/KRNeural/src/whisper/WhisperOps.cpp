@@ -63,7 +63,7 @@ inline float lanesSum(const V& v) {
 
 // In place: row[j] = exp(row[j] - max); returns 1 / sum.
 template <typename V, typename I>
-inline float softmaxUnnormalised(float* row, int length) {
+inline float softmaxRow(float* row, int length) {
     constexpr int lanes = sizeof(V) / sizeof(float);
     V m4 = V{} + row[0];
     int i = 0;
@@ -127,10 +127,10 @@ inline void geluRange(float* x, std::size_t b, std::size_t e) {
 // The library builds for baseline x86-64; eight lanes where the CPU has them
 // halve the exp-bound softmax and GELU passes.
 __attribute__((target("avx2,fma"))) float softmaxAvx2(float* row, int length) {
-    return softmaxUnnormalised<F8, I8>(row, length);
+    return softmaxRow<F8, I8>(row, length);
 }
 float softmaxBaseline(float* row, int length) {
-    return softmaxUnnormalised<F4, I4>(row, length);
+    return softmaxRow<F4, I4>(row, length);
 }
 __attribute__((target("avx2,fma"))) void geluAvx2(float* x, std::size_t b, std::size_t e) {
     geluRange<F8, I8>(x, b, e);
@@ -144,6 +144,10 @@ bool hasAvx2() {
     return has;
 }
 } // namespace
+
+float softmaxUnnormalised(float* row, int length) {
+    return hasAvx2() ? softmaxAvx2(row, length) : softmaxBaseline(row, length);
+}
 
 void layerNorm(const float* x, const float* weight, const float* bias, int rows, int size,
                float eps, float* y, ThreadPool& pool) {
