@@ -125,7 +125,16 @@ void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& thre
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Shape names given on the command line run only those shapes.
+    const auto wanted = [&](const char* name) {
+        if (argc < 2)
+            return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::string(argv[i]) == name)
+                return true;
+        return false;
+    };
     const fs::path root =
         fs::temp_directory_path() / ("kr-whisper-bench-" + std::to_string(getpid()));
     fs::create_directories(root);
@@ -135,10 +144,14 @@ int main() {
         threadCounts.push_back(all);
     // F16 as checkpoints ship; "_q8" in the runtime's 8-bit layout, which
     // halves the weight traffic of every decoder step.
-    run({"base", 512, 8, 6, "--dtype f16"}, root, threadCounts);
-    run({"small", 768, 12, 12, "--dtype f16"}, root, threadCounts);
-    run({"base_q8", 512, 8, 6, "--dtype f16 --bits 8"}, root, threadCounts);
-    run({"small_q8", 768, 12, 12, "--dtype f16 --bits 8"}, root, threadCounts);
+    if (wanted("base"))
+        run({"base", 512, 8, 6, "--dtype f16"}, root, threadCounts);
+    if (wanted("small"))
+        run({"small", 768, 12, 12, "--dtype f16"}, root, threadCounts);
+    if (wanted("base_q8"))
+        run({"base_q8", 512, 8, 6, "--dtype f16 --bits 8"}, root, threadCounts);
+    if (wanted("small_q8"))
+        run({"small_q8", 768, 12, 12, "--dtype f16 --bits 8"}, root, threadCounts);
     fs::remove_all(root);
     return 0;
 }
