@@ -96,7 +96,10 @@ bool integerPath(const QuantView& m) {
 void prepareInput(const QuantView& m, const float* x, float* prepared) {
     const int blockElems = 256 / m.bits;
     const int perWord = 32 / m.bits;
-    const int fullBlocks = m.cols / blockElems;
+    // The integer kernel reads only the sums and the 16-bit copy: the
+    // permuted float copy would be work on the calling thread while the
+    // workers wait.
+    const int fullBlocks = integerPath(m) ? 0 : m.cols / blockElems;
     for (int blk = 0; blk < fullBlocks; ++blk) {
         const float* src = x + blk * blockElems;
         float* dst = prepared + blk * blockElems;
@@ -104,8 +107,9 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
             for (int k = 0; k < perWord; ++k)
                 dst[k * 8 + i] = src[i * perWord + k];
     }
-    for (int j = fullBlocks * blockElems; j < m.cols; ++j)
-        prepared[j] = x[j];
+    if (!integerPath(m))
+        for (int j = fullBlocks * blockElems; j < m.cols; ++j)
+            prepared[j] = x[j];
     float* sums = prepared + m.cols;
     // Eight partial sums (group sizes are multiples of eight) rather than one
     // chain of dependent additions: this runs while the workers wait.

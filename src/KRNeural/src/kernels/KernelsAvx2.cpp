@@ -194,61 +194,122 @@ void matvecRows(const QuantView& m, const float* x, const float* prepared, float
 // so its rounding error is far below that of the weights), summed per group
 // in 32-bit lanes and scaled once per group. Half the instructions of the
 // float path per value.
-template <int Bits>
-void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int r0, int r1) {
+template <int Bits, int Blocks>
+inline __m256i groupSum(const std::byte* w, const std::int16_t* xq, int blk) {
     constexpr int blockElems = Bits == 4 ? 64 : 32;
+    const __m256i low = _mm256_set1_epi8(0x0f);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i sum = _mm256_setzero_si256();
+    for (int j = 0; j < Blocks; ++j, ++blk) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32 * blk));
+        const std::int16_t* xb = xq + blk * blockElems;
+        auto x16 = [&](int v) {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xb + 16 * v));
+        };
+        if constexpr (Bits == 4) {
+            const __m256i lo = _mm256_and_si256(bytes, low);
+            const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), low);
+            const __m256i p0 = _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), x16(0));
+            const __m256i p1 = _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), x16(1));
+            const __m256i p2 = _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), x16(2));
+            const __m256i p3 = _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), x16(3));
+            sum = _mm256_add_epi32(
+                sum, _mm256_add_epi32(_mm256_add_epi32(p0, p1), _mm256_add_epi32(p2, p3)));
+        } else {
+            const __m256i p0 = _mm256_madd_epi16(_mm256_unpacklo_epi8(bytes, zero), x16(0));
+            const __m256i p1 = _mm256_madd_epi16(_mm256_unpackhi_epi8(bytes, zero), x16(1));
+            sum = _mm256_add_epi32(sum, _mm256_add_epi32(p0, p1));
+        }
+    }
+    return sum;
+}
+
+// Scales are widened eight groups at a time rather than one scalar conversion
+// per group, and two groups at a time feed two accumulators: one chain of
+// dependent multiply-adds per row was what bounded this loop, not memory.
+template <int Bits, int Blocks, DType Affine>
+void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int r0, int r1) {
     const std::size_t words = m.rowWords();
     const std::size_t groups = m.groupsPerRow();
-    const std::size_t esize = dtypeSize(m.affineType);
-    const int blocksPerGroup = m.groupSize / blockElems;
+    constexpr std::size_t esize = Affine == DType::F32 ? 4 : 2;
     const float* header = prepared + preparedIntegerOffset(m);
     const float inputScale = header[0];
     const auto* xq = reinterpret_cast<const std::int16_t*>(header + 8);
     const float* sums = prepared + m.cols;
-    const __m256i low = _mm256_set1_epi8(0x0f);
-    const __m256i zero = _mm256_setzero_si256();
     for (int r = r0; r < r1; ++r) {
         const std::byte* w = m.packed + static_cast<std::size_t>(r) * words * 4;
         const std::byte* s = m.scales + static_cast<std::size_t>(r) * groups * esize;
         const std::byte* b = m.biases + static_cast<std::size_t>(r) * groups * esize;
-        __m256 acc = _mm256_setzero_ps();
-        int blk = 0;
-        for (std::size_t g = 0; g < groups; ++g) {
-            __m256i sum = _mm256_setzero_si256();
-            for (int j = 0; j < blocksPerGroup; ++j, ++blk) {
-                const __m256i bytes =
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32 * blk));
-                const std::int16_t* xb = xq + blk * blockElems;
-                auto x16 = [&](int v) {
-                    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xb + 16 * v));
-                };
-                if constexpr (Bits == 4) {
-                    const __m256i lo = _mm256_and_si256(bytes, low);
-                    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), low);
-                    const __m256i p0 = _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), x16(0));
-                    const __m256i p1 = _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), x16(1));
-                    const __m256i p2 = _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), x16(2));
-                    const __m256i p3 = _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), x16(3));
-                    sum = _mm256_add_epi32(
-                        sum, _mm256_add_epi32(_mm256_add_epi32(p0, p1), _mm256_add_epi32(p2, p3)));
-                } else {
-                    const __m256i p0 = _mm256_madd_epi16(_mm256_unpacklo_epi8(bytes, zero), x16(0));
-                    const __m256i p1 = _mm256_madd_epi16(_mm256_unpackhi_epi8(bytes, zero), x16(1));
-                    sum = _mm256_add_epi32(sum, _mm256_add_epi32(p0, p1));
-                }
+        __m256 acc0 = _mm256_setzero_ps();
+        __m256 acc1 = _mm256_setzero_ps();
+        std::size_t g = 0;
+        for (; g + 8 <= groups; g += 8) {
+            alignas(32) float scale[8];
+            _mm256_store_ps(scale, loadAffine8(Affine, s, g));
+            const int blk = static_cast<int>(g) * Blocks;
+            for (int k = 0; k < 8; k += 2) {
+                const __m256i sum0 = groupSum<Bits, Blocks>(w, xq, blk + k * Blocks);
+                const __m256i sum1 = groupSum<Bits, Blocks>(w, xq, blk + (k + 1) * Blocks);
+                acc0 = _mm256_fmadd_ps(_mm256_set1_ps(scale[k]), _mm256_cvtepi32_ps(sum0), acc0);
+                acc1 =
+                    _mm256_fmadd_ps(_mm256_set1_ps(scale[k + 1]), _mm256_cvtepi32_ps(sum1), acc1);
             }
-            acc =
-                _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s, g)), _mm256_cvtepi32_ps(sum), acc);
+        }
+        // The last groups of a row whose group count is not a multiple of
+        // eight, still two chains.
+        for (; g + 2 <= groups; g += 2) {
+            const __m256i sum0 = groupSum<Bits, Blocks>(w, xq, static_cast<int>(g) * Blocks);
+            const __m256i sum1 = groupSum<Bits, Blocks>(w, xq, static_cast<int>(g + 1) * Blocks);
+            acc0 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s, g)), _mm256_cvtepi32_ps(sum0),
+                                   acc0);
+            acc1 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s, g + 1)),
+                                   _mm256_cvtepi32_ps(sum1), acc1);
+        }
+        if (g < groups) {
+            const __m256i sum = groupSum<Bits, Blocks>(w, xq, static_cast<int>(g) * Blocks);
+            acc0 =
+                _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s, g)), _mm256_cvtepi32_ps(sum), acc0);
         }
         __m256 bacc = _mm256_setzero_ps();
-        std::size_t g = 0;
+        g = 0;
         for (; g + 8 <= groups; g += 8)
-            bacc =
-                _mm256_fmadd_ps(loadAffine8(m.affineType, b, g), _mm256_loadu_ps(sums + g), bacc);
-        float total = horizontalSum(acc) * inputScale + horizontalSum(bacc);
+            bacc = _mm256_fmadd_ps(loadAffine8(Affine, b, g), _mm256_loadu_ps(sums + g), bacc);
+        float total = horizontalSum(_mm256_add_ps(acc0, acc1)) * inputScale + horizontalSum(bacc);
         for (; g < groups; ++g)
             total += affineAt(m, b, g) * sums[g];
         y[r - r0] = total;
+    }
+}
+
+template <int Bits, int Blocks>
+void matvecRowsIntegerFor(const QuantView& m, const float* prepared, float* y, int r0, int r1) {
+    switch (m.affineType) {
+    case DType::BF16:
+        matvecRowsInteger<Bits, Blocks, DType::BF16>(m, prepared, y, r0, r1);
+        return;
+    case DType::F32:
+        matvecRowsInteger<Bits, Blocks, DType::F32>(m, prepared, y, r0, r1);
+        return;
+    default:
+        matvecRowsInteger<Bits, Blocks, DType::F16>(m, prepared, y, r0, r1);
+    }
+}
+
+// The group's block count is a constant of each instance, so that a group's
+// sum compiles to straight-line code.
+void matvecIntegerDispatch(const QuantView& m, const float* prepared, float* y, int r0, int r1) {
+    const int blocks = m.groupSize / (m.bits == 4 ? 64 : 32);
+    if (m.bits == 4) {
+        if (blocks == 1)
+            matvecRowsIntegerFor<4, 1>(m, prepared, y, r0, r1);
+        else
+            matvecRowsIntegerFor<4, 2>(m, prepared, y, r0, r1);
+    } else if (blocks == 1) {
+        matvecRowsIntegerFor<8, 1>(m, prepared, y, r0, r1);
+    } else if (blocks == 2) {
+        matvecRowsIntegerFor<8, 2>(m, prepared, y, r0, r1);
+    } else {
+        matvecRowsIntegerFor<8, 4>(m, prepared, y, r0, r1);
     }
 }
 
@@ -256,12 +317,9 @@ void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int 
 
 void quantMatvecAvx2(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
                      int r1) {
-    if (integerPath(m)) {
-        if (m.bits == 4)
-            matvecRowsInteger<4>(m, prepared, y, r0, r1);
-        else
-            matvecRowsInteger<8>(m, prepared, y, r0, r1);
-    } else if (m.bits == 4)
+    if (integerPath(m))
+        matvecIntegerDispatch(m, prepared, y, r0, r1);
+    else if (m.bits == 4)
         matvecRows<4>(m, x, prepared, y, r0, r1);
     else
         matvecRows<8>(m, x, prepared, y, r0, r1);
