@@ -57,9 +57,19 @@ protected:
 
 TEST_P(QuantKernels, MatvecAndDequantizationMatchTheAffineFormula) {
     const QuantCase cases[] = {
-        {4, 32, 96, DType::F16},   {4, 32, 256, DType::BF16}, {4, 64, 448, DType::F16},
-        {4, 128, 384, DType::F32}, {8, 32, 160, DType::F16},  {8, 64, 192, DType::BF16},
-        {8, 128, 256, DType::F32}, {4, 64, 64, DType::F16},
+        {4, 32, 96, DType::F16},
+        {4, 32, 256, DType::BF16},
+        {4, 64, 448, DType::F16},
+        {4, 128, 384, DType::F32},
+        {8, 32, 160, DType::F16},
+        {8, 64, 192, DType::BF16},
+        {8, 128, 256, DType::F32},
+        {4, 64, 64, DType::F16},
+        // Eight groups and more: scales widened eight at a time, odd tails.
+        {4, 64, 1088, DType::F16},
+        {8, 32, 544, DType::BF16},
+        {4, 128, 1024, DType::F32},
+        {8, 64, 1152, DType::F16},
     };
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
