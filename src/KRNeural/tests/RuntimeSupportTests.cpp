@@ -180,6 +180,41 @@ TEST_P(QuantKernels, HalfMatvecAndWideningMatchTheStoredValues) {
         }
 }
 
+// The vector and portable preparations of the 16-bit input must agree to the
+// bit, ties, zeros, NaN and the largest value included: the integer kernel
+// reads whichever one ran.
+TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
+    if (!kernels::usingAvx2())
+        GTEST_SKIP() << "no vector kernels on this machine";
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> unit(-2.0f, 2.0f);
+    for (int bits : {4, 8}) {
+        kernels::QuantView m;
+        m.bits = bits;
+        m.groupSize = 64;
+        m.cols = 320;
+        m.rows = 1;
+        std::vector<float> x(static_cast<std::size_t>(m.cols));
+        for (auto& v : x)
+            v = unit(rng);
+        x[4] = 32767.0f; // the scale becomes exactly 1: halves below are ties
+        x[1] = 2.5f;
+        x[2] = -3.5f;
+        x[3] = -0.0f;
+        x[12] = std::nanf(""); // after the largest value, in its vector lane
+        x[70] = 100.5f;
+        std::vector<float> vector(kernels::preparedInputFloats(m)), portable(vector.size());
+        kernels::prepareInput(m, x.data(), vector.data());
+        kernels::setVectorKernelsEnabled(false);
+        kernels::prepareInput(m, x.data(), portable.data());
+        kernels::setVectorKernelsEnabled(true);
+        const std::size_t from = kernels::preparedIntegerOffset(m);
+        EXPECT_EQ(0, std::memcmp(vector.data() + from, portable.data() + from,
+                                 (vector.size() - from) * sizeof(float)))
+            << bits << " bits";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, QuantKernels, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Vector" : "Portable"; });
 

@@ -17,6 +17,8 @@ float dotAvx2(const float* a, const float* b, std::size_t n);
 void halfMatvecAvx2(DType type, const std::byte* w, int cols, const float* x, float* y, int r0,
                     int r1);
 void widenHalfAvx2(DType type, const std::byte* src, float* dst, std::size_t count);
+float quantizeInputAvx2(const float* x, int cols, int blockElems, const std::uint8_t* order,
+                        std::int16_t* xq);
 void axpyAvx2(float a, const float* x, float* y, std::size_t n);
 
 namespace {
@@ -128,6 +130,18 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
     // kernel unpacks a block of packed bytes into 16-bit lanes (low nibbles,
     // then high nibbles; in-lane unpacking of the two 128-bit halves).
     float* header = prepared + preparedIntegerOffset(m);
+    auto* xq = reinterpret_cast<std::int16_t*>(header + 8);
+    const int vectors = m.bits == 4 ? 4 : 2;
+    std::uint8_t order[64];
+    for (int v = 0; v < vectors; ++v)
+        for (int p = 0; p < 16; ++p) {
+            const int byte = (p / 8) * 16 + (v % 2) * 8 + p % 8;
+            order[v * 16 + p] = static_cast<std::uint8_t>(m.bits == 4 ? 2 * byte + v / 2 : byte);
+        }
+    if (haveAvx2) {
+        header[0] = quantizeInputAvx2(x, m.cols, blockElems, order, xq);
+        return;
+    }
     float lanes[8] = {};
     int col = 0;
     for (; col + 8 <= m.cols; col += 8)
@@ -140,8 +154,6 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
         maxAbs = std::max(maxAbs, std::abs(x[col]));
     const float scale = maxAbs > 0.0f ? maxAbs / 32767.0f : 1.0f;
     header[0] = scale;
-    auto* xq = reinterpret_cast<std::int16_t*>(header + 8);
-    const int vectors = m.bits == 4 ? 4 : 2;
     // Adding and removing 1.5 * 2^23 rounds to the nearest integer, ties to
     // even, as lrint does in the default rounding mode, but without a library
     // call per value: this runs on the calling thread before every product
@@ -149,12 +161,6 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
     // narrowed to 16 bits.
     constexpr float roundingMagic = 12582912.0f;
     std::int16_t natural[64];
-    std::uint8_t order[64];
-    for (int v = 0; v < vectors; ++v)
-        for (int p = 0; p < 16; ++p) {
-            const int byte = (p / 8) * 16 + (v % 2) * 8 + p % 8;
-            order[v * 16 + p] = static_cast<std::uint8_t>(m.bits == 4 ? 2 * byte + v / 2 : byte);
-        }
     for (int blk = 0; blk < m.cols / blockElems; ++blk) {
         const float* src = x + blk * blockElems;
         for (int j = 0; j < blockElems; ++j) {

@@ -1,6 +1,8 @@
 // Compiled with -mavx2 -mfma -mf16c; called only after the CPU was checked.
 #include "QuantCommon.h"
 
+#include <algorithm>
+#include <cmath>
 #include <immintrin.h>
 
 namespace kr::neural::kernels {
@@ -412,6 +414,46 @@ void widenHalfAvx2(DType type, const std::byte* src, float* dst, std::size_t cou
         widenRange<DType::BF16>(src, dst, count);
     else
         widenRange<DType::F16>(src, dst, count);
+}
+
+// The same values as the portable preparation (division by the scale, then
+// round to nearest, ties to even; out of range or NaN becomes 0), eight at a
+// time: it runs on the calling thread before every product while the workers
+// wait, once per layer on an input of the MLP's width.
+float quantizeInputAvx2(const float* x, int cols, int blockElems, const std::uint8_t* order,
+                        std::int16_t* xq) {
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    __m256 top = _mm256_setzero_ps();
+    int col = 0;
+    for (; col + 8 <= cols; col += 8)
+        // NaN as the first operand is passed over, as the portable maximum does.
+        top = _mm256_max_ps(_mm256_andnot_ps(sign, _mm256_loadu_ps(x + col)), top);
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, top);
+    float maxAbs = 0.0f;
+    for (float lane : lanes)
+        maxAbs = std::max(maxAbs, lane);
+    for (; col < cols; ++col)
+        maxAbs = std::max(maxAbs, std::abs(x[col]));
+    const float scale = maxAbs > 0.0f ? maxAbs / 32767.0f : 1.0f;
+    const __m256 divisor = _mm256_set1_ps(scale);
+    const __m256 lowest = _mm256_set1_ps(-32768.0f);
+    const __m256 highest = _mm256_set1_ps(32767.0f);
+    alignas(32) std::int32_t natural[64];
+    for (int blk = 0; blk < cols / blockElems; ++blk) {
+        const float* src = x + blk * blockElems;
+        for (int j = 0; j < blockElems; j += 8) {
+            const __m256 r = _mm256_round_ps(_mm256_div_ps(_mm256_loadu_ps(src + j), divisor),
+                                             _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+            const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(r, lowest, _CMP_GE_OQ),
+                                                 _mm256_cmp_ps(r, highest, _CMP_LE_OQ));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(natural + j),
+                               _mm256_cvttps_epi32(_mm256_and_ps(r, inRange)));
+        }
+        for (int i = 0; i < blockElems; ++i)
+            xq[blk * blockElems + i] = static_cast<std::int16_t>(natural[order[i]]);
+    }
+    return scale;
 }
 
 float dotAvx2(const float* a, const float* b, std::size_t n) {
