@@ -1,4 +1,5 @@
-// Prints the memory read bandwidth of the machine, then for random-weight
+// Prints the memory read bandwidth of the machine (the best of readings taken
+// at the start and next to each decode), then for random-weight
 // 4-bit models shaped like the 0.5B and 1.5B Qwen2.5 models: decode and
 // prefill speed, how close they come to the memory and sgemm bounds, load
 // time and peak resident memory.
@@ -245,7 +246,15 @@ double peakRssMiB() {
     return 0.0;
 }
 
-void run(const Shape& s, double bandwidth, ThreadPool& pool, const fs::path& root) {
+// Figures are printed once every shape has run, so that every decode ratio is
+// taken against the same bound.
+struct Figures {
+    std::string name;
+    double decodeRate = 0, bytesPerToken = 0, prefillRate = 0, prefillRatio = 0, loadSeconds = 0,
+           rss = 0;
+};
+
+Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path& root) {
     const fs::path folder = root / s.name;
     writeModel(folder, s, pool);
     // The sgemm bound: OpenBLAS on all cores, on the shape of the largest
@@ -253,6 +262,11 @@ void run(const Shape& s, double bandwidth, ThreadPool& pool, const fs::path& roo
     // thread when it loads, and parallelises itself).
     openblas_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
     const double sgemm = sgemmGflops(512, s.intermediate, s.hidden);
+    // The bound read again next to the decode (and before the peak memory
+    // is reset, which its buffer would otherwise count): on a shared machine
+    // the bandwidth moves, and the ratio is taken against the best reading,
+    // never against one from a slow moment.
+    bandwidth = std::max(bandwidth, memoryBandwidthGBps(pool));
     resetPeakRss();
 
     auto start = Clock::now();
@@ -280,7 +294,6 @@ void run(const Shape& s, double bandwidth, ThreadPool& pool, const fs::path& roo
                            Logits::Last);
         decodeRate = std::max(decodeRate, decodeSteps / secondsSince(start));
     }
-    const double decodeRatio = model->weightBytesPerToken() * decodeRate / (bandwidth * 1e9);
 
     // Prefill: 1024 tokens in two 512-token steps into a fresh cache.
     const int step = 512;
@@ -302,15 +315,17 @@ void run(const Shape& s, double bandwidth, ThreadPool& pool, const fs::path& roo
     const double prefillRatio = prefillRate * flopsPerToken / (sgemm * 1e9);
     const double rss = peakRssMiB();
 
-    std::printf("decode_tokens_per_s_%s: %.2f tokens/s\n", s.name, decodeRate);
-    std::printf("decode_bandwidth_ratio_%s: %.3f ratio\n", s.name, decodeRatio);
-    std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", s.name, prefillRate);
-    std::printf("prefill_sgemm_ratio_%s: %.3f ratio\n", s.name, prefillRatio);
-    std::printf("load_s_%s: %.3f s\n", s.name, loadSeconds);
-    std::printf("peak_rss_mib_%s: %.0f MiB\n", s.name, rss);
-    std::fflush(stdout);
+    Figures f;
+    f.name = s.name;
+    f.decodeRate = decodeRate;
+    f.bytesPerToken = static_cast<double>(model->weightBytesPerToken());
+    f.prefillRate = prefillRate;
+    f.prefillRatio = prefillRatio;
+    f.loadSeconds = loadSeconds;
+    f.rss = rss;
     model.reset();
     fs::remove_all(folder);
+    return f;
 }
 
 } // namespace
@@ -321,13 +336,23 @@ int main() {
         {"1.5b", 1536, 8960, 28, 12, 2, 151936},
     };
     ThreadPool pool;
-    const double bandwidth = memoryBandwidthGBps(pool);
-    std::printf("memory_bandwidth_gbps: %.2f GB/s\n", bandwidth);
-    std::fflush(stdout);
+    double bandwidth = memoryBandwidthGBps(pool);
     const fs::path root =
         fs::temp_directory_path() / ("kr-llm-bench-" + std::to_string(::getpid()));
+    std::vector<Figures> figures;
     for (const auto& s : shapes)
-        run(s, bandwidth, pool, root);
+        figures.push_back(run(s, bandwidth, pool, root));
+    std::printf("memory_bandwidth_gbps: %.2f GB/s\n", bandwidth);
+    for (const auto& f : figures) {
+        const char* n = f.name.c_str();
+        std::printf("decode_tokens_per_s_%s: %.2f tokens/s\n", n, f.decodeRate);
+        std::printf("decode_bandwidth_ratio_%s: %.3f ratio\n", n,
+                    f.bytesPerToken * f.decodeRate / (bandwidth * 1e9));
+        std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", n, f.prefillRate);
+        std::printf("prefill_sgemm_ratio_%s: %.3f ratio\n", n, f.prefillRatio);
+        std::printf("load_s_%s: %.3f s\n", n, f.loadSeconds);
+        std::printf("peak_rss_mib_%s: %.0f MiB\n", n, f.rss);
+    }
     fs::remove_all(root);
     return 0;
 }
