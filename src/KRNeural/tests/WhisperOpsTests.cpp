@@ -1,6 +1,6 @@
-// The speech encoder's attention kernel against a plain double-precision
+// The speech encoder's attention against a plain double-precision
 // softmax(Q K^T / sqrt(d)) V, on shapes that leave partial query groups, key
-// tiles and column panels, on both the vector and the portable path.
+// tiles and column panels, through the vector kernel and the sgemm fallback.
 #include "KRNeural/ThreadPool.h"
 #include "kernels/Kernels.h"
 #include "whisper/WhisperOps.h"
@@ -20,6 +20,8 @@ struct AttentionCase {
     int heads;
     int headDim;
     float spread; // of the inputs: large ones give scores far beyond exp's range
+    // Added to the queries and taken from the keys: every score far below zero.
+    float shift = 0.0f;
 };
 
 std::vector<double> referenceAttention(const std::vector<float>& q, const std::vector<float>& k,
@@ -63,9 +65,10 @@ protected:
 
 TEST_P(FullAttention, MatchesADoublePrecisionSoftmaxOfScaledScores) {
     const AttentionCase cases[] = {
-        {1, 1, 1, 64, 1.0f},     {7, 7, 3, 24, 1.0f},     {65, 65, 1, 64, 1.0f},
-        {200, 200, 3, 64, 1.0f}, {200, 200, 1, 40, 1.0f}, {25, 130, 2, 13, 1.0f},
-        {70, 3, 3, 8, 1.0f},     {48, 97, 1, 5, 1.0f},    {31, 150, 3, 64, 12.0f},
+        {1, 1, 1, 64, 1.0f},         {7, 7, 3, 24, 1.0f},     {65, 65, 1, 64, 1.0f},
+        {200, 200, 3, 64, 1.0f},     {200, 200, 1, 40, 1.0f}, {25, 130, 2, 13, 1.0f},
+        {70, 3, 3, 8, 1.0f},         {48, 97, 1, 5, 1.0f},    {31, 150, 3, 64, 12.0f},
+        {29, 61, 2, 64, 1.0f, 4.0f},
     };
     ThreadPool pool(3);
     std::mt19937 rng(5);
@@ -76,6 +79,10 @@ TEST_P(FullAttention, MatchesADoublePrecisionSoftmaxOfScaledScores) {
         for (auto* m : {&q, &k, &v})
             for (auto& x : *m)
                 x = unit(rng);
+        for (auto& x : q)
+            x += c.shift;
+        for (auto& x : k)
+            x -= c.shift;
         // Every output float is written: the marker must not survive.
         std::vector<float> out(q.size(), NAN);
         whisper_ops::fullAttention(q.data(), k.data(), v.data(), c.rows, c.length, c.heads,

@@ -5,6 +5,7 @@
 #include "KRNeural/ThreadPool.h"
 
 #include <algorithm>
+#include <cblas.h>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -437,63 +438,43 @@ __attribute__((target("avx2,fma"))) void attendGroupAvx2(const Group& g) {
             g.out[r * g.stride + c] = g.result[c * groupRows + r] * scales[r];
 }
 
-// The same steps in portable code, for CPUs without AVX2 (and for tests).
-void attendGroupBaseline(const Group& g) {
-    const int hd = g.headDim;
-    const int tiles = paddedKeys(g.length) / tileKeys;
-    float maxima[groupRows];
-    std::fill(maxima, maxima + groupRows, -INFINITY);
-    for (int t = 0; t < tiles; ++t) {
-        const float* kt = g.keys + static_cast<std::size_t>(t) * hd * tileKeys;
-        float acc[tileKeys][groupRows] = {};
-        for (int d = 0; d < hd; ++d)
-            for (int c = 0; c < tileKeys; ++c) {
-                const float b = kt[d * tileKeys + c];
-                for (int r = 0; r < groupRows; ++r)
-                    acc[c][r] += g.query[d * groupRows + r] * b;
+// Without AVX2 the library's sgemm, which has kernels for whatever CPU it
+// finds, is far faster than portable code: per head and block of query rows,
+// scores, softmax, then the product with V.
+void blasAttention(const float* q, const float* k, const float* v, int rows, int length, int heads,
+                   int headDim, float* out, ThreadPool& pool) {
+    const int stride = heads * headDim;
+    const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
+    // One task per head and block of query rows, each with single-threaded
+    // sgemm calls: the pool, not the BLAS library, spreads the work.
+    // 64 rows of 1500 scores (384 KB) stay in a core's L2 between the softmax
+    // and the product with V; 128 rows did not.
+    constexpr int block = 64;
+    const int blocks = (rows + block - 1) / block;
+    pool.parallelFor(
+        static_cast<std::size_t>(heads) * blocks, 1, [&](std::size_t b, std::size_t e) {
+            auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(block) * length);
+            float* s = scores.data();
+            for (std::size_t task = b; task < e; ++task) {
+                const int h = static_cast<int>(task / blocks);
+                const int r0 = static_cast<int>(task % blocks) * block;
+                const int n = std::min(block, rows - r0);
+                const std::size_t off = static_cast<std::size_t>(h) * headDim;
+                const std::size_t rowOff = static_cast<std::size_t>(r0) * stride;
+                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, n, length, headDim, scale,
+                            q + rowOff + off, stride, k + off, stride, 0.0f, s, length);
+                float inverse[block];
+                for (int r = 0; r < n; ++r)
+                    inverse[r] = softmaxBaseline(s + static_cast<std::size_t>(r) * length, length);
+                // Normalised after the product: head-width rows, not key-length rows.
+                float* o = out + rowOff + off;
+                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, headDim, length, 1.0f, s,
+                            length, v + off, stride, 0.0f, o, stride);
+                for (int r = 0; r < n; ++r)
+                    for (int i = 0; i < headDim; ++i)
+                        o[static_cast<std::size_t>(r) * stride + i] *= inverse[r];
             }
-        float* st = g.scores + static_cast<std::size_t>(t) * tileKeys * groupRows;
-        const int valid = std::min(tileKeys, g.length - t * tileKeys);
-        for (int c = 0; c < tileKeys; ++c)
-            for (int r = 0; r < groupRows; ++r) {
-                st[c * groupRows + r] = acc[c][r];
-                if (c < valid)
-                    maxima[r] = std::max(maxima[r], acc[c][r]);
-            }
-    }
-    F4 mx[groupRows / 4], sum[groupRows / 4] = {};
-    std::memcpy(mx, maxima, sizeof mx);
-    for (int j = 0; j < g.length; ++j) {
-        float* s = g.scores + static_cast<std::size_t>(j) * groupRows;
-        for (int i = 0; i < groupRows / 4; ++i) {
-            F4 x;
-            std::memcpy(&x, s + 4 * i, sizeof x);
-            x = expNonPositive<F4, I4>(x - mx[i]);
-            std::memcpy(s + 4 * i, &x, sizeof x);
-            sum[i] += x;
-        }
-    }
-    float total[groupRows];
-    std::memcpy(total, sum, sizeof total);
-    std::fill(g.result, g.result + static_cast<std::size_t>(hd) * groupRows, 0.0f);
-    for (int c0 = 0; c0 < hd; c0 += tileCols) {
-        const int cols = std::min(tileCols, hd - c0);
-        const float* panel = g.values + static_cast<std::size_t>(c0) * g.length;
-        for (int j = 0; j < g.length; ++j) {
-            const float* p = g.scores + static_cast<std::size_t>(j) * groupRows;
-            for (int c = 0; c < cols; ++c) {
-                const float b = panel[j * cols + c];
-                float* r = g.result + (c0 + c) * groupRows;
-                for (int i = 0; i < groupRows; ++i)
-                    r[i] += p[i] * b;
-            }
-        }
-    }
-    for (int r = 0; r < g.rows; ++r) {
-        const float inverse = 1.0f / total[r];
-        for (int c = 0; c < hd; ++c)
-            g.out[r * g.stride + c] = g.result[c * groupRows + r] * inverse;
-    }
+        });
 }
 } // namespace
 
@@ -505,6 +486,10 @@ void fullAttention(const float* q, const float* k, const float* v, int rows, int
     if (length <= 0) {
         // No keys to attend to: nothing is taken from them.
         std::fill(out, out + static_cast<std::size_t>(rows) * stride, 0.0f);
+        return;
+    }
+    if (!kernels::usingAvx2()) {
+        blasAttention(q, k, v, rows, length, heads, headDim, out, pool);
         return;
     }
     const int padded = paddedKeys(length);
@@ -558,7 +543,6 @@ void fullAttention(const float* q, const float* k, const float* v, int rows, int
         }
     });
 
-    const auto attend = kernels::usingAvx2() ? attendGroupAvx2 : attendGroupBaseline;
     // Head-major task order: the threads at work share one head's keys and
     // values in the last-level cache.
     pool.parallelFor(
@@ -579,7 +563,7 @@ void fullAttention(const float* q, const float* k, const float* v, int rows, int
                 g.rows = std::min(groupRows, rows - r0);
                 g.out = out + static_cast<std::size_t>(r0) * stride +
                         static_cast<std::size_t>(h) * headDim;
-                attend(g);
+                attendGroupAvx2(g);
             }
         });
 }
