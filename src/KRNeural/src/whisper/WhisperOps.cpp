@@ -1,5 +1,6 @@
 #include "WhisperOps.h"
 
+#include "../kernels/Kernels.h"
 #include "KRNeural/ScratchPool.h"
 #include "KRNeural/ThreadPool.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 
 namespace kr::neural::whisper_ops {
 
@@ -222,7 +224,224 @@ void conv1d3TimeMajor(const Linear& layer, const float* in, int channels, int le
         channels, length, stride, out, pool);
 }
 
-void fullAttention(const float* q, const float* k, const float* v, int rows, int length, int heads,
+namespace {
+// The encoder's attention as its own kernel: per head, 1500 queries against
+// 1500 keys of 64 values. The library's sgemm calls spent more time zeroing
+// the score block and packing the keys again for every block of queries than
+// the softmax itself took.
+//
+// Work goes by groups of 24 query rows, transposed: a group's scores for one
+// key are one record of 24 floats (three eight-lane vectors), so the row
+// maxima, the exponentials and the sums are plain lane-wise vector operations,
+// and the product with V broadcasts V and loads whole records.
+constexpr int groupRows = 24;
+// Keys per tile of the score kernel and output columns per tile of the
+// product with V: 3 x 4 accumulators plus the operands fill the 16 registers.
+constexpr int tileKeys = 4;
+constexpr int tileCols = 4;
+// Keys per pass of the product with V: this part of the scores (6 KB) and of
+// the head's values (16 KB at 64 columns) stay in L1 over all output columns.
+constexpr int chunkKeys = 64;
+
+// Where one group's working data lives. keys: the head's keys in tiles of
+// tileKeys, [tile][d][key in tile], padded with zero keys to a whole tile.
+// values: the head's values in panels of tileCols columns (the last may be
+// narrower), panel by panel, [key][column in panel]. query: the group's
+// queries times the score scale, [d][row], zero past the last row. scores:
+// [key][row]. result: the unnormalised output, [column][row]. out: the
+// group's first output row; `rows` of them are written, `stride` apart.
+struct Group {
+    const float* query;
+    const float* keys;
+    const float* values;
+    int length;
+    int headDim;
+    int rows;
+    std::size_t stride;
+    float* scores;
+    float* result;
+    float* out;
+};
+
+int paddedKeys(int length) {
+    return (length + tileKeys - 1) / tileKeys * tileKeys;
+}
+
+template <int Cols>
+__attribute__((target("avx2,fma"))) inline void
+productTileAvx2(const float* scores, const float* panel, int keys, float* result, bool first) {
+    __m256 acc[Cols][3];
+#pragma GCC unroll 4
+    for (int c = 0; c < Cols; ++c)
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i)
+            acc[c][i] =
+                first ? _mm256_setzero_ps() : _mm256_loadu_ps(result + c * groupRows + 8 * i);
+    for (int j = 0; j < keys; ++j) {
+        const float* p = scores + j * groupRows;
+        const __m256 p0 = _mm256_loadu_ps(p);
+        const __m256 p1 = _mm256_loadu_ps(p + 8);
+        const __m256 p2 = _mm256_loadu_ps(p + 16);
+#pragma GCC unroll 4
+        for (int c = 0; c < Cols; ++c) {
+            const __m256 b = _mm256_broadcast_ss(panel + j * Cols + c);
+            acc[c][0] = _mm256_fmadd_ps(p0, b, acc[c][0]);
+            acc[c][1] = _mm256_fmadd_ps(p1, b, acc[c][1]);
+            acc[c][2] = _mm256_fmadd_ps(p2, b, acc[c][2]);
+        }
+    }
+#pragma GCC unroll 4
+    for (int c = 0; c < Cols; ++c)
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i)
+            _mm256_storeu_ps(result + c * groupRows + 8 * i, acc[c][i]);
+}
+
+// expNonPositive with fused multiply-adds: the softmax pass takes one per
+// score, 2.25 million per head and layer.
+__attribute__((target("avx2,fma"))) inline __m256 expNonPositiveAvx2(__m256 x) {
+    x = _mm256_max_ps(x, _mm256_set1_ps(-87.0f));
+    const __m256 k = _mm256_round_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.44269504f)),
+                                     _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256 r = _mm256_fnmadd_ps(k, _mm256_set1_ps(0.693359375f), x);
+    r = _mm256_fmadd_ps(k, _mm256_set1_ps(2.12194440e-4f), r);
+    __m256 p =
+        _mm256_fmadd_ps(r, _mm256_set1_ps(1.9875691500e-4f), _mm256_set1_ps(1.3981999507e-3f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(8.3334519073e-3f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(4.1665795894e-2f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(1.6666665459e-1f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(5.0000001201e-1f));
+    p = _mm256_add_ps(_mm256_fmadd_ps(p, _mm256_mul_ps(r, r), r), _mm256_set1_ps(1.0f));
+    const __m256i bits =
+        _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(k), _mm256_set1_epi32(127)), 23);
+    return _mm256_mul_ps(p, _mm256_castsi256_ps(bits));
+}
+
+__attribute__((target("avx2,fma"))) inline void transpose8(__m256 (&a)[8]) {
+    const __m256 t0 = _mm256_unpacklo_ps(a[0], a[1]), t1 = _mm256_unpackhi_ps(a[0], a[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(a[2], a[3]), t3 = _mm256_unpackhi_ps(a[2], a[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(a[4], a[5]), t5 = _mm256_unpackhi_ps(a[4], a[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(a[6], a[7]), t7 = _mm256_unpackhi_ps(a[6], a[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    a[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    a[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    a[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    a[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    a[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    a[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    a[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    a[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+__attribute__((target("avx2,fma"))) void attendGroupAvx2(const Group& g) {
+    const int hd = g.headDim;
+    const int tiles = paddedKeys(g.length) / tileKeys;
+    // Scores, written once by the kernel (no zeroing pass), with the row
+    // maxima taken while they are in registers.
+    __m256 m0 = _mm256_set1_ps(-INFINITY), m1 = m0, m2 = m0;
+    for (int t = 0; t < tiles; ++t) {
+        const float* kt = g.keys + static_cast<std::size_t>(t) * hd * tileKeys;
+        __m256 acc[tileKeys][3];
+#pragma GCC unroll 4
+        for (int c = 0; c < tileKeys; ++c)
+            acc[c][0] = acc[c][1] = acc[c][2] = _mm256_setzero_ps();
+        for (int d = 0; d < hd; ++d) {
+            const float* qd = g.query + d * groupRows;
+            const __m256 q0 = _mm256_loadu_ps(qd);
+            const __m256 q1 = _mm256_loadu_ps(qd + 8);
+            const __m256 q2 = _mm256_loadu_ps(qd + 16);
+#pragma GCC unroll 4
+            for (int c = 0; c < tileKeys; ++c) {
+                const __m256 b = _mm256_broadcast_ss(kt + d * tileKeys + c);
+                acc[c][0] = _mm256_fmadd_ps(q0, b, acc[c][0]);
+                acc[c][1] = _mm256_fmadd_ps(q1, b, acc[c][1]);
+                acc[c][2] = _mm256_fmadd_ps(q2, b, acc[c][2]);
+            }
+        }
+        float* st = g.scores + static_cast<std::size_t>(t) * tileKeys * groupRows;
+        const int valid = std::min(tileKeys, g.length - t * tileKeys);
+#pragma GCC unroll 4
+        for (int c = 0; c < tileKeys; ++c) {
+            _mm256_storeu_ps(st + c * groupRows, acc[c][0]);
+            _mm256_storeu_ps(st + c * groupRows + 8, acc[c][1]);
+            _mm256_storeu_ps(st + c * groupRows + 16, acc[c][2]);
+            // The padding keys of the last tile take no part.
+            if (c < valid) {
+                m0 = _mm256_max_ps(m0, acc[c][0]);
+                m1 = _mm256_max_ps(m1, acc[c][1]);
+                m2 = _mm256_max_ps(m2, acc[c][2]);
+            }
+        }
+    }
+    // exp(score - max) in place while the group's scores are still in L2.
+    __m256 s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0;
+    for (int j = 0; j < g.length; ++j) {
+        float* s = g.scores + static_cast<std::size_t>(j) * groupRows;
+        const __m256 e0 = expNonPositiveAvx2(_mm256_sub_ps(_mm256_loadu_ps(s), m0));
+        const __m256 e1 = expNonPositiveAvx2(_mm256_sub_ps(_mm256_loadu_ps(s + 8), m1));
+        const __m256 e2 = expNonPositiveAvx2(_mm256_sub_ps(_mm256_loadu_ps(s + 16), m2));
+        _mm256_storeu_ps(s, e0);
+        _mm256_storeu_ps(s + 8, e1);
+        _mm256_storeu_ps(s + 16, e2);
+        s0 = _mm256_add_ps(s0, e0);
+        s1 = _mm256_add_ps(s1, e1);
+        s2 = _mm256_add_ps(s2, e2);
+    }
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 inverse[3] = {_mm256_div_ps(one, s0), _mm256_div_ps(one, s1),
+                               _mm256_div_ps(one, s2)};
+    // The product with V, a chunk of keys at a time over all output columns.
+    for (int j0 = 0; j0 < g.length; j0 += chunkKeys) {
+        const int keys = std::min(chunkKeys, g.length - j0);
+        const float* s = g.scores + static_cast<std::size_t>(j0) * groupRows;
+        for (int c0 = 0; c0 < hd; c0 += tileCols) {
+            const int cols = std::min(tileCols, hd - c0);
+            const float* panel = g.values + static_cast<std::size_t>(c0) * g.length +
+                                 static_cast<std::size_t>(j0) * cols;
+            float* r = g.result + c0 * groupRows;
+            switch (cols) {
+            case 4:
+                productTileAvx2<4>(s, panel, keys, r, j0 == 0);
+                break;
+            case 3:
+                productTileAvx2<3>(s, panel, keys, r, j0 == 0);
+                break;
+            case 2:
+                productTileAvx2<2>(s, panel, keys, r, j0 == 0);
+                break;
+            default:
+                productTileAvx2<1>(s, panel, keys, r, j0 == 0);
+                break;
+            }
+        }
+    }
+    // Normalised and transposed back into the output rows, eight by eight.
+    const int wide = hd / 8 * 8;
+    for (int c0 = 0; c0 < wide; c0 += 8)
+        for (int i = 0; i * 8 < g.rows; ++i) {
+            __m256 a[8];
+            for (int c = 0; c < 8; ++c)
+                a[c] = _mm256_mul_ps(_mm256_loadu_ps(g.result + (c0 + c) * groupRows + 8 * i),
+                                     inverse[i]);
+            transpose8(a);
+            for (int r = 0; r < 8 && 8 * i + r < g.rows; ++r)
+                _mm256_storeu_ps(g.out + (8 * i + r) * g.stride + c0, a[r]);
+        }
+    alignas(32) float scales[groupRows];
+    for (int i = 0; i < 3; ++i)
+        _mm256_store_ps(scales + 8 * i, inverse[i]);
+    for (int r = 0; r < g.rows; ++r)
+        for (int c = wide; c < hd; ++c)
+            g.out[r * g.stride + c] = g.result[c * groupRows + r] * scales[r];
+}
+
+// Without AVX2 the library's sgemm, which has kernels for whatever CPU it
+// finds, is far faster than portable code: per head and block of query rows,
+// scores, softmax, then the product with V.
+void blasAttention(const float* q, const float* k, const float* v, int rows, int length, int heads,
                    int headDim, float* out, ThreadPool& pool) {
     const int stride = heads * headDim;
     const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
@@ -232,7 +451,6 @@ void fullAttention(const float* q, const float* k, const float* v, int rows, int
     // and the product with V; 128 rows did not.
     constexpr int block = 64;
     const int blocks = (rows + block - 1) / block;
-    const auto softmax = hasAvx2() ? softmaxAvx2 : softmaxBaseline;
     pool.parallelFor(
         static_cast<std::size_t>(heads) * blocks, 1, [&](std::size_t b, std::size_t e) {
             auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(block) * length);
@@ -247,7 +465,7 @@ void fullAttention(const float* q, const float* k, const float* v, int rows, int
                             q + rowOff + off, stride, k + off, stride, 0.0f, s, length);
                 float inverse[block];
                 for (int r = 0; r < n; ++r)
-                    inverse[r] = softmax(s + static_cast<std::size_t>(r) * length, length);
+                    inverse[r] = softmaxBaseline(s + static_cast<std::size_t>(r) * length, length);
                 // Normalised after the product: head-width rows, not key-length rows.
                 float* o = out + rowOff + off;
                 cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, headDim, length, 1.0f, s,
@@ -255,6 +473,97 @@ void fullAttention(const float* q, const float* k, const float* v, int rows, int
                 for (int r = 0; r < n; ++r)
                     for (int i = 0; i < headDim; ++i)
                         o[static_cast<std::size_t>(r) * stride + i] *= inverse[r];
+            }
+        });
+}
+} // namespace
+
+void fullAttention(const float* q, const float* k, const float* v, int rows, int length, int heads,
+                   int headDim, float* out, ThreadPool& pool) {
+    if (rows <= 0 || heads <= 0 || headDim <= 0)
+        return;
+    const std::size_t stride = static_cast<std::size_t>(heads) * headDim;
+    if (length <= 0) {
+        // No keys to attend to: nothing is taken from them.
+        std::fill(out, out + static_cast<std::size_t>(rows) * stride, 0.0f);
+        return;
+    }
+    if (!kernels::usingAvx2()) {
+        blasAttention(q, k, v, rows, length, heads, headDim, out, pool);
+        return;
+    }
+    const int padded = paddedKeys(length);
+    const int groups = (rows + groupRows - 1) / groupRows;
+    const std::size_t keyFloats = static_cast<std::size_t>(padded) * headDim;
+    const std::size_t valueFloats = static_cast<std::size_t>(length) * headDim;
+    const std::size_t groupFloats = static_cast<std::size_t>(groupRows) * headDim;
+    auto& scratch = ScratchPool::shared();
+    auto keyBuffer = scratch.acquire(keyFloats * heads);
+    auto valueBuffer = scratch.acquire(valueFloats * heads);
+    auto queryBuffer = scratch.acquire(groupFloats * groups * heads);
+    float* keys = keyBuffer.data();
+    float* values = valueBuffer.data();
+    float* queries = queryBuffer.data();
+    const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
+    // Each head's keys, values and query groups laid out once, reading the
+    // inputs row by row: the group kernels then read only contiguous data.
+    const int layoutRows = std::max(padded, groups * groupRows);
+    pool.parallelFor(static_cast<std::size_t>(layoutRows), 64, [&](std::size_t b, std::size_t e) {
+        for (std::size_t j = b; j < e; ++j) {
+            const bool isKey = j < static_cast<std::size_t>(length);
+            const bool isQuery = j < static_cast<std::size_t>(rows);
+            for (int h = 0; h < heads; ++h) {
+                const std::size_t off = j * stride + static_cast<std::size_t>(h) * headDim;
+                if (j < static_cast<std::size_t>(padded)) {
+                    // Keys past the end are zero, so whole tiles can be scored.
+                    float* kh =
+                        keys + h * keyFloats + j / tileKeys * headDim * tileKeys + j % tileKeys;
+                    for (int d = 0; d < headDim; ++d)
+                        kh[d * tileKeys] = isKey ? k[off + d] : 0.0f;
+                }
+                if (isKey) {
+                    float* vh = values + h * valueFloats;
+                    for (int c0 = 0; c0 < headDim; c0 += tileCols) {
+                        const int cols = std::min(tileCols, headDim - c0);
+                        float* dst = vh + static_cast<std::size_t>(c0) * length + j * cols;
+                        for (int c = 0; c < cols; ++c)
+                            dst[c] = v[off + c0 + c];
+                    }
+                }
+                if (j < static_cast<std::size_t>(groups) * groupRows) {
+                    // Rows past the end score zero everywhere; nothing reads their output.
+                    float* qh =
+                        queries +
+                        (static_cast<std::size_t>(h) * groups + j / groupRows) * groupFloats +
+                        j % groupRows;
+                    for (int d = 0; d < headDim; ++d)
+                        qh[d * groupRows] = isQuery ? q[off + d] * scale : 0.0f;
+                }
+            }
+        }
+    });
+
+    // Head-major task order: the threads at work share one head's keys and
+    // values in the last-level cache.
+    pool.parallelFor(
+        static_cast<std::size_t>(heads) * groups, 1, [&](std::size_t b, std::size_t e) {
+            auto work = scratch.acquire(static_cast<std::size_t>(padded) * groupRows + groupFloats);
+            Group g;
+            g.result = work.data();
+            g.scores = work.data() + groupFloats;
+            g.length = length;
+            g.headDim = headDim;
+            g.stride = stride;
+            for (std::size_t task = b; task < e; ++task) {
+                const int h = static_cast<int>(task / groups);
+                const int r0 = static_cast<int>(task % groups) * groupRows;
+                g.query = queries + task * groupFloats;
+                g.keys = keys + h * keyFloats;
+                g.values = values + h * valueFloats;
+                g.rows = std::min(groupRows, rows - r0);
+                g.out = out + static_cast<std::size_t>(r0) * stride +
+                        static_cast<std::size_t>(h) * headDim;
+                attendGroupAvx2(g);
             }
         });
 }

@@ -1,0 +1,104 @@
+// The speech encoder's attention against a plain double-precision
+// softmax(Q K^T / sqrt(d)) V, on shapes that leave partial query groups, key
+// tiles and column panels, through the vector kernel and the sgemm fallback.
+#include "KRNeural/ThreadPool.h"
+#include "kernels/Kernels.h"
+#include "whisper/WhisperOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace kr::neural {
+namespace {
+
+struct AttentionCase {
+    int rows;
+    int length;
+    int heads;
+    int headDim;
+    float spread; // of the inputs: large ones give scores far beyond exp's range
+    // Added to the queries and taken from the keys: every score far below zero.
+    float shift = 0.0f;
+};
+
+std::vector<double> referenceAttention(const std::vector<float>& q, const std::vector<float>& k,
+                                       const std::vector<float>& v, const AttentionCase& c) {
+    const std::size_t stride = static_cast<std::size_t>(c.heads) * c.headDim;
+    std::vector<double> out(static_cast<std::size_t>(c.rows) * stride);
+    std::vector<double> p(static_cast<std::size_t>(c.length));
+    const double scale = 1.0 / std::sqrt(static_cast<double>(c.headDim));
+    for (int h = 0; h < c.heads; ++h) {
+        const std::size_t off = static_cast<std::size_t>(h) * c.headDim;
+        for (int r = 0; r < c.rows; ++r) {
+            double top = -INFINITY;
+            for (int j = 0; j < c.length; ++j) {
+                double s = 0;
+                for (int d = 0; d < c.headDim; ++d)
+                    s += static_cast<double>(q[r * stride + off + d]) * k[j * stride + off + d];
+                p[j] = s * scale;
+                top = std::max(top, p[j]);
+            }
+            double sum = 0;
+            for (auto& x : p) {
+                x = std::exp(x - top);
+                sum += x;
+            }
+            for (int d = 0; d < c.headDim; ++d) {
+                double o = 0;
+                for (int j = 0; j < c.length; ++j)
+                    o += p[j] * v[j * stride + off + d];
+                out[r * stride + off + d] = o / sum;
+            }
+        }
+    }
+    return out;
+}
+
+class FullAttention : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { kernels::setVectorKernelsEnabled(GetParam()); }
+    void TearDown() override { kernels::setVectorKernelsEnabled(true); }
+};
+
+TEST_P(FullAttention, MatchesADoublePrecisionSoftmaxOfScaledScores) {
+    const AttentionCase cases[] = {
+        {1, 1, 1, 64, 1.0f},         {7, 7, 3, 24, 1.0f},     {65, 65, 1, 64, 1.0f},
+        {200, 200, 3, 64, 1.0f},     {200, 200, 1, 40, 1.0f}, {25, 130, 2, 13, 1.0f},
+        {70, 3, 3, 8, 1.0f},         {48, 97, 1, 5, 1.0f},    {31, 150, 3, 64, 12.0f},
+        {29, 61, 2, 64, 1.0f, 4.0f},
+    };
+    ThreadPool pool(3);
+    std::mt19937 rng(5);
+    for (const auto& c : cases) {
+        std::uniform_real_distribution<float> unit(-c.spread, c.spread);
+        const std::size_t stride = static_cast<std::size_t>(c.heads) * c.headDim;
+        std::vector<float> q(c.rows * stride), k(c.length * stride), v(c.length * stride);
+        for (auto* m : {&q, &k, &v})
+            for (auto& x : *m)
+                x = unit(rng);
+        for (auto& x : q)
+            x += c.shift;
+        for (auto& x : k)
+            x -= c.shift;
+        // Every output float is written: the marker must not survive.
+        std::vector<float> out(q.size(), NAN);
+        whisper_ops::fullAttention(q.data(), k.data(), v.data(), c.rows, c.length, c.heads,
+                                   c.headDim, out.data(), pool);
+        const auto expected = referenceAttention(q, k, v, c);
+        // An output is a weighted mean of values within +-spread.
+        const double tolerance = 2e-5 * c.spread;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_NEAR(out[i], expected[i], tolerance)
+                << c.rows << "x" << c.length << " heads " << c.heads << " dim " << c.headDim
+                << " at row " << i / stride << " column " << i % stride;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FullAttention, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Vector" : "Portable"; });
+
+} // namespace
+} // namespace kr::neural
