@@ -38,7 +38,7 @@ double sgemmGflops(int m, int n, int k) {
     std::vector<float> a(static_cast<std::size_t>(m) * k, 0.5f),
         b(static_cast<std::size_t>(n) * k, 0.25f), c(static_cast<std::size_t>(m) * n);
     double best = 0.0;
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 12; ++round) {
         const auto start = Clock::now();
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k, b.data(),
                     k, 0.0f, c.data(), n);
@@ -83,7 +83,7 @@ void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& thre
         // The sgemm bound on as many threads, on the shape of the encoder's
         // MLP product (the model sets OpenBLAS to one thread when it loads).
         openblas_set_num_threads(static_cast<int>(threads));
-        const double sgemm = sgemmGflops(1500, 4 * s.d, s.d);
+        double sgemm = sgemmGflops(1500, 4 * s.d, s.d);
         ThreadPool pool(threads);
         auto model = WhisperModel::load(folder, pool);
         const auto& c = model->config();
@@ -98,6 +98,12 @@ void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& thre
             encoded = model->encode(m.data());
             encoder = std::min(encoder, secondsSince(start));
         }
+        // Read the bound again after the encoder, and keep the better one:
+        // on a shared machine a single reading can come from a slow moment
+        // and flatter the ratio.
+        openblas_set_num_threads(static_cast<int>(threads));
+        sgemm = std::max(sgemm, sgemmGflops(1500, 4 * s.d, s.d));
+        openblas_set_num_threads(1);
         auto seq = model->startSequence(encoded);
         seq.feed({50258, 50259, 50359});
         constexpr int tokens = 100;
