@@ -229,6 +229,22 @@ inline __m256i groupSum(const std::byte* w, const std::int16_t* xq, int blk) {
 // Scales are widened eight groups at a time rather than one scalar conversion
 // per group, and two groups at a time feed two accumulators: one chain of
 // dependent multiply-adds per row was what bounded this loop, not memory.
+// Eight affine values from `index` of row `row` where only `count` (< 8)
+// belong to the row: read in place when the eight stay inside the tensor (the
+// extra lanes are the next row's values, which the caller leaves unused or
+// clears), else from a zero-padded copy.
+template <DType Affine>
+inline __m256 loadAffineTail(const std::byte* rowBase, std::size_t index, std::size_t count,
+                             int row, std::size_t groups, int rows) {
+    constexpr std::size_t esize = Affine == DType::F32 ? 4 : 2;
+    if (static_cast<std::size_t>(row) * groups + index + 8 <=
+        static_cast<std::size_t>(rows) * groups)
+        return loadAffine8(Affine, rowBase, index);
+    alignas(32) std::byte padded[32] = {};
+    std::memcpy(padded, rowBase + index * esize, count * esize);
+    return loadAffine8(Affine, padded, 0);
+}
+
 template <int Bits, int Blocks, DType Affine>
 void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int r0, int r1) {
     const std::size_t words = m.rowWords();
@@ -238,6 +254,15 @@ void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int 
     const float inputScale = header[0];
     const auto* xq = reinterpret_cast<const std::int16_t*>(header + 8);
     const float* sums = prepared + m.cols;
+    const std::size_t rest = groups % 8;
+    // The input sums of the last part-vector of groups, zero beyond the row,
+    // so that their lanes add nothing whatever the loaded biases hold there.
+    alignas(32) float sumsTail[8] = {};
+    std::memcpy(sumsTail, sums + (groups - rest), rest * sizeof(float));
+    // Lanes of the next row's biases are cleared rather than multiplied by
+    // zero: an infinite bias there would make this row NaN.
+    const __m256 tailLanes = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
+        _mm256_set1_epi32(static_cast<int>(rest)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     for (int r = r0; r < r1; ++r) {
         const std::byte* w = m.packed + static_cast<std::size_t>(r) * words * 4;
         const std::byte* s = m.scales + static_cast<std::size_t>(r) * groups * esize;
@@ -258,27 +283,35 @@ void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int 
             }
         }
         // The last groups of a row whose group count is not a multiple of
-        // eight, still two chains.
-        for (; g + 2 <= groups; g += 2) {
-            const __m256i sum0 = groupSum<Bits, Blocks>(w, xq, static_cast<int>(g) * Blocks);
-            const __m256i sum1 = groupSum<Bits, Blocks>(w, xq, static_cast<int>(g + 1) * Blocks);
-            acc0 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s, g)), _mm256_cvtepi32_ps(sum0),
-                                   acc0);
-            acc1 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s, g + 1)),
-                                   _mm256_cvtepi32_ps(sum1), acc1);
+        // eight (896 columns hold 14 groups of 64), still two chains and
+        // still eight scales at a time.
+        if (rest != 0) {
+            alignas(32) float scale[8];
+            _mm256_store_ps(scale, loadAffineTail<Affine>(s, g, rest, r, groups, m.rows));
+            std::size_t k = 0;
+            for (; k + 2 <= rest; k += 2) {
+                const int blk = static_cast<int>(g + k) * Blocks;
+                const __m256i sum0 = groupSum<Bits, Blocks>(w, xq, blk);
+                const __m256i sum1 = groupSum<Bits, Blocks>(w, xq, blk + Blocks);
+                acc0 = _mm256_fmadd_ps(_mm256_set1_ps(scale[k]), _mm256_cvtepi32_ps(sum0), acc0);
+                acc1 =
+                    _mm256_fmadd_ps(_mm256_set1_ps(scale[k + 1]), _mm256_cvtepi32_ps(sum1), acc1);
+            }
+            if (k < rest) {
+                const __m256i sum = groupSum<Bits, Blocks>(w, xq, static_cast<int>(g + k) * Blocks);
+                acc0 = _mm256_fmadd_ps(_mm256_set1_ps(scale[k]), _mm256_cvtepi32_ps(sum), acc0);
+            }
         }
-        if (g < groups) {
-            const __m256i sum = groupSum<Bits, Blocks>(w, xq, static_cast<int>(g) * Blocks);
-            acc0 =
-                _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s, g)), _mm256_cvtepi32_ps(sum), acc0);
-        }
+        // The bias term: each group's bias times the sum of its inputs.
         __m256 bacc = _mm256_setzero_ps();
-        g = 0;
-        for (; g + 8 <= groups; g += 8)
+        for (g = 0; g + 8 <= groups; g += 8)
             bacc = _mm256_fmadd_ps(loadAffine8(Affine, b, g), _mm256_loadu_ps(sums + g), bacc);
-        float total = horizontalSum(_mm256_add_ps(acc0, acc1)) * inputScale + horizontalSum(bacc);
-        for (; g < groups; ++g)
-            total += affineAt(m, b, g) * sums[g];
+        if (rest != 0)
+            bacc = _mm256_fmadd_ps(
+                _mm256_and_ps(loadAffineTail<Affine>(b, g, rest, r, groups, m.rows), tailLanes),
+                _mm256_load_ps(sumsTail), bacc);
+        const float total =
+            horizontalSum(_mm256_add_ps(acc0, acc1)) * inputScale + horizontalSum(bacc);
         y[r - r0] = total;
     }
 }
