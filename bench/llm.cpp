@@ -287,7 +287,7 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
     // moments when other work on the machine takes the cores.
     const int decodeSteps = 16;
     double decodeRate = 0.0;
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 12; ++round) {
         start = Clock::now();
         for (int i = 0; i < decodeSteps; ++i)
             model->forward(std::span(prompt).subspan(20 + round * decodeSteps + i, 1), cache,
