@@ -89,7 +89,7 @@ void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& thre
         const auto& c = model->config();
         double encoder = 1e9, mel = 1e9;
         std::vector<float> encoded;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             auto start = Clock::now();
             const auto m = whisper_audio::logMel(audio.data(), audio.size(), 0,
                                                  whisper_audio::windowFrames, c.melBins, pool);
@@ -104,13 +104,17 @@ void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& thre
         openblas_set_num_threads(static_cast<int>(threads));
         sgemm = std::max(sgemm, sgemmGflops(1500, 4 * s.d, s.d));
         openblas_set_num_threads(1);
-        auto seq = model->startSequence(encoded);
-        seq.feed({50258, 50259, 50359});
+        // Best of three passes of 100 tokens, each from a fresh sequence.
         constexpr int tokens = 100;
-        const auto start = Clock::now();
-        for (int i = 0; i < tokens; ++i)
-            seq.feed({50364 + i});
-        const double perToken = secondsSince(start) / tokens;
+        double perToken = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            auto seq = model->startSequence(encoded);
+            seq.feed({50258, 50259, 50359});
+            const auto start = Clock::now();
+            for (int i = 0; i < tokens; ++i)
+                seq.feed({50364 + i});
+            perToken = std::min(perToken, secondsSince(start) / tokens);
+        }
         // Per 15 s of audio: one refine pass over a 30 s window with 100
         // tokens, and two provisional passes over 5 s (still one window each
         // for the encoder) with the same token rate, 17 tokens each.
