@@ -1,5 +1,6 @@
 // Kernels, thread pool, scratch pool and KV cache: the pieces whose faults the
 // reference-logit tests would only show as a wrong number somewhere.
+#include "Half.h"
 #include "KRNeural/Error.h"
 #include "KRNeural/KVCache.h"
 #include "KRNeural/ScratchPool.h"
@@ -177,6 +178,68 @@ TEST_P(QuantKernels, HalfMatvecAndWideningMatchTheStoredValues) {
                             << dtypeName(type) << " " << cols << " rows " << r0 << ".." << r1;
                     }
                 }
+        }
+}
+
+TEST_P(QuantKernels, NarrowingToHalfRoundsToNearestEven) {
+    struct Case {
+        float value;
+        std::uint16_t half;
+    };
+    const Case cases[] = {
+        {0.0f, 0x0000},
+        {-0.0f, 0x8000},
+        {1.0f, 0x3c00},
+        {-2.5f, 0xc100},
+        {1.0f + 0x1p-11f, 0x3c00},     // a tie: stays on the even mantissa
+        {1.0f + 3 * 0x1p-11f, 0x3c02}, // a tie: goes up to the even one
+        {1.0f + 0x1p-11f + 0x1p-20f, 0x3c01},
+        {65504.0f, 0x7bff},
+        {65519.0f, 0x7bff},
+        {65520.0f, 0x7c00},
+        {1e10f, 0x7c00},
+        {-1e10f, 0xfc00},
+        {0x1p-14f, 0x0400}, // smallest normal
+        {0x1p-24f, 0x0001},
+        {0x1p-25f, 0x0000}, // a tie at the bottom goes to zero
+        {3 * 0x1p-25f, 0x0002},
+        {0x1.8p-15f, 0x0300},
+        {INFINITY, 0x7c00},
+        {-INFINITY, 0xfc00},
+    };
+    std::vector<float> in;
+    for (const auto& c : cases)
+        in.push_back(c.value);
+    in.push_back(std::nanf(""));
+    std::vector<std::uint16_t> out(in.size());
+    kernels::narrowToHalf(in.data(), out.data(), out.size());
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(out[i], cases[i].half) << "value " << cases[i].value;
+    EXPECT_EQ(out.back() & 0x7c00u, 0x7c00u);
+    EXPECT_NE(out.back() & 0x03ffu, 0u) << "NaN must stay NaN";
+}
+
+TEST_P(QuantKernels, WeightedSumOfHalfRowsMatchesTheDefinition) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (int cols : {64, 40, 5})
+        for (int rows : {1, 7, 300}) {
+            std::vector<float> w(static_cast<std::size_t>(rows) * cols), x(rows);
+            for (auto& v : w)
+                v = unit(rng);
+            for (auto& v : x)
+                v = unit(rng);
+            std::vector<std::uint16_t> half(w.size());
+            kernels::narrowToHalf(w.data(), half.data(), w.size());
+            std::vector<float> y(static_cast<std::size_t>(cols), NAN);
+            kernels::halfMatvecTransposed(half.data(), rows, cols, x.data(), y.data());
+            for (int c = 0; c < cols; ++c) {
+                double expected = 0;
+                for (int r = 0; r < rows; ++r)
+                    expected += static_cast<double>(x[r]) *
+                                halfToFloat(half[static_cast<std::size_t>(r) * cols + c]);
+                EXPECT_NEAR(y[c], expected, 1e-5 * rows) << rows << "x" << cols << " col " << c;
+            }
         }
 }
 

@@ -82,8 +82,11 @@ public:
     private:
         friend class WhisperModel;
         const WhisperModel* model_ = nullptr;
-        std::vector<std::vector<float>> crossKeys_;   // per layer: heads x source x headDim
-        std::vector<std::vector<float>> crossValues_; // the same
+        // Per layer: heads x source x headDim, in F16: every decoding step
+        // reads all of them, and at full precision they were a quarter of the
+        // bytes a step streams.
+        std::vector<std::vector<std::uint16_t>> crossKeys_;
+        std::vector<std::vector<std::uint16_t>> crossValues_; // the same
         KVCache self_;
     };
     Sequence startSequence(const std::vector<float>& encoded) const;

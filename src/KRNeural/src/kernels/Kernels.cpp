@@ -17,6 +17,8 @@ float dotAvx2(const float* a, const float* b, std::size_t n);
 void halfMatvecAvx2(DType type, const std::byte* w, int cols, const float* x, float* y, int r0,
                     int r1);
 void widenHalfAvx2(DType type, const std::byte* src, float* dst, std::size_t count);
+void narrowToHalfAvx2(const float* src, std::uint16_t* dst, std::size_t count);
+void halfMatvecTransposedAvx2(const std::uint16_t* w, int rows, int cols, const float* x, float* y);
 float quantizeInputAvx2(const float* x, int cols, int blockElems, const std::uint8_t* order,
                         std::int16_t* xq);
 void axpyAvx2(float a, const float* x, float* y, std::size_t n);
@@ -208,6 +210,28 @@ void widenHalf(DType type, const std::byte* src, float* dst, std::size_t count) 
         widenHalfAvx2(type, src, dst, count);
     else
         toFloat(type, src, dst, count);
+}
+
+void narrowToHalf(const float* src, std::uint16_t* dst, std::size_t count) {
+    if (haveAvx2) {
+        narrowToHalfAvx2(src, dst, count);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        dst[i] = floatToHalf(src[i]);
+}
+
+void halfMatvecTransposed(const std::uint16_t* w, int rows, int cols, const float* x, float* y) {
+    if (haveAvx2) {
+        halfMatvecTransposedAvx2(w, rows, cols, x, y);
+        return;
+    }
+    std::fill(y, y + cols, 0.0f);
+    for (int r = 0; r < rows; ++r) {
+        const std::uint16_t* row = w + static_cast<std::size_t>(r) * cols;
+        for (int c = 0; c < cols; ++c)
+            y[c] += x[r] * halfToFloat(row[c]);
+    }
 }
 
 float dot(const float* a, const float* b, std::size_t n) {

@@ -44,6 +44,11 @@ void dequantizeRows(const QuantView& m, int r0, int r1, float* out);
 void halfMatvec(DType type, const std::byte* w, int cols, const float* x, float* y, int r0, int r1);
 // `count` 16-bit floats (F16 or BF16) as floats.
 void widenHalf(DType type, const std::byte* src, float* dst, std::size_t count);
+// `count` floats rounded to F16 (nearest, ties to even), as raw 16-bit values.
+void narrowToHalf(const float* src, std::uint16_t* dst, std::size_t count);
+// y[c] = sum over r < rows of x[r] * w[r][c], for c < cols, w being F16 with
+// `cols` per row: a weighted sum of rows.
+void halfMatvecTransposed(const std::uint16_t* w, int rows, int cols, const float* x, float* y);
 
 float dot(const float* a, const float* b, std::size_t n);
 // y += a * x

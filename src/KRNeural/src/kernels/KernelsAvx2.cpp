@@ -489,6 +489,53 @@ float quantizeInputAvx2(const float* x, int cols, int blockElems, const std::uin
     return scale;
 }
 
+void narrowToHalfAvx2(const float* src, std::uint16_t* dst, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm256_cvtps_ph(_mm256_loadu_ps(src + i), _MM_FROUND_TO_NEAREST_INT));
+    for (; i < count; ++i)
+        dst[i] = floatToHalf(src[i]);
+}
+
+// Thirty-two columns per pass in four accumulators, each row's weight read
+// once; the speech decoder's heads are 64 wide.
+void halfMatvecTransposedAvx2(const std::uint16_t* w, int rows, int cols, const float* x,
+                              float* y) {
+    const auto at = [&](int r, int c) {
+        return _mm256_cvtph_ps(_mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(w + static_cast<std::size_t>(r) * cols + c)));
+    };
+    int c = 0;
+    for (; c + 32 <= cols; c += 32) {
+        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps();
+        __m256 a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+        for (int r = 0; r < rows; ++r) {
+            const __m256 xr = _mm256_set1_ps(x[r]);
+            a0 = _mm256_fmadd_ps(xr, at(r, c), a0);
+            a1 = _mm256_fmadd_ps(xr, at(r, c + 8), a1);
+            a2 = _mm256_fmadd_ps(xr, at(r, c + 16), a2);
+            a3 = _mm256_fmadd_ps(xr, at(r, c + 24), a3);
+        }
+        _mm256_storeu_ps(y + c, a0);
+        _mm256_storeu_ps(y + c + 8, a1);
+        _mm256_storeu_ps(y + c + 16, a2);
+        _mm256_storeu_ps(y + c + 24, a3);
+    }
+    for (; c + 8 <= cols; c += 8) {
+        __m256 a = _mm256_setzero_ps();
+        for (int r = 0; r < rows; ++r)
+            a = _mm256_fmadd_ps(_mm256_set1_ps(x[r]), at(r, c), a);
+        _mm256_storeu_ps(y + c, a);
+    }
+    for (; c < cols; ++c) {
+        float a = 0.0f;
+        for (int r = 0; r < rows; ++r)
+            a += x[r] * _cvtsh_ss(w[static_cast<std::size_t>(r) * cols + c]);
+        y[c] = a;
+    }
+}
+
 float dotAvx2(const float* a, const float* b, std::size_t n) {
     __m256 s0 = _mm256_setzero_ps();
     __m256 s1 = _mm256_setzero_ps();

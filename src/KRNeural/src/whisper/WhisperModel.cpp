@@ -294,13 +294,13 @@ WhisperModel::Sequence WhisperModel::startSequence(const std::vector<float>& enc
         applyLinear(l.cross.k, encoded.data(), n, k.data(), *pool_);
         applyLinear(l.cross.v, encoded.data(), n, v.data(), *pool_);
         // Head-major so that a query row reads each head's keys contiguously.
-        std::vector<float> keys(static_cast<std::size_t>(n) * d), values(keys.size());
+        std::vector<std::uint16_t> keys(static_cast<std::size_t>(n) * d), values(keys.size());
         for (int h = 0; h < heads; ++h)
             for (int t = 0; t < n; ++t) {
                 const std::size_t src = static_cast<std::size_t>(t) * d + h * hd;
                 const std::size_t dst = (static_cast<std::size_t>(h) * n + t) * hd;
-                std::memcpy(keys.data() + dst, k.data() + src, sizeof(float) * hd);
-                std::memcpy(values.data() + dst, v.data() + src, sizeof(float) * hd);
+                kernels::narrowToHalf(k.data() + src, keys.data() + dst, hd);
+                kernels::narrowToHalf(v.data() + src, values.data() + dst, hd);
             }
         s.crossKeys_.push_back(std::move(keys));
         s.crossValues_.push_back(std::move(values));
@@ -378,25 +378,29 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
         layerNorm(x.data(), l.crossNorm.weight.data(), l.crossNorm.bias.data(), rows, d,
                   layerNormEps, h.data(), pool);
         applyLinear(l.cross.q, h.data(), rows, q.data(), pool);
-        const float* keys = crossKeys_[li].data();
-        const float* values = crossValues_[li].data();
+        const std::uint16_t* keys = crossKeys_[li].data();
+        const std::uint16_t* values = crossValues_[li].data();
         pool.parallelFor(
             static_cast<std::size_t>(rows) * heads, 1, [&](std::size_t b, std::size_t e) {
                 std::vector<float> s(static_cast<std::size_t>(n));
+                std::vector<float> scaled(static_cast<std::size_t>(hd));
                 for (std::size_t task = b; task < e; ++task) {
                     const int r = static_cast<int>(task / heads);
                     const int g = static_cast<int>(task % heads);
                     const float* qv = q.data() + static_cast<std::size_t>(r) * d + g * hd;
-                    const float* kh = keys + static_cast<std::size_t>(g) * n * hd;
-                    const float* vh = values + static_cast<std::size_t>(g) * n * hd;
+                    const std::uint16_t* kh = keys + static_cast<std::size_t>(g) * n * hd;
+                    const std::uint16_t* vh = values + static_cast<std::size_t>(g) * n * hd;
+                    for (int i = 0; i < hd; ++i)
+                        scaled[i] = qv[i] * scale;
                     // Scores and the weighted sum as two matrix-vector
                     // products over this head's 1,500 positions.
-                    cblas_sgemv(CblasRowMajor, CblasNoTrans, n, hd, scale, kh, hd, qv, 1, 0.0f,
-                                s.data(), 1);
+                    kernels::halfMatvec(DType::F16, reinterpret_cast<const std::byte*>(kh), hd,
+                                        scaled.data(), s.data(), 0, n);
                     const float inverse = softmaxUnnormalised(s.data(), n);
                     float* o = a.data() + static_cast<std::size_t>(r) * d + g * hd;
-                    cblas_sgemv(CblasRowMajor, CblasTrans, n, hd, inverse, vh, hd, s.data(), 1,
-                                0.0f, o, 1);
+                    kernels::halfMatvecTransposed(vh, n, hd, s.data(), o);
+                    for (int i = 0; i < hd; ++i)
+                        o[i] *= inverse;
                 }
             });
         applyLinear(l.cross.out, a.data(), rows, h.data(), pool);
