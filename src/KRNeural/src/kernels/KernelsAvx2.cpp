@@ -263,7 +263,66 @@ void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int 
     // zero: an infinite bias there would make this row NaN.
     const __m256 tailLanes = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
         _mm256_set1_epi32(static_cast<int>(rest)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-    for (int r = r0; r < r1; ++r) {
+    int r = r0;
+    // Two rows per pass share every load of the input's 16-bit copy and its
+    // sums, and their two accumulation chains are independent.
+    for (; r + 2 <= r1; r += 2) {
+        const std::byte* wa = m.packed + static_cast<std::size_t>(r) * words * 4;
+        const std::byte* wb = wa + words * 4;
+        const std::byte* sa = m.scales + static_cast<std::size_t>(r) * groups * esize;
+        const std::byte* sb = sa + groups * esize;
+        const std::byte* ba = m.biases + static_cast<std::size_t>(r) * groups * esize;
+        const std::byte* bb = ba + groups * esize;
+        __m256 acca = _mm256_setzero_ps();
+        __m256 accb = _mm256_setzero_ps();
+        std::size_t g = 0;
+        for (; g + 8 <= groups; g += 8) {
+            alignas(32) float scalea[8];
+            alignas(32) float scaleb[8];
+            _mm256_store_ps(scalea, loadAffine8(Affine, sa, g));
+            _mm256_store_ps(scaleb, loadAffine8(Affine, sb, g));
+            const int blk = static_cast<int>(g) * Blocks;
+            for (int k = 0; k < 8; ++k) {
+                const __m256i suma = groupSum<Bits, Blocks>(wa, xq, blk + k * Blocks);
+                const __m256i sumb = groupSum<Bits, Blocks>(wb, xq, blk + k * Blocks);
+                acca = _mm256_fmadd_ps(_mm256_set1_ps(scalea[k]), _mm256_cvtepi32_ps(suma), acca);
+                accb = _mm256_fmadd_ps(_mm256_set1_ps(scaleb[k]), _mm256_cvtepi32_ps(sumb), accb);
+            }
+        }
+        if (rest != 0) {
+            alignas(32) float scalea[8];
+            alignas(32) float scaleb[8];
+            _mm256_store_ps(scalea, loadAffineTail<Affine>(sa, g, rest, r, groups, m.rows));
+            _mm256_store_ps(scaleb, loadAffineTail<Affine>(sb, g, rest, r + 1, groups, m.rows));
+            for (std::size_t k = 0; k < rest; ++k) {
+                const int blk = static_cast<int>(g + k) * Blocks;
+                const __m256i suma = groupSum<Bits, Blocks>(wa, xq, blk);
+                const __m256i sumb = groupSum<Bits, Blocks>(wb, xq, blk);
+                acca = _mm256_fmadd_ps(_mm256_set1_ps(scalea[k]), _mm256_cvtepi32_ps(suma), acca);
+                accb = _mm256_fmadd_ps(_mm256_set1_ps(scaleb[k]), _mm256_cvtepi32_ps(sumb), accb);
+            }
+        }
+        __m256 bacca = _mm256_setzero_ps();
+        __m256 baccb = _mm256_setzero_ps();
+        for (g = 0; g + 8 <= groups; g += 8) {
+            const __m256 sg = _mm256_loadu_ps(sums + g);
+            bacca = _mm256_fmadd_ps(loadAffine8(Affine, ba, g), sg, bacca);
+            baccb = _mm256_fmadd_ps(loadAffine8(Affine, bb, g), sg, baccb);
+        }
+        if (rest != 0) {
+            const __m256 sg = _mm256_load_ps(sumsTail);
+            bacca = _mm256_fmadd_ps(
+                _mm256_and_ps(loadAffineTail<Affine>(ba, g, rest, r, groups, m.rows), tailLanes),
+                sg, bacca);
+            baccb = _mm256_fmadd_ps(
+                _mm256_and_ps(loadAffineTail<Affine>(bb, g, rest, r + 1, groups, m.rows),
+                              tailLanes),
+                sg, baccb);
+        }
+        y[r - r0] = horizontalSum(acca) * inputScale + horizontalSum(bacca);
+        y[r + 1 - r0] = horizontalSum(accb) * inputScale + horizontalSum(baccb);
+    }
+    for (; r < r1; ++r) {
         const std::byte* w = m.packed + static_cast<std::size_t>(r) * words * 4;
         const std::byte* s = m.scales + static_cast<std::size_t>(r) * groups * esize;
         const std::byte* b = m.biases + static_cast<std::size_t>(r) * groups * esize;
