@@ -4,6 +4,8 @@
 // Prints audio seconds per wall second and the peak resident memory above the
 // process's baseline.
 
+#include "BenchSupport.h"
+
 #include <KRAudioCapture/CaptureController.h>
 #include <KRAudioCapture/FileCaptureBackend.h>
 #include <QCoreApplication>
@@ -12,24 +14,6 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <string>
-
-namespace {
-
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when unknown.
-long statusKiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(key.size()));
-    }
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -53,8 +37,8 @@ int main(int argc, char** argv) {
     }
 
     // Reset the peak so it covers the import alone, then take the baseline.
-    { std::ofstream("/proc/self/clear_refs") << "5"; }
-    const long baseline = statusKiB("VmRSS");
+    kr::bench::resetPeakRss();
+    const long baseline = kr::bench::statusKiB("VmRSS");
 
     const auto t0 = std::chrono::steady_clock::now();
     int64_t total = 0;
@@ -70,7 +54,7 @@ int main(int argc, char** argv) {
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const long peak = statusKiB("VmHWM");
+    const long peak = kr::bench::statusKiB("VmHWM");
 
     if (total < int64_t(seconds * 16000 * 0.99)) {
         std::fprintf(stderr, "import: only %lld samples imported\n", (long long)total);

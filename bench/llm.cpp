@@ -6,6 +6,7 @@
 #include "KRNeural/Generation.h"
 #include "KRNeural/LanguageModel.h"
 #include "KRNeural/ThreadPool.h"
+#include "SgemmRate.h"
 
 #include <algorithm>
 #include <cblas.h>
@@ -25,14 +26,9 @@
 
 namespace fs = std::filesystem;
 using namespace kr::neural;
+using namespace kr::bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 struct Shape {
     const char* name;
@@ -220,30 +216,8 @@ double memoryBandwidthGBps(ThreadPool& pool) {
     return best;
 }
 
-double sgemmGflops(int m, int n, int k) {
-    std::vector<float> a(static_cast<std::size_t>(m) * k, 0.5f),
-        b(static_cast<std::size_t>(n) * k, 0.25f), c(static_cast<std::size_t>(m) * n);
-    double best = 0.0;
-    for (int round = 0; round < 12; ++round) {
-        const auto start = Clock::now();
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k, b.data(),
-                    k, 0.0f, c.data(), n);
-        best = std::max(best, 2.0 * m * n * k / secondsSince(start) / 1e9);
-    }
-    return best;
-}
-
-void resetPeakRss() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 double peakRssMiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
+    return std::max(0L, statusKiB("VmHWM")) / 1024.0;
 }
 
 // Figures are printed once every shape has run, so that every decode ratio is

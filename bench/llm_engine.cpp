@@ -6,6 +6,7 @@
 //   divided by the time when they reuse the kept prefix.
 // The model is generated with the project's tool: a small Qwen2-style decoder
 // with a full-size vocabulary, 4-bit weights.
+#include "BenchSupport.h"
 #include "KRInferenceLocal/LocalInferenceEngine.h"
 #include "KRNeural/Generation.h"
 #include "KRNeural/LanguageModel.h"
@@ -29,11 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 const kr::TextWatermark benchMark{1, 0xB3AC4u, 4, 30};
@@ -124,7 +120,7 @@ int main(int argc, char** argv) {
             plain.push_back(decodeSecondsPerToken(*model, false, tokens));
             marked.push_back(decodeSecondsPerToken(*model, true, tokens));
         }
-        const double p = median(plain), m = median(marked);
+        const double p = kr::bench::median(plain), m = kr::bench::median(marked);
         const double step = watermarkStepSeconds(*model, 500);
         std::printf("decode_ms_per_token: %.3f ms\n", p * 1e3);
         std::printf("decode_watermarked_ms_per_token: %.3f ms\n", m * 1e3);

@@ -4,6 +4,7 @@
 // floor to compare against).
 #include "KRInference/PDFMark.h"
 
+#include "BenchSupport.h"
 #include "KRInference/MarkKeys.h"
 
 #include <QByteArray>
@@ -25,11 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // A classic one-page PDF whose page content is one big stream of noise.
@@ -129,9 +125,9 @@ int main(int argc, char** argv) {
         shaTimes.push_back(ms(t4 - t3));
     }
 
-    const double sign = median(signTimes);
-    const double verify = median(verifyTimes);
-    const double sha = median(shaTimes);
+    const double sign = kr::bench::median(signTimes);
+    const double verify = kr::bench::median(verifyTimes);
+    const double sha = kr::bench::median(shaTimes);
     line("pdfmark_file_size", static_cast<double>(pdf.size()) / (1024.0 * 1024.0), 1, "MB");
     line("sign_append_50mb", sign, 1, "ms");
     line("verify_50mb", verify, 1, "ms");

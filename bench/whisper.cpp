@@ -4,6 +4,8 @@
 // (and 8-bit quantized) folders with the shapes of the base and small checkpoints, written by
 // tools/make_tiny_whisper.py into a temporary folder.
 
+#include "SgemmRate.h"
+
 #include <KRNeural/ThreadPool.h>
 #include <KRNeural/WhisperModel.h>
 #include <algorithm>
@@ -20,32 +22,15 @@
 
 using namespace kr::neural;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace kr::bench;
 
 namespace {
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 struct Shape {
     const char* name;
     int d, heads, layers;
     const char* weights; // make_tiny_whisper.py arguments
 };
-
-double sgemmGflops(int m, int n, int k) {
-    std::vector<float> a(static_cast<std::size_t>(m) * k, 0.5f),
-        b(static_cast<std::size_t>(n) * k, 0.25f), c(static_cast<std::size_t>(m) * n);
-    double best = 0.0;
-    for (int round = 0; round < 12; ++round) {
-        const auto start = Clock::now();
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a.data(), k, b.data(),
-                    k, 0.0f, c.data(), n);
-        best = std::max(best, 2.0 * m * n * k / secondsSince(start) / 1e9);
-    }
-    return best;
-}
 
 double encoderFlops(const WhisperConfig& c) {
     const double d = c.modelSize, n = c.sourcePositions, ffn = c.encoderFfn;
