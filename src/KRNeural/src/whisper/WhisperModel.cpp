@@ -378,24 +378,24 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
         layerNorm(x.data(), l.crossNorm.weight.data(), l.crossNorm.bias.data(), rows, d,
                   layerNormEps, h.data(), pool);
         applyLinear(l.cross.q, h.data(), rows, q.data(), pool);
+        // Scaled once here rather than every score of every head.
+        for (std::size_t i = 0; i < size; ++i)
+            q.data()[i] *= scale;
         const std::uint16_t* keys = crossKeys_[li].data();
         const std::uint16_t* values = crossValues_[li].data();
         pool.parallelFor(
             static_cast<std::size_t>(rows) * heads, 1, [&](std::size_t b, std::size_t e) {
                 std::vector<float> s(static_cast<std::size_t>(n));
-                std::vector<float> scaled(static_cast<std::size_t>(hd));
                 for (std::size_t task = b; task < e; ++task) {
                     const int r = static_cast<int>(task / heads);
                     const int g = static_cast<int>(task % heads);
                     const float* qv = q.data() + static_cast<std::size_t>(r) * d + g * hd;
                     const std::uint16_t* kh = keys + static_cast<std::size_t>(g) * n * hd;
                     const std::uint16_t* vh = values + static_cast<std::size_t>(g) * n * hd;
-                    for (int i = 0; i < hd; ++i)
-                        scaled[i] = qv[i] * scale;
                     // Scores and the weighted sum as two matrix-vector
                     // products over this head's 1,500 positions.
-                    kernels::halfMatvec(DType::F16, reinterpret_cast<const std::byte*>(kh), hd,
-                                        scaled.data(), s.data(), 0, n);
+                    kernels::halfMatvec(DType::F16, reinterpret_cast<const std::byte*>(kh), hd, qv,
+                                        s.data(), 0, n);
                     const float inverse = softmaxUnnormalised(s.data(), n);
                     float* o = a.data() + static_cast<std::size_t>(r) * d + g * hd;
                     kernels::halfMatvecTransposed(vh, n, hd, s.data(), o);
