@@ -226,9 +226,6 @@ inline __m256i groupSum(const std::byte* w, const std::int16_t* xq, int blk) {
     return sum;
 }
 
-// Scales are widened eight groups at a time rather than one scalar conversion
-// per group, and two groups at a time feed two accumulators: one chain of
-// dependent multiply-adds per row was what bounded this loop, not memory.
 // Eight affine values from `index` of row `row` where only `count` (< 8)
 // belong to the row: read in place when the eight stay inside the tensor (the
 // extra lanes are the next row's values, which the caller leaves unused or
@@ -245,134 +242,114 @@ inline __m256 loadAffineTail(const std::byte* rowBase, std::size_t index, std::s
     return loadAffine8(Affine, padded, 0);
 }
 
-template <int Bits, int Blocks, DType Affine>
-void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int r0, int r1) {
-    const std::size_t words = m.rowWords();
-    const std::size_t groups = m.groupsPerRow();
-    constexpr std::size_t esize = Affine == DType::F32 ? 4 : 2;
-    const float* header = prepared + preparedIntegerOffset(m);
-    const float inputScale = header[0];
-    const auto* xq = reinterpret_cast<const std::int16_t*>(header + 8);
-    const float* sums = prepared + m.cols;
-    const std::size_t rest = groups % 8;
-    // The input sums of the last part-vector of groups, zero beyond the row,
-    // so that their lanes add nothing whatever the loaded biases hold there.
-    alignas(32) float sumsTail[8] = {};
-    std::memcpy(sumsTail, sums + (groups - rest), rest * sizeof(float));
+// What every row of one product reads of the prepared input.
+struct IntegerInput {
+    const std::int16_t* xq;
+    const float* sums;
+    float inputScale;
+    std::size_t groups;
+    std::size_t rest; // groups past the last multiple of eight
+    // The input sums of that last part-vector, zero beyond the row, so that
+    // their lanes add nothing whatever the loaded biases hold there.
+    alignas(32) float sumsTail[8];
     // Lanes of the next row's biases are cleared rather than multiplied by
     // zero: an infinite bias there would make this row NaN.
-    const __m256 tailLanes = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
-        _mm256_set1_epi32(static_cast<int>(rest)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    __m256 tailLanes;
+};
+
+// `Rows` rows from row r into y. Scales are widened eight groups at a time
+// rather than one scalar conversion per group (one chain of dependent
+// multiply-adds per row with a conversion in it was what bounded this loop,
+// not memory); two rows per pass share every load of the input's 16-bit copy
+// and its sums, and give the core two independent chains.
+template <int Bits, int Blocks, DType Affine, int Rows>
+inline void integerRows(const QuantView& m, const IntegerInput& in, float* y, int r) {
+    constexpr std::size_t esize = Affine == DType::F32 ? 4 : 2;
+    const std::size_t words = m.rowWords();
+    const std::size_t groups = in.groups;
+    const std::size_t rest = in.rest;
+    const std::byte* w[Rows];
+    const std::byte* s[Rows];
+    const std::byte* b[Rows];
+    __m256 acc[Rows];
+    __m256 bacc[Rows];
+#pragma GCC unroll 2
+    for (int i = 0; i < Rows; ++i) {
+        w[i] = m.packed + static_cast<std::size_t>(r + i) * words * 4;
+        s[i] = m.scales + static_cast<std::size_t>(r + i) * groups * esize;
+        b[i] = m.biases + static_cast<std::size_t>(r + i) * groups * esize;
+        acc[i] = _mm256_setzero_ps();
+        bacc[i] = _mm256_setzero_ps();
+    }
+    alignas(32) float scale[Rows][8];
+    std::size_t g = 0;
+    for (; g + 8 <= groups; g += 8) {
+#pragma GCC unroll 2
+        for (int i = 0; i < Rows; ++i)
+            _mm256_store_ps(scale[i], loadAffine8(Affine, s[i], g));
+        const int blk = static_cast<int>(g) * Blocks;
+        for (int k = 0; k < 8; ++k)
+#pragma GCC unroll 2
+            for (int i = 0; i < Rows; ++i) {
+                const __m256i sum = groupSum<Bits, Blocks>(w[i], in.xq, blk + k * Blocks);
+                acc[i] =
+                    _mm256_fmadd_ps(_mm256_set1_ps(scale[i][k]), _mm256_cvtepi32_ps(sum), acc[i]);
+            }
+    }
+    // The last groups of a row whose group count is not a multiple of eight
+    // (896 columns hold 14 groups of 64), still eight scales at a time.
+    if (rest != 0) {
+#pragma GCC unroll 2
+        for (int i = 0; i < Rows; ++i)
+            _mm256_store_ps(scale[i], loadAffineTail<Affine>(s[i], g, rest, r + i, groups, m.rows));
+        for (std::size_t k = 0; k < rest; ++k)
+#pragma GCC unroll 2
+            for (int i = 0; i < Rows; ++i) {
+                const __m256i sum =
+                    groupSum<Bits, Blocks>(w[i], in.xq, static_cast<int>(g + k) * Blocks);
+                acc[i] =
+                    _mm256_fmadd_ps(_mm256_set1_ps(scale[i][k]), _mm256_cvtepi32_ps(sum), acc[i]);
+            }
+    }
+    // The bias term: each group's bias times the sum of its inputs.
+    for (g = 0; g + 8 <= groups; g += 8) {
+        const __m256 sums = _mm256_loadu_ps(in.sums + g);
+#pragma GCC unroll 2
+        for (int i = 0; i < Rows; ++i)
+            bacc[i] = _mm256_fmadd_ps(loadAffine8(Affine, b[i], g), sums, bacc[i]);
+    }
+    if (rest != 0) {
+        const __m256 sums = _mm256_load_ps(in.sumsTail);
+#pragma GCC unroll 2
+        for (int i = 0; i < Rows; ++i)
+            bacc[i] = _mm256_fmadd_ps(
+                _mm256_and_ps(loadAffineTail<Affine>(b[i], g, rest, r + i, groups, m.rows),
+                              in.tailLanes),
+                sums, bacc[i]);
+    }
+#pragma GCC unroll 2
+    for (int i = 0; i < Rows; ++i)
+        y[i] = horizontalSum(acc[i]) * in.inputScale + horizontalSum(bacc[i]);
+}
+
+template <int Bits, int Blocks, DType Affine>
+void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int r0, int r1) {
+    IntegerInput in;
+    const float* header = prepared + preparedIntegerOffset(m);
+    in.inputScale = header[0];
+    in.xq = reinterpret_cast<const std::int16_t*>(header + 8);
+    in.sums = prepared + m.cols;
+    in.groups = m.groupsPerRow();
+    in.rest = in.groups % 8;
+    std::fill(std::begin(in.sumsTail), std::end(in.sumsTail), 0.0f);
+    std::memcpy(in.sumsTail, in.sums + (in.groups - in.rest), in.rest * sizeof(float));
+    in.tailLanes = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
+        _mm256_set1_epi32(static_cast<int>(in.rest)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     int r = r0;
-    // Two rows per pass share every load of the input's 16-bit copy and its
-    // sums, and their two accumulation chains are independent.
-    for (; r + 2 <= r1; r += 2) {
-        const std::byte* wa = m.packed + static_cast<std::size_t>(r) * words * 4;
-        const std::byte* wb = wa + words * 4;
-        const std::byte* sa = m.scales + static_cast<std::size_t>(r) * groups * esize;
-        const std::byte* sb = sa + groups * esize;
-        const std::byte* ba = m.biases + static_cast<std::size_t>(r) * groups * esize;
-        const std::byte* bb = ba + groups * esize;
-        __m256 acca = _mm256_setzero_ps();
-        __m256 accb = _mm256_setzero_ps();
-        std::size_t g = 0;
-        for (; g + 8 <= groups; g += 8) {
-            alignas(32) float scalea[8];
-            alignas(32) float scaleb[8];
-            _mm256_store_ps(scalea, loadAffine8(Affine, sa, g));
-            _mm256_store_ps(scaleb, loadAffine8(Affine, sb, g));
-            const int blk = static_cast<int>(g) * Blocks;
-            for (int k = 0; k < 8; ++k) {
-                const __m256i suma = groupSum<Bits, Blocks>(wa, xq, blk + k * Blocks);
-                const __m256i sumb = groupSum<Bits, Blocks>(wb, xq, blk + k * Blocks);
-                acca = _mm256_fmadd_ps(_mm256_set1_ps(scalea[k]), _mm256_cvtepi32_ps(suma), acca);
-                accb = _mm256_fmadd_ps(_mm256_set1_ps(scaleb[k]), _mm256_cvtepi32_ps(sumb), accb);
-            }
-        }
-        if (rest != 0) {
-            alignas(32) float scalea[8];
-            alignas(32) float scaleb[8];
-            _mm256_store_ps(scalea, loadAffineTail<Affine>(sa, g, rest, r, groups, m.rows));
-            _mm256_store_ps(scaleb, loadAffineTail<Affine>(sb, g, rest, r + 1, groups, m.rows));
-            for (std::size_t k = 0; k < rest; ++k) {
-                const int blk = static_cast<int>(g + k) * Blocks;
-                const __m256i suma = groupSum<Bits, Blocks>(wa, xq, blk);
-                const __m256i sumb = groupSum<Bits, Blocks>(wb, xq, blk);
-                acca = _mm256_fmadd_ps(_mm256_set1_ps(scalea[k]), _mm256_cvtepi32_ps(suma), acca);
-                accb = _mm256_fmadd_ps(_mm256_set1_ps(scaleb[k]), _mm256_cvtepi32_ps(sumb), accb);
-            }
-        }
-        __m256 bacca = _mm256_setzero_ps();
-        __m256 baccb = _mm256_setzero_ps();
-        for (g = 0; g + 8 <= groups; g += 8) {
-            const __m256 sg = _mm256_loadu_ps(sums + g);
-            bacca = _mm256_fmadd_ps(loadAffine8(Affine, ba, g), sg, bacca);
-            baccb = _mm256_fmadd_ps(loadAffine8(Affine, bb, g), sg, baccb);
-        }
-        if (rest != 0) {
-            const __m256 sg = _mm256_load_ps(sumsTail);
-            bacca = _mm256_fmadd_ps(
-                _mm256_and_ps(loadAffineTail<Affine>(ba, g, rest, r, groups, m.rows), tailLanes),
-                sg, bacca);
-            baccb = _mm256_fmadd_ps(
-                _mm256_and_ps(loadAffineTail<Affine>(bb, g, rest, r + 1, groups, m.rows),
-                              tailLanes),
-                sg, baccb);
-        }
-        y[r - r0] = horizontalSum(acca) * inputScale + horizontalSum(bacca);
-        y[r + 1 - r0] = horizontalSum(accb) * inputScale + horizontalSum(baccb);
-    }
-    for (; r < r1; ++r) {
-        const std::byte* w = m.packed + static_cast<std::size_t>(r) * words * 4;
-        const std::byte* s = m.scales + static_cast<std::size_t>(r) * groups * esize;
-        const std::byte* b = m.biases + static_cast<std::size_t>(r) * groups * esize;
-        __m256 acc0 = _mm256_setzero_ps();
-        __m256 acc1 = _mm256_setzero_ps();
-        std::size_t g = 0;
-        for (; g + 8 <= groups; g += 8) {
-            alignas(32) float scale[8];
-            _mm256_store_ps(scale, loadAffine8(Affine, s, g));
-            const int blk = static_cast<int>(g) * Blocks;
-            for (int k = 0; k < 8; k += 2) {
-                const __m256i sum0 = groupSum<Bits, Blocks>(w, xq, blk + k * Blocks);
-                const __m256i sum1 = groupSum<Bits, Blocks>(w, xq, blk + (k + 1) * Blocks);
-                acc0 = _mm256_fmadd_ps(_mm256_set1_ps(scale[k]), _mm256_cvtepi32_ps(sum0), acc0);
-                acc1 =
-                    _mm256_fmadd_ps(_mm256_set1_ps(scale[k + 1]), _mm256_cvtepi32_ps(sum1), acc1);
-            }
-        }
-        // The last groups of a row whose group count is not a multiple of
-        // eight (896 columns hold 14 groups of 64), still two chains and
-        // still eight scales at a time.
-        if (rest != 0) {
-            alignas(32) float scale[8];
-            _mm256_store_ps(scale, loadAffineTail<Affine>(s, g, rest, r, groups, m.rows));
-            std::size_t k = 0;
-            for (; k + 2 <= rest; k += 2) {
-                const int blk = static_cast<int>(g + k) * Blocks;
-                const __m256i sum0 = groupSum<Bits, Blocks>(w, xq, blk);
-                const __m256i sum1 = groupSum<Bits, Blocks>(w, xq, blk + Blocks);
-                acc0 = _mm256_fmadd_ps(_mm256_set1_ps(scale[k]), _mm256_cvtepi32_ps(sum0), acc0);
-                acc1 =
-                    _mm256_fmadd_ps(_mm256_set1_ps(scale[k + 1]), _mm256_cvtepi32_ps(sum1), acc1);
-            }
-            if (k < rest) {
-                const __m256i sum = groupSum<Bits, Blocks>(w, xq, static_cast<int>(g + k) * Blocks);
-                acc0 = _mm256_fmadd_ps(_mm256_set1_ps(scale[k]), _mm256_cvtepi32_ps(sum), acc0);
-            }
-        }
-        // The bias term: each group's bias times the sum of its inputs.
-        __m256 bacc = _mm256_setzero_ps();
-        for (g = 0; g + 8 <= groups; g += 8)
-            bacc = _mm256_fmadd_ps(loadAffine8(Affine, b, g), _mm256_loadu_ps(sums + g), bacc);
-        if (rest != 0)
-            bacc = _mm256_fmadd_ps(
-                _mm256_and_ps(loadAffineTail<Affine>(b, g, rest, r, groups, m.rows), tailLanes),
-                _mm256_load_ps(sumsTail), bacc);
-        const float total =
-            horizontalSum(_mm256_add_ps(acc0, acc1)) * inputScale + horizontalSum(bacc);
-        y[r - r0] = total;
-    }
+    for (; r + 2 <= r1; r += 2)
+        integerRows<Bits, Blocks, Affine, 2>(m, in, y + (r - r0), r);
+    if (r < r1)
+        integerRows<Bits, Blocks, Affine, 1>(m, in, y + (r - r0), r);
 }
 
 template <int Bits, int Blocks>
