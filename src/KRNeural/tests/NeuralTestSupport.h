@@ -12,6 +12,30 @@
 
 namespace kr::neural::testing {
 
+// The byte alphabet of byte-level BPE (the key a single byte has in a
+// vocabulary), built independently of the library so that a wrong table in
+// either would show.
+inline const std::string& byteKey(unsigned char b) {
+    static const std::vector<std::string> table = [] {
+        std::vector<std::string> keys(256);
+        unsigned shifted = 256;
+        for (unsigned c = 0; c < 256; ++c) {
+            const bool printable = (c >= 33 && c <= 126) || (c >= 161 && c <= 172) || c >= 174;
+            const unsigned cp = printable ? c : shifted++;
+            std::string s;
+            if (cp < 0x80) {
+                s.push_back(static_cast<char>(cp));
+            } else {
+                s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+                s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            }
+            keys[c] = s;
+        }
+        return keys;
+    }();
+    return table[b];
+}
+
 // A directory under the system temp folder, removed with the object.
 class TempDir {
 public:

@@ -1,3 +1,5 @@
+#include "NeuralTestSupport.h"
+
 #include <KRNeural/Tokenizer.h>
 #include <filesystem>
 #include <fstream>
@@ -13,28 +15,10 @@
 // under the sanitizers this also catches out-of-bounds reads.
 
 using namespace kr::neural;
+using kr::neural::testing::byteKey;
 using nlohmann::json;
 
 namespace {
-
-std::string byteKey(unsigned b) {
-    unsigned shifted = 256;
-    for (unsigned c = 0; c < 256; ++c) {
-        const bool printable = (c >= 33 && c <= 126) || (c >= 161 && c <= 172) || c >= 174;
-        const unsigned cp = printable ? c : shifted++;
-        if (c == b) {
-            std::string s;
-            if (cp < 0x80) {
-                s.push_back(static_cast<char>(cp));
-            } else {
-                s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-                s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-            }
-            return s;
-        }
-    }
-    return {};
-}
 
 // A small file in the layout of the Qwen models: NFC, a split pattern, byte
 // level, some merges, ChatML added tokens and a post-processor template.

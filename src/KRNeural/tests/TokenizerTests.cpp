@@ -1,3 +1,5 @@
+#include "NeuralTestSupport.h"
+
 #include <KRNeural/Tokenizer.h>
 #include <algorithm>
 #include <filesystem>
@@ -9,32 +11,10 @@
 #include <unistd.h>
 
 using namespace kr::neural;
+using kr::neural::testing::byteKey;
 using nlohmann::json;
 
 namespace {
-
-// The byte alphabet of byte-level BPE, built independently of the library so
-// that a wrong table in either would show.
-std::string byteKey(unsigned b) {
-    static const std::vector<std::string> table = [] {
-        std::vector<std::string> keys(256);
-        unsigned shifted = 256;
-        for (unsigned c = 0; c < 256; ++c) {
-            const bool printable = (c >= 33 && c <= 126) || (c >= 161 && c <= 172) || c >= 174;
-            const unsigned cp = printable ? c : shifted++;
-            std::string s;
-            if (cp < 0x80) {
-                s.push_back(static_cast<char>(cp));
-            } else {
-                s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-                s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-            }
-            keys[c] = s;
-        }
-        return keys;
-    }();
-    return table[b];
-}
 
 std::string keyOf(std::string_view bytes) {
     std::string key;

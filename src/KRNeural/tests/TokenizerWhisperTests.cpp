@@ -1,3 +1,5 @@
+#include "NeuralTestSupport.h"
+
 #include <KRNeural/TokenizerWhisper.h>
 #include <array>
 #include <filesystem>
@@ -13,6 +15,7 @@
 // Whisper one), against ids computed by the reference implementations.
 
 using namespace kr::neural;
+using kr::neural::testing::byteKey;
 using nlohmann::json;
 
 namespace {
@@ -70,25 +73,6 @@ std::string base64Decode(std::string_view text) {
         }
     }
     return out;
-}
-
-std::string byteKey(unsigned char b) {
-    unsigned shifted = 256;
-    for (unsigned c = 0; c < 256; ++c) {
-        const bool printable = (c >= 33 && c <= 126) || (c >= 161 && c <= 172) || c >= 174;
-        const unsigned cp = printable ? c : shifted++;
-        if (c == b) {
-            std::string s;
-            if (cp < 0x80) {
-                s.push_back(static_cast<char>(cp));
-            } else {
-                s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-                s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-            }
-            return s;
-        }
-    }
-    return {};
 }
 
 // The GPT-2 vocabulary exists here only as tiktoken ranks. A rank table is a
