@@ -1,3 +1,5 @@
+#include "TokenizerVectors.h"
+
 #include <KRNeural/ChatTemplate.h>
 #include <KRNeural/Tokenizer.h>
 #include <filesystem>
@@ -11,11 +13,10 @@ using namespace kr::neural;
 namespace {
 
 std::string shippedTemplate(const std::string& variant) {
-    std::ifstream in(std::filesystem::path(KR_SOURCE_DIR "/../shared/fixtures/tokenizers") /
-                     variant / "tokenizer_config.json");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return nlohmann::json::parse(s.str()).at("chat_template").get<std::string>();
+    return kr::neural::testing::readJson(kr::neural::testing::tokenizerFixtures / variant /
+                                         "tokenizer_config.json")
+        .at("chat_template")
+        .get<std::string>();
 }
 
 const std::string minimalChatml =

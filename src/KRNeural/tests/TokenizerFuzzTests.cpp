@@ -1,4 +1,5 @@
 #include "NeuralTestSupport.h"
+#include "TokenizerVectors.h"
 
 #include <KRNeural/Tokenizer.h>
 #include <filesystem>
@@ -70,11 +71,8 @@ json seedTokenizer() {
 }
 
 std::string seedConfig() {
-    std::ifstream in(std::filesystem::path(KR_SOURCE_DIR "/../shared/fixtures/tokenizers") /
-                     "qwen3/tokenizer_config.json");
-    std::ostringstream s;
-    s << in.rdbuf();
-    json config = json::parse(s.str());
+    json config = kr::neural::testing::readJson(kr::neural::testing::tokenizerFixtures /
+                                                "qwen3/tokenizer_config.json");
     config.erase("added_tokens_decoder"); // its ids lie outside the small vocabulary
     config["added_tokens_decoder"] = {{"303", {{"content", "<think>"}, {"special", false}}},
                                       {"310", {{"content", "</think>"}, {"special", false}}}};

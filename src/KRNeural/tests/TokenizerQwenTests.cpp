@@ -1,3 +1,5 @@
+#include "TokenizerVectors.h"
+
 #include <KRNeural/Tokenizer.h>
 #include <filesystem>
 #include <fstream>
@@ -12,31 +14,16 @@
 
 using namespace kr::neural;
 using nlohmann::json;
+using namespace kr::neural::testing;
 
 namespace {
-
-const std::filesystem::path fixtures = KR_SOURCE_DIR "/../shared/fixtures/tokenizers";
-
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("missing fixture " + path.string());
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-json readJson(const std::filesystem::path& path) {
-    return json::parse(readText(path));
-}
 
 // The folder holds the vocabulary, merges and tokenizer_config.json that the
 // Qwen models ship; tokenizer.json, too large to keep, is assembled from them
 // the way the models' own tokenizer.json is laid out.
 std::string qwenTokenizerJson(const json& config) {
     json merges = json::array();
-    std::istringstream lines(readText(fixtures / "qwen2/merges.txt"));
+    std::istringstream lines(readText(tokenizerFixtures / "qwen2/merges.txt"));
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && !line.starts_with("#version")) {
             merges.push_back(line);
@@ -77,7 +64,7 @@ std::string qwenTokenizerJson(const json& config) {
           {"fuse_unk", false},
           {"byte_fallback", false},
           {"ignore_merges", false},
-          {"vocab", readJson(fixtures / "qwen2/vocab.json")},
+          {"vocab", readJson(tokenizerFixtures / "qwen2/vocab.json")},
           {"merges", merges}}}};
     return file.dump();
 }
@@ -92,7 +79,7 @@ std::filesystem::path modelFolder(const std::string& variant) {
     }
     const std::filesystem::path staging = folder.string() + ".tmp" + std::to_string(::getpid());
     std::filesystem::create_directories(staging);
-    const std::string config = readText(fixtures / variant / "tokenizer_config.json");
+    const std::string config = readText(tokenizerFixtures / variant / "tokenizer_config.json");
     std::ofstream(staging / "tokenizer_config.json", std::ios::binary) << config;
     std::ofstream(staging / "tokenizer.json", std::ios::binary)
         << qwenTokenizerJson(json::parse(config));
@@ -114,71 +101,7 @@ const Tokenizer& qwen3() {
     return tokenizer;
 }
 
-std::vector<TokenId> idsOf(const json& array) {
-    return array.get<std::vector<TokenId>>();
-}
-
-struct Vector {
-    std::string name;
-    std::string text;
-    std::vector<TokenId> ids;
-    std::optional<std::string> decoded;
-};
-
-std::vector<Vector> llamaCppVectors(const std::string& model) {
-    const std::string inputs =
-        readText(fixtures / ("vectors/llama.cpp/ggml-vocab-" + model + ".gguf.inp"));
-    const std::string separator = "\n__ggml_vocab_test__\n";
-    std::vector<Vector> out;
-    for (std::size_t pos = 0; pos < inputs.size();) {
-        const auto end = inputs.find(separator, pos);
-        if (end == std::string::npos) {
-            break;
-        }
-        out.push_back(
-            {"llama.cpp #" + std::to_string(out.size()), inputs.substr(pos, end - pos), {}, {}});
-        pos = end + separator.size();
-    }
-    std::istringstream lines(
-        readText(fixtures / ("vectors/llama.cpp/ggml-vocab-" + model + ".gguf.out")));
-    std::size_t index = 0;
-    for (std::string line; std::getline(lines, line); ++index) {
-        std::istringstream numbers(line);
-        for (TokenId id = 0; numbers >> id;) {
-            out.at(index).ids.push_back(id);
-        }
-    }
-    EXPECT_EQ(index, out.size());
-    return out;
-}
-
-// Both conformance sets of swift-transformers: inputs by id, expected ids and
-// decoded text per model.
-std::vector<Vector> conformanceVectors(const std::string& set, const std::string& baseline) {
-    const json inputs = readJson(fixtures / "vectors/swift-transformers" / set / "inputs.json");
-    std::map<std::string, std::string> texts;
-    for (const json& input : inputs.is_array() ? inputs : inputs.at("inputs")) {
-        texts[input.at("id")] = input.at("text");
-    }
-    const json expected = readJson(fixtures / "vectors/swift-transformers" / set / baseline);
-    std::vector<Vector> out;
-    const auto add = [&](const std::string& id, const json& entry) {
-        out.push_back({set + " " + id, texts.at(id), idsOf(entry.at("input_ids")),
-                       entry.at("decoded_skip_special").get<std::string>()});
-    };
-    if (expected.at("entries").is_array()) {
-        for (const json& entry : expected.at("entries")) {
-            add(entry.at("id"), entry);
-        }
-    } else {
-        for (const auto& [id, entry] : expected.at("entries").items()) {
-            add(id, entry);
-        }
-    }
-    return out;
-}
-
-void expectVectors(const Tokenizer& tokenizer, const std::vector<Vector>& vectors) {
+void expectVectors(const Tokenizer& tokenizer, const std::vector<TokenizerVector>& vectors) {
     ASSERT_FALSE(vectors.empty());
     for (const auto& v : vectors) {
         SCOPED_TRACE(v.name + ": " + v.text);
@@ -232,10 +155,10 @@ std::vector<TokenId> concat(std::initializer_list<std::vector<TokenId>> parts) {
 
 TEST(TokenizerQwen, ReproducesReferenceIds) {
     expectVectors(qwen2(), llamaCppVectors("qwen2"));
-    expectVectors(qwen2(),
-                  conformanceVectors("pr357-multilingual-conformance", "Qwen__Qwen2.5-0.5B.json"));
-    expectVectors(
-        qwen2(), conformanceVectors("pr360-multilingual-conformance", "qwen2_5_multilingual.json"));
+    expectVectors(qwen2(), conformanceVectors("pr357-multilingual-conformance",
+                                              "Qwen__Qwen2.5-0.5B.json", true));
+    expectVectors(qwen2(), conformanceVectors("pr360-multilingual-conformance",
+                                              "qwen2_5_multilingual.json", true));
 }
 
 TEST(TokenizerQwen, DecodesWhatItEncodes) {
@@ -341,7 +264,7 @@ TEST(TokenizerQwen, ChatPromptIds) {
 
 TEST(TokenizerQwen, StreamingMatchesDecodeOnMultilingualText) {
     for (const auto& v :
-         conformanceVectors("pr360-multilingual-conformance", "qwen2_5_multilingual.json")) {
+         conformanceVectors("pr360-multilingual-conformance", "qwen2_5_multilingual.json", true)) {
         SCOPED_TRACE(v.name);
         StreamingDetokenizer stream(qwen2());
         std::string joined;

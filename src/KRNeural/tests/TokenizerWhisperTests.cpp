@@ -1,4 +1,5 @@
 #include "NeuralTestSupport.h"
+#include "TokenizerVectors.h"
 
 #include <KRNeural/TokenizerWhisper.h>
 #include <array>
@@ -15,34 +16,20 @@
 // Whisper one), against ids computed by the reference implementations.
 
 using namespace kr::neural;
-using kr::neural::testing::byteKey;
+using namespace kr::neural::testing;
 using nlohmann::json;
 
 namespace {
 
-const std::filesystem::path fixtures = KR_SOURCE_DIR "/../shared/fixtures/tokenizers";
-
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("missing fixture " + path.string());
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-json readJson(const std::filesystem::path& path) {
-    return json::parse(readText(path));
-}
-
 const Tokenizer& whisperTiny() {
-    static const Tokenizer t = Tokenizer::loadFromFolder(fixtures / "whisper/hf-whisper-tiny");
+    static const Tokenizer t =
+        Tokenizer::loadFromFolder(tokenizerFixtures / "whisper/hf-whisper-tiny");
     return t;
 }
 
 const Tokenizer& whisperLargeV3() {
-    static const Tokenizer t = Tokenizer::loadFromFolder(fixtures / "whisper/hf-whisper-large-v3");
+    static const Tokenizer t =
+        Tokenizer::loadFromFolder(tokenizerFixtures / "whisper/hf-whisper-large-v3");
     return t;
 }
 
@@ -81,7 +68,7 @@ std::string base64Decode(std::string_view text) {
 std::string gpt2TokenizerJson() {
     std::vector<std::string> byRank;
     std::unordered_map<std::string, int> ranks;
-    std::istringstream lines(readText(fixtures / "whisper/gpt2.tiktoken"));
+    std::istringstream lines(readText(tokenizerFixtures / "whisper/gpt2.tiktoken"));
     for (std::string line; std::getline(lines, line);) {
         const auto space = line.find(' ');
         const std::string bytes = base64Decode(line.substr(0, space));
@@ -176,69 +163,19 @@ const Tokenizer& gpt2() {
     return t;
 }
 
-struct Vector {
-    std::string name;
-    std::string text;
-    std::vector<TokenId> ids; // with the special tokens the reference added
-};
-
-std::vector<Vector> testFileVectors(const std::string& model) {
-    std::vector<Vector> out;
-    const json all = readJson(fixtures / "vectors/swift-transformers/main/tokenizer_tests.json");
+std::vector<TokenizerVector> testFileVectors(const std::string& model) {
+    std::vector<TokenizerVector> out;
+    const json all =
+        readJson(tokenizerFixtures / "vectors/swift-transformers/main/tokenizer_tests.json");
     for (const json& c : all.at(model)) {
-        out.push_back({model, c.at("input"), c.at("encoded").at("input_ids")});
+        out.push_back({model, c.at("input"), c.at("encoded").at("input_ids"), {}});
     }
     return out;
 }
 
-Vector paragraph(const std::string& file) {
-    const json v = readJson(fixtures / "vectors/swift-transformers/main" / file);
-    return {file, v.at("text"), v.at("token_ids")};
-}
-
-std::vector<Vector> llamaCppVectors() {
-    const std::string dir = "vectors/llama.cpp/ggml-vocab-gpt-2.gguf";
-    const std::string inputs = readText(fixtures / (dir + ".inp"));
-    const std::string separator = "\n__ggml_vocab_test__\n";
-    std::vector<Vector> out;
-    for (std::size_t pos = 0, end; (end = inputs.find(separator, pos)) != std::string::npos;
-         pos = end + separator.size()) {
-        out.push_back(
-            {"llama.cpp #" + std::to_string(out.size()), inputs.substr(pos, end - pos), {}});
-    }
-    std::istringstream lines(readText(fixtures / (dir + ".out")));
-    std::size_t index = 0;
-    for (std::string line; std::getline(lines, line); ++index) {
-        std::istringstream numbers(line);
-        for (TokenId id = 0; numbers >> id;) {
-            out.at(index).ids.push_back(id);
-        }
-    }
-    EXPECT_EQ(index, out.size());
-    return out;
-}
-
-std::vector<Vector> conformanceVectors(const std::string& set, const std::string& baseline) {
-    const json inputs = readJson(fixtures / "vectors/swift-transformers" / set / "inputs.json");
-    std::map<std::string, std::string> texts;
-    for (const json& input : inputs.is_array() ? inputs : inputs.at("inputs")) {
-        texts[input.at("id")] = input.at("text");
-    }
-    const json expected = readJson(fixtures / "vectors/swift-transformers" / set / baseline);
-    std::vector<Vector> out;
-    const auto add = [&](const std::string& id, const json& entry) {
-        out.push_back({set + " " + id, texts.at(id), entry.at("input_ids")});
-    };
-    if (expected.at("entries").is_array()) {
-        for (const json& entry : expected.at("entries")) {
-            add(entry.at("id"), entry);
-        }
-    } else {
-        for (const auto& [id, entry] : expected.at("entries").items()) {
-            add(id, entry);
-        }
-    }
-    return out;
+TokenizerVector paragraph(const std::string& file) {
+    const json v = readJson(tokenizerFixtures / "vectors/swift-transformers/main" / file);
+    return {file, v.at("text"), v.at("token_ids"), {}};
 }
 
 std::vector<TokenId> stripped(const std::vector<TokenId>& ids) {
@@ -321,12 +258,13 @@ TEST(TokenizerWhisper, SpecialTokenLayoutIsReadFromTheFile) {
 }
 
 TEST(TokenizerWhisper, Gpt2VocabularyReproducesReferenceIds) {
-    std::vector<Vector> vectors = llamaCppVectors();
-    for (auto& v :
-         conformanceVectors("pr357-multilingual-conformance", "openai-community__gpt2.json")) {
+    std::vector<TokenizerVector> vectors = llamaCppVectors("gpt-2");
+    for (auto& v : conformanceVectors("pr357-multilingual-conformance",
+                                      "openai-community__gpt2.json", false)) {
         vectors.push_back(std::move(v));
     }
-    for (auto& v : conformanceVectors("pr360-multilingual-conformance", "gpt2_multilingual.json")) {
+    for (auto& v :
+         conformanceVectors("pr360-multilingual-conformance", "gpt2_multilingual.json", false)) {
         vectors.push_back(std::move(v));
     }
     for (auto& v : testFileVectors("distilgpt2")) {
