@@ -120,43 +120,42 @@ std::optional<QString> optionalText(const ojson& o, const char* name) {
     return v ? std::optional<QString>(asText(*v, name)) : std::nullopt;
 }
 
-TextMap textMap(const ojson& o, const char* name) {
-    TextMap out;
+// A JSON object of `Map`'s values, each read by `value` (absent: empty).
+template <typename Map, typename Read>
+Map objectMap(const ojson& o, const char* name, Read value) {
+    Map out;
     const ojson* v = member(o, name);
     if (!v)
         return out;
     if (!v->is_object())
         throw DecodingError(Kind::typeMismatch, QString::fromLatin1(name),
                             QStringLiteral("expected an object"));
-    for (const auto& [k, value] : v->items())
-        out[fromUtf8(k)] = asText(value, name);
+    for (const auto& [k, item] : v->items())
+        out[fromUtf8(k)] = value(item, name);
     return out;
+}
+
+TextMap textMap(const ojson& o, const char* name) {
+    return objectMap<TextMap>(o, name, asText);
 }
 
 FlagMap flagMap(const ojson& o, const char* name) {
-    FlagMap out;
-    const ojson* v = member(o, name);
-    if (!v)
-        return out;
-    if (!v->is_object())
-        throw DecodingError(Kind::typeMismatch, QString::fromLatin1(name),
-                            QStringLiteral("expected an object"));
-    for (const auto& [k, value] : v->items())
-        out[fromUtf8(k)] = asBool(value, name);
-    return out;
+    return objectMap<FlagMap>(o, name, asBool);
 }
 
-ojson encodeMap(const TextMap& m) {
-    ojson out = ojson::object();
-    for (const auto& [k, v] : m)
-        out[utf8(k)] = utf8(v);
-    return out;
+ojson encodeValue(const QString& v) {
+    return utf8(v);
 }
 
-ojson encodeMap(const FlagMap& m) {
+ojson encodeValue(bool v) {
+    return v;
+}
+
+template <typename Map>
+ojson encodeMap(const Map& m) {
     ojson out = ojson::object();
     for (const auto& [k, v] : m)
-        out[utf8(k)] = v;
+        out[utf8(k)] = encodeValue(v);
     return out;
 }
 
