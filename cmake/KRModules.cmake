@@ -19,7 +19,8 @@ function(kr_add_module_tests module)
     target_link_libraries(${target} PRIVATE ${module} ${ARG_LIBS} GTest::gtest GTest::gmock)
     target_compile_definitions(${target} PRIVATE
         KR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        KR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+        KR_BINARY_DIR="${PROJECT_BINARY_DIR}"
+        KR_FIXTURES_DIR="${KR_FIXTURES_DIR}")
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

@@ -72,10 +72,10 @@ inline bool writeAll(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-#ifdef KR_SOURCE_DIR
-// Folder of the shared fixtures that sits beside the repository.
+#ifdef KR_FIXTURES_DIR
+// Folder of the shared fixtures, chosen by the build (cmake/Fixtures.cmake).
 inline QString sharedFixturesDir() {
-    return QStringLiteral(KR_SOURCE_DIR "/../shared/fixtures");
+    return QStringLiteral(KR_FIXTURES_DIR);
 }
 #endif
 

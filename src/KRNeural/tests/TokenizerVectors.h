@@ -17,8 +17,7 @@
 
 namespace kr::neural::testing {
 
-inline const std::filesystem::path tokenizerFixtures =
-    KR_SOURCE_DIR "/../shared/fixtures/tokenizers";
+inline const std::filesystem::path tokenizerFixtures = KR_FIXTURES_DIR "/tokenizers";
 
 inline std::string readText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

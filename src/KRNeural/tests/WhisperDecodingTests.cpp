@@ -13,7 +13,7 @@ using namespace kr::neural;
 namespace {
 
 const std::filesystem::path whisperTokenizer =
-    KR_SOURCE_DIR "/../shared/fixtures/tokenizers/whisper/hf-whisper-tiny";
+    KR_FIXTURES_DIR "/tokenizers/whisper/hf-whisper-tiny";
 
 const Tokenizer& tokenizer() {
     static const Tokenizer t = Tokenizer::loadFromFolder(whisperTokenizer);

@@ -18,7 +18,7 @@ using namespace kr::neural::testing;
 
 namespace {
 
-const std::filesystem::path fixtures = KR_SOURCE_DIR "/../shared/fixtures";
+const std::filesystem::path fixtures = KR_FIXTURES_DIR;
 const std::filesystem::path whisperTokenizer = fixtures / "tokenizers/whisper/hf-whisper-tiny";
 const std::filesystem::path melReference = fixtures / "whisper/mel_filters.npz";
 

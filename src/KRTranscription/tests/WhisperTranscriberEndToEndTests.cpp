@@ -95,10 +95,10 @@ TEST(WhisperTranscriberEndToEnd, SpokenFileImportsDeterministically) {
     const std::string speak =
         "espeak-ng -w '" + wav.toStdString() + "' 'Good morning. The budget review starts at ten.'";
     ASSERT_EQ(std::system(speak.c_str()), 0) << "espeak-ng is needed for this test";
-    const std::string make =
-        "/usr/bin/python3 '" + sourceDir + "/tools/make_tiny_whisper.py' --out '" +
-        model.toStdString() + "' --tokenizer '" + sourceDir +
-        "/../shared/fixtures/tokenizers/whisper/hf-whisper-tiny' --d 64 --target-positions 64";
+    const std::string make = "/usr/bin/python3 '" + sourceDir +
+                             "/tools/make_tiny_whisper.py' --out '" + model.toStdString() +
+                             "' --tokenizer '" KR_FIXTURES_DIR
+                             "/tokenizers/whisper/hf-whisper-tiny' --d 64 --target-positions 64";
     ASSERT_EQ(std::system(make.c_str()), 0);
     const auto speech = readSpeech(wav);
     ASSERT_GT(speech.size(), 16000u);
