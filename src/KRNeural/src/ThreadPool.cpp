@@ -16,13 +16,29 @@ inline void cpuRelax() {
 // decoding step, far shorter than the gap between requests.
 constexpr int spinIterations = 4000;
 
+// A share word: generation (low 24 bits of it) | next chunk | end of share.
+constexpr int chunkBits = 20;
+constexpr std::uint64_t chunkMask = (std::uint64_t{1} << chunkBits) - 1;
+// Chunks per round; more are run as several rounds.
+constexpr std::size_t maxChunks = chunkMask;
+
+constexpr std::uint64_t shareWord(std::uint32_t generation, std::uint64_t next, std::uint64_t end) {
+    return (static_cast<std::uint64_t>(generation & 0xffffffu) << (2 * chunkBits)) |
+           (next << chunkBits) | end;
+}
+
+constexpr std::uint64_t doneWord(std::uint32_t generation, std::uint32_t ran) {
+    return (static_cast<std::uint64_t>(generation) << 32) | ran;
+}
+
 } // namespace
 
 ThreadPool::ThreadPool(unsigned threads) {
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
+    slots_ = std::make_unique<Slot[]>(threads);
     for (unsigned i = 1; i < threads; ++i)
-        workers_.emplace_back([this] { workerLoop(); });
+        workers_.emplace_back([this, i] { workerLoop(i); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -33,36 +49,47 @@ ThreadPool::~ThreadPool() {
         w.join();
 }
 
-void ThreadPool::runChunks(std::uint32_t generation) {
-    for (;;) {
-        std::uint64_t claim = claim_.load();
-        std::uint32_t chunk;
-        do {
-            if (static_cast<std::uint32_t>(claim >> 32) != generation)
-                return;
-            chunk = static_cast<std::uint32_t>(claim);
-            if (chunk >= chunks_.load())
-                return;
-        } while (!claim_.compare_exchange_weak(claim, claim + 1));
-        // The claim succeeded within this loop's generation, so the loop
-        // cannot end (and its fields cannot change) before this chunk is done.
-        const std::size_t grain = grain_.load();
-        const std::size_t begin = static_cast<std::size_t>(chunk) * grain;
-        const std::size_t end = std::min(count_.load(), begin + grain);
-        if (!failed_.load(std::memory_order_relaxed)) {
-            try {
-                (*body_.load())(begin, end);
-            } catch (...) {
-                if (!failed_.exchange(true))
-                    error_ = std::current_exception();
+// Runs chunks from the participant's own share, then from the others', and
+// returns how many it ran. The caller sets every share of a loop before it
+// publishes the loop, and a loop ends only once all its shares are claimed,
+// so a share word of another generation, or one with nothing left, means
+// there is nothing to claim there; a successful claim means the loop cannot
+// end (nor its fields change) before the chunk is done.
+std::uint32_t ThreadPool::runShares(unsigned participant, std::uint32_t generation) {
+    const unsigned n = size();
+    const std::uint64_t tag = shareWord(generation, 0, 0);
+    std::uint32_t ran = 0;
+    for (unsigned k = 0; k < n; ++k) {
+        std::atomic<std::uint64_t>& share = slots_[(participant + k) % n].share;
+        std::uint64_t word = share.load(std::memory_order_acquire);
+        for (;;) {
+            const std::uint64_t next = (word >> chunkBits) & chunkMask;
+            if ((word & ~((chunkMask << chunkBits) | chunkMask)) != tag ||
+                next >= (word & chunkMask))
+                break;
+            if (!share.compare_exchange_weak(word, word + (std::uint64_t{1} << chunkBits),
+                                             std::memory_order_acq_rel, std::memory_order_acquire))
+                continue;
+            const std::size_t grain = grain_.load(std::memory_order_relaxed);
+            const std::size_t begin = next * grain;
+            const std::size_t end = std::min(count_.load(std::memory_order_relaxed), begin + grain);
+            const std::size_t offset = offset_.load(std::memory_order_relaxed);
+            if (!failed_.load(std::memory_order_relaxed)) {
+                try {
+                    (*body_.load(std::memory_order_relaxed))(offset + begin, offset + end);
+                } catch (...) {
+                    if (!failed_.exchange(true))
+                        error_ = std::current_exception();
+                }
             }
+            ++ran;
+            word = share.load(std::memory_order_acquire);
         }
-        if (done_.fetch_add(1) + 1 == chunks_.load())
-            done_.notify_all();
     }
+    return ran;
 }
 
-void ThreadPool::workerLoop() {
+void ThreadPool::workerLoop(unsigned participant) {
     // Not read from generation_: a worker that starts late must still take
     // part in a loop dispatched before it ran.
     std::uint32_t seen = 0;
@@ -81,8 +108,28 @@ void ThreadPool::workerLoop() {
         seen = now;
         if (stopping_.load())
             return;
-        runChunks(now);
+        const std::uint32_t ran = runShares(participant, now);
+        if (ran == 0)
+            continue;
+        // Sequentially consistent with the caller's announcement that it
+        // sleeps: either it sees this report before it sleeps, or this sees
+        // the announcement and wakes it.
+        slots_[participant].done.store(doneWord(now, ran), std::memory_order_seq_cst);
+        if (callerSleeping_.load(std::memory_order_seq_cst)) {
+            callerWake_.fetch_add(1, std::memory_order_seq_cst);
+            callerWake_.notify_one();
+        }
     }
+}
+
+std::uint64_t ThreadPool::doneChunks(std::uint32_t generation) const {
+    std::uint64_t total = 0;
+    for (unsigned p = 1; p < size(); ++p) {
+        const std::uint64_t word = slots_[p].done.load(std::memory_order_seq_cst);
+        if (static_cast<std::uint32_t>(word >> 32) == generation)
+            total += static_cast<std::uint32_t>(word);
+    }
+    return total;
 }
 
 void ThreadPool::parallelFor(std::size_t count, std::size_t grain,
@@ -94,32 +141,50 @@ void ThreadPool::parallelFor(std::size_t count, std::size_t grain,
         body(0, count);
         return;
     }
-    const auto chunks = static_cast<std::uint32_t>((count + grain - 1) / grain);
-    const std::uint32_t generation = generation_.load() + 1;
-    // Close the previous loop first: a worker that read its claim word just
-    // before could otherwise pair an old claim with the fields set below.
-    // Sequentially consistent throughout, so a worker that sees any new field
-    // also sees the closed claim word and its claim fails.
-    claim_.store((static_cast<std::uint64_t>(generation) << 32) | 0xffffffffu);
-    body_.store(&body);
-    count_.store(count);
-    grain_.store(grain);
-    chunks_.store(chunks);
-    done_.store(0);
-    failed_.store(false);
+    const std::size_t perRound = maxChunks * grain;
+    for (std::size_t offset = 0; offset < count; offset += perRound)
+        runRound(offset, std::min(perRound, count - offset), grain, body);
+}
+
+void ThreadPool::runRound(std::size_t offset, std::size_t count, std::size_t grain,
+                          const std::function<void(std::size_t, std::size_t)>& body) {
+    const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
+    const std::uint64_t chunks = (count + grain - 1) / grain;
+    body_.store(&body, std::memory_order_relaxed);
+    offset_.store(offset, std::memory_order_relaxed);
+    count_.store(count, std::memory_order_relaxed);
+    grain_.store(grain, std::memory_order_relaxed);
+    failed_.store(false, std::memory_order_relaxed);
     error_ = nullptr;
-    claim_.store(static_cast<std::uint64_t>(generation) << 32);
+    // Shares are contiguous runs of chunks, so each participant streams
+    // through one region of memory. With fewer chunks than participants some
+    // shares are empty, but the caller's never is.
+    const unsigned n = size();
+    for (unsigned p = 0; p < n; ++p) {
+        const std::uint64_t begin = (p * chunks + n - 1) / n;
+        const std::uint64_t end = ((p + 1) * chunks + n - 1) / n;
+        slots_[p].share.store(shareWord(generation, begin, end), std::memory_order_relaxed);
+    }
     generation_.store(generation, std::memory_order_release);
     generation_.notify_all();
-    runChunks(generation);
-    for (int i = 0; i < spinIterations * 4; ++i) {
-        if (done_.load(std::memory_order_acquire) == chunks)
-            break;
-        cpuRelax();
+
+    const std::uint64_t others = chunks - runShares(0, generation);
+    bool finished = false;
+    for (int i = 0; i < spinIterations * 4 && !finished; ++i) {
+        finished = doneChunks(generation) == others;
+        if (!finished)
+            cpuRelax();
     }
-    for (std::uint32_t d = done_.load(std::memory_order_acquire); d != chunks;
-         d = done_.load(std::memory_order_acquire))
-        done_.wait(d, std::memory_order_acquire);
+    if (!finished) {
+        callerSleeping_.store(true, std::memory_order_seq_cst);
+        for (;;) {
+            const std::uint32_t wake = callerWake_.load(std::memory_order_seq_cst);
+            if (doneChunks(generation) == others)
+                break;
+            callerWake_.wait(wake, std::memory_order_seq_cst);
+        }
+        callerSleeping_.store(false, std::memory_order_relaxed);
+    }
     if (error_) {
         auto e = error_;
         error_ = nullptr;

@@ -8,11 +8,13 @@
 #include "kernels/Kernels.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace kr::neural {
 namespace {
@@ -316,6 +318,50 @@ TEST(ThreadPool, BackToBackShortLoopsStayExact) {
         });
         ASSERT_EQ(total.load(), expected) << "loop " << loop;
     }
+}
+
+// Each participant starts on its own share of a loop; one held up by a long
+// chunk must not hold up the rest of its share, which the others take over.
+TEST(ThreadPool, OthersTakeOverTheShareOfAParticipantThatIsHeldUp) {
+    ThreadPool pool(2);
+    for (int loop = 0; loop < 50; ++loop) {
+        std::atomic<bool> started{false};
+        std::atomic<int> done{0};
+        std::atomic<bool> timedOut{false};
+        pool.parallelFor(8, 1, [&](std::size_t, std::size_t) {
+            if (!started.exchange(true)) {
+                // The first chunk to start waits for all the others, which
+                // only the other participant can run.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (done.load() < 7) {
+                    if (std::chrono::steady_clock::now() > deadline) {
+                        timedOut = true;
+                        break;
+                    }
+                    std::this_thread::yield();
+                }
+                return;
+            }
+            done.fetch_add(1);
+        });
+        ASSERT_FALSE(timedOut.load()) << "loop " << loop;
+        ASSERT_EQ(done.load(), 7);
+    }
+}
+
+// Loops with more chunks than one dispatch can describe run as several.
+TEST(ThreadPool, CoversEveryIndexOnceInLoopsOfMillionsOfChunks) {
+    ThreadPool pool(3);
+    const std::size_t count = 2'500'000;
+    std::vector<std::atomic<std::uint8_t>> hits(count);
+    pool.parallelFor(count, 1, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            hits[i].fetch_add(1, std::memory_order_relaxed);
+    });
+    std::size_t wrong = 0;
+    for (auto& h : hits)
+        wrong += h.load() != 1;
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST(ThreadPool, RethrowsTheFirstFailureAndStaysUsable) {

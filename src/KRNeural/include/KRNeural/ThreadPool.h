@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -31,25 +32,48 @@ public:
                      const std::function<void(std::size_t, std::size_t)>& body);
 
 private:
-    void workerLoop();
-    void runChunks(std::uint32_t generation);
+    // One per participant (the caller is participant 0), each on its own
+    // cache line.
+    struct alignas(64) Slot {
+        // This participant's share of the loop: the loop's generation, the
+        // next unclaimed chunk and the end of the share in one word, so that
+        // a claim can only succeed against the loop it was meant for. Its
+        // owner claims from it first; others take what is left once their
+        // own share is done, so a participant the system deschedules holds up
+        // only the chunk it is running.
+        std::atomic<std::uint64_t> share{0};
+        // How many chunks this participant ran in a loop, with the loop's
+        // generation, written once when it finds nothing left to claim.
+        std::atomic<std::uint64_t> done{0};
+    };
+
+    void workerLoop(unsigned participant);
+    void runRound(std::size_t offset, std::size_t count, std::size_t grain,
+                  const std::function<void(std::size_t, std::size_t)>& body);
+    std::uint32_t runShares(unsigned participant, std::uint32_t generation);
+    std::uint64_t doneChunks(std::uint32_t generation) const;
 
     std::vector<std::thread> workers_;
-    // The loop being run. A worker claims chunk indices from `claim_`, which
-    // holds the loop's generation in its high half, so a worker that wakes
-    // late can never take a chunk of a later loop by mistake; the caller waits
-    // for the chunks to be done, not for every worker to check in, so a
-    // worker descheduled by the system delays nothing it has not claimed.
-    std::atomic<const std::function<void(std::size_t, std::size_t)>*> body_{nullptr};
+    std::unique_ptr<Slot[]> slots_;
+
+    // The loop being run, written by the caller before it publishes the
+    // generation and unchanged until every chunk is done; atomic because a
+    // worker that wakes late may look at them while the next loop is set.
+    alignas(64) std::atomic<const std::function<void(std::size_t, std::size_t)>*> body_{nullptr};
+    std::atomic<std::size_t> offset_{0};
     std::atomic<std::size_t> count_{0};
     std::atomic<std::size_t> grain_{1};
-    std::atomic<std::uint32_t> chunks_{0};
-    std::atomic<std::uint64_t> claim_{0};
-    std::atomic<std::uint32_t> generation_{0};
-    std::atomic<std::uint32_t> done_{0};
+    std::atomic<bool> failed_{false};
     std::atomic<bool> stopping_{false};
     std::exception_ptr error_;
-    std::atomic<bool> failed_{false};
+
+    // Polled by idle workers; nothing else lives on its line.
+    alignas(64) std::atomic<std::uint32_t> generation_{0};
+    // The caller's sleep when a loop runs long: it announces that it sleeps,
+    // and a participant that reports after that wakes it.
+    alignas(64) std::atomic<bool> callerSleeping_{false};
+    std::atomic<std::uint32_t> callerWake_{0};
+    char padding_[64 - sizeof(std::atomic<bool>) - sizeof(std::atomic<std::uint32_t>)];
 };
 
 } // namespace kr::neural
