@@ -508,17 +508,52 @@ float quantizeInputAvx2(const float* x, int cols, int blockElems, const std::uin
     const __m256 divisor = _mm256_set1_ps(scale);
     const __m256 lowest = _mm256_set1_ps(-32768.0f);
     const __m256 highest = _mm256_set1_ps(32767.0f);
-    alignas(32) std::int32_t natural[64];
-    for (int blk = 0; blk < cols / blockElems; ++blk) {
-        const float* src = x + blk * blockElems;
-        for (int j = 0; j < blockElems; j += 8) {
-            const __m256 r = _mm256_round_ps(_mm256_div_ps(_mm256_loadu_ps(src + j), divisor),
-                                             _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-            const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(r, lowest, _CMP_GE_OQ),
-                                                 _mm256_cmp_ps(r, highest, _CMP_LE_OQ));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(natural + j),
-                               _mm256_cvttps_epi32(_mm256_and_ps(r, inRange)));
+    const auto toInteger = [&](const float* src) {
+        const __m256 r = _mm256_round_ps(_mm256_div_ps(_mm256_loadu_ps(src), divisor),
+                                         _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(r, lowest, _CMP_GE_OQ),
+                                             _mm256_cmp_ps(r, highest, _CMP_LE_OQ));
+        return _mm256_cvttps_epi32(_mm256_and_ps(r, inRange));
+    };
+    const int blocks = cols / blockElems;
+    if (blockElems == 64 || blockElems == 32) {
+        // The kernel's lane order with shuffles rather than a scalar gather:
+        // this runs on the calling thread before every product.
+        const auto packPair = [](__m256i a, __m256i b) { // a then b, as 16-bit lanes
+            return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xd8);
+        };
+        const __m256i evensFirst = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        for (int blk = 0; blk < blocks; ++blk) {
+            const float* src = x + blk * blockElems;
+            auto* dst = reinterpret_cast<__m256i*>(xq + blk * blockElems);
+            if (blockElems == 32) {
+                const __m256i n0 = toInteger(src), n1 = toInteger(src + 8);
+                const __m256i n2 = toInteger(src + 16), n3 = toInteger(src + 24);
+                _mm256_storeu_si256(dst, packPair(n0, n2));
+                _mm256_storeu_si256(dst + 1, packPair(n1, n3));
+                continue;
+            }
+            // Even values (low nibbles) and odd ones of each run of sixteen.
+            __m256i even[4], odd[4];
+            for (int k = 0; k < 4; ++k) {
+                const __m256i a = _mm256_permutevar8x32_epi32(toInteger(src + 16 * k), evensFirst);
+                const __m256i b =
+                    _mm256_permutevar8x32_epi32(toInteger(src + 16 * k + 8), evensFirst);
+                even[k] = _mm256_permute2x128_si256(a, b, 0x20);
+                odd[k] = _mm256_permute2x128_si256(a, b, 0x31);
+            }
+            _mm256_storeu_si256(dst, packPair(even[0], even[2]));
+            _mm256_storeu_si256(dst + 1, packPair(even[1], even[3]));
+            _mm256_storeu_si256(dst + 2, packPair(odd[0], odd[2]));
+            _mm256_storeu_si256(dst + 3, packPair(odd[1], odd[3]));
         }
+        return scale;
+    }
+    alignas(32) std::int32_t natural[64];
+    for (int blk = 0; blk < blocks; ++blk) {
+        const float* src = x + blk * blockElems;
+        for (int j = 0; j < blockElems; j += 8)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(natural + j), toInteger(src + j));
         for (int i = 0; i < blockElems; ++i)
             xq[blk * blockElems + i] = static_cast<std::int16_t>(natural[order[i]]);
     }
