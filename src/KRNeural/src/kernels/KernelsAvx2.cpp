@@ -242,6 +242,19 @@ inline __m256 loadAffineTail(const std::byte* rowBase, std::size_t index, std::s
     return loadAffine8(Affine, padded, 0);
 }
 
+// The rows a pass reads, `distance` bytes ahead. Each pass walks several
+// streams (two rows' weights, scales and biases) and spends more time per byte
+// than a plain read, and the hardware prefetchers alone left one core reading
+// memory at half its streaming rate; about a kilobyte ahead keeps the loads
+// in flight. Prefetches never fault, so running past the tensor is harmless.
+constexpr std::size_t prefetchDistance = 1024;
+
+inline void prefetchAhead(const std::byte* start, std::size_t bytes, std::size_t distance) {
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(start) + distance;
+    for (std::size_t o = 0; o < bytes; o += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(from + o), _MM_HINT_T0);
+}
+
 // What every row of one product reads of the prepared input.
 struct IntegerInput {
     const std::int16_t* xq;
@@ -346,8 +359,16 @@ void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int 
     in.tailLanes = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
         _mm256_set1_epi32(static_cast<int>(in.rest)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     int r = r0;
-    for (; r + 2 <= r1; r += 2)
+    const std::size_t rowBytes = m.rowWords() * 4;
+    const std::size_t affineBytes = in.groups * (Affine == DType::F32 ? 4 : 2);
+    const std::size_t affineDistance = prefetchDistance * affineBytes / rowBytes;
+    for (; r + 2 <= r1; r += 2) {
+        const auto row = static_cast<std::size_t>(r);
+        prefetchAhead(m.packed + row * rowBytes, 2 * rowBytes, prefetchDistance);
+        prefetchAhead(m.scales + row * affineBytes, 2 * affineBytes, affineDistance);
+        prefetchAhead(m.biases + row * affineBytes, 2 * affineBytes, affineDistance);
         integerRows<Bits, Blocks, Affine, 2>(m, in, y + (r - r0), r);
+    }
     if (r < r1)
         integerRows<Bits, Blocks, Affine, 1>(m, in, y + (r - r0), r);
 }
