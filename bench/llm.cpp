@@ -235,7 +235,7 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
     // products of a 512-token prefill step (the runtime sets OpenBLAS to one
     // thread when it loads, and parallelises itself).
     openblas_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
-    const double sgemm = sgemmGflops(512, s.intermediate, s.hidden);
+    double sgemm = sgemmGflops(512, s.intermediate, s.hidden);
     // The bound read again next to the decode (and before the peak memory
     // is reset, which its buffer would otherwise count): on a shared machine
     // the bandwidth moves, and the ratio is taken against the best reading,
@@ -286,7 +286,6 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
     const double attentionFlops =
         c.layerCount * 4.0 * c.headCount * c.headDim * (tokens * (tokens + 1) / 2);
     const double flopsPerToken = 2.0 * model->linearParameterCount() + attentionFlops / tokens;
-    const double prefillRatio = prefillRate * flopsPerToken / (sgemm * 1e9);
     const double rss = peakRssMiB();
 
     Figures f;
@@ -294,10 +293,14 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
     f.decodeRate = decodeRate;
     f.bytesPerToken = static_cast<double>(model->weightBytesPerToken());
     f.prefillRate = prefillRate;
-    f.prefillRatio = prefillRatio;
     f.loadSeconds = loadSeconds;
     f.rss = rss;
     model.reset();
+    // The sgemm bound read again once the model is gone, and the better
+    // reading kept: one taken at a slow moment put prefill above the bound.
+    openblas_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
+    sgemm = std::max(sgemm, sgemmGflops(512, s.intermediate, s.hidden));
+    f.prefillRatio = prefillRate * flopsPerToken / (sgemm * 1e9);
     fs::remove_all(folder);
     return f;
 }
