@@ -1,41 +1,19 @@
 #include "KRNeural/ModelConfig.h"
 
+#include "ConfigJson.h"
 #include "KRNeural/Error.h"
 #include "ReadFile.h"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace kr::neural {
 
 namespace {
 
+using config_json::parseObject;
+using config_json::positiveInt;
 using nlohmann::json;
-
-json parseObject(const std::string& text, const char* file) {
-    json value;
-    try {
-        value = json::parse(text);
-    } catch (const json::exception& e) {
-        throw NeuralError(std::string(file) + " is not valid JSON (" + e.what() + ")");
-    }
-    if (!value.is_object())
-        throw NeuralError(std::string(file) + " is not a JSON object");
-    return value;
-}
-
-// Bounds keep a forged config from requesting absurd allocations.
-int positiveInt(const json& config, const char* key, int upperBound) {
-    auto it = config.find(key);
-    if (it == config.end() || !it->is_number_integer())
-        throw NeuralError(std::string("config.json: \"") + key + "\" is missing or not an integer");
-    const auto v = it->get<std::int64_t>();
-    if (v <= 0 || v > upperBound)
-        throw NeuralError(std::string("config.json: \"") + key + "\" is out of range");
-    return static_cast<int>(v);
-}
 
 double positiveNumber(const json& config, const char* key, double fallback) {
     auto it = config.find(key);
@@ -122,20 +100,7 @@ ModelConfig ModelConfig::parse(const std::string& configJson, const std::string&
     c.attentionBias = c.family == DecoderFamily::Qwen2;
     if (auto it = config.find("attention_bias"); it != config.end() && it->is_boolean())
         c.attentionBias = it->get<bool>();
-    if (auto it = config.find("quantization"); it != config.end() && !it->is_null()) {
-        if (!it->is_object())
-            throw NeuralError("config.json: \"quantization\" is not an object");
-        QuantizationConfig q;
-        q.groupSize = positiveInt(*it, "group_size", 1024);
-        q.bits = positiveInt(*it, "bits", 32);
-        if (q.bits != 4 && q.bits != 8)
-            throw NeuralError("config.json: unsupported quantization bits " +
-                              std::to_string(q.bits));
-        if (q.groupSize != 32 && q.groupSize != 64 && q.groupSize != 128)
-            throw NeuralError("config.json: unsupported quantization group_size " +
-                              std::to_string(q.groupSize));
-        c.quantization = q;
-    }
+    c.quantization = config_json::quantization(config);
     collectEos(config, "config.json", c.eosTokenIds);
     if (!generationConfig.empty())
         collectEos(parseObject(generationConfig, "generation_config.json"),

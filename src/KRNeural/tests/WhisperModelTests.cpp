@@ -165,6 +165,11 @@ TEST(WhisperModel, UnreadableFoldersFailWithTheReason) {
              "decoder_attention_heads": 4, "encoder_ffn_dim": 128, "decoder_ffn_dim": 128,
              "vocab_size": 51865})",
          "layers.2"},
+        // A group size the kernels do not implement is refused, not misread.
+        {R"({"d_model": 32, "encoder_layers": 2, "decoder_layers": 2, "encoder_attention_heads": 4,
+             "decoder_attention_heads": 4, "encoder_ffn_dim": 128, "decoder_ffn_dim": 128,
+             "vocab_size": 51865, "quantization": {"group_size": 256, "bits": 8}})",
+         "group_size 256"},
     };
     for (const auto& c : cases) {
         std::ofstream(model / "config.json") << c.config;

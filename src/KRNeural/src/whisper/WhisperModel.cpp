@@ -1,5 +1,6 @@
 #include "KRNeural/WhisperModel.h"
 
+#include "../ConfigJson.h"
 #include "../model/Linear.h"
 #include "../model/Ops.h"
 #include "KRNeural/Error.h"
@@ -10,26 +11,16 @@
 
 #include <cblas.h>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace kr::neural {
 
 namespace {
 
-int requirePositive(const nlohmann::json& j, const char* key, int limit) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number_integer())
-        throw NeuralError(std::string("config.json: \"") + key + "\" is missing or not an integer");
-    const auto v = it->get<long long>();
-    if (v <= 0 || v > limit)
-        throw NeuralError(std::string("config.json: \"") + key + "\" is out of range");
-    return static_cast<int>(v);
-}
+using config_json::positiveInt;
 
 int optionalPositive(const nlohmann::json& j, const char* key, int fallback, int limit) {
-    return j.contains(key) ? requirePositive(j, key, limit) : fallback;
+    return j.contains(key) ? positiveInt(j, key, limit) : fallback;
 }
 
 constexpr float layerNormEps = 1e-5f;
@@ -58,44 +49,28 @@ struct DecoderLayer {
 } // namespace
 
 WhisperConfig WhisperConfig::parse(const std::string& configJson) {
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(configJson);
-    } catch (const std::exception& e) {
-        throw NeuralError(std::string("config.json is not valid JSON: ") + e.what());
-    }
-    if (!j.is_object())
-        throw NeuralError("config.json is not an object");
+    const nlohmann::json j = config_json::parseObject(configJson, "config.json");
     WhisperConfig c;
     c.melBins = optionalPositive(j, "num_mel_bins", 80, 1024);
     if (c.melBins != 80 && c.melBins != 128)
         throw NeuralError("config.json: num_mel_bins must be 80 or 128");
-    c.modelSize = requirePositive(j, "d_model", 1 << 16);
-    c.encoderLayers = requirePositive(j, "encoder_layers", 256);
-    c.decoderLayers = requirePositive(j, "decoder_layers", 256);
-    c.encoderHeads = requirePositive(j, "encoder_attention_heads", 1024);
-    c.decoderHeads = requirePositive(j, "decoder_attention_heads", 1024);
-    c.encoderFfn = requirePositive(j, "encoder_ffn_dim", 1 << 18);
-    c.decoderFfn = requirePositive(j, "decoder_ffn_dim", 1 << 18);
+    c.modelSize = positiveInt(j, "d_model", 1 << 16);
+    c.encoderLayers = positiveInt(j, "encoder_layers", 256);
+    c.decoderLayers = positiveInt(j, "decoder_layers", 256);
+    c.encoderHeads = positiveInt(j, "encoder_attention_heads", 1024);
+    c.decoderHeads = positiveInt(j, "decoder_attention_heads", 1024);
+    c.encoderFfn = positiveInt(j, "encoder_ffn_dim", 1 << 18);
+    c.decoderFfn = positiveInt(j, "decoder_ffn_dim", 1 << 18);
     c.sourcePositions = optionalPositive(j, "max_source_positions", 1500, 1 << 16);
     c.targetPositions = optionalPositive(j, "max_target_positions", 448, 1 << 16);
-    c.vocabSize = requirePositive(j, "vocab_size", 1 << 24);
+    c.vocabSize = positiveInt(j, "vocab_size", 1 << 24);
     if (c.modelSize % c.encoderHeads != 0 || c.modelSize % c.decoderHeads != 0)
         throw NeuralError("config.json: d_model is not a multiple of the head count");
     // The front end always makes 30 s windows of 3000 frames, halved by the
     // second convolution.
     if (c.sourcePositions * 2 != whisper_audio::windowFrames)
         throw NeuralError("config.json: max_source_positions must be 1500");
-    if (auto it = j.find("quantization"); it != j.end() && !it->is_null()) {
-        if (!it->is_object())
-            throw NeuralError("config.json: \"quantization\" is not an object");
-        QuantizationConfig q;
-        q.groupSize = requirePositive(*it, "group_size", 1024);
-        q.bits = requirePositive(*it, "bits", 32);
-        if (q.bits != 4 && q.bits != 8)
-            throw NeuralError("config.json: unsupported quantization bits");
-        c.quantization = q;
-    }
+    c.quantization = config_json::quantization(j);
     return c;
 }
 
