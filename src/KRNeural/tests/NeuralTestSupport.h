@@ -73,6 +73,16 @@ inline std::filesystem::path makeTinyModel(const TempDir& dir, const std::string
     return folder;
 }
 
+// A file of raw little-endian floats, as the NumPy references write them.
+inline std::vector<float> readFloats(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<float> values;
+    float v;
+    while (in.read(reinterpret_cast<char*>(&v), sizeof v))
+        values.push_back(v);
+    return values;
+}
+
 // Logits of every position of `tokens` from the NumPy reference.
 inline std::vector<float> referenceLogits(const TempDir& dir, const std::filesystem::path& model,
                                           const std::vector<std::int32_t>& tokens) {
@@ -84,12 +94,7 @@ inline std::vector<float> referenceLogits(const TempDir& dir, const std::filesys
         runTool("reference_forward.py", "--model '" + model.string() + "' --tokens " + list +
                                             " --out '" + out.string() + "'");
     EXPECT_EQ(status, 0) << "reference_forward.py";
-    std::ifstream in(out, std::ios::binary);
-    std::vector<float> logits;
-    float v;
-    while (in.read(reinterpret_cast<char*>(&v), sizeof v))
-        logits.push_back(v);
-    return logits;
+    return readFloats(out);
 }
 
 inline double relativeError(const float* actual, const float* expected, std::size_t n) {

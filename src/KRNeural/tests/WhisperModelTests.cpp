@@ -22,15 +22,6 @@ const std::filesystem::path fixtures = KR_FIXTURES_DIR;
 const std::filesystem::path whisperTokenizer = fixtures / "tokenizers/whisper/hf-whisper-tiny";
 const std::filesystem::path melReference = fixtures / "whisper/mel_filters.npz";
 
-std::vector<float> readFloats(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<float> v;
-    float x;
-    while (in.read(reinterpret_cast<char*>(&x), sizeof x))
-        v.push_back(x);
-    return v;
-}
-
 // A gliding tone with a slow envelope and a little noise: energy in many mel
 // bins and a dynamic range beyond the front end's 8-decade clip.
 std::vector<float> testAudio(std::size_t count) {
