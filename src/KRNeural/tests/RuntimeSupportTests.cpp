@@ -5,6 +5,7 @@
 #include "KRNeural/KVCache.h"
 #include "KRNeural/ScratchPool.h"
 #include "KRNeural/ThreadPool.h"
+#include "KernelPaths.h"
 #include "kernels/Kernels.h"
 
 #include <atomic>
@@ -52,11 +53,7 @@ std::vector<std::byte> encodeAffine(DType type, std::vector<float>& values) {
     return out;
 }
 
-class QuantKernels : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override { kernels::setVectorKernelsEnabled(GetParam()); }
-    void TearDown() override { kernels::setVectorKernelsEnabled(true); }
-};
+class QuantKernels : public testing::KernelPathTest {};
 
 TEST_P(QuantKernels, MatvecAndDequantizationMatchTheAffineFormula) {
     const QuantCase cases[] = {
@@ -281,7 +278,7 @@ TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, QuantKernels, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Vector" : "Portable"; });
+                         testing::kernelPathName);
 
 TEST(ThreadPool, CoversEveryIndexOnceAcrossManyLoops) {
     ThreadPool pool(4);

@@ -2,6 +2,7 @@
 // softmax(Q K^T / sqrt(d)) V, on shapes that leave partial query groups, key
 // tiles and column panels, through the vector kernel and the sgemm fallback.
 #include "KRNeural/ThreadPool.h"
+#include "KernelPaths.h"
 #include "kernels/Kernels.h"
 #include "whisper/WhisperOps.h"
 
@@ -57,11 +58,7 @@ std::vector<double> referenceAttention(const std::vector<float>& q, const std::v
     return out;
 }
 
-class FullAttention : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override { kernels::setVectorKernelsEnabled(GetParam()); }
-    void TearDown() override { kernels::setVectorKernelsEnabled(true); }
-};
+class FullAttention : public testing::KernelPathTest {};
 
 TEST_P(FullAttention, MatchesADoublePrecisionSoftmaxOfScaledScores) {
     const AttentionCase cases[] = {
@@ -98,7 +95,7 @@ TEST_P(FullAttention, MatchesADoublePrecisionSoftmaxOfScaledScores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FullAttention, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Vector" : "Portable"; });
+                         testing::kernelPathName);
 
 } // namespace
 } // namespace kr::neural
