@@ -19,8 +19,7 @@ void halfMatvecAvx2(DType type, const std::byte* w, int cols, const float* x, fl
 void widenHalfAvx2(DType type, const std::byte* src, float* dst, std::size_t count);
 void narrowToHalfAvx2(const float* src, std::uint16_t* dst, std::size_t count);
 void halfMatvecTransposedAvx2(const std::uint16_t* w, int rows, int cols, const float* x, float* y);
-float quantizeInputAvx2(const float* x, int cols, int blockElems, const std::uint8_t* order,
-                        std::int16_t* xq);
+float quantizeInputAvx2(const float* x, int cols, int bits, std::int16_t* xq);
 void axpyAvx2(float a, const float* x, float* y, std::size_t n);
 
 namespace {
@@ -103,17 +102,19 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
     // The integer kernel reads only the sums and the 16-bit copy: the
     // permuted float copy would be work on the calling thread while the
     // workers wait.
-    const int fullBlocks = integerPath(m) ? 0 : m.cols / blockElems;
-    for (int blk = 0; blk < fullBlocks; ++blk) {
-        const float* src = x + blk * blockElems;
-        float* dst = prepared + blk * blockElems;
-        for (int i = 0; i < 8; ++i)
-            for (int k = 0; k < perWord; ++k)
-                dst[k * 8 + i] = src[i * perWord + k];
-    }
-    if (!integerPath(m))
+    const bool integer = integerPath(m);
+    if (!integer) {
+        const int fullBlocks = m.cols / blockElems;
+        for (int blk = 0; blk < fullBlocks; ++blk) {
+            const float* src = x + blk * blockElems;
+            float* dst = prepared + blk * blockElems;
+            for (int i = 0; i < 8; ++i)
+                for (int k = 0; k < perWord; ++k)
+                    dst[k * 8 + i] = src[i * perWord + k];
+        }
         for (int j = fullBlocks * blockElems; j < m.cols; ++j)
             prepared[j] = x[j];
+    }
     float* sums = prepared + m.cols;
     // Eight partial sums (group sizes are multiples of eight) rather than one
     // chain of dependent additions: this runs while the workers wait.
@@ -126,13 +127,17 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
         sums[g] = ((part[0] + part[4]) + (part[1] + part[5])) +
                   ((part[2] + part[6]) + (part[3] + part[7]));
     }
-    if (!integerPath(m))
+    if (!integer)
         return;
     // The input as 16-bit integers with one scale, ordered the way the vector
     // kernel unpacks a block of packed bytes into 16-bit lanes (low nibbles,
     // then high nibbles; in-lane unpacking of the two 128-bit halves).
     float* header = prepared + preparedIntegerOffset(m);
     auto* xq = reinterpret_cast<std::int16_t*>(header + 8);
+    if (haveAvx2) {
+        header[0] = quantizeInputAvx2(x, m.cols, m.bits, xq);
+        return;
+    }
     const int vectors = m.bits == 4 ? 4 : 2;
     std::uint8_t order[64];
     for (int v = 0; v < vectors; ++v)
@@ -140,10 +145,6 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
             const int byte = (p / 8) * 16 + (v % 2) * 8 + p % 8;
             order[v * 16 + p] = static_cast<std::uint8_t>(m.bits == 4 ? 2 * byte + v / 2 : byte);
         }
-    if (haveAvx2) {
-        header[0] = quantizeInputAvx2(x, m.cols, blockElems, order, xq);
-        return;
-    }
     float lanes[8] = {};
     int col = 0;
     for (; col + 8 <= m.cols; col += 8)

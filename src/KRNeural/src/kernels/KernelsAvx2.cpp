@@ -510,8 +510,7 @@ void widenHalfAvx2(DType type, const std::byte* src, float* dst, std::size_t cou
 // round to nearest, ties to even; out of range or NaN becomes 0), eight at a
 // time: it runs on the calling thread before every product while the workers
 // wait, once per layer on an input of the MLP's width.
-float quantizeInputAvx2(const float* x, int cols, int blockElems, const std::uint8_t* order,
-                        std::int16_t* xq) {
+float quantizeInputAvx2(const float* x, int cols, int bits, std::int16_t* xq) {
     const __m256 sign = _mm256_set1_ps(-0.0f);
     __m256 top = _mm256_setzero_ps();
     int col = 0;
@@ -536,47 +535,36 @@ float quantizeInputAvx2(const float* x, int cols, int blockElems, const std::uin
                                              _mm256_cmp_ps(r, highest, _CMP_LE_OQ));
         return _mm256_cvttps_epi32(_mm256_and_ps(r, inRange));
     };
+    // The kernel's lane order (see prepareInput) with shuffles rather than a
+    // scalar gather: this runs on the calling thread before every product.
+    const auto packPair = [](__m256i a, __m256i b) { // a then b, as 16-bit lanes
+        return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xd8);
+    };
+    const __m256i evensFirst = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const int blockElems = 256 / bits;
     const int blocks = cols / blockElems;
-    if (blockElems == 64 || blockElems == 32) {
-        // The kernel's lane order with shuffles rather than a scalar gather:
-        // this runs on the calling thread before every product.
-        const auto packPair = [](__m256i a, __m256i b) { // a then b, as 16-bit lanes
-            return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xd8);
-        };
-        const __m256i evensFirst = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-        for (int blk = 0; blk < blocks; ++blk) {
-            const float* src = x + blk * blockElems;
-            auto* dst = reinterpret_cast<__m256i*>(xq + blk * blockElems);
-            if (blockElems == 32) {
-                const __m256i n0 = toInteger(src), n1 = toInteger(src + 8);
-                const __m256i n2 = toInteger(src + 16), n3 = toInteger(src + 24);
-                _mm256_storeu_si256(dst, packPair(n0, n2));
-                _mm256_storeu_si256(dst + 1, packPair(n1, n3));
-                continue;
-            }
-            // Even values (low nibbles) and odd ones of each run of sixteen.
-            __m256i even[4], odd[4];
-            for (int k = 0; k < 4; ++k) {
-                const __m256i a = _mm256_permutevar8x32_epi32(toInteger(src + 16 * k), evensFirst);
-                const __m256i b =
-                    _mm256_permutevar8x32_epi32(toInteger(src + 16 * k + 8), evensFirst);
-                even[k] = _mm256_permute2x128_si256(a, b, 0x20);
-                odd[k] = _mm256_permute2x128_si256(a, b, 0x31);
-            }
-            _mm256_storeu_si256(dst, packPair(even[0], even[2]));
-            _mm256_storeu_si256(dst + 1, packPair(even[1], even[3]));
-            _mm256_storeu_si256(dst + 2, packPair(odd[0], odd[2]));
-            _mm256_storeu_si256(dst + 3, packPair(odd[1], odd[3]));
-        }
-        return scale;
-    }
-    alignas(32) std::int32_t natural[64];
     for (int blk = 0; blk < blocks; ++blk) {
         const float* src = x + blk * blockElems;
-        for (int j = 0; j < blockElems; j += 8)
-            _mm256_store_si256(reinterpret_cast<__m256i*>(natural + j), toInteger(src + j));
-        for (int i = 0; i < blockElems; ++i)
-            xq[blk * blockElems + i] = static_cast<std::int16_t>(natural[order[i]]);
+        auto* dst = reinterpret_cast<__m256i*>(xq + blk * blockElems);
+        if (bits == 8) {
+            const __m256i n0 = toInteger(src), n1 = toInteger(src + 8);
+            const __m256i n2 = toInteger(src + 16), n3 = toInteger(src + 24);
+            _mm256_storeu_si256(dst, packPair(n0, n2));
+            _mm256_storeu_si256(dst + 1, packPair(n1, n3));
+            continue;
+        }
+        // Even values (low nibbles) and odd ones of each run of sixteen.
+        __m256i even[4], odd[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m256i a = _mm256_permutevar8x32_epi32(toInteger(src + 16 * k), evensFirst);
+            const __m256i b = _mm256_permutevar8x32_epi32(toInteger(src + 16 * k + 8), evensFirst);
+            even[k] = _mm256_permute2x128_si256(a, b, 0x20);
+            odd[k] = _mm256_permute2x128_si256(a, b, 0x31);
+        }
+        _mm256_storeu_si256(dst, packPair(even[0], even[2]));
+        _mm256_storeu_si256(dst + 1, packPair(even[1], even[3]));
+        _mm256_storeu_si256(dst + 2, packPair(odd[0], odd[2]));
+        _mm256_storeu_si256(dst + 3, packPair(odd[1], odd[3]));
     }
     return scale;
 }
