@@ -73,7 +73,6 @@ private:
     // and a participant that reports after that wakes it.
     alignas(64) std::atomic<bool> callerSleeping_{false};
     std::atomic<std::uint32_t> callerWake_{0};
-    char padding_[64 - sizeof(std::atomic<bool>) - sizeof(std::atomic<std::uint32_t>)];
 };
 
 } // namespace kr::neural
