@@ -12,8 +12,10 @@
 namespace kr::bench {
 
 // GFLOP/s of C (m x n) = A (m x k) times B (n x k) transposed, the layout of a
-// linear layer's product; best of twelve, on the library's present threads.
-inline double sgemmGflops(int m, int n, int k) {
+// linear layer's product; best of twelve, with the library on `threads`
+// threads (a process-wide setting that it leaves so).
+inline double sgemmGflops(int threads, int m, int n, int k) {
+    openblas_set_num_threads(threads);
     std::vector<float> a(static_cast<std::size_t>(m) * k, 0.5f),
         b(static_cast<std::size_t>(n) * k, 0.25f), c(static_cast<std::size_t>(m) * n);
     double best = 0.0;

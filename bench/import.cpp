@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <chrono>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -40,7 +39,7 @@ int main(int argc, char** argv) {
     kr::bench::resetPeakRss();
     const long baseline = kr::bench::statusKiB("VmRSS");
 
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = kr::bench::Clock::now();
     int64_t total = 0;
     {
         auto gate = std::make_shared<kr::ReadAhead>(60);
@@ -52,8 +51,7 @@ int main(int argc, char** argv) {
         controller.stop().waitForFinished();
         total = controller.totalSampleCount();
     }
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double wall = kr::bench::secondsSince(t0);
     const long peak = kr::bench::statusKiB("VmHWM");
 
     if (total < int64_t(seconds * 16000 * 0.99)) {

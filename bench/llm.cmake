@@ -4,3 +4,5 @@ set(BLA_VENDOR OpenBLAS)
 find_package(BLAS REQUIRED)
 add_executable(llm ${CMAKE_CURRENT_LIST_DIR}/llm.cpp)
 target_link_libraries(llm PRIVATE KRNeural nlohmann_json::nlohmann_json ${BLAS_LIBRARIES})
+# The generator writes F16 scales with the runtime's own conversion.
+target_include_directories(llm PRIVATE ${PROJECT_SOURCE_DIR}/src/KRNeural/src)

@@ -3,6 +3,7 @@
 // 4-bit models shaped like the 0.5B and 1.5B Qwen2.5 models: decode and
 // prefill speed, how close they come to the memory and sgemm bounds, load
 // time and peak resident memory.
+#include "Half.h"
 #include "KRNeural/Generation.h"
 #include "KRNeural/LanguageModel.h"
 #include "KRNeural/ThreadPool.h"
@@ -43,19 +44,6 @@ std::uint64_t splitmix(std::uint64_t& state) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
-}
-
-std::uint16_t floatToHalf(float f) {
-    // Only for the moderate, normal values written here.
-    std::uint32_t x;
-    std::memcpy(&x, &f, 4);
-    const std::uint32_t sign = (x >> 16) & 0x8000u;
-    const int exponent = static_cast<int>((x >> 23) & 0xff) - 127 + 15;
-    const std::uint32_t mantissa = (x >> 13) & 0x3ffu;
-    if (exponent <= 0)
-        return static_cast<std::uint16_t>(sign);
-    return static_cast<std::uint16_t>(sign | (static_cast<std::uint32_t>(exponent) << 10) |
-                                      mantissa);
 }
 
 struct Planned {
@@ -234,8 +222,8 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
     // The sgemm bound: OpenBLAS on all cores, on the shape of the largest
     // products of a 512-token prefill step (the runtime sets OpenBLAS to one
     // thread when it loads, and parallelises itself).
-    openblas_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
-    double sgemm = sgemmGflops(512, s.intermediate, s.hidden);
+    const auto cores = static_cast<int>(std::thread::hardware_concurrency());
+    double sgemm = sgemmGflops(cores, 512, s.intermediate, s.hidden);
     // The bound read again next to the decode (and before the peak memory
     // is reset, which its buffer would otherwise count): on a shared machine
     // the bandwidth moves, and the ratio is taken against the best reading,
@@ -298,8 +286,7 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
     model.reset();
     // The sgemm bound read again once the model is gone, and the better
     // reading kept: one taken at a slow moment put prefill above the bound.
-    openblas_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
-    sgemm = std::max(sgemm, sgemmGflops(512, s.intermediate, s.hidden));
+    sgemm = std::max(sgemm, sgemmGflops(cores, 512, s.intermediate, s.hidden));
     f.prefillRatio = prefillRate * flopsPerToken / (sgemm * 1e9);
     fs::remove_all(folder);
     return f;

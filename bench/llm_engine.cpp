@@ -17,7 +17,6 @@
 #include <QCoroTask>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -25,12 +24,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 const kr::TextWatermark benchMark{1, 0xB3AC4u, 4, 30};
 
@@ -47,11 +40,11 @@ double decodeSecondsPerToken(kr::neural::LanguageModel& model, bool watermarked,
     kr::neural::TokenIterator it(model, cache, prompt, processor.get(),
                                  kr::neural::TemperatureSampler(0.3f, 1), options);
     it.next(); // the prompt's prefill is not decoding
-    const auto start = Clock::now();
+    const auto start = kr::bench::Clock::now();
     int n = 0;
     while (it.next())
         ++n;
-    return seconds(Clock::now() - start) / std::max(n, 1);
+    return kr::bench::secondsSince(start) / std::max(n, 1);
 }
 
 // Seconds one watermarked step's processing takes on real logits, the
@@ -66,9 +59,9 @@ double watermarkStepSeconds(kr::neural::LanguageModel& model, int steps) {
     double total = 0;
     for (int i = 0; i < steps; ++i) {
         std::copy(logits.begin(), logits.end(), work.begin());
-        const auto start = Clock::now();
+        const auto start = kr::bench::Clock::now();
         w.process(work);
-        total += seconds(Clock::now() - start);
+        total += kr::bench::secondsSince(start);
         w.didSample(200 + i);
     }
     return total / steps;
@@ -151,9 +144,9 @@ int main(int argc, char** argv) {
         for (int i = 1; i < sections.size(); ++i) {
             if (!reuse) // a request without a context drops the kept prefix
                 await(engine.generateText(system, QStringLiteral("x"), 1));
-            const auto start = Clock::now();
+            const auto start = kr::bench::Clock::now();
             await(engine.generateText(system, transcript, sections[i]));
-            total += seconds(Clock::now() - start);
+            total += kr::bench::secondsSince(start);
             generated += engine.lastRequest().generatedTokens;
         }
         await(engine.unload());

@@ -53,7 +53,7 @@ std::vector<float> signal() {
 void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& threadCounts) {
     const fs::path folder = root / s.name;
     const std::string make =
-        std::string("/usr/bin/python3 '") + KR_TOOLS_DIR + "/make_tiny_whisper.py' --out '" +
+        std::string(KR_PYTHON) + " '" + KR_TOOLS_DIR + "/make_tiny_whisper.py' --out '" +
         folder.string() + "' --tokenizer '" + KR_FIXTURES_DIR +
         "/tokenizers/whisper/hf-whisper-tiny' --d " + std::to_string(s.d) + " --heads " +
         std::to_string(s.heads) + " --encoder-layers " + std::to_string(s.layers) +
@@ -67,8 +67,7 @@ void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& thre
     for (unsigned threads : threadCounts) {
         // The sgemm bound on as many threads, on the shape of the encoder's
         // MLP product (the model sets OpenBLAS to one thread when it loads).
-        openblas_set_num_threads(static_cast<int>(threads));
-        double sgemm = sgemmGflops(1500, 4 * s.d, s.d);
+        double sgemm = sgemmGflops(static_cast<int>(threads), 1500, 4 * s.d, s.d);
         ThreadPool pool(threads);
         auto model = WhisperModel::load(folder, pool);
         const auto& c = model->config();
@@ -86,8 +85,7 @@ void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& thre
         // Read the bound again after the encoder, and keep the better one:
         // on a shared machine a single reading can come from a slow moment
         // and flatter the ratio.
-        openblas_set_num_threads(static_cast<int>(threads));
-        sgemm = std::max(sgemm, sgemmGflops(1500, 4 * s.d, s.d));
+        sgemm = std::max(sgemm, sgemmGflops(static_cast<int>(threads), 1500, 4 * s.d, s.d));
         openblas_set_num_threads(1);
         // Best of three passes of 100 tokens, each from a fresh sequence.
         constexpr int tokens = 100;
