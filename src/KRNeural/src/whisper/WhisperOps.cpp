@@ -140,15 +140,10 @@ __attribute__((target("avx2,fma"))) void geluAvx2(float* x, std::size_t b, std::
 void geluBaseline(float* x, std::size_t b, std::size_t e) {
     geluRange<F4, I4>(x, b, e);
 }
-
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
-}
 } // namespace
 
 float softmaxUnnormalised(float* row, int length) {
-    return hasAvx2() ? softmaxAvx2(row, length) : softmaxBaseline(row, length);
+    return kernels::usingAvx2() ? softmaxAvx2(row, length) : softmaxBaseline(row, length);
 }
 
 void layerNorm(const float* x, const float* weight, const float* bias, int rows, int size,
@@ -177,7 +172,7 @@ void layerNorm(const float* x, const float* weight, const float* bias, int rows,
 
 void gelu(float* x, std::size_t n, ThreadPool& pool) {
     pool.parallelFor(n, 16384, [&](std::size_t b, std::size_t e) {
-        if (hasAvx2())
+        if (kernels::usingAvx2())
             geluAvx2(x, b, e);
         else
             geluBaseline(x, b, e);
