@@ -40,6 +40,19 @@ void LayerCache::reserveMore(int count) {
     capacity_ = grown;
 }
 
+void LayerCache::append(const float* keys, const float* values, int count, std::size_t rowStride) {
+    reserveMore(count);
+    const auto rowFloats = static_cast<std::size_t>(headDim_);
+    for (int t = 0; t < count; ++t)
+        for (int h = 0; h < kvHeads_; ++h) {
+            const std::size_t src = static_cast<std::size_t>(t) * rowStride + h * rowFloats;
+            const std::size_t dst = static_cast<std::size_t>(offset_ + t) * rowFloats;
+            std::memcpy(this->keys(h) + dst, keys + src, sizeof(float) * rowFloats);
+            std::memcpy(this->values(h) + dst, values + src, sizeof(float) * rowFloats);
+        }
+    offset_ += count;
+}
+
 int KVCache::trim(int n) {
     int dropped = 0;
     for (auto& l : layers_)

@@ -182,15 +182,7 @@ std::vector<float> LanguageModel::forward(std::span<const std::int32_t> tokens, 
         }
         applyRope(q.data(), rows, c.headCount, c.headDim, rope);
         applyRope(k.data(), rows, c.kvHeadCount, c.headDim, rope);
-        for (int t = 0; t < rows; ++t)
-            for (int g = 0; g < c.kvHeadCount; ++g) {
-                const std::size_t src =
-                    static_cast<std::size_t>(t) * kvSize + static_cast<std::size_t>(g) * c.headDim;
-                const std::size_t dst = static_cast<std::size_t>(first + t) * c.headDim;
-                std::memcpy(lc.keys(g) + dst, k.data() + src, sizeof(float) * c.headDim);
-                std::memcpy(lc.values(g) + dst, v.data() + src, sizeof(float) * c.headDim);
-            }
-        lc.advance(rows);
+        lc.append(k.data(), v.data(), rows, kvSize);
         attention(q.data(), rows, c.headCount, lc, attended.data(), m.pool);
         applyLinear(l.o, attended.data(), rows, x.data(), m.pool);
         for (std::size_t i = 0; i < n * hidden; ++i)

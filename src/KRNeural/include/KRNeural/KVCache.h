@@ -41,6 +41,10 @@ public:
         return values_.data() + static_cast<std::size_t>(h) * capacity_ * headDim_;
     }
     void advance(int count) { offset_ += count; }
+    // Appends `count` positions given as the rows of a key and a value
+    // projection (each head's `headDim` values in turn, rows `rowStride`
+    // floats apart), growing the storage as needed.
+    void append(const float* keys, const float* values, int count, std::size_t rowStride);
 
 private:
     int kvHeads_;

@@ -333,18 +333,20 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
         LayerCache& cache = self_.layer(li);
         layerNorm(x.data(), l.selfNorm.weight.data(), l.selfNorm.bias.data(), rows, d, layerNormEps,
                   h.data(), pool);
-        applyLinear(l.self.q, h.data(), rows, q.data(), pool);
-        applyLinear(l.self.k, h.data(), rows, k.data(), pool);
-        applyLinear(l.self.v, h.data(), rows, v.data(), pool);
-        cache.reserveMore(rows);
-        for (int r = 0; r < rows; ++r)
-            for (int g = 0; g < heads; ++g) {
-                const std::size_t src = static_cast<std::size_t>(r) * d + g * hd;
-                const std::size_t dst = static_cast<std::size_t>(offset + r) * hd;
-                std::memcpy(cache.keys(g) + dst, k.data() + src, sizeof(float) * hd);
-                std::memcpy(cache.values(g) + dst, v.data() + src, sizeof(float) * hd);
+        if (rows <= matvecRowLimit) {
+            // One parallel loop and one prepared input for the three.
+            for (int r = 0; r < rows; ++r) {
+                const std::size_t at = static_cast<std::size_t>(r) * d;
+                const Linear* layers[] = {&l.self.q, &l.self.k, &l.self.v};
+                float* outputs[] = {q.data() + at, k.data() + at, v.data() + at};
+                applyLinearsToRow(layers, h.data() + at, outputs, pool);
             }
-        cache.advance(rows);
+        } else {
+            applyLinear(l.self.q, h.data(), rows, q.data(), pool);
+            applyLinear(l.self.k, h.data(), rows, k.data(), pool);
+            applyLinear(l.self.v, h.data(), rows, v.data(), pool);
+        }
+        cache.append(k.data(), v.data(), rows, static_cast<std::size_t>(d));
         attention(q.data(), rows, heads, cache, a.data(), pool);
         applyLinear(l.self.out, a.data(), rows, h.data(), pool);
         for (std::size_t i = 0; i < size; ++i)
@@ -360,7 +362,7 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
         const std::uint16_t* values = crossValues_[li].data();
         pool.parallelFor(
             static_cast<std::size_t>(rows) * heads, 1, [&](std::size_t b, std::size_t e) {
-                std::vector<float> s(static_cast<std::size_t>(n));
+                auto s = ScratchPool::shared().acquire(static_cast<std::size_t>(n));
                 for (std::size_t task = b; task < e; ++task) {
                     const int r = static_cast<int>(task / heads);
                     const int g = static_cast<int>(task % heads);
