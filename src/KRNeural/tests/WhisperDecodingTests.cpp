@@ -48,7 +48,6 @@ public:
     std::map<std::int64_t, int> attempts;
     std::vector<std::vector<TokenId>> sampledPerAttempt;
 
-    int vocabSize() const override { return static_cast<int>(tokenizer().vocabularySize()); }
     void beginWindow(const float*, std::size_t, std::int64_t seekFrames) override {
         seek_ = seekFrames;
         windows.push_back(seekFrames);
@@ -63,7 +62,7 @@ public:
         fed_.push_back(token);
         if (fed_.size() > 3)
             sampledPerAttempt.back().push_back(token);
-        std::vector<float> logits(static_cast<std::size_t>(vocabSize()), -30.0f);
+        std::vector<float> logits(tokenizer().vocabularySize(), -30.0f);
         const Plan plan = script(seek_, attempts[seek_]);
         if (fed_.size() == 1) { // after start-of-transcript: language and silence
             logits[*sp().languageToken("de")] = 5;

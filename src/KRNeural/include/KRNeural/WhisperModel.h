@@ -77,7 +77,6 @@ public:
         std::vector<float> feed(const std::vector<std::int32_t>& tokens);
         // Forgets the fed tokens; the cross-attention cache is kept.
         void reset();
-        int length() const;
 
     private:
         friend class WhisperModel;

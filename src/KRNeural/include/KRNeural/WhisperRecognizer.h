@@ -70,7 +70,6 @@ public:
 class WhisperLogitSource {
 public:
     virtual ~WhisperLogitSource();
-    virtual int vocabSize() const = 0;
     // Prepares the 30 s window that starts `seekFrames` mel frames (10 ms
     // each) into the audio; samples past `count` are silence.
     virtual void beginWindow(const float* samples, std::size_t count, std::int64_t seekFrames) = 0;
@@ -103,7 +102,6 @@ struct WhisperRecognizerConfig {
     std::optional<std::filesystem::path> modelFolder;
     // The runtime never downloads; a configuration that asks to is refused.
     bool download = false;
-    bool verbose = false;
     // 0: chosen by the model's width (one for tiny models, else up to 8).
     unsigned threads = 0;
 };
@@ -118,9 +116,6 @@ public:
 
     // The decoder's token budget per window: half its context.
     int maxTokenContext() const;
-    const Tokenizer& tokenizer() const { return tokenizer_; }
-    const WhisperSpecialTokens& specialTokens() const { return specials_; }
-    const WhisperModel& model() const { return *model_; }
 
     std::vector<WhisperResult> transcribe(std::span<const float> samples,
                                           const WhisperDecodingOptions& options,

@@ -284,10 +284,6 @@ WhisperModel::Sequence WhisperModel::startSequence(const std::vector<float>& enc
     return s;
 }
 
-int WhisperModel::Sequence::length() const {
-    return self_.offset();
-}
-
 void WhisperModel::Sequence::reset() {
     self_.trim(self_.offset());
 }

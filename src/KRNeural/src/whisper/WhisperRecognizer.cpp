@@ -19,7 +19,6 @@ class ModelSource : public WhisperLogitSource {
 public:
     ModelSource(const WhisperModel& model, ThreadPool& pool) : model_(model), pool_(pool) {}
 
-    int vocabSize() const override { return model_.config().vocabSize; }
     void beginWindow(const float* samples, std::size_t count, std::int64_t seekFrames) override {
         const auto mel = whisper_audio::logMel(
             samples, count, static_cast<std::size_t>(seekFrames) * whisper_audio::hopLength,

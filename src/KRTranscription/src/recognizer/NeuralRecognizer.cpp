@@ -82,7 +82,6 @@ std::unique_ptr<RecognizerPipeline> makeNeuralRecognizer(const RecognizerConfigu
     if (config.modelFolder)
         c.modelFolder = std::filesystem::path(config.modelFolder->toStdString());
     c.download = config.download;
-    c.verbose = config.verboseInfoLogging;
     return std::make_unique<NeuralPipeline>(neural::WhisperRecognizer::create(c));
 }
 
