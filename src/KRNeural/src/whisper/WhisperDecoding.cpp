@@ -43,6 +43,16 @@ float logSumExp(const float* v, std::size_t n) {
     return top + static_cast<float>(std::log(sum));
 }
 
+float logSumExp(const std::vector<float>& v) {
+    return logSumExp(v.data(), v.size());
+}
+
+// One entry of the log-softmax whose normaliser is `logSum`: decoding needs
+// only the sampled token's, not the whole vocabulary's.
+float logProb(const std::vector<float>& logits, TokenId id, float logSum) {
+    return logits[id] == masked ? masked : logits[id] - logSum;
+}
+
 struct Attempt {
     std::vector<TokenId> tokens; // sampled, without the prompt and end-of-text
     double temperature = 0;
@@ -70,9 +80,8 @@ public:
         source_.resetSequence();
         std::vector<float> logits = source_.feed(s_.startOfTranscript);
         checkSize(logits);
-        std::vector<float> logprobs;
-        logSoftmax(logits, logprobs);
-        a.noSpeechProb = std::exp(static_cast<double>(logprobs[s_.noSpeech]));
+        a.noSpeechProb =
+            std::exp(static_cast<double>(logProb(logits, s_.noSpeech, logSumExp(logits))));
         if (!language && o_.detectLanguage) {
             TokenId best = -1;
             for (const auto& [code, id] : s_.languages)
@@ -98,9 +107,9 @@ public:
                 throw WhisperCancelled();
             checkSize(logits);
             suppress(logits, a.tokens);
-            logSoftmax(logits, logprobs);
+            const float logSum = logSumExp(logits);
             const TokenId next = temperature <= 0 ? argmax(logits) : sample(logits, temperature);
-            const double lp = logprobs[next];
+            const double lp = logProb(logits, next, logSum);
             if (first) {
                 a.firstLogProb = lp;
                 first = false;
