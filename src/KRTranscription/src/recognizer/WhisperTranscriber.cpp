@@ -15,10 +15,8 @@ WhisperTranscriber::WhisperTranscriber(QString model, std::optional<QUrl> modelF
       factory_(std::move(factory)), loader_(QStringLiteral("WhisperTranscriber load")),
       executor_(QStringLiteral("WhisperTranscriber")) {}
 
-WhisperTranscriber::~WhisperTranscriber() {
-    executor_.waitForIdle();
-    loader_.waitForIdle();
-}
+// The executors, declared last, are destroyed first and wait for their jobs.
+WhisperTranscriber::~WhisperTranscriber() = default;
 
 RecognizerConfiguration WhisperTranscriber::configuration() const {
     RecognizerConfiguration c;
@@ -26,8 +24,6 @@ RecognizerConfiguration WhisperTranscriber::configuration() const {
         c.modelFolder = modelFolder_->toLocalFile();
     else
         c.modelName = modelName_;
-    c.download = false;
-    c.verboseInfoLogging = true;
     return c;
 }
 
@@ -69,26 +65,9 @@ QFuture<void> WhisperTranscriber::release() {
 
 RecognizerDecodingOptions
 WhisperTranscriber::decodingOptions(const RecognizerPipeline& pipe) const {
+    // Every other option keeps the value the options type fixes.
     RecognizerDecodingOptions o;
-    o.verbose = false;
-    o.translate = false;
-    o.language.reset();
-    o.temperature = 0.0;
-    o.temperatureIncrementOnFallback = 0.2;
-    o.temperatureFallbackCount = 5;
     o.sampleLength = pipe.maxTokenContext();
-    o.topK = 5;
-    o.usePrefillPrompt = true;
-    o.detectLanguage = true;
-    o.skipSpecialTokens = false;
-    o.withoutTimestamps = false;
-    o.wordTimestamps = false;
-    o.windowClipTime = 1.0;
-    o.suppressBlank = false;
-    o.compressionRatioThreshold = 2.4;
-    o.logProbThreshold = -1.0;
-    o.firstTokenLogProbThreshold = -1.5;
-    o.noSpeechThreshold = 0.6;
     return o;
 }
 
