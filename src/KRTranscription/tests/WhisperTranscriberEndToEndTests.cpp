@@ -1,3 +1,4 @@
+#include "KRNeural/WhisperRecognizer.h"
 #include "KRTranscription/Futures.h"
 #include "KRTranscription/StreamingTranscriber.h"
 #include "KRTranscription/TranscriptAccumulator.h"
@@ -5,10 +6,8 @@
 #include "StreamingTestSupport.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -22,39 +21,6 @@ using namespace kr::transcription;
 namespace {
 
 const std::string sourceDir = KR_SOURCE_DIR;
-
-// 16-bit PCM WAV as 16 kHz mono floats (linear interpolation).
-std::vector<float> readSpeech(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    if (bytes.size() < 44)
-        return {};
-    const qsizetype data = bytes.indexOf("data");
-    if (data < 0)
-        return {};
-    std::uint32_t rate = 0;
-    for (int i = 3; i >= 0; --i)
-        rate = (rate << 8) | static_cast<unsigned char>(bytes.at(24 + i));
-    const char* pcm = bytes.constData() + data + 8;
-    const std::size_t n = static_cast<std::size_t>(bytes.size() - data - 8) / 2;
-    std::vector<float> in(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::int16_t v;
-        std::memcpy(&v, pcm + 2 * i, 2);
-        in[i] = v / 32768.0f;
-    }
-    const double step = rate / 16000.0;
-    std::vector<float> out(static_cast<std::size_t>(static_cast<double>(n) / step));
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double pos = static_cast<double>(i) * step;
-        const auto j = static_cast<std::size_t>(pos);
-        const float b = j + 1 < n ? in[j + 1] : in[j];
-        out[i] = in[j] + (b - in[j]) * static_cast<float>(pos - static_cast<double>(j));
-    }
-    return out;
-}
 
 long residentKiB() {
     std::ifstream status("/proc/self/status");
@@ -100,7 +66,7 @@ TEST(WhisperTranscriberEndToEnd, SpokenFileImportsDeterministically) {
                              "' --tokenizer '" KR_FIXTURES_DIR
                              "/tokenizers/whisper/hf-whisper-tiny' --d 64 --target-positions 64";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    const auto speech = readSpeech(wav);
+    const auto speech = kr::neural::readWav16k(wav.toStdString());
     ASSERT_GT(speech.size(), 16000u);
 
     const long before = residentKiB();
