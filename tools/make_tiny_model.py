@@ -82,6 +82,20 @@ def quantize(w, bits, group_size, dtype_name):
     return packed, (scale_bytes, tag), (bias_bytes, tag)
 
 
+def store_matrix(tensors, prefix, w, bits, group_size, dtype_name):
+    """Stores w as prefix.weight: packed words with per-group scales and
+    biases when bits is set, else in dtype_name."""
+    if bits:
+        packed, (sb, tag), (bb, _) = quantize(w, bits, group_size, dtype_name)
+        groups = (w.shape[0], w.shape[1] // group_size)
+        tensors[prefix + ".weight"] = (packed.tobytes(), "U32", packed.shape)
+        tensors[prefix + ".scales"] = (sb, tag, groups)
+        tensors[prefix + ".biases"] = (bb, tag, groups)
+    else:
+        data, tag = encode(w, dtype_name)
+        tensors[prefix + ".weight"] = (data, tag, w.shape)
+
+
 def write_safetensors(path, tensors):
     header = {}
     offset = 0
@@ -181,14 +195,7 @@ def main():
 
     def linear(name, out, inp, bias=False):
         w = rng.standard_normal((out, inp)).astype(np.float32) / np.sqrt(inp)
-        if quantized:
-            packed, scales, biases = quantize(w, args.bits, args.group_size, args.dtype)
-            tensors[name + ".weight"] = (packed.tobytes(), "U32", packed.shape)
-            tensors[name + ".scales"] = (scales[0], scales[1], (out, inp // args.group_size))
-            tensors[name + ".biases"] = (biases[0], biases[1], (out, inp // args.group_size))
-        else:
-            data, tag = encode(w, args.dtype)
-            tensors[name + ".weight"] = (data, tag, (out, inp))
+        store_matrix(tensors, name, w, args.bits, args.group_size, args.dtype)
         if bias:
             data, tag = encode(0.5 * rng.standard_normal(out).astype(np.float32), args.dtype)
             tensors[name + ".bias"] = (data, tag, (out,))
@@ -199,16 +206,7 @@ def main():
 
     # Embedding rows of unit scale keep the activations of order one.
     emb = rng.standard_normal((args.vocab, args.hidden)).astype(np.float32)
-    if quantized:
-        packed, scales, biases = quantize(emb, args.bits, args.group_size, args.dtype)
-        tensors["model.embed_tokens.weight"] = (packed.tobytes(), "U32", packed.shape)
-        tensors["model.embed_tokens.scales"] = (scales[0], scales[1],
-                                                (args.vocab, args.hidden // args.group_size))
-        tensors["model.embed_tokens.biases"] = (biases[0], biases[1],
-                                                (args.vocab, args.hidden // args.group_size))
-    else:
-        data, tag = encode(emb, args.dtype)
-        tensors["model.embed_tokens.weight"] = (data, tag, (args.vocab, args.hidden))
+    store_matrix(tensors, "model.embed_tokens", emb, args.bits, args.group_size, args.dtype)
     qwen2 = args.family == "qwen2"
     for i in range(args.layers):
         pre = "model.layers.%d." % i

@@ -22,7 +22,7 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_tiny_model import encode, quantize, write_safetensors  # noqa: E402
+from make_tiny_model import encode, store_matrix, write_safetensors  # noqa: E402
 from reference_forward import read_weights  # noqa: E402
 
 LINEAR_SUFFIXES = ("q_proj.weight", "k_proj.weight", "v_proj.weight", "out_proj.weight",
@@ -40,12 +40,8 @@ def quantize_folder(args):
         w = np.asarray(array, dtype=np.float32)
         if (args.bits and name.endswith(LINEAR_SUFFIXES) and w.ndim == 2
                 and w.shape[1] % args.group_size == 0):
-            prefix = name[:-len(".weight")]
-            packed, (sb, tag), (bb, _) = quantize(w, args.bits, args.group_size, args.dtype)
-            groups = (w.shape[0], w.shape[1] // args.group_size)
-            tensors[prefix + ".weight"] = (packed.tobytes(), "U32", packed.shape)
-            tensors[prefix + ".scales"] = (sb, tag, groups)
-            tensors[prefix + ".biases"] = (bb, tag, groups)
+            store_matrix(tensors, name[:-len(".weight")], w, args.bits, args.group_size,
+                         args.dtype)
         else:
             data, tag = encode(w, args.dtype)
             tensors[name] = (data, tag, w.shape)
@@ -100,20 +96,14 @@ def main():
 
     def linear(name, out, inp, bias=True):
         w = rng.standard_normal((out, inp)).astype(np.float32) * args.scale
-        if args.bits:
-            packed, (sb, tag), (bb, _) = quantize(w, args.bits, args.group_size, args.dtype)
-            tensors[name + ".weight"] = (packed.tobytes(), "U32", packed.shape)
-            tensors[name + ".scales"] = (sb, tag, (out, inp // args.group_size))
-            tensors[name + ".biases"] = (bb, tag, (out, inp // args.group_size))
-        else:
-            data, tag = encode(w, args.dtype)
-            tensors[name + ".weight"] = (data, tag, (out, inp))
+        store_matrix(tensors, name, w, args.bits, args.group_size, args.dtype)
         if bias:
             dense(name + ".bias", (out,), 0.05)
 
     def norm(name):
         w = 1.0 + rng.standard_normal(d).astype(np.float32) * 0.1
-        tensors[name + ".weight"] = (encode(w, args.dtype)[0], encode(w, args.dtype)[1], (d,))
+        data, tag = encode(w, args.dtype)
+        tensors[name + ".weight"] = (data, tag, (d,))
         dense(name + ".bias", (d,), 0.05)
 
     def attention(prefix):
