@@ -73,6 +73,14 @@ inline std::filesystem::path makeTinyModel(const TempDir& dir, const std::string
     return folder;
 }
 
+// Token ids as the reference tools take them: "1,2,3,".
+inline std::string tokenList(const std::vector<std::int32_t>& tokens) {
+    std::string list;
+    for (auto t : tokens)
+        list += std::to_string(t) + ",";
+    return list;
+}
+
 // A file of raw little-endian floats, as the NumPy references write them.
 inline std::vector<float> readFloats(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -86,9 +94,7 @@ inline std::vector<float> readFloats(const std::filesystem::path& path) {
 // Logits of every position of `tokens` from the NumPy reference.
 inline std::vector<float> referenceLogits(const TempDir& dir, const std::filesystem::path& model,
                                           const std::vector<std::int32_t>& tokens) {
-    std::string list;
-    for (auto t : tokens)
-        list += std::to_string(t) + ",";
+    const std::string list = tokenList(tokens);
     const auto out = dir.path() / "reference.f32";
     const int status =
         runTool("reference_forward.py", "--model '" + model.string() + "' --tokens " + list +

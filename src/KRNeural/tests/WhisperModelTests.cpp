@@ -22,6 +22,13 @@ const std::filesystem::path fixtures = KR_FIXTURES_DIR;
 const std::filesystem::path whisperTokenizer = fixtures / "tokenizers/whisper/hf-whisper-tiny";
 const std::filesystem::path melReference = fixtures / "whisper/mel_filters.npz";
 
+// Writes a random-weight speech model with the real tokenizer into `folder`;
+// the generator's exit status.
+int makeTinyWhisper(const std::filesystem::path& folder, const std::string& arguments) {
+    return runTool("make_tiny_whisper.py", "--out '" + folder.string() + "' --tokenizer '" +
+                                               whisperTokenizer.string() + "' " + arguments);
+}
+
 // A gliding tone with a slow envelope and a little noise: energy in many mel
 // bins and a dynamic range beyond the front end's 8-decade clip.
 std::vector<float> testAudio(std::size_t count) {
@@ -50,9 +57,7 @@ TEST_P(WhisperReference, FrontEndEncoderAndDecoderStepsMatchNumPy) {
     const ReferenceCase& c = GetParam();
     TempDir dir;
     const auto model = dir.path() / "asr";
-    ASSERT_EQ(runTool("make_tiny_whisper.py", "--out '" + model.string() + "' --tokenizer '" +
-                                                  whisperTokenizer.string() + "' " + c.generator),
-              0);
+    ASSERT_EQ(makeTinyWhisper(model, c.generator), 0);
     const auto audio = testAudio(static_cast<std::size_t>(c.audioSeconds * 16000));
     const auto audioPath = dir.path() / "audio.f32";
     {
@@ -68,9 +73,7 @@ TEST_P(WhisperReference, FrontEndEncoderAndDecoderStepsMatchNumPy) {
                                               specials.timestampBegin,
                                               1770,
                                               262};
-    std::string list;
-    for (auto t : tokens)
-        list += std::to_string(t) + ",";
+    const std::string list = tokenList(tokens);
     const bool haveFilters = std::filesystem::exists(melReference);
     const auto refDir = dir.path() / "ref";
     ASSERT_EQ(runTool("reference_whisper.py",
@@ -134,9 +137,7 @@ TEST(WhisperModel, UnreadableFoldersFailWithTheReason) {
     EXPECT_THROW(WhisperModel::load(dir.path() / "missing", pool), NeuralError);
 
     const auto model = dir.path() / "asr";
-    ASSERT_EQ(runTool("make_tiny_whisper.py", "--out '" + model.string() + "' --tokenizer '" +
-                                                  whisperTokenizer.string() + "' --d 32"),
-              0);
+    ASSERT_EQ(makeTinyWhisper(model, "--d 32"), 0);
     const struct {
         const char* config;
         const char* fragment;
@@ -178,9 +179,7 @@ TEST(WhisperModel, QuantizedRewriteOfACheckpointKeepsItsOutputs) {
     TempDir dir;
     const auto original = dir.path() / "original";
     const auto quantized = dir.path() / "asr";
-    ASSERT_EQ(runTool("make_tiny_whisper.py", "--out '" + original.string() + "' --tokenizer '" +
-                                                  whisperTokenizer.string() + "' --scale 0.05"),
-              0);
+    ASSERT_EQ(makeTinyWhisper(original, "--scale 0.05"), 0);
     ASSERT_EQ(runTool("make_tiny_whisper.py", "--out '" + quantized.string() +
                                                   "' --quantize-from '" + original.string() +
                                                   "' --bits 8 --dtype f16"),
