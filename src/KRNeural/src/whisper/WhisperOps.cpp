@@ -262,18 +262,14 @@ int paddedKeys(int length) {
     return (length + tileKeys - 1) / tileKeys * tileKeys;
 }
 
+// acc[c] += the sum over j < depth of row j of `rows` (24 values, records
+// groupRows apart) times panel[j * Cols + c]: the 24 x Cols register tile of
+// both products of the attention (queries by keys, weights by values).
 template <int Cols>
-__attribute__((target("avx2,fma"))) inline void
-productTileAvx2(const float* scores, const float* panel, int keys, float* result, bool first) {
-    __m256 acc[Cols][3];
-#pragma GCC unroll 4
-    for (int c = 0; c < Cols; ++c)
-#pragma GCC unroll 3
-        for (int i = 0; i < 3; ++i)
-            acc[c][i] =
-                first ? _mm256_setzero_ps() : _mm256_loadu_ps(result + c * groupRows + 8 * i);
-    for (int j = 0; j < keys; ++j) {
-        const float* p = scores + j * groupRows;
+__attribute__((target("avx2,fma"), always_inline)) inline void
+accumulateTileAvx2(const float* rows, const float* panel, int depth, __m256 (&acc)[Cols][3]) {
+    for (int j = 0; j < depth; ++j) {
+        const float* p = rows + j * groupRows;
         const __m256 p0 = _mm256_loadu_ps(p);
         const __m256 p1 = _mm256_loadu_ps(p + 8);
         const __m256 p2 = _mm256_loadu_ps(p + 16);
@@ -285,6 +281,19 @@ productTileAvx2(const float* scores, const float* panel, int keys, float* result
             acc[c][2] = _mm256_fmadd_ps(p2, b, acc[c][2]);
         }
     }
+}
+
+template <int Cols>
+__attribute__((target("avx2,fma"))) inline void
+productTileAvx2(const float* scores, const float* panel, int keys, float* result, bool first) {
+    __m256 acc[Cols][3];
+#pragma GCC unroll 4
+    for (int c = 0; c < Cols; ++c)
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i)
+            acc[c][i] =
+                first ? _mm256_setzero_ps() : _mm256_loadu_ps(result + c * groupRows + 8 * i);
+    accumulateTileAvx2<Cols>(scores, panel, keys, acc);
 #pragma GCC unroll 4
     for (int c = 0; c < Cols; ++c)
 #pragma GCC unroll 3
@@ -343,19 +352,7 @@ __attribute__((target("avx2,fma"))) void attendGroupAvx2(const Group& g) {
 #pragma GCC unroll 4
         for (int c = 0; c < tileKeys; ++c)
             acc[c][0] = acc[c][1] = acc[c][2] = _mm256_setzero_ps();
-        for (int d = 0; d < hd; ++d) {
-            const float* qd = g.query + d * groupRows;
-            const __m256 q0 = _mm256_loadu_ps(qd);
-            const __m256 q1 = _mm256_loadu_ps(qd + 8);
-            const __m256 q2 = _mm256_loadu_ps(qd + 16);
-#pragma GCC unroll 4
-            for (int c = 0; c < tileKeys; ++c) {
-                const __m256 b = _mm256_broadcast_ss(kt + d * tileKeys + c);
-                acc[c][0] = _mm256_fmadd_ps(q0, b, acc[c][0]);
-                acc[c][1] = _mm256_fmadd_ps(q1, b, acc[c][1]);
-                acc[c][2] = _mm256_fmadd_ps(q2, b, acc[c][2]);
-            }
-        }
+        accumulateTileAvx2<tileKeys>(g.query, kt, hd, acc);
         float* st = g.scores + static_cast<std::size_t>(t) * tileKeys * groupRows;
         const int valid = std::min(tileKeys, g.length - t * tileKeys);
 #pragma GCC unroll 4
