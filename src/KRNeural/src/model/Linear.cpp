@@ -108,13 +108,21 @@ Linear loadLinear(const WeightStore& store, const std::string& prefix, int out, 
     return layer;
 }
 
-std::vector<float> loadVector(const WeightStore& store, const std::string& name, int size) {
+std::vector<float> loadFloats(const WeightStore& store, const std::string& name,
+                              const std::vector<std::int64_t>& shape) {
     const TensorInfo& t = store.require(name);
     expectFloat(t);
-    expectShape(t, {size});
-    std::vector<float> v(static_cast<std::size_t>(size));
+    expectShape(t, shape);
+    std::size_t count = 1;
+    for (auto n : shape)
+        count *= static_cast<std::size_t>(n);
+    std::vector<float> v(count);
     toFloat(t.dtype, t.data, v.data(), v.size());
     return v;
+}
+
+std::vector<float> loadVector(const WeightStore& store, const std::string& name, int size) {
+    return loadFloats(store, name, {size});
 }
 
 void linearRow(const Linear& layer, int index, float* out) {

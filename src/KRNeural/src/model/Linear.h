@@ -33,6 +33,9 @@ struct Linear {
 // ".bias" when `withBias`), checking every shape and dtype against out x in.
 Linear loadLinear(const WeightStore& store, const std::string& prefix, int out, int in,
                   const std::optional<QuantizationConfig>& quantization, bool withBias);
+// A float tensor (F32, F16 or BF16 in the file) of exactly `shape`, as floats.
+std::vector<float> loadFloats(const WeightStore& store, const std::string& name,
+                              const std::vector<std::int64_t>& shape);
 // A one-dimensional float vector of `size` elements.
 std::vector<float> loadVector(const WeightStore& store, const std::string& name, int size);
 

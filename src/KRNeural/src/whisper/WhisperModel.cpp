@@ -109,29 +109,12 @@ Attention loadAttention(const WeightStore& s, const std::string& p, int d,
 // Convolution kernels (out x in x 3) stay floats: they are small and the
 // quantized layout groups along rows of a plain matrix.
 Linear loadConv(const WeightStore& s, const std::string& p, int out, int in) {
-    const TensorInfo& w = s.require(p + ".weight");
-    if (w.shape != std::vector<std::int64_t>{out, in, 3} ||
-        (w.dtype != DType::F32 && w.dtype != DType::F16 && w.dtype != DType::BF16))
-        throw NeuralError("tensor \"" + w.name + "\" is not a float tensor of shape [" +
-                          std::to_string(out) + ", " + std::to_string(in) + ", 3]");
     Linear l;
     l.out = out;
     l.in = in * 3;
-    l.dense.resize(static_cast<std::size_t>(out) * in * 3);
-    toFloat(w.dtype, w.data, l.dense.data(), l.dense.size());
+    l.dense = loadFloats(s, p + ".weight", {out, in, 3});
     l.bias = loadVector(s, p + ".bias", out);
     return l;
-}
-
-std::vector<float> loadMatrix(const WeightStore& s, const std::string& name, int rows, int cols) {
-    const TensorInfo& t = s.require(name);
-    if (t.shape != std::vector<std::int64_t>{rows, cols} ||
-        (t.dtype != DType::F32 && t.dtype != DType::F16 && t.dtype != DType::BF16))
-        throw NeuralError("tensor \"" + name + "\" is not a float tensor of shape [" +
-                          std::to_string(rows) + ", " + std::to_string(cols) + "]");
-    std::vector<float> v(static_cast<std::size_t>(rows) * cols);
-    toFloat(t.dtype, t.data, v.data(), v.size());
-    return v;
 }
 
 } // namespace
@@ -156,7 +139,7 @@ std::unique_ptr<WhisperModel> WhisperModel::load(const std::filesystem::path& fo
     w->conv1 = loadConv(s, root + "encoder.conv1", d, c.melBins);
     w->conv2 = loadConv(s, root + "encoder.conv2", d, d);
     w->encoderPositions =
-        loadMatrix(s, root + "encoder.embed_positions.weight", c.sourcePositions, d);
+        loadFloats(s, root + "encoder.embed_positions.weight", {c.sourcePositions, d});
     for (int i = 0; i < c.encoderLayers; ++i) {
         const std::string p = root + "encoder.layers." + std::to_string(i);
         EncoderLayer l;
@@ -170,7 +153,7 @@ std::unique_ptr<WhisperModel> WhisperModel::load(const std::filesystem::path& fo
     w->encoderNorm = loadNorm(s, root + "encoder.layer_norm", d);
     w->embed = loadLinear(s, root + "decoder.embed_tokens", c.vocabSize, d, q, false);
     w->decoderPositions =
-        loadMatrix(s, root + "decoder.embed_positions.weight", c.targetPositions, d);
+        loadFloats(s, root + "decoder.embed_positions.weight", {c.targetPositions, d});
     for (int i = 0; i < c.decoderLayers; ++i) {
         const std::string p = root + "decoder.layers." + std::to_string(i);
         DecoderLayer l;
