@@ -34,16 +34,22 @@ struct Attention {
     Linear q, k, v, out;
 };
 
-struct EncoderLayer {
-    Norm attnNorm, mlpNorm;
-    Attention attn;
+// The feed-forward block of every layer: norm, fc1, GELU, fc2.
+struct Mlp {
+    Norm norm;
     Linear fc1, fc2;
 };
 
+struct EncoderLayer {
+    Norm attnNorm;
+    Attention attn;
+    Mlp mlp;
+};
+
 struct DecoderLayer {
-    Norm selfNorm, crossNorm, mlpNorm;
+    Norm selfNorm, crossNorm;
     Attention self, cross;
-    Linear fc1, fc2;
+    Mlp mlp;
 };
 
 } // namespace
@@ -106,6 +112,26 @@ Attention loadAttention(const WeightStore& s, const std::string& p, int d,
     return a;
 }
 
+Mlp loadMlp(const WeightStore& s, const std::string& p, int d, int ffn,
+            const std::optional<QuantizationConfig>& q) {
+    Mlp m;
+    m.norm = loadNorm(s, p + ".final_layer_norm", d);
+    m.fc1 = loadLinear(s, p + ".fc1", ffn, d, q, true);
+    m.fc2 = loadLinear(s, p + ".fc2", d, ffn, q, true);
+    return m;
+}
+
+// x += fc2(gelu(fc1(norm(x)))) over `rows` rows; `h` holds rows x d and
+// `hidden` rows x the block's width.
+void applyMlp(const Mlp& m, float* x, int rows, int d, float* h, float* hidden, ThreadPool& pool) {
+    using namespace whisper_ops;
+    layerNorm(x, m.norm.weight.data(), m.norm.bias.data(), rows, d, layerNormEps, h, pool);
+    applyLinear(m.fc1, h, rows, hidden, pool);
+    gelu(hidden, static_cast<std::size_t>(rows) * m.fc1.out, pool);
+    applyLinear(m.fc2, hidden, rows, h, pool);
+    kernels::axpy(1.0f, h, x, static_cast<std::size_t>(rows) * d);
+}
+
 // Convolution kernels (out x in x 3) stay floats: they are small and the
 // quantized layout groups along rows of a plain matrix.
 Linear loadConv(const WeightStore& s, const std::string& p, int out, int in) {
@@ -145,9 +171,7 @@ std::unique_ptr<WhisperModel> WhisperModel::load(const std::filesystem::path& fo
         EncoderLayer l;
         l.attnNorm = loadNorm(s, p + ".self_attn_layer_norm", d);
         l.attn = loadAttention(s, p + ".self_attn", d, q);
-        l.mlpNorm = loadNorm(s, p + ".final_layer_norm", d);
-        l.fc1 = loadLinear(s, p + ".fc1", c.encoderFfn, d, q, true);
-        l.fc2 = loadLinear(s, p + ".fc2", d, c.encoderFfn, q, true);
+        l.mlp = loadMlp(s, p, d, c.encoderFfn, q);
         w->encoder.push_back(std::move(l));
     }
     w->encoderNorm = loadNorm(s, root + "encoder.layer_norm", d);
@@ -161,9 +185,7 @@ std::unique_ptr<WhisperModel> WhisperModel::load(const std::filesystem::path& fo
         l.self = loadAttention(s, p + ".self_attn", d, q);
         l.crossNorm = loadNorm(s, p + ".encoder_attn_layer_norm", d);
         l.cross = loadAttention(s, p + ".encoder_attn", d, q);
-        l.mlpNorm = loadNorm(s, p + ".final_layer_norm", d);
-        l.fc1 = loadLinear(s, p + ".fc1", c.decoderFfn, d, q, true);
-        l.fc2 = loadLinear(s, p + ".fc2", d, c.decoderFfn, q, true);
+        l.mlp = loadMlp(s, p, d, c.decoderFfn, q);
         w->decoder.push_back(std::move(l));
     }
     w->decoderNorm = loadNorm(s, root + "decoder.layer_norm", d);
@@ -179,9 +201,9 @@ std::size_t WhisperModel::weightBytes() const {
                         sizeof(float);
     total += w_->embed.weightBytes();
     for (const auto& l : w_->encoder)
-        total += l.attn.q.weightBytes() * 4 + l.fc1.weightBytes() + l.fc2.weightBytes();
+        total += l.attn.q.weightBytes() * 4 + l.mlp.fc1.weightBytes() + l.mlp.fc2.weightBytes();
     for (const auto& l : w_->decoder)
-        total += l.self.q.weightBytes() * 8 + l.fc1.weightBytes() + l.fc2.weightBytes();
+        total += l.self.q.weightBytes() * 8 + l.mlp.fc1.weightBytes() + l.mlp.fc2.weightBytes();
     return total;
 }
 
@@ -218,15 +240,8 @@ std::vector<float> WhisperModel::encode(const float* mel) const {
         applyLinear(l.attn.v, h.data(), n, v.data(), pool);
         fullAttention(q.data(), k.data(), v.data(), n, n, c.encoderHeads, hd, a.data(), pool);
         applyLinear(l.attn.out, a.data(), n, h.data(), pool);
-        for (std::size_t i = 0; i < size; ++i)
-            x[i] += h.data()[i];
-        layerNorm(x.data(), l.mlpNorm.weight.data(), l.mlpNorm.bias.data(), n, d, layerNormEps,
-                  h.data(), pool);
-        applyLinear(l.fc1, h.data(), n, mlp.data(), pool);
-        gelu(mlp.data(), static_cast<std::size_t>(n) * c.encoderFfn, pool);
-        applyLinear(l.fc2, mlp.data(), n, h.data(), pool);
-        for (std::size_t i = 0; i < size; ++i)
-            x[i] += h.data()[i];
+        kernels::axpy(1.0f, h.data(), x.data(), size);
+        applyMlp(l.mlp, x.data(), n, d, h.data(), mlp.data(), pool);
     }
     std::vector<float> out(size);
     layerNorm(x.data(), w_->encoderNorm.weight.data(), w_->encoderNorm.bias.data(), n, d,
@@ -328,8 +343,7 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
         cache.append(k.data(), v.data(), rows, static_cast<std::size_t>(d));
         attention(q.data(), rows, heads, cache, a.data(), pool);
         applyLinear(l.self.out, a.data(), rows, h.data(), pool);
-        for (std::size_t i = 0; i < size; ++i)
-            x[i] += h.data()[i];
+        kernels::axpy(1.0f, h.data(), x.data(), size);
 
         layerNorm(x.data(), l.crossNorm.weight.data(), l.crossNorm.bias.data(), rows, d,
                   layerNormEps, h.data(), pool);
@@ -360,16 +374,9 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
                 }
             });
         applyLinear(l.cross.out, a.data(), rows, h.data(), pool);
-        for (std::size_t i = 0; i < size; ++i)
-            x[i] += h.data()[i];
+        kernels::axpy(1.0f, h.data(), x.data(), size);
 
-        layerNorm(x.data(), l.mlpNorm.weight.data(), l.mlpNorm.bias.data(), rows, d, layerNormEps,
-                  h.data(), pool);
-        applyLinear(l.fc1, h.data(), rows, mlp.data(), pool);
-        gelu(mlp.data(), static_cast<std::size_t>(rows) * c.decoderFfn, pool);
-        applyLinear(l.fc2, mlp.data(), rows, h.data(), pool);
-        for (std::size_t i = 0; i < size; ++i)
-            x[i] += h.data()[i];
+        applyMlp(l.mlp, x.data(), rows, d, h.data(), mlp.data(), pool);
     }
     const float* last = x.data() + static_cast<std::size_t>(rows - 1) * d;
     std::vector<float> normed(d);
