@@ -32,11 +32,19 @@ inline __m256 loadAffine8(DType type, const std::byte* base, std::size_t index) 
     }
 }
 
-// One scale or bias as a float, with the F16C conversion instruction.
-inline float affineFast(const QuantView& m, const std::byte* base, std::size_t index) {
-    if (m.affineType == DType::F16)
+// One such value, with the F16C conversion instruction for F16.
+inline float loadAffine1(DType type, const std::byte* base, std::size_t index) {
+    switch (type) {
+    case DType::F16:
         return _cvtsh_ss(loadU16(base + 2 * index));
-    return affineAt(m, base, index);
+    case DType::BF16:
+        return bf16ToFloat(loadU16(base + 2 * index));
+    default: {
+        float v;
+        std::memcpy(&v, base + 4 * index, sizeof v);
+        return v;
+    }
+    }
 }
 
 template <int Bits>
@@ -106,10 +114,10 @@ void matvecFourRows(const QuantView& m, const float* prepared, float* y, int r) 
                     d3);
             }
         }
-        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s[0], g)), d0, acc0);
-        acc1 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s[1], g)), d1, acc1);
-        acc2 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s[2], g)), d2, acc2);
-        acc3 = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s[3], g)), d3, acc3);
+        acc0 = _mm256_fmadd_ps(_mm256_set1_ps(loadAffine1(m.affineType, s[0], g)), d0, acc0);
+        acc1 = _mm256_fmadd_ps(_mm256_set1_ps(loadAffine1(m.affineType, s[1], g)), d1, acc1);
+        acc2 = _mm256_fmadd_ps(_mm256_set1_ps(loadAffine1(m.affineType, s[2], g)), d2, acc2);
+        acc3 = _mm256_fmadd_ps(_mm256_set1_ps(loadAffine1(m.affineType, s[3], g)), d3, acc3);
     }
     const __m256 accs[4] = {acc0, acc1, acc2, acc3};
     const float* sums = prepared + m.cols;
@@ -156,7 +164,7 @@ void matvecRows(const QuantView& m, const float* x, const float* prepared, float
                     __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32 * blk));
                     d = _mm256_add_ps(d, blockDot<Bits>(q, prepared + blk * blockElems));
                 }
-                acc = _mm256_fmadd_ps(_mm256_set1_ps(affineFast(m, s, g)), d, acc);
+                acc = _mm256_fmadd_ps(_mm256_set1_ps(loadAffine1(m.affineType, s, g)), d, acc);
             }
         } else {
             // Two groups per block (4 bits, groups of 32): lanes 0-3 hold the
@@ -423,16 +431,6 @@ void dequantizeRowsAvx2(const QuantView& m, int r0, int r1, float* out) {
 
 namespace {
 
-template <DType Type>
-inline __m256 widen8(const std::byte* p) {
-    return loadAffine8(Type, p, 0);
-}
-
-template <DType Type>
-inline float widen1(const std::byte* p) {
-    return Type == DType::F16 ? _cvtsh_ss(loadU16(p)) : bf16ToFloat(loadU16(p));
-}
-
 // Four rows per pass share each load of x, and their four accumulation chains
 // keep the multiply-adds busy while the weight stream arrives.
 template <DType Type>
@@ -449,18 +447,18 @@ void halfMatvecRows(const std::byte* w, int cols, const float* x, float* y, int 
         int i = 0;
         for (; i + 8 <= cols; i += 8) {
             const __m256 xv = _mm256_loadu_ps(x + i);
-            a0 = _mm256_fmadd_ps(widen8<Type>(w0 + 2 * i), xv, a0);
-            a1 = _mm256_fmadd_ps(widen8<Type>(w1 + 2 * i), xv, a1);
-            a2 = _mm256_fmadd_ps(widen8<Type>(w2 + 2 * i), xv, a2);
-            a3 = _mm256_fmadd_ps(widen8<Type>(w3 + 2 * i), xv, a3);
+            a0 = _mm256_fmadd_ps(loadAffine8(Type, w0, i), xv, a0);
+            a1 = _mm256_fmadd_ps(loadAffine8(Type, w1, i), xv, a1);
+            a2 = _mm256_fmadd_ps(loadAffine8(Type, w2, i), xv, a2);
+            a3 = _mm256_fmadd_ps(loadAffine8(Type, w3, i), xv, a3);
         }
         float s0 = horizontalSum(a0), s1 = horizontalSum(a1);
         float s2 = horizontalSum(a2), s3 = horizontalSum(a3);
         for (; i < cols; ++i) {
-            s0 += widen1<Type>(w0 + 2 * i) * x[i];
-            s1 += widen1<Type>(w1 + 2 * i) * x[i];
-            s2 += widen1<Type>(w2 + 2 * i) * x[i];
-            s3 += widen1<Type>(w3 + 2 * i) * x[i];
+            s0 += loadAffine1(Type, w0, i) * x[i];
+            s1 += loadAffine1(Type, w1, i) * x[i];
+            s2 += loadAffine1(Type, w2, i) * x[i];
+            s3 += loadAffine1(Type, w3, i) * x[i];
         }
         y[r - r0] = s0;
         y[r - r0 + 1] = s1;
@@ -472,10 +470,10 @@ void halfMatvecRows(const std::byte* w, int cols, const float* x, float* y, int 
         __m256 a = _mm256_setzero_ps();
         int i = 0;
         for (; i + 8 <= cols; i += 8)
-            a = _mm256_fmadd_ps(widen8<Type>(row + 2 * i), _mm256_loadu_ps(x + i), a);
+            a = _mm256_fmadd_ps(loadAffine8(Type, row, i), _mm256_loadu_ps(x + i), a);
         float s = horizontalSum(a);
         for (; i < cols; ++i)
-            s += widen1<Type>(row + 2 * i) * x[i];
+            s += loadAffine1(Type, row, i) * x[i];
         y[r - r0] = s;
     }
 }
@@ -484,9 +482,9 @@ template <DType Type>
 void widenRange(const std::byte* src, float* dst, std::size_t count) {
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8)
-        _mm256_storeu_ps(dst + i, widen8<Type>(src + 2 * i));
+        _mm256_storeu_ps(dst + i, loadAffine8(Type, src, i));
     for (; i < count; ++i)
-        dst[i] = widen1<Type>(src + 2 * i);
+        dst[i] = loadAffine1(Type, src, i);
 }
 
 } // namespace
