@@ -168,30 +168,38 @@ bool samePreparedInput(const kernels::QuantView& a, const kernels::QuantView& b)
 void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
                        std::span<float* const> outputs, ThreadPool& pool) {
     auto& scratch = ScratchPool::shared();
-    std::vector<ScratchPool::Buffer> prepared(layers.size());
-    std::vector<const float*> inputs(layers.size(), nullptr);
-    std::vector<std::size_t> starts(layers.size() + 1, 0);
+    // Per layer: its prepared input (shared with an earlier layer where they
+    // match) and where its rows start in the loop over all of them.
+    struct Part {
+        ScratchPool::Buffer prepared;
+        const float* input = nullptr;
+        std::size_t start = 0, end = 0;
+    };
+    std::vector<Part> parts(layers.size());
     for (std::size_t i = 0; i < layers.size(); ++i) {
+        Part& p = parts[i];
         if (layers[i]->quantized) {
-            for (std::size_t j = 0; j < i && !inputs[i]; ++j)
+            for (std::size_t j = 0; j < i && !p.input; ++j)
                 if (layers[j]->quantized && samePreparedInput(layers[i]->q, layers[j]->q))
-                    inputs[i] = inputs[j];
-            if (!inputs[i]) {
-                prepared[i] = scratch.acquire(kernels::preparedInputFloats(layers[i]->q));
-                kernels::prepareInput(layers[i]->q, x, prepared[i].data());
-                inputs[i] = prepared[i].data();
+                    p.input = parts[j].input;
+            if (!p.input) {
+                p.prepared = scratch.acquire(kernels::preparedInputFloats(layers[i]->q));
+                kernels::prepareInput(layers[i]->q, x, p.prepared.data());
+                p.input = p.prepared.data();
             }
         }
-        starts[i + 1] = starts[i] + static_cast<std::size_t>(layers[i]->out);
+        p.start = i == 0 ? 0 : parts[i - 1].end;
+        p.end = p.start + static_cast<std::size_t>(layers[i]->out);
     }
-    const std::size_t total = starts.back();
+    const std::size_t total = parts.empty() ? 0 : parts.back().end;
     pool.parallelFor(total, rowGrain(total, pool), [&](std::size_t b, std::size_t e) {
         for (std::size_t i = 0; i < layers.size() && b < e; ++i) {
-            if (b >= starts[i + 1])
+            const Part& p = parts[i];
+            if (b >= p.end)
                 continue;
-            const std::size_t end = std::min(e, starts[i + 1]);
-            rowsOf(*layers[i], x, inputs[i], outputs[i] + (b - starts[i]),
-                   static_cast<int>(b - starts[i]), static_cast<int>(end - starts[i]));
+            const std::size_t end = std::min(e, p.end);
+            rowsOf(*layers[i], x, p.input, outputs[i] + (b - p.start),
+                   static_cast<int>(b - p.start), static_cast<int>(end - p.start));
             b = end;
         }
     });
