@@ -57,6 +57,9 @@ class WhisperModel {
 public:
     static std::unique_ptr<WhisperModel> load(const std::filesystem::path& folder,
                                               ThreadPool& pool);
+    // The same with the folder's config.json already read.
+    static std::unique_ptr<WhisperModel> load(const std::filesystem::path& folder,
+                                              WhisperConfig config, ThreadPool& pool);
     ~WhisperModel();
     WhisperModel(const WhisperModel&) = delete;
     WhisperModel& operator=(const WhisperModel&) = delete;

@@ -147,11 +147,16 @@ Linear loadConv(const WeightStore& s, const std::string& p, int out, int in) {
 
 std::unique_ptr<WhisperModel> WhisperModel::load(const std::filesystem::path& folder,
                                                  ThreadPool& pool) {
+    return load(folder, WhisperConfig::fromFolder(folder), pool);
+}
+
+std::unique_ptr<WhisperModel> WhisperModel::load(const std::filesystem::path& folder,
+                                                 WhisperConfig config, ThreadPool& pool) {
     // Matrix products are spread over the runtime's pool, one single-threaded
     // sgemm per worker; threads of the BLAS library would compete with it.
     openblas_set_num_threads(1);
     std::unique_ptr<WhisperModel> m(new WhisperModel());
-    m->config_ = WhisperConfig::fromFolder(folder);
+    m->config_ = std::move(config);
     m->pool_ = &pool;
     const WhisperConfig& c = m->config_;
     auto w = std::make_unique<Weights>();

@@ -52,16 +52,17 @@ std::unique_ptr<WhisperRecognizer> WhisperRecognizer::create(const WhisperRecogn
         throw NeuralError("the speech model folder " + folder.string() + " does not exist");
     std::unique_ptr<WhisperRecognizer> r(new WhisperRecognizer(Tokenizer::loadFromFolder(folder)));
     r->specials_ = WhisperSpecialTokens::read(r->tokenizer_);
+    WhisperConfig config = WhisperConfig::fromFolder(folder);
     unsigned threads = c.threads;
     if (threads == 0) {
         // Narrow models spend more on waking workers than on arithmetic, most
         // of all on a busy machine; wide ones use the cores, up to the point
         // where memory bandwidth, not arithmetic, bounds a decoder step.
         const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-        threads = WhisperConfig::fromFolder(folder).modelSize < 256 ? 1 : std::min(hardware, 8u);
+        threads = config.modelSize < 256 ? 1 : std::min(hardware, 8u);
     }
     r->pool_ = std::make_unique<ThreadPool>(threads);
-    r->model_ = WhisperModel::load(folder, *r->pool_);
+    r->model_ = WhisperModel::load(folder, std::move(config), *r->pool_);
     if (static_cast<std::size_t>(r->model_->config().vocabSize) <=
         static_cast<std::size_t>(r->specials_.timestampEnd))
         throw NeuralError(
