@@ -68,7 +68,7 @@ void quantMatvecPortable(const QuantView& m, const float* x, const float* prepar
                     acc += static_cast<float>((word >> (k * m.bits)) & mask) * xp[k];
                 xp += perWord;
             }
-            total += affineAt(m, s, g) * acc + affineAt(m, b, g) * sums[g];
+            total += affineAt(m.affineType, s, g) * acc + affineAt(m.affineType, b, g) * sums[g];
         }
         y[r - r0] = total;
     }

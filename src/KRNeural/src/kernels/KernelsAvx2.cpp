@@ -34,17 +34,7 @@ inline __m256 loadAffine8(DType type, const std::byte* base, std::size_t index) 
 
 // One such value, with the F16C conversion instruction for F16.
 inline float loadAffine1(DType type, const std::byte* base, std::size_t index) {
-    switch (type) {
-    case DType::F16:
-        return _cvtsh_ss(loadU16(base + 2 * index));
-    case DType::BF16:
-        return bf16ToFloat(loadU16(base + 2 * index));
-    default: {
-        float v;
-        std::memcpy(&v, base + 4 * index, sizeof v);
-        return v;
-    }
-    }
+    return type == DType::F16 ? _cvtsh_ss(loadU16(base + 2 * index)) : affineAt(type, base, index);
 }
 
 template <int Bits>
@@ -130,7 +120,7 @@ void matvecFourRows(const QuantView& m, const float* prepared, float* y, int r) 
                 _mm256_fmadd_ps(loadAffine8(m.affineType, b, g), _mm256_loadu_ps(sums + g), bacc);
         float total = horizontalSum(_mm256_add_ps(accs[i], bacc));
         for (; g < groups; ++g)
-            total += affineAt(m, b, g) * sums[g];
+            total += affineAt(m.affineType, b, g) * sums[g];
         y[i] = total;
     }
 }
@@ -172,8 +162,8 @@ void matvecRows(const QuantView& m, const float* x, const float* prepared, float
             for (int blk = 0; blk < fullBlocks; ++blk) {
                 __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32 * blk));
                 __m256 d = blockDot<Bits>(q, prepared + blk * blockElems);
-                const float s0 = affineAt(m, s, 2 * blk);
-                const float s1 = affineAt(m, s, 2 * blk + 1);
+                const float s0 = affineAt(m.affineType, s, 2 * blk);
+                const float s1 = affineAt(m.affineType, s, 2 * blk + 1);
                 acc = _mm256_fmadd_ps(_mm256_setr_ps(s0, s0, s0, s0, s1, s1, s1, s1), d, acc);
             }
         }
@@ -185,7 +175,7 @@ void matvecRows(const QuantView& m, const float* x, const float* prepared, float
             float part = 0.0f;
             for (int k = 0; k < perWord; ++k)
                 part += static_cast<float>((packed >> (k * Bits)) & mask) * x[first + k];
-            total += affineAt(m, s, first / groupSize) * part;
+            total += affineAt(m.affineType, s, first / groupSize) * part;
         }
         __m256 bacc = _mm256_setzero_ps();
         std::size_t g = 0;
@@ -194,7 +184,7 @@ void matvecRows(const QuantView& m, const float* x, const float* prepared, float
                 _mm256_fmadd_ps(loadAffine8(m.affineType, b, g), _mm256_loadu_ps(sums + g), bacc);
         total += horizontalSum(bacc);
         for (; g < groups; ++g)
-            total += affineAt(m, b, g) * sums[g];
+            total += affineAt(m.affineType, b, g) * sums[g];
         y[r - r0] = total;
     }
 }

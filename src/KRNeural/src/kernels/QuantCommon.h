@@ -12,8 +12,9 @@
 namespace kr::neural::kernels {
 namespace {
 
-inline float affineAt(const QuantView& m, const std::byte* base, std::size_t index) {
-    switch (m.affineType) {
+// Value `index` of a scale or bias row (or a 16-bit weight row) as a float.
+inline float affineAt(DType type, const std::byte* base, std::size_t index) {
+    switch (type) {
     case DType::F16:
         return halfToFloat(loadU16(base + 2 * index));
     case DType::BF16:
@@ -39,8 +40,8 @@ inline void dequantizeRowsPortable(const QuantView& m, int r0, int r1, float* ou
         const std::byte* b = m.biases + static_cast<std::size_t>(r) * groups * esize;
         float* o = out + static_cast<std::size_t>(r - r0) * m.cols;
         for (std::size_t g = 0; g < groups; ++g) {
-            const float scale = affineAt(m, s, g);
-            const float bias = affineAt(m, b, g);
+            const float scale = affineAt(m.affineType, s, g);
+            const float bias = affineAt(m.affineType, b, g);
             for (int i = 0; i < wordsPerGroup; ++i) {
                 const std::uint32_t word = loadU32(w + 4 * (g * wordsPerGroup + i));
                 for (int k = 0; k < perWord; ++k)
