@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QTranslator;
 
@@ -23,7 +24,7 @@ public:
     bool isLoaded() const { return loaded_; }
 
 private:
-    std::unique_ptr<QTranslator> translator_;
+    std::vector<std::unique_ptr<QTranslator>> translators_;
     bool loaded_ = false;
 };
 
