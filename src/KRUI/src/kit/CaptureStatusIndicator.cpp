@@ -152,9 +152,9 @@ void CaptureStatusIndicator::paintEvent(QPaintEvent*) {
         break;
     }
     case StatusGlyph::pauseBars: {
-        // The pause symbol one point larger than the mark, bold enough to read
-        // at this size.
-        const int extent = size_ + 1;
+        // The pause symbol set one point larger than the mark, as a bold glyph
+        // of that size: its bars stand about 80% of the point size tall.
+        const int extent = qRound((size_ + 1) * 1.2);
         const QPixmap pm = Icons::pixmap(QStringLiteral("pause.fill"), QSize(extent, extent),
                                          color_, Icons::pixelRatio(p));
         p.drawPixmap(QPoint((width() - extent) / 2, (height() - extent) / 2), pm);

@@ -25,7 +25,7 @@ ImportProgressIndicator::ImportProgressIndicator(bool compact, QWidget* parent)
         bar_ = new QProgressBar(this);
         bar_->setRange(0, kBarSteps);
         bar_->setTextVisible(false);
-        bar_->setFixedWidth(kBarWidth);
+        bar_->setFixedSize(kBarWidth, kBarHeight);
         bar_->setAccessibleName(QString());
         row->addWidget(bar_, 0, Qt::AlignVCenter);
     }

@@ -17,6 +17,8 @@ class ImportProgressIndicator final : public QWidget {
 
 public:
     static constexpr int kBarWidth = 56;
+    // A slim bar, as status bars carry them, rather than a full-height control.
+    static constexpr int kBarHeight = 6;
     static constexpr int kMinimumTextWidth = 38;
     static constexpr int kSpacing = 6;
 

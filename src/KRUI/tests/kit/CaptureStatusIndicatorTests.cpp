@@ -5,6 +5,7 @@
 #include "kit/CaptureStatusIndicator.h"
 #include "kit/Palette.h"
 
+#include <QCoreApplication>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
@@ -174,4 +175,25 @@ TEST(CaptureSpinner, TurnsOnceEveryNinetyHundredthsOfASecond) {
     EXPECT_GT(at(90), 128) << "six o'clock is on the arc";
     EXPECT_GT(at(200), 128) << "nine o'clock is on the arc";
     EXPECT_LT(at(300), 20) << "the gap lies between 259° and 360°";
+}
+
+TEST(CaptureStatusIndicator, MinimisingTheWindowStopsAnimationsUntilItIsRestored) {
+    MotionGuard motion(false);
+    QWidget window;
+    auto* pulsing = new CaptureStatusIndicator(StatusGlyph::pulsingDot, Palette::captureRed(), 9,
+                                               QStringLiteral("Recording…"), &window);
+    auto* turning = new CaptureStatusIndicator(StatusGlyph::spinner, Palette::capturePurple(), 9,
+                                               QStringLiteral("Refining…"), &window);
+    turning->move(20, 0);
+    window.show();
+    ASSERT_TRUE(running(pulsing->pulseAnimation()));
+    // Checked at once: a virtual display without a window manager reports the
+    // window back as restored on its next turn.
+    window.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(window.isMinimized());
+    EXPECT_FALSE(running(pulsing->pulseAnimation()));
+    EXPECT_FALSE(running(turning->spinner()->turnAnimation()));
+    window.setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(running(pulsing->pulseAnimation()));
+    EXPECT_TRUE(running(turning->spinner()->turnAnimation()));
 }

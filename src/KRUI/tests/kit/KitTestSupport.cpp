@@ -1,7 +1,7 @@
 #include "KitTestSupport.h"
 
 #include <QDir>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
@@ -91,11 +91,11 @@ GallerySheet::GallerySheet(const QString& name, Look look)
     title->setFont(f);
     column->addWidget(title);
     body_ = new QWidget(window_);
-    auto* form = new QFormLayout(body_);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setHorizontalSpacing(16);
-    form->setVerticalSpacing(10);
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* grid = new QGridLayout(body_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(10);
+    grid->setColumnStretch(1, 1);
     column->addWidget(body_);
     column->addStretch(1);
 }
@@ -105,7 +105,7 @@ GallerySheet::~GallerySheet() {
 }
 
 QWidget* GallerySheet::add(const QString& caption, QWidget* widget) {
-    auto* form = static_cast<QFormLayout*>(body_->layout());
+    auto* grid = static_cast<QGridLayout*>(body_->layout());
     auto* label = new QLabel(caption, body_);
     QPalette p = label->palette();
     QColor c = p.color(QPalette::WindowText);
@@ -113,7 +113,9 @@ QWidget* GallerySheet::add(const QString& caption, QWidget* widget) {
     p.setColor(QPalette::WindowText, c);
     label->setPalette(p);
     widget->setParent(body_);
-    form->addRow(label, widget);
+    const int row = grid->rowCount();
+    grid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(widget, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
     return widget;
 }
 
