@@ -54,10 +54,6 @@ bool Palette::isDark(const QPalette& palette) {
     return window.isValid() && window.lightness() < 128;
 }
 
-bool Palette::isDark(const QWidget* widget) {
-    return widget && isDark(widget->palette());
-}
-
 QColor Palette::secondaryLabel(const QPalette& palette) {
     QColor c = palette.color(QPalette::WindowText);
     c.setAlphaF(c.alphaF() * kSecondaryStrength);

@@ -27,7 +27,6 @@ struct Palette {
     // palette itself: dark when its window colour is dark. A palette without a
     // usable window colour counts as light.
     static bool isDark(const QPalette& palette);
-    static bool isDark(const QWidget* widget);
 
     // Text of lesser importance (notes, percentages, meter segments): the
     // window text colour at half strength, so it works in both appearances.
