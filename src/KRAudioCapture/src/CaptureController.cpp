@@ -26,7 +26,8 @@ struct Consumer {
     std::stop_source stop;
     std::thread thread;
     QFuture<void> ended;
-    std::exception_ptr error; // the stream's error, set before `ended` completes
+    std::exception_ptr error;                 // the stream's error, set before `ended` completes
+    std::optional<ImportShortfall> shortfall; // how the stream's import ended short, likewise
     std::atomic<bool> finished{false};
 };
 
@@ -164,6 +165,10 @@ struct CaptureController::Impl {
                         break;
                     runAndWait([&] { consume(c->id, std::move(*chunk)); });
                 }
+            } catch (const ImportShortfall& shortfall) {
+                // Not a failure: the file's audio, as far as it went, was all
+                // consumed.
+                c->shortfall = shortfall;
             } catch (...) {
                 if (!stop.stop_requested()) {
                     c->error = std::current_exception();
@@ -346,13 +351,14 @@ struct CaptureController::Impl {
         owner.lastChunkNs_ = -1;
     }
 
-    ExecutorTask<void> awaitConsumption() {
+    ExecutorTask<void> awaitConsumption(std::optional<ImportShortfall>& shortfall) {
         auto c = consumer;
         if (!c)
             co_return;
         co_await on(c->ended);
         if (c->error)
             std::rethrow_exception(c->error);
+        shortfall = c->shortfall;
     }
 };
 
@@ -415,8 +421,10 @@ QFuture<void> CaptureController::stop() {
     return d_->launch([this] { return d_->stop(); });
 }
 
-QFuture<void> CaptureController::awaitConsumption() {
-    return d_->launch([this] { return d_->awaitConsumption(); });
+QFuture<std::optional<ImportShortfall>> CaptureController::awaitConsumption() {
+    auto shortfall = std::make_shared<std::optional<ImportShortfall>>();
+    return d_->launch([this, shortfall] { return d_->awaitConsumption(*shortfall); })
+        .then([shortfall] { return *shortfall; });
 }
 
 } // namespace kr
