@@ -5,6 +5,8 @@
 
 #include <QCoroFuture>
 #include <QCoroProcess>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -347,8 +349,11 @@ QCoro::Task<QString> ApertiumPipeline::translateOnce(QString text, std::stop_tok
     QProcess process;
     process.setProcessEnvironment(programEnvironment());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program,
-                  {QStringLiteral("-u"), QStringLiteral("-f"), QStringLiteral("txt"), modeName_});
+    // The data folder is the one that holds the pair's mode file.
+    QDir data = QFileInfo(modeFile_).absoluteDir();
+    data.cdUp();
+    process.start(program, {QStringLiteral("-d"), data.path(), QStringLiteral("-u"),
+                            QStringLiteral("-f"), QStringLiteral("txt"), modeName_});
     process.write(text.toUtf8());
     process.closeWriteChannel();
     std::stop_callback onStop(stop, [&process] {

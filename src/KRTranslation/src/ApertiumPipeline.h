@@ -43,6 +43,8 @@ public:
 
     QCoro::Task<QString> translate(QString text, std::stop_token stop);
     bool isRunning() const { return !processes_.empty(); }
+    // Whether each request runs the whole translation command on its own.
+    bool isOneShot() const { return oneShot_; }
 
     // The stages of a null-flush pipeline as program names and arguments; none
     // when the text holds anything but plain words, single-quoted words and

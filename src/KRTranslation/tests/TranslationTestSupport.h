@@ -12,6 +12,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <ostream>
+
+// Readable strings in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace kr::test {
 
