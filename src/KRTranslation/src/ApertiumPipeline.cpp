@@ -184,7 +184,9 @@ QCoro::Task<std::optional<std::vector<QStringList>>> ApertiumPipeline::readStage
     QProcess process;
     process.setProcessEnvironment(programEnvironment());
     process.start(tool, {QStringLiteral("-z"), modeFile_});
-    const bool finished = co_await qCoro(process).waitForFinished(10000);
+    // A named awaitable: a temporary's member coroutine may outlive it.
+    auto awaitable = qCoro(process);
+    const bool finished = co_await awaitable.waitForFinished(10000);
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         co_return std::nullopt;
     auto stages = parseStages(QString::fromUtf8(process.readAllStandardOutput()).trimmed());
@@ -361,7 +363,8 @@ QCoro::Task<QString> ApertiumPipeline::translateOnce(QString text, std::stop_tok
             &process, [&process] { process.kill(); }, Qt::QueuedConnection);
     });
     const auto limit = requestTimeout_ + std::chrono::milliseconds(text.size());
-    const bool finished = co_await qCoro(process).waitForFinished(limit);
+    auto awaitable = qCoro(process);
+    const bool finished = co_await awaitable.waitForFinished(limit);
     throwIfCancelled(stop);
     if (!finished) {
         process.kill();

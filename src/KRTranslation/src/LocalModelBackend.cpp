@@ -57,11 +57,11 @@ QCoro::Task<QString> LocalModelBackend::translate(QString text, TranslationLangu
     const std::shared_ptr<InferenceEngine> engine = engine_;
     std::exception_ptr failure;
     QString answer;
+    QwenTranslator translator(engine);
+    const std::optional<TranslationLanguage> stated =
+        source.isAuto() ? std::nullopt : std::optional<TranslationLanguage>(source);
     try {
-        answer = co_await QwenTranslator(engine).translate(
-            std::move(text),
-            source.isAuto() ? std::nullopt : std::optional<TranslationLanguage>(source), target, {},
-            std::move(stop));
+        answer = co_await translator.translate(std::move(text), stated, target, {}, stop);
     } catch (const CancellationError&) {
         failure = std::current_exception();
     } catch (...) {

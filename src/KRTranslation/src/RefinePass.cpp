@@ -62,9 +62,9 @@ QCoro::Task<bool> transcript(QPointer<TranslationModel> model, QStringList parag
     QStringList results;
     try {
         co_await turns->withTurn([&](std::shared_ptr<InferenceEngine> engine) -> QCoro::Task<void> {
-            results = co_await QwenTranslator(std::move(engine))
-                          .translateParagraphs(paragraphs, source, target,
-                                               progressInto(model, token), stop);
+            QwenTranslator translator(std::move(engine));
+            results = co_await translator.translateParagraphs(paragraphs, source, target,
+                                                              progressInto(model, token), stop);
         });
     } catch (...) {
         if (model)
@@ -95,8 +95,9 @@ QCoro::Task<bool> briefing(QPointer<TranslationModel> model, std::shared_ptr<Eng
     QString result;
     try {
         co_await turns->withTurn([&](std::shared_ptr<InferenceEngine> engine) -> QCoro::Task<void> {
-            result = co_await QwenTranslator(std::move(engine))
-                         .translate(markdown, source, target, progressInto(model, token), stop);
+            QwenTranslator translator(std::move(engine));
+            result = co_await translator.translate(markdown, source, target,
+                                                   progressInto(model, token), stop);
         });
     } catch (...) {
         if (model)
