@@ -89,7 +89,10 @@ QCoro::Task<QString> ApertiumBackend::translate(QString text, TranslationLanguag
     const auto pair = pairFor(source, target);
     if (!pair || !isInstalled(*pair))
         throw TranslationError::unsupportedPairing(source, target);
-    co_return co_await pipeline(*pair).translate(std::move(text), std::move(stop));
+    // Tasks are bound before they are awaited: no temporary of the call lives
+    // across the suspension.
+    auto answer = pipeline(*pair).translate(std::move(text), std::move(stop));
+    co_return co_await std::move(answer);
 }
 
 int ApertiumBackend::runningPipelineCount() const {

@@ -186,7 +186,8 @@ QCoro::Task<std::optional<std::vector<QStringList>>> ApertiumPipeline::readStage
     process.start(tool, {QStringLiteral("-z"), modeFile_});
     // A named awaitable: a temporary's member coroutine may outlive it.
     auto awaitable = qCoro(process);
-    const bool finished = co_await awaitable.waitForFinished(10000);
+    auto waiting = awaitable.waitForFinished(10000);
+    const bool finished = co_await std::move(waiting);
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         co_return std::nullopt;
     auto stages = parseStages(QString::fromUtf8(process.readAllStandardOutput()).trimmed());
@@ -208,12 +209,14 @@ QCoro::Task<void> ApertiumPipeline::ensureStarted() {
         auto waiter = std::make_shared<QPromise<void>>();
         waiter->start();
         startWaiters_.push_back(waiter);
-        co_await waiter->future();
+        QFuture<void> started = waiter->future();
+        co_await started;
         co_return;
     }
     starting_ = true;
     QPointer<ApertiumPipeline> self(this);
-    const auto stages = co_await readStages();
+    auto reading = readStages();
+    const auto stages = co_await std::move(reading);
     if (!self)
         co_return;
     starting_ = false;
@@ -250,12 +253,15 @@ QCoro::Task<QString> ApertiumPipeline::translate(QString text, std::stop_token s
     throwIfCancelled(stop);
     idle_.stop();
     QPointer<ApertiumPipeline> self(this);
-    co_await ensureStarted();
+    auto starting = ensureStarted();
+    co_await std::move(starting);
     if (!self)
         throw TranslationError(TranslationError::Code::programFailed);
     throwIfCancelled(stop);
-    if (oneShot_)
-        co_return co_await translateOnce(std::move(text), std::move(stop));
+    if (oneShot_) {
+        auto once = translateOnce(std::move(text), std::move(stop));
+        co_return co_await std::move(once);
+    }
     if (!isRunning())
         throw TranslationError(TranslationError::Code::programFailed);
 
@@ -364,7 +370,8 @@ QCoro::Task<QString> ApertiumPipeline::translateOnce(QString text, std::stop_tok
     });
     const auto limit = requestTimeout_ + std::chrono::milliseconds(text.size());
     auto awaitable = qCoro(process);
-    const bool finished = co_await awaitable.waitForFinished(limit);
+    auto waiting = awaitable.waitForFinished(limit);
+    const bool finished = co_await std::move(waiting);
     throwIfCancelled(stop);
     if (!finished) {
         process.kill();

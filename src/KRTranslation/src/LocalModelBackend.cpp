@@ -61,7 +61,8 @@ QCoro::Task<QString> LocalModelBackend::translate(QString text, TranslationLangu
     const std::optional<TranslationLanguage> stated =
         source.isAuto() ? std::nullopt : std::optional<TranslationLanguage>(source);
     try {
-        answer = co_await translator.translate(std::move(text), stated, target, {}, stop);
+        auto translating = translator.translate(std::move(text), stated, target, {}, stop);
+        answer = co_await std::move(translating);
     } catch (const CancellationError&) {
         failure = std::current_exception();
     } catch (...) {

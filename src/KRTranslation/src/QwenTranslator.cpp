@@ -316,9 +316,10 @@ QCoro::Task<QStringList> QwenTranslator::translateBatch(QStringList batch, QStri
         co_return *parsed;
     if (n > 1) {
         const qsizetype half = n / 2;
-        QStringList out =
-            co_await translateBatch(batch.mid(0, half), system, source, target, {}, stop);
-        out += co_await translateBatch(batch.mid(half), system, source, target, {}, stop);
+        auto first = translateBatch(batch.mid(0, half), system, source, target, {}, stop);
+        QStringList out = co_await std::move(first);
+        auto second = translateBatch(batch.mid(half), system, source, target, {}, stop);
+        out += co_await std::move(second);
         co_return out;
     }
     co_return QStringList{oneParagraph(strippingMarkers(reply))};
@@ -345,8 +346,9 @@ QCoro::Task<QStringList> QwenTranslator::translateParagraphs(
                 }
             };
         }
-        results += co_await translateBatch(paragraphs.mid(first, last - first), system, source,
-                                           target, onPartial, stop);
+        auto batch = translateBatch(paragraphs.mid(first, last - first), system, source, target,
+                                    onPartial, stop);
+        results += co_await std::move(batch);
         if (results.size() > *highWater) {
             *highWater = static_cast<int>(results.size());
             if (onProgress)
@@ -359,7 +361,8 @@ QCoro::Task<QStringList> QwenTranslator::translateParagraphs(
 QCoro::Task<QString> QwenTranslator::translate(QString text,
                                                std::optional<TranslationLanguage> source,
                                                TranslationLanguage target) {
-    co_return co_await translate(std::move(text), std::move(source), std::move(target), {});
+    auto translating = translate(std::move(text), std::move(source), std::move(target), {});
+    co_return co_await std::move(translating);
 }
 
 QCoro::Task<QString> QwenTranslator::translate(QString text,
@@ -405,8 +408,8 @@ QCoro::Task<QString> QwenTranslator::translate(QString text,
             onProgress(static_cast<int>(finished));
         };
     }
-    const QStringList results =
-        co_await translateParagraphs(pieces, source, target, byLines, std::move(stop));
+    auto translating = translateParagraphs(pieces, source, target, byLines, std::move(stop));
+    const QStringList results = co_await std::move(translating);
 
     const QString joiner = joinsWithoutSpace(target) ? QString() : QStringLiteral(" ");
     QStringList out;

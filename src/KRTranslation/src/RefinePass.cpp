@@ -60,12 +60,16 @@ QCoro::Task<bool> transcript(QPointer<TranslationModel> model, QStringList parag
         co_return false;
     }
     QStringList results;
+    const QwenTranslator::Progress progress = progressInto(model, token);
+    EngineTurns::Body body = [&](std::shared_ptr<InferenceEngine> engine) -> QCoro::Task<void> {
+        QwenTranslator translator(std::move(engine));
+        auto translating =
+            translator.translateParagraphs(paragraphs, source, target, progress, stop);
+        results = co_await std::move(translating);
+    };
     try {
-        co_await turns->withTurn([&](std::shared_ptr<InferenceEngine> engine) -> QCoro::Task<void> {
-            QwenTranslator translator(std::move(engine));
-            results = co_await translator.translateParagraphs(paragraphs, source, target,
-                                                              progressInto(model, token), stop);
-        });
+        auto turn = turns->withTurn(std::move(body));
+        co_await std::move(turn);
     } catch (...) {
         if (model)
             model->failRefining(texts.transcriptRefineFailed(), token);
@@ -93,12 +97,15 @@ QCoro::Task<bool> briefing(QPointer<TranslationModel> model, std::shared_ptr<Eng
         co_return false;
     }
     QString result;
+    const QwenTranslator::Progress progress = progressInto(model, token);
+    EngineTurns::Body body = [&](std::shared_ptr<InferenceEngine> engine) -> QCoro::Task<void> {
+        QwenTranslator translator(std::move(engine));
+        auto translating = translator.translate(markdown, source, target, progress, stop);
+        result = co_await std::move(translating);
+    };
     try {
-        co_await turns->withTurn([&](std::shared_ptr<InferenceEngine> engine) -> QCoro::Task<void> {
-            QwenTranslator translator(std::move(engine));
-            result = co_await translator.translate(markdown, source, target,
-                                                   progressInto(model, token), stop);
-        });
+        auto turn = turns->withTurn(std::move(body));
+        co_await std::move(turn);
     } catch (...) {
         if (model)
             model->failRefining(texts.briefingRefineFailed(), token);

@@ -7,9 +7,11 @@ TranslationBackend::translateBatch(std::vector<BatchRequest> requests, Translati
                                    TranslationLanguage target, std::stop_token stop) {
     std::vector<BatchResponse> responses;
     responses.reserve(requests.size());
-    for (const BatchRequest& request : requests)
-        responses.push_back({request.clientIdentifier,
-                             co_await translate(request.sourceText, source, target, stop)});
+    for (const BatchRequest& request : requests) {
+        auto translating = translate(request.sourceText, source, target, stop);
+        QString answer = co_await std::move(translating);
+        responses.push_back({request.clientIdentifier, std::move(answer)});
+    }
     co_return responses;
 }
 

@@ -101,14 +101,15 @@ TranslationDriver::runPass(QPointer<TranslationDriver> self, QPointer<Translatio
             std::vector<BatchRequest> requests;
             for (qsizetype i = 0; i < paragraphs.size(); ++i)
                 requests.push_back({paragraphs[i], QString::number(i)});
-            const std::vector<BatchResponse> responses =
-                co_await service->translateBatch(std::move(requests), source, target, stop);
+            auto translating = service->translateBatch(std::move(requests), source, target, stop);
+            const std::vector<BatchResponse> responses = co_await std::move(translating);
             throwIfCancelled(stop);
             if (model)
                 model->applyParagraphTranslations(
                     chunk, placeResponses(responses, paragraphs.size()), token);
         } else {
-            const QString result = co_await service->translate(chunk, source, target, stop);
+            auto translating = service->translate(chunk, source, target, stop);
+            const QString result = co_await std::move(translating);
             throwIfCancelled(stop);
             if (model)
                 model->applyTranslation(chunk, result, token);

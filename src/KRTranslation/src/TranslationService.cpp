@@ -116,8 +116,8 @@ QCoro::Task<QString> TranslationService::translate(QString text, TranslationLang
         co_return text::trimmed(text);
     // The backend stays alive while it works, whatever happens to the service.
     const std::shared_ptr<TranslationBackend> backend = r.backend;
-    const QString answer =
-        text::trimmed(co_await backend->translate(text, r.source, target, std::move(stop)));
+    auto translating = backend->translate(text, r.source, target, std::move(stop));
+    const QString answer = text::trimmed(co_await std::move(translating));
     if (answer.isEmpty())
         throw TranslationError(TranslationError::Code::emptyAnswer);
     co_return answer;
@@ -145,8 +145,9 @@ TranslationService::translateBatch(std::vector<BatchRequest> requests, Translati
     }
     if (!toBackend.empty()) {
         const std::shared_ptr<TranslationBackend> backend = r.backend;
-        std::vector<BatchResponse> answers = co_await backend->translateBatch(
-            std::move(toBackend), r.source, target, std::move(stop));
+        auto translating =
+            backend->translateBatch(std::move(toBackend), r.source, target, std::move(stop));
+        std::vector<BatchResponse> answers = co_await std::move(translating);
         for (auto& a : answers) {
             a.targetText = text::trimmed(a.targetText);
             responses.push_back(std::move(a));

@@ -163,7 +163,8 @@ TEST(ApertiumBackend, RequestsInARowEachGetTheirOwnAnswer) {
     int done = 0;
     for (qsizetype i = 0; i < texts.size(); ++i) {
         [](ApertiumBackend& b, QString text, QString& out, int& count) -> QCoro::Task<void> {
-            out = co_await b.translate(text, lang("en"), lang("es"), {});
+            auto translating = b.translate(text, lang("en"), lang("es"), {});
+            out = co_await std::move(translating);
             ++count;
         }(backend, texts[i], answers[i], done);
     }

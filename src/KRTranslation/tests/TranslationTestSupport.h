@@ -96,11 +96,13 @@ public:
         ++turns_;
         std::exception_ptr error;
         try {
-            co_await body(engine);
+            auto work = body(engine);
+            co_await std::move(work);
         } catch (...) {
             error = std::current_exception();
         }
-        co_await engine->unload();
+        auto unloading = engine->unload();
+        co_await std::move(unloading);
         release();
         if (error)
             std::rethrow_exception(error);

@@ -65,7 +65,8 @@ QCoro::Task<QString> FakeTranslationBackend::translate(QString text, Translation
                                                        std::stop_token stop) {
     const size_t call = calls_.size();
     calls_.push_back({text, source, target, false, false});
-    co_await wait(call, text, stop);
+    auto waiting = wait(call, text, stop);
+    co_await std::move(waiting);
     co_return responder_(text, source, target);
 }
 
@@ -78,7 +79,8 @@ FakeTranslationBackend::translateBatch(std::vector<BatchRequest> requests,
         texts << r.sourceText;
     const size_t call = calls_.size();
     calls_.push_back({texts.join(QStringLiteral("\n\n")), source, target, true, false});
-    co_await wait(call, calls_[call].text, stop);
+    auto waiting = wait(call, calls_[call].text, stop);
+    co_await std::move(waiting);
     std::vector<BatchResponse> out;
     for (size_t i = 0; i < requests.size(); ++i) {
         const auto& r = requests[batchReversed_ ? requests.size() - 1 - i : i];
