@@ -51,8 +51,8 @@ public:
 
     QCoro::Task<QString> translate(QString text, TranslationLanguage source,
                                    TranslationLanguage target, std::stop_token stop = {});
-    // One answer per request, in request order and tagged with its identifier;
-    // an answer may be empty.
+    // Answers tagged with their request's identifier, in any order; an answer
+    // may be empty or missing, and the caller matches them up.
     QCoro::Task<std::vector<BatchResponse>> translateBatch(std::vector<BatchRequest> requests,
                                                            TranslationLanguage source,
                                                            TranslationLanguage target,
