@@ -1,6 +1,8 @@
 // Feeding the translation model and choosing the text of the next pass.
+#include "AwaitTask.h"
 #include "KRCore/TextServices.h"
 #include "KRTranslation/TranslationModel.h"
+#include "KRTranslation/Translator.h"
 #include "TranslationTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -304,4 +306,12 @@ TEST(TranslationModel, LongGrowingTextKeepsItsCharacterPositions) {
     QString expected = text.trimmed();
     expected.replace(u'\n', QString());
     EXPECT_EQ(joined.remove(u' '), expected.remove(u' '));
+}
+
+TEST(EchoTranslator, TagsTheTextWithItsTarget) {
+    EchoTranslator echo;
+    EXPECT_EQ(
+        kr::test::awaitTask(echo.translate(QStringLiteral("Hello"), std::nullopt, lang("fr"))),
+        QStringLiteral("[fr] Hello"));
+    EXPECT_EQ(kr::test::awaitTask(echo.translate(QString(), lang("en"), lang("fr"))), QString());
 }
