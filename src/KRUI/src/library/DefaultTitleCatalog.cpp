@@ -126,10 +126,25 @@ DefaultTitleCatalog::parsers(const QString& languageCode) {
     if (found != parsers_.end())
         return found->second;
     auto& list = parsers_[languageCode];
+    // A stamp was written in the language with some region: either a region
+    // with data of its own for the language (one of ICU's locales), or one
+    // that only brings its hour cycle or calendar, which these regions cover
+    // between them.
+    static const char* const representatives[] = {"US", "GB", "DE", "FR", "ES", "MX", "BR", "CA",
+                                                  "AU", "IN", "JP", "KR", "CN", "TW", "HK", "SG",
+                                                  "CH", "TH", "EG", "SA", "IR", "AF", "PH"};
     const Belonging wanted = belongingOf(languageCode);
-    // Regions that write a date alike need one parser between them.
-    const UDate probe = 1.7e12;
-    std::set<std::u16string> seen;
+    const QString language = languagePart(languageCode);
+    std::vector<icu::Locale> candidates;
+    const auto addTag = [&](const QString& tag) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale l = icu::Locale::forLanguageTag(tag.toStdString(), status);
+        if (U_SUCCESS(status))
+            candidates.push_back(l);
+    };
+    addTag(localeIdentifier(languageCode));
+    for (const char* region : representatives)
+        addTag(language + u'-' + QLatin1String(region));
     int32_t count = 0;
     const icu::Locale* available = icu::Locale::getAvailableLocales(count);
     for (int32_t i = 0; i < count; ++i) {
@@ -138,10 +153,15 @@ DefaultTitleCatalog::parsers(const QString& languageCode) {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale likely = available[i];
         likely.addLikelySubtags(status);
-        if (U_FAILURE(status) || wanted.script != likely.getScript())
-            continue;
+        if (U_SUCCESS(status) && wanted.script == likely.getScript())
+            candidates.push_back(available[i]);
+    }
+    // Locales that write a date alike need one parser between them.
+    const UDate probe = 1.7e12;
+    std::set<std::u16string> seen;
+    for (const icu::Locale& locale : candidates) {
         std::unique_ptr<icu::DateFormat> f(icu::DateFormat::createDateTimeInstance(
-            icu::DateFormat::kMedium, icu::DateFormat::kShort, available[i]));
+            icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
         if (!f)
             continue;
         f->setTimeZone(*zone_);
@@ -172,6 +192,12 @@ bool DefaultTitleCatalog::isShiftedDefaultTitle(const QString& title, Date date)
             icu::ParsePosition position(0);
             const UDate parsed = parser->parse(stampText, position);
             if (position.getErrorIndex() >= 0 || position.getIndex() != stampText.length())
+                continue;
+            // Only the very text the locale writes counts, not one the parser
+            // tolerates (extra spaces and the like).
+            icu::UnicodeString again;
+            parser->format(parsed, again);
+            if (again != stampText)
                 continue;
             // The stamp shows the start cut to the minute in the old zone; read
             // in this zone it lies off by the difference of the two zones'
