@@ -80,6 +80,7 @@ void LibraryViewModel::save(const Session& record) {
 void LibraryViewModel::reload() {
     setSessions(store_->summaries());
     held_.clear();
+    unsaved_.clear();
     holdSelection();
 }
 
@@ -166,7 +167,7 @@ void LibraryViewModel::selectAll() {
 
 void LibraryViewModel::holdSelection() {
     for (auto it = held_.begin(); it != held_.end();) {
-        if (it->first == selection_ || it->second.isPending)
+        if (it->first == selection_ || it->second.isPending || unsaved_.contains(it->first))
             ++it;
         else
             it = held_.erase(it);
@@ -191,7 +192,11 @@ std::optional<Session> LibraryViewModel::session(const QUuid& id) const {
 void LibraryViewModel::settle(const Session& record) {
     noteWrite();
     const QUuid& id = record.id();
-    if (selection_ == id || record.isPending)
+    if (store_->lastWriteError())
+        unsaved_.insert(id);
+    else
+        unsaved_.remove(id);
+    if (selection_ == id || record.isPending || unsaved_.contains(id))
         held_.insert_or_assign(id, record);
     else
         held_.erase(id);

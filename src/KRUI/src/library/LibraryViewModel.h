@@ -38,6 +38,8 @@ namespace kr::ui {
 // loses its file.
 class LibraryViewModel : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool ok READ ok NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString lastErrorMessage READ lastErrorMessage NOTIFY lastErrorChanged)
 
 public:
     using Clock = std::function<Date()>;
@@ -224,6 +226,10 @@ private:
     std::optional<QUuid> selection_;
     std::optional<Session> selected_;
     std::map<QUuid, Session> held_;
+    // Sessions whose last write did not reach the store: their record stays
+    // held, so later changes build on what the user sees, not on the stale
+    // stored copy.
+    QSet<QUuid> unsaved_;
     QSet<QUuid> selectedIDs_;
     QSet<QUuid> deletedSelection_;
     std::optional<PurgeRequest> purgeRequest_;

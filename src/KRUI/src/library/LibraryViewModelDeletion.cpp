@@ -179,8 +179,10 @@ void LibraryViewModel::purge(const QSet<QUuid>& requested) {
     noteWrite();
     std::erase_if(sessions_, [&](const SessionSummary& r) { return ids.contains(r.id()); });
     emit sessionsChanged();
-    for (const QUuid& id : ids)
+    for (const QUuid& id : ids) {
         held_.erase(id);
+        unsaved_.remove(id);
+    }
     if (selection_ && ids.contains(*selection_))
         setSelected(std::nullopt);
     deletedSelection_.subtract(ids);

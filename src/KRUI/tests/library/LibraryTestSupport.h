@@ -3,6 +3,7 @@
 #include "KRPersistence/FileSessionStore.h"
 #include "KRPersistence/ModelContainer.h"
 #include "KRPersistence/ObjectSessionStore.h"
+#include "KRTestSupport.h"
 #include "library/LibraryViewModel.h"
 
 #include <QDir>
