@@ -34,6 +34,10 @@ SessionRowsModel::~SessionRowsModel() = default;
 void SessionRowsModel::start() {
     beginResetModel();
     rows_ = rowsOf(*library_);
+    QSet<QUuid> seen;
+    for (const auto& r : rows_)
+        seen.insert(r.id());
+    rowsUnique_ = seen.size() == static_cast<qsizetype>(rows_.size());
     endResetModel();
 }
 
@@ -104,14 +108,12 @@ void SessionRowsModel::apply(std::vector<SessionSummary> next) {
     for (size_t j = 0; j < next.size() && unique; ++j)
         unique = !nextIndex.contains(next[j].id()) &&
                  (nextIndex.insert(next[j].id(), static_cast<int>(j)), true);
-    QSet<QUuid> seen;
-    for (size_t i = 0; i < rows_.size() && unique; ++i)
-        unique = !seen.contains(rows_[i].id()) && (seen.insert(rows_[i].id()), true);
-    if (!unique) {
+    if (!unique || !rowsUnique_) {
         // Two rows of one session (two files carrying it) cannot be told
         // apart by identifier; such a list is read anew.
         beginResetModel();
         rows_ = std::move(next);
+        rowsUnique_ = unique;
         endResetModel();
         return;
     }

@@ -53,6 +53,8 @@ private:
 
     QPointer<LibraryViewModel> library_;
     std::vector<SessionSummary> rows_;
+    // No session appears twice among the rows.
+    bool rowsUnique_ = true;
 };
 
 } // namespace kr::ui
