@@ -1,7 +1,9 @@
 // Soft delete, undo, restore, Recently Deleted and purging.
 #include "LibraryTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -254,4 +256,29 @@ TEST(LibraryExpiry, DaysUntilPurge) {
     const SessionSummary active(newUuid(), Date{0}, "t", std::nullopt, 0, std::nullopt, false,
                                 std::nullopt);
     EXPECT_EQ(LibraryViewModel::daysUntilPurge(active, now), 0);
+}
+
+TEST(LibraryPurge, ARecordingNameIsOnlyEverAFileInTheRecordingsFolder) {
+    test::LibraryFolders folders;
+    const QString outside = QFileInfo(folders.recordings()).absolutePath() + "/outside.wav";
+    ASSERT_TRUE(test::writeWav(outside));
+    ASSERT_TRUE(test::writeWav(folders.recording("inside.wav")));
+    QSet<QUuid> ids;
+    {
+        auto store = folders.objectStore();
+        for (const QString& name : {QStringLiteral("../outside.wav"), outside, QStringLiteral(".."),
+                                    QStringLiteral("inside.wav")}) {
+            Session s = record(newUuid(), 1, "t", QString(), name);
+            s.deletedAt = Date{1};
+            store->save(s);
+            ids.insert(s.id());
+        }
+    }
+    LibraryViewModel library(folders.objectStore(), Date{2});
+    library.requestEmptyDeleted();
+    library.confirmPurge();
+    EXPECT_TRUE(library.sessions().empty());
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(QDir(folders.recordings()).exists());
+    EXPECT_FALSE(QFile::exists(folders.recording("inside.wav")));
 }
