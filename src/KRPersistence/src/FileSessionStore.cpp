@@ -172,11 +172,26 @@ void FileSessionStore::save(const Session& session) {
 }
 
 void FileSessionStore::deleteSession(const QUuid& id) {
-    setLastWriteError(std::nullopt);
-    // A session not seen yet is looked for among the files before its
-    // canonical name is taken for granted.
-    if (!files_.contains(id) && !QFile::exists(canonicalPath(id)))
+    bool looked = false;
+    setLastWriteError(removeSession(id, looked) ? std::nullopt
+                                                : std::optional(StoreWriteError::notWritten));
+}
+
+void FileSessionStore::deleteSessions(const QSet<QUuid>& ids) {
+    bool looked = false;
+    bool removed = true;
+    for (const QUuid& id : ids)
+        removed = removeSession(id, looked) && removed;
+    setLastWriteError(removed ? std::nullopt : std::optional(StoreWriteError::notWritten));
+}
+
+bool FileSessionStore::removeSession(const QUuid& id, bool& looked) {
+    // A session not seen yet is looked for among the files (once per call)
+    // before its canonical name is taken for granted.
+    if (!looked && !files_.contains(id) && !QFile::exists(canonicalPath(id))) {
         loadEntries();
+        looked = true;
+    }
     const QString path = filePath(id);
     std::optional<QString> recording;
     if (const auto session = decodeSessionFile(path)) {
@@ -184,21 +199,19 @@ void FileSessionStore::deleteSession(const QUuid& id) {
         // back): it is another session's, and stays.
         if (session->id() != id) {
             files_.erase(id);
-            return;
+            return true;
         }
         recording = session->audioFileName;
     }
     // The record goes first; its recording only once the record is gone, so a
     // failed removal never leaves a session pointing at a deleted recording.
-    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+    if (::unlink(QFile::encodeName(path).constData()) != 0)
         // No such file (or no such folder) means there was nothing to delete.
-        if (errno != ENOENT && errno != ENOTDIR)
-            setLastWriteError(StoreWriteError::notWritten);
-        return;
-    }
+        return errno == ENOENT || errno == ENOTDIR;
     files_.erase(id);
     if (recording)
         recordings::removeRecording(recordingsDirectory_, *recording);
+    return true;
 }
 
 void FileSessionStore::setDeletedAt(std::optional<Date> date, const QSet<QUuid>& ids) {

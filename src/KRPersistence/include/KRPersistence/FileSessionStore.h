@@ -56,6 +56,7 @@ public:
     void save(const Session& session) override;
     // Removes the session file and then the recording it names.
     void deleteSession(const QUuid& id) override;
+    void deleteSessions(const QSet<QUuid>& ids) override;
     // Each matching record is rewritten in the file it was read from.
     void setDeletedAt(std::optional<Date> date, const QSet<QUuid>& ids) override;
 
@@ -73,6 +74,9 @@ private:
     std::vector<Entry> loadEntries();
     QString canonicalPath(const QUuid& id) const;
     bool write(const QString& path, const Session& session);
+    // False when the file exists but could not be removed. `looked` says
+    // whether the folder was already searched for sessions not seen before.
+    bool removeSession(const QUuid& id, bool& looked);
 
     QString directory_;
     QString recordingsDirectory_;
