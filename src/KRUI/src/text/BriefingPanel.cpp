@@ -132,6 +132,7 @@ BriefingPanel::BriefingPanel(InsightViewModel* insight, QWidget* parent)
     inner->addWidget(thinking_);
     inner->addStretch(1);
     area_->setWidget(content);
+    content->setAutoFillBackground(false); // the box's fill shows through
     box->addWidget(area_);
     column->addWidget(outputBox_, 1);
 
