@@ -281,7 +281,8 @@ void BriefingPanel::restyle() {
     setTextColour(noticeText_, textkit::secondaryLabel(p));
     setTextColour(thinking_, textkit::secondaryLabel(p));
     setTextColour(error_, QColor(Qt::red));
-    const QIcon warning = textkit::icon(QStringLiteral("exclamationmark.triangle.fill"));
+    const QIcon warning =
+        textkit::icon(QStringLiteral("exclamationmark.triangle.fill"), textkit::permissionOrange());
     noticeIcon_->setPixmap(warning.pixmap(QSize(16, 16)));
     noticeIcon_->setVisible(!warning.isNull());
 

@@ -58,6 +58,12 @@ QString ParagraphMarkers::label(double seconds) {
     return QString::number(s / 3600) + u':' + two(m) + u':' + two(sec);
 }
 
+QString ParagraphMarkers::text(int paragraph) const {
+    if (paragraph >= 0 && paragraph < labels.size() && !labels[paragraph].isEmpty())
+        return labels[paragraph];
+    return QString::number(paragraph + 1);
+}
+
 QFont ParagraphMarkers::labelFont() {
     QFont font = QApplication::font();
     font.setPointSizeF(10);

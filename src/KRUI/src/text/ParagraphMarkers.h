@@ -40,6 +40,8 @@ struct ParagraphMarkers {
     static qreal width(const QStringList& labels);
     // 10 points, medium weight, digits of one width.
     static QFont labelFont();
+    // What paragraph i shows: its label, or its number from 1 when it has none.
+    QString text(int paragraph) const;
 
     // Draws the labels of the paragraphs (ranges of the view's text) that meet
     // a rectangle of the view's document; the painter draws in document

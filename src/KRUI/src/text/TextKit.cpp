@@ -23,6 +23,11 @@ QIcon icon(const QString& symbolName) {
     return QApplication::style()->standardIcon(*it);
 }
 
+QIcon icon(const QString& symbolName, const QColor&) {
+    // The style's icons come in their own colours.
+    return icon(symbolName);
+}
+
 QColor captureRed() {
     return QColor::fromRgbF(0.9f, 0.3f, 0.24f);
 }

@@ -17,6 +17,8 @@ namespace kr::ui::textkit {
 // A symbol by its name ("magnifyingglass", "chevron.up", "sparkles", ...); a
 // null icon when there is none.
 QIcon icon(const QString& symbolName);
+// The symbol drawn in one colour.
+QIcon icon(const QString& symbolName, const QColor& tint);
 
 // The capture controls' red and the shared attention orange.
 QColor captureRed();

@@ -5,6 +5,7 @@
 #include "text/TextKit.h"
 #include "text/TranscriptSearchModel.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,7 +31,7 @@ QToolButton* symbolButton(const QString& symbol, const QString& help, const QStr
     b->setFocusPolicy(Qt::NoFocus);
     b->setToolTip(message(help));
     b->setAccessibleName(message(help));
-    const QIcon icon = textkit::icon(symbol);
+    const QIcon icon = textkit::icon(symbol, textkit::secondaryLabel(QApplication::palette()));
     if (icon.isNull())
         b->setText(fallback);
     else
@@ -57,7 +58,8 @@ TranscriptSearchBar::TranscriptSearchBar(TranscriptSearchModel* search, QWidget*
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(6);
 
-    const QIcon glass = textkit::icon(QStringLiteral("magnifyingglass"));
+    const QIcon glass =
+        textkit::icon(QStringLiteral("magnifyingglass"), textkit::secondaryLabel(palette()));
     if (!glass.isNull())
         icon_->setPixmap(glass.pixmap(QSize(11, 11)));
     icon_->setVisible(!glass.isNull());

@@ -202,11 +202,79 @@ TEST(TextViewsScreen, TimedTranscriptWithSearchAndAStreamingBriefing) {
     // A drag of the divider writes the share once, when it ends.
     QSignalSpy written(split, &SectionSplit::shareWritten);
     QWidget* handle = split->handle();
-    const QPoint middle(handle->width() / 2, handle->height() / 2);
-    QTest::mousePress(handle, Qt::LeftButton, {}, middle);
-    for (int dy = 5; dy <= 40; dy += 5)
-        QTest::mouseMove(handle, middle + QPoint(0, dy));
+    const QPoint start = handle->mapTo(split, QPoint(handle->width() / 2, handle->height() / 2));
+    const auto pointer = [&](int dy) { return handle->mapFrom(split, start + QPoint(0, dy)); };
+    const double topBefore = split->topHeight();
+    QTest::mousePress(handle, Qt::LeftButton, {}, pointer(0));
+    for (int dy = -5; dy >= -40; dy -= 5)
+        QTest::mouseMove(handle, pointer(dy));
     EXPECT_EQ(written.count(), 0);
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, middle + QPoint(0, 40));
-    EXPECT_EQ(written.count(), 1);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, pointer(-40));
+    ASSERT_EQ(written.count(), 1);
+    EXPECT_NEAR(split->topHeight(), topBefore - 40, 0.5);
+}
+
+TEST(TextViewsScreen, BriefingPanelStates) {
+    const Shots shots;
+    QWidget window;
+    window.resize(760, 560);
+    auto* layout = new QVBoxLayout(&window);
+
+    // Drafting, nothing streamed yet: the recording type is still being
+    // classified.
+    auto thinkingEngine = std::make_shared<FakeInferenceEngine>();
+    thinkingEngine->setResponder([](const FakeInferenceEngine::Request&) {
+        FakeInferenceEngine::Reply r;
+        r.endless = true;
+        return r;
+    });
+    InsightViewModel thinking(thinkingEngine, 40000);
+    auto* drafting = new BriefingPanel(&thinking);
+    drafting->setTranscript(QStringLiteral("Some words."));
+    layout->addWidget(drafting);
+
+    // Nothing produced, and an error.
+    auto emptyEngine = std::make_shared<FakeInferenceEngine>();
+    emptyEngine->setResponder([](const FakeInferenceEngine::Request&) {
+        return FakeInferenceEngine::Reply::text("None");
+    });
+    InsightViewModel empty(emptyEngine, 40000);
+    empty.setSectionsProvider(
+        [](RecordingType) { return std::vector<BriefingSection>{BriefingSection::risks}; });
+    auto* nothing = new BriefingPanel(&empty);
+    nothing->setTranscript(QStringLiteral("Some words."));
+    layout->addWidget(nothing);
+
+    // A stored briefing with its detected type.
+    InsightViewModel stored(nullptr, 40000);
+    stored.show(QStringLiteral("## Summary\n\nA short **stored** briefing.\n\n## Key Points\n\n"
+                               "1. Numbered items show as bullets\n- and *plain* ones"),
+                RecordingType::interview);
+    auto* done = new BriefingPanel(&stored);
+    layout->addWidget(done, 1);
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto draft =
+        kr::test::launch(thinking.generate(QStringLiteral("Some words."), std::nullopt, "en"));
+    auto none = kr::test::launch(
+        empty.generate(QStringLiteral("Some words."), RecordingType::meeting, "en"));
+    for (int i = 0; i < 50 && !none->done; ++i) {
+        kr::test::settle();
+        emptyEngine->advance(1);
+    }
+    kr::test::settle();
+    ASSERT_TRUE(empty.producedNothing());
+    EXPECT_TRUE(thinking.isGenerating());
+    EXPECT_TRUE(drafting->thinkingLabel()->isVisible());
+    EXPECT_TRUE(nothing->notice()->isVisible());
+    EXPECT_TRUE(done->badge()->isVisible());
+    EXPECT_FALSE(done->generateButton()->isEnabled()); // no engine, no transcript
+    shots.save(window, QStringLiteral("briefing-panel-states"));
+
+    thinking.cancel();
+    for (int i = 0; i < 50 && !draft->done; ++i) {
+        kr::test::settle();
+        thinkingEngine->advance(1);
+    }
 }
