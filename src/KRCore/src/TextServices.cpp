@@ -92,11 +92,37 @@ QString normalize(const QString& s, bool compose) {
 
 std::vector<qsizetype> graphemeBoundaries(const QString& s) {
     std::vector<qsizetype> out;
+    graphemeBoundaries(s, out);
+    return out;
+}
+
+bool isGraphemeBoundary(const QString& s, qsizetype offset) {
+    if (offset <= 0 || offset >= s.size())
+        return offset == 0 || offset == s.size();
+    const auto* d = reinterpret_cast<const char16_t*>(s.utf16());
+    const auto& simple = simpleUnits();
+    const auto isSimple = [&](char16_t u) { return (simple[u >> 6] >> (u & 63)) & 1; };
+    if (isSimple(d[offset - 1]) && isSimple(d[offset]))
+        return true;
+    icu::BreakIterator* bi = characterIterator();
+    if (!bi)
+        return true;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(d), s.size(), &status);
+    bi->setText(ut, status);
+    const bool boundary = bi->isBoundary(static_cast<int32_t>(offset));
+    utext_close(ut);
+    bi->setText(icu::UnicodeString());
+    return boundary;
+}
+
+void graphemeBoundaries(const QString& s, std::vector<qsizetype>& out) {
+    out.clear();
     out.reserve(static_cast<size_t>(s.size()) + 1);
     out.push_back(0);
     const qsizetype n = s.size();
     if (n == 0)
-        return out;
+        return;
     const auto* d = reinterpret_cast<const char16_t*>(s.utf16());
     const auto& simple = simpleUnits();
     const auto isSimple = [&](char16_t u) { return (simple[u >> 6] >> (u & 63)) & 1; };
@@ -130,7 +156,6 @@ std::vector<qsizetype> graphemeBoundaries(const QString& s) {
         // Detach the iterator from the string before it goes away.
         bi->setText(icu::UnicodeString());
     }
-    return out;
 }
 
 qsizetype graphemeCount(const QString& s) {

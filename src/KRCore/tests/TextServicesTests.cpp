@@ -1,5 +1,6 @@
 #include "KRCore/TextServices.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -85,5 +86,9 @@ TEST(TextServices, GraphemeBoundariesAgreeWithTheBreakIterator) {
         for (int32_t p = reference->next(); p != icu::BreakIterator::DONE; p = reference->next())
             expected.push_back(p);
         ASSERT_EQ(t::graphemeBoundaries(s), expected) << s.toStdString();
+        for (qsizetype at = 0; at <= s.size(); ++at)
+            ASSERT_EQ(t::isGraphemeBoundary(s, at),
+                      std::find(expected.begin(), expected.end(), at) != expected.end())
+                << s.toStdString() << " at " << at;
     }
 }

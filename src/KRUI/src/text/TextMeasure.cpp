@@ -5,29 +5,62 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <array>
+#include <memory>
 
 namespace kr::ui {
 
 namespace {
 
-QTextDocument& document() {
-    static QTextDocument* doc = [] {
-        auto* d = new QTextDocument;
-        d->setDocumentMargin(0);
-        d->setUndoRedoEnabled(false);
-        return d;
+// A few measuring documents, each kept at one width with the text it last
+// measured. Layouts ask for the height at a handful of widths (with and
+// without a scroll bar, for instance), and a text that grows, such as a
+// briefing as it streams, is then brought up to date paragraph by paragraph
+// instead of being laid out whole again.
+struct Measurer {
+    std::unique_ptr<QTextDocument> document;
+    AttributedText text;
+    qreal width = -1;
+    quint64 used = 0;
+};
+
+constexpr size_t measurerCount = 4;
+
+std::array<Measurer, measurerCount>& measurers() {
+    static std::array<Measurer, measurerCount>* all = [] {
+        auto* list = new std::array<Measurer, measurerCount>;
+        for (Measurer& m : *list) {
+            m.document = std::make_unique<QTextDocument>();
+            m.document->setDocumentMargin(0);
+            m.document->setUndoRedoEnabled(false);
+        }
+        return list;
     }();
-    return *doc;
+    return *all;
 }
 
 QTextDocument& laidOut(const AttributedText& text, qreal width) {
-    QTextDocument& doc = document();
-    doc.clear();
-    doc.setTextWidth(width);
-    QTextCursor cursor(&doc);
-    text.insertInto(cursor);
-    doc.documentLayout()->documentSize(); // lays the whole text out
-    return doc;
+    static quint64 clock = 0;
+    auto& all = measurers();
+    Measurer* chosen = nullptr;
+    for (Measurer& m : all)
+        if (m.width == width)
+            chosen = &m;
+    if (!chosen) {
+        chosen = &all[0];
+        for (Measurer& m : all)
+            if (m.used < chosen->used)
+                chosen = &m;
+        chosen->width = width;
+        chosen->text = AttributedText();
+        chosen->document->clear();
+        chosen->document->setTextWidth(width);
+    }
+    chosen->used = ++clock;
+    AttributedText::update(*chosen->document, chosen->text, text);
+    chosen->text = text;
+    chosen->document->documentLayout()->documentSize(); // lays the text out
+    return *chosen->document;
 }
 
 } // namespace

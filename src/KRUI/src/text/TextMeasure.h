@@ -6,9 +6,10 @@
 
 namespace kr::ui {
 
-// Measuring styled text without showing it, with one document reused for every
-// measurement (no margins, no padding: as the selectable views lay it out).
-// GUI thread only.
+// Measuring styled text without showing it, laid out as the selectable views
+// lay it out (no margins, no padding). The documents that measure are kept per
+// width and updated only where a text changed, so measuring a growing text
+// again costs its change. GUI thread only.
 class TextMeasure {
 public:
     TextMeasure() = delete;

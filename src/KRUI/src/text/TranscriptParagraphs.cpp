@@ -56,22 +56,55 @@ bool containsCJK(QStringView s) {
     return false;
 }
 
+// Boundary lists keep their storage from one text to the next: the live pane
+// segments a growing transcript on every change.
+class BoundaryPool {
+public:
+    std::vector<qsizetype> take() {
+        if (free_.empty())
+            return {};
+        std::vector<qsizetype> v = std::move(free_.back());
+        free_.pop_back();
+        return v;
+    }
+    void give(std::vector<qsizetype> v) { free_.push_back(std::move(v)); }
+
+private:
+    std::vector<std::vector<qsizetype>> free_;
+};
+
+BoundaryPool& boundaryPool() {
+    thread_local BoundaryPool pool;
+    return pool;
+}
+
 // A text split into characters once, with the tests the rules ask of a
 // character. Character k is the code units b[k] up to b[k + 1].
 class Characters {
 public:
     explicit Characters(const QString& text)
-        : d_(reinterpret_cast<const char16_t*>(text.utf16())),
-          b_(kr::text::graphemeBoundaries(text)) {}
+        : d_(reinterpret_cast<const char16_t*>(text.utf16())), b_(boundaryPool().take()) {
+        kr::text::graphemeBoundaries(text, b_);
+    }
+    ~Characters() { boundaryPool().give(std::move(b_)); }
+    Characters(const Characters&) = delete;
+    Characters& operator=(const Characters&) = delete;
 
     qsizetype count() const { return static_cast<qsizetype>(b_.size()) - 1; }
     qsizetype offset(qsizetype k) const { return b_[static_cast<size_t>(k)]; }
-    QStringView at(qsizetype k) const {
-        return QStringView(d_ + offset(k), offset(k + 1) - offset(k));
+    QStringView at(qsizetype k) const { return span(k, k + 1); }
+    // Characters from up to (not including) to.
+    QStringView span(qsizetype from, qsizetype to) const {
+        return QStringView(d_ + offset(from), offset(to) - offset(from));
     }
     bool isSingleUnit(qsizetype k) const { return offset(k + 1) - offset(k) == 1; }
     char32_t first(qsizetype k) const { return firstCodePoint(d_, offset(k), offset(k + 1)); }
-    bool isWhitespace(qsizetype k) const { return kr::ui::isWhitespace(first(k)); }
+    bool isWhitespace(qsizetype k) const {
+        const char16_t u = d_[offset(k)];
+        if (u < 0x80)
+            return u == ' ' || (u >= '\t' && u <= '\r');
+        return kr::ui::isWhitespace(first(k));
+    }
     bool isTerminator(qsizetype k) const {
         return isSingleUnit(k) && isTerminatorUnit(d_[offset(k)]);
     }
@@ -94,40 +127,70 @@ private:
 };
 
 // Flowing as a running state, so that several pieces of one text can be flowed
-// as if they had been joined first.
+// as if they had been joined first. Paragraphs are written one after another
+// into one string: either each taken out on its own, or all left in place,
+// joined by the separator, which is how the formatted transcript is built
+// without a list in between.
 class Flow {
 public:
     explicit Flow(const Characters& text) : text_(text) {}
 
     void add(qsizetype from, qsizetype to) {
-        for (qsizetype k = from; k < to; ++k) {
+        for (qsizetype k = from; k < to;) {
             if (text_.isWhitespace(k)) {
-                if (out_.isEmpty())
-                    continue;
-                if (text_.isPlainSpace(k))
-                    pendingSpace_ = true;
-                else
-                    pendingBreak_ = true;
+                if (out_.size() > start_) {
+                    if (text_.isPlainSpace(k))
+                        pendingSpace_ = true;
+                    else
+                        pendingBreak_ = true;
+                }
+                ++k;
                 continue;
             }
-            const bool cjk = text_.isCJK(k);
-            if (pendingSpace_)
+            // A run of characters that are not white space goes in whole.
+            qsizetype end = k + 1;
+            while (end < to && !text_.isWhitespace(end))
+                ++end;
+            if (pendingSpace_ || (pendingBreak_ && !lastIsCJK_ && !text_.isCJK(k)))
                 out_ += u' ';
-            else if (pendingBreak_ && !lastIsCJK_ && !cjk)
-                out_ += u' ';
-            out_ += text_.at(k);
-            lastIsCJK_ = cjk;
+            out_ += text_.span(k, end);
+            lastIsCJK_ = text_.isCJK(end - 1);
             pendingSpace_ = pendingBreak_ = false;
+            k = end;
         }
     }
+    // The paragraph written since the last one, taken out.
     QString take() {
-        pendingSpace_ = pendingBreak_ = lastIsCJK_ = false;
+        QString paragraph = out_.mid(start_);
+        out_.truncate(start_);
+        reset();
+        return paragraph;
+    }
+    // Ends the paragraph where it stands; an empty one leaves nothing, not even
+    // its separator.
+    void close() {
+        if (out_.size() > start_) {
+            ++paragraphs_;
+            out_ += TranscriptParagraphs::separator();
+        }
+        start_ = out_.size();
+        reset();
+    }
+    // Everything closed so far, joined by the separator.
+    QString joined() {
+        if (paragraphs_ > 0)
+            out_.chop(TranscriptParagraphs::separator().size());
         return std::exchange(out_, QString());
     }
+    qsizetype paragraphs() const { return paragraphs_; }
 
 private:
+    void reset() { pendingSpace_ = pendingBreak_ = lastIsCJK_ = false; }
+
     const Characters& text_;
     QString out_;
+    qsizetype start_ = 0;
+    qsizetype paragraphs_ = 0;
     bool pendingSpace_ = false;
     bool pendingBreak_ = false;
     bool lastIsCJK_ = false;
@@ -177,23 +240,19 @@ std::vector<Sentence> sentencesOf(const Characters& c) {
 
 constexpr qsizetype sentencesPerParagraph = 5;
 
-QStringList countedParagraphsOf(const Characters& c) {
-    QStringList out;
-    Flow flow(c);
+// Flows the counted paragraphs, telling `paragraphEnd` where each ends.
+template <typename ParagraphEnd>
+void flowCounted(const Characters& c, Flow& flow, ParagraphEnd paragraphEnd) {
     qsizetype inBuffer = 0;
     for (const Sentence& s : sentencesOf(c)) {
         flow.add(s.from, s.to);
         if (++inBuffer == sentencesPerParagraph) {
-            out.append(flow.take());
+            paragraphEnd(flow);
             inBuffer = 0;
         }
     }
-    if (inBuffer > 0) {
-        QString last = flow.take();
-        if (!last.isEmpty())
-            out.append(last);
-    }
-    return out;
+    if (inBuffer > 0)
+        paragraphEnd(flow);
 }
 
 // The next separator at or after from that starts on a character boundary: a
@@ -213,21 +272,39 @@ bool holdsSeparator(const QString& text) {
     return nextSeparator(text, 0) >= 0;
 }
 
+template <typename ParagraphEnd>
+void flowCarried(const QString& text, const Characters& c, Flow& flow, ParagraphEnd paragraphEnd) {
+    qsizetype from = 0;
+    for (qsizetype at = nextSeparator(text, 0); at >= 0; at = nextSeparator(text, from)) {
+        flow.add(c.characterAt(from), c.characterAt(at));
+        paragraphEnd(flow);
+        from = at + 2;
+    }
+    flow.add(c.characterAt(from), c.count());
+    paragraphEnd(flow);
+}
+
+// Collects each non-empty paragraph.
+struct Collect {
+    QStringList& out;
+    void operator()(Flow& flow) const {
+        QString p = flow.take();
+        if (!p.isEmpty())
+            out.append(std::move(p));
+    }
+};
+
+QStringList countedParagraphsOf(const Characters& c) {
+    QStringList out;
+    Flow flow(c);
+    flowCounted(c, flow, Collect{out});
+    return out;
+}
+
 QStringList carriedParagraphsOf(const QString& text, const Characters& c) {
     QStringList out;
     Flow flow(c);
-    qsizetype from = 0;
-    const auto addPiece = [&](qsizetype lower, qsizetype upper) {
-        flow.add(c.characterAt(lower), c.characterAt(upper));
-        QString piece = flow.take();
-        if (!piece.isEmpty())
-            out.append(piece);
-    };
-    for (qsizetype at = nextSeparator(text, 0); at >= 0; at = nextSeparator(text, from)) {
-        addPiece(from, at);
-        from = at + 2;
-    }
-    addPiece(from, text.size());
+    flowCarried(text, c, flow, Collect{out});
     return out;
 }
 
@@ -270,10 +347,16 @@ QStringList TranscriptParagraphs::paragraphs(const QString& text, bool wasGroupe
 }
 
 QString TranscriptParagraphs::formattedTranscript(const QString& text, bool wasGrouped) {
-    const QStringList list = paragraphs(text, wasGrouped);
-    if (list.isEmpty())
+    const Characters c(text);
+    Flow flow(c);
+    const auto close = [](Flow& f) { f.close(); };
+    if (wasGrouped || holdsSeparator(text))
+        flowCarried(text, c, flow, close);
+    else
+        flowCounted(c, flow, close);
+    if (flow.paragraphs() == 0)
         return text;
-    return list.join(separator());
+    return flow.joined();
 }
 
 std::vector<TextRange> TranscriptParagraphs::paragraphSpans(QStringView text) {

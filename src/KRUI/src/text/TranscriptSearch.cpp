@@ -2,6 +2,7 @@
 
 #include "KRCore/TextServices.h"
 
+#include <QStringMatcher>
 #include <memory>
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
@@ -146,36 +147,31 @@ void foldInto(QStringView text, QString& out) {
     }
 }
 
-// A text's fold with the way back: the folded units of character k run from
-// starts[k] to starts[k + 1], and owner[f] is the character of folded unit f.
+// A text's fold with the way back: owner[f] is the offset in the text of the
+// code point whose fold holds folded unit f. The buffers belong to the thread
+// and keep their storage from search to search: a two-hour transcript is
+// folded on every change while a search is open.
 struct FoldedText {
     QString folded;
-    std::vector<qsizetype> boundaries;
-    std::vector<qsizetype> starts;
     std::vector<qint32> owner;
 
-    explicit FoldedText(const QString& text) : boundaries(kr::text::graphemeBoundaries(text)) {
+    void fold(const QString& text) {
         const auto* d = reinterpret_cast<const char16_t*>(text.utf16());
         const qsizetype n = text.size();
+        folded.resize(0);
         folded.reserve(n);
-        starts.reserve(boundaries.size());
+        owner.clear();
         owner.reserve(static_cast<size_t>(n));
         Folder& f = folder();
-        qint32 k = -1;
-        qsizetype nextBoundary = 0;
         for (qsizetype i = 0; i < n;) {
-            if (i == nextBoundary) {
-                ++k;
-                starts.push_back(folded.size());
-                nextBoundary = boundaries[static_cast<size_t>(k) + 1];
-            }
             const char16_t u = d[i];
             if (u < 0x80) {
-                folded += QChar(u >= 'A' && u <= 'Z' ? u + 32 : u);
-                owner.push_back(k);
+                folded.append(QChar(u >= 'A' && u <= 'Z' ? u + 32 : u));
+                owner.push_back(static_cast<qint32>(i));
                 ++i;
                 continue;
             }
+            const qsizetype at = i;
             if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(d[i + 1])) {
                 f.append(QChar::surrogateToUcs4(u, d[i + 1]), folded);
                 i += 2;
@@ -183,11 +179,30 @@ struct FoldedText {
                 f.append(u, folded);
                 ++i;
             }
-            owner.resize(static_cast<size_t>(folded.size()), k);
+            owner.resize(static_cast<size_t>(folded.size()), static_cast<qint32>(at));
         }
-        starts.push_back(folded.size());
     }
 };
+
+FoldedText& scratch() {
+    thread_local FoldedText instance;
+    return instance;
+}
+
+qsizetype codePointEnd(const QString& text, qsizetype at) {
+    const qsizetype n = text.size();
+    if (at + 1 < n && text[at].isHighSurrogate() && text[at + 1].isLowSurrogate())
+        return at + 2;
+    return at + 1;
+}
+
+// Whether the code point at `at` folds to nothing (a nonspacing mark).
+bool foldsToNothing(const QString& text, qsizetype at) {
+    const qsizetype end = codePointEnd(text, at);
+    QString out;
+    foldInto(QStringView(text).mid(at, end - at), out);
+    return out.isEmpty();
+}
 
 } // namespace
 
@@ -203,23 +218,40 @@ std::vector<TextRange> TranscriptSearch::matches(const QString& query, const QSt
     const QString needle = folded(kr::text::trimmed(query));
     if (needle.isEmpty() || text.isEmpty())
         return out;
-    const FoldedText hay(text);
+    FoldedText& hay = scratch();
+    hay.fold(text);
     const QStringView haystack(hay.folded);
+    const qsizetype size = haystack.size();
+    const auto owner = [&](qsizetype f) { return hay.owner[static_cast<size_t>(f)]; };
+    const QStringMatcher matcher(needle);
     qsizetype from = 0;
-    while (from < haystack.size()) {
-        const qsizetype at = haystack.indexOf(needle, from);
+    while (from < size) {
+        const qsizetype at = needle.size() == 1 ? haystack.indexOf(needle[0], from)
+                                                : matcher.indexIn(haystack, from);
         if (at < 0)
             break;
         const qsizetype end = at + needle.size();
-        const auto first = static_cast<size_t>(hay.owner[static_cast<size_t>(at)]);
-        const auto last = static_cast<size_t>(hay.owner[static_cast<size_t>(end - 1)]);
-        // Only whole characters match: the hit must begin where its first
-        // character's fold begins and end where its last one's ends.
-        if (hay.starts[first] != at || hay.starts[last + 1] != end) {
+        // Only whole characters match: the hit begins with the fold of a code
+        // point that starts a character, and ends with the fold of a code point
+        // after which the character ends (or only marks that fold to nothing
+        // follow before it does).
+        const qsizetype lower = owner(at);
+        bool whole =
+            (at == 0 || owner(at - 1) != lower) && kr::text::isGraphemeBoundary(text, lower);
+        qsizetype upper = codePointEnd(text, owner(end - 1));
+        if (whole && end < size && owner(end) == owner(end - 1))
+            whole = false;
+        while (whole && !kr::text::isGraphemeBoundary(text, upper)) {
+            if (!foldsToNothing(text, upper))
+                whole = false;
+            else
+                upper = codePointEnd(text, upper);
+        }
+        if (!whole) {
             from = at + 1;
             continue;
         }
-        out.push_back({hay.boundaries[first], hay.boundaries[last + 1]});
+        out.push_back({lower, upper});
         from = end;
     }
     return out;
