@@ -4,6 +4,7 @@
 #include "text/SelectableTextView.h"
 #include "text/TextMeasure.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace kr::ui {
@@ -29,12 +30,23 @@ void BriefingText::set(const QString& text, const SearchHighlights& highlights,
     text_ = text;
     highlights_ = highlights;
     anchorName_ = anchorName;
+    render();
+}
+
+void BriefingText::render() {
     // One rendering whatever the width: the text wraps in the view.
     const AttributedText rendered =
-        BriefingAttributedText::make(text, false, std::nullopt, highlights);
-    view_->setContent([rendered](qreal) { return rendered; },
-                      [text](qreal width) { return BriefingAttributedText::height(text, width); });
+        BriefingAttributedText::make(text_, false, std::nullopt, highlights_);
+    view_->setContent(
+        [rendered](qreal) { return rendered; },
+        [text = text_](qreal width) { return BriefingAttributedText::height(text, width); });
     placeAnchor();
+}
+
+void BriefingText::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        render();
 }
 
 QWidget* BriefingText::anchor() const {

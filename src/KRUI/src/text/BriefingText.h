@@ -36,9 +36,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A new application font or palette renders the text anew.
+    void changeEvent(QEvent* event) override;
 
 private:
     void placeAnchor();
+    void render();
 
     QString text_;
     SearchHighlights highlights_;

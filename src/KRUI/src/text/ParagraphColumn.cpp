@@ -3,6 +3,7 @@
 #include "text/ParagraphTextView.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -45,6 +46,16 @@ ParagraphColumn::ParagraphColumn(QWidget* parent) : QWidget(parent), view_(new P
 
 void ParagraphColumn::setOnPick(std::function<void(int)> onPick) {
     view_->onPick = std::move(onPick);
+}
+
+void ParagraphColumn::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::FontChange || !filled_)
+        return;
+    const int scroll = view_->verticalScrollBar()->value();
+    view_->rebuild(appliedText_, view_->markers() ? view_->markers()->gutter : 0);
+    view_->tint(view_->tints(), view_->activeTint(), true);
+    view_->verticalScrollBar()->setValue(scroll);
 }
 
 int ParagraphColumn::scrollerTrackStart() {

@@ -49,6 +49,10 @@ public:
     // The trailing inset that keeps facing text clear of a scroll bar.
     static int scrollerTrackStart();
 
+protected:
+    // A new application font writes the text anew in it.
+    void changeEvent(QEvent* event) override;
+
 private:
     ParagraphTextView* view_;
     QString appliedText_;

@@ -2,6 +2,7 @@
 #include "text/ParagraphMarkers.h"
 #include "text/ParagraphTextView.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTest>
@@ -322,4 +323,19 @@ TEST(ParagraphColumn, TheTextKeepsItsWidthBesideTheScrollBarLane) {
     EXPECT_EQ(s.view()->viewport()->width(), s.column->width() - lane);
     EXPECT_EQ(ParagraphColumn::scrollerTrackStart(), lane - 4);
     EXPECT_EQ(s.column->sizeHint(), QSize(320, 320));
+}
+
+TEST(ParagraphColumn, ANewApplicationFontWritesTheTextAnew) {
+    Shown s;
+    s.show(paragraphs(3, 2));
+    const QFont saved = QApplication::font();
+    QFont bigger = saved;
+    bigger.setPointSizeF(saved.pointSizeF() + 6);
+    QApplication::setFont(bigger);
+    QCoreApplication::processEvents();
+    const QTextCharFormat shown = s.view()->document()->lastBlock().begin().fragment().charFormat();
+    QApplication::setFont(saved);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.font().pointSizeF(), bigger.pointSizeF());
+    EXPECT_EQ(s.view()->document()->toPlainText(), s.fields.text);
 }

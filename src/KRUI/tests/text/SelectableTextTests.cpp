@@ -4,6 +4,7 @@
 #include "text/TextMeasure.h"
 #include "text/ToolbarBand.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -154,4 +155,21 @@ TEST(ToolbarBand, LeavesTheContentAsItIs) {
     EXPECT_EQ(ToolbarBand::apply(&content), &content);
     EXPECT_EQ(content.size(), QSize(123, 45));
     EXPECT_TRUE(content.children().isEmpty());
+}
+
+TEST(BriefingText, ANewApplicationFontRendersAnew) {
+    BriefingText briefing;
+    briefing.resize(300, 200);
+    briefing.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&briefing));
+    briefing.set(QStringLiteral("Some **bold** text"), {}, std::nullopt);
+    const QFont saved = QApplication::font();
+    QFont bigger = saved;
+    bigger.setPointSizeF(saved.pointSizeF() + 6);
+    QApplication::setFont(bigger);
+    QCoreApplication::processEvents();
+    const qreal size = briefing.view()->shown().paragraphs()[0].runs[0].format.font().pointSizeF();
+    QApplication::setFont(saved);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(size, bigger.pointSizeF());
 }
