@@ -5,6 +5,7 @@
 #include "text/SectionSplitLayout.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 namespace kr::ui {
@@ -41,6 +42,17 @@ void SectionSplit::bind(std::shared_ptr<UserDefaults> defaults, const QString& k
 void SectionSplit::setShare(double share) {
     share_ = share;
     relayout();
+}
+
+QSize SectionSplit::sizeHint() const {
+    const QSize a = top_->sizeHint().expandedTo({0, 0});
+    const QSize b = bottom_->sizeHint().expandedTo({0, 0});
+    return {std::max(a.width(), b.width()),
+            a.height() + int(SectionSplitLayout::handleHeight) + b.height()};
+}
+
+QSize SectionSplit::minimumSizeHint() const {
+    return {0, int(SectionSplitLayout::handleHeight)};
 }
 
 double SectionSplit::room() const {

@@ -34,6 +34,9 @@ public:
     // The top view's height as laid out now.
     double topHeight() const;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     QWidget* top() const { return top_; }
     QWidget* bottom() const { return bottom_; }
     SectionSplitHandle* handle() const { return handle_; }
