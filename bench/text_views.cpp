@@ -78,28 +78,32 @@ double medianOf(int runs, const std::function<double()>& once) {
     return median(v);
 }
 
-// One paragraph appended to a shown column of the given size: the edit, the
-// layout it causes and the repaint.
-double appendCost(qsizetype characters) {
+// A shown column holding a transcript of some size, to which paragraphs are
+// appended.
+struct Column {
     QWidget window;
-    window.resize(720, 900);
-    auto* column = new ParagraphColumn(&window);
-    column->setGeometry(0, 0, 720, 900);
-    window.show();
+    ParagraphColumn* column = new ParagraphColumn(&window);
     ParagraphColumn::Fields fields;
-    fields.text = TranscriptParagraphs::formattedTranscript(speech(characters, 3), false);
-    column->apply(fields);
-    QCoreApplication::processEvents();
-    const QString paragraph = TranscriptParagraphs::formattedTranscript(speech(800, 9), false);
-    return medianOf(31, [&] {
+    QString paragraph = TranscriptParagraphs::formattedTranscript(speech(800, 9), false);
+
+    explicit Column(qsizetype characters) {
+        window.resize(720, 900);
+        column->setGeometry(0, 0, 720, 900);
+        window.show();
+        fields.text = TranscriptParagraphs::formattedTranscript(speech(characters, 3), false);
+        column->apply(fields);
+        QCoreApplication::processEvents();
+    }
+    // One paragraph appended: the edit, the layout it causes and the repaint.
+    double append() {
         fields.text += QStringLiteral("\n\n") + paragraph;
         return milliseconds([&] {
             column->apply(fields);
             column->textView()->document()->documentLayout()->documentSize();
             column->textView()->viewport()->repaint();
         });
-    });
-}
+    }
+};
 
 } // namespace
 
@@ -133,8 +137,15 @@ int main(int argc, char** argv) {
     const double searchShort = searchCost(QStringLiteral("e"));
     const double searchLong = searchCost(QStringLiteral("budget"));
 
-    const double append150 = appendCost(size);
-    const double append600 = appendCost(4 * size);
+    // The two sizes take turns, so that the machine's moods fall on both.
+    Column small(size), large(4 * size);
+    std::vector<double> smallCosts, largeCosts;
+    for (int run = 0; run < 41; ++run) {
+        smallCosts.push_back(small.append());
+        largeCosts.push_back(large.append());
+    }
+    const double append150 = median(smallCosts);
+    const double append600 = median(largeCosts);
 
     // A briefing of 8,000 characters streaming into the briefing panel.
     InsightViewModel insight(nullptr, 40000);

@@ -63,14 +63,18 @@ int ParagraphColumn::scrollerTrackStart() {
 }
 
 void ParagraphColumn::apply(const Fields& f) {
-    const bool textSame = filled_ && f.text == appliedText_;
+    // One pass over the two texts answers both whether they are the same and
+    // whether the new one extends the old.
+    const qsizetype common = ParagraphTextView::firstDifference(appliedText_, f.text);
+    const bool extends = common == appliedText_.size();
+    const bool changed = !(extends && common == f.text.size());
+    const bool textSame = filled_ && !changed;
     const bool gutterSame = sameGutter(view_->markers(), f.markers);
     bool tinted = false;
     if (!textSame || !gutterSame) {
         // Whether to follow the end is decided on what was shown before.
         const bool atEnd = appliedText_.isEmpty() || view_->isAtEnd();
-        const bool follow = f.text != appliedText_ && !f.isSearching && atEnd &&
-                            (f.followsRevisions || f.text.startsWith(appliedText_));
+        const bool follow = changed && !f.isSearching && atEnd && (f.followsRevisions || extends);
         const qreal gutter = f.markers ? f.markers->gutter : 0;
         view_->setMarkers(f.markers);
         if (gutterSame && filled_)
