@@ -12,6 +12,11 @@ namespace kr::text {
 // UTF-16 offsets of the grapheme-cluster boundaries of s, from 0 to s.size()
 // inclusive (so an empty string gives {0}).
 std::vector<qsizetype> graphemeBoundaries(const QString& s);
+// The same into a vector of the caller's, whose storage is reused: callers that
+// segment long texts over and over keep one.
+void graphemeBoundaries(const QString& s, std::vector<qsizetype>& out);
+// Whether a UTF-16 offset of s (0 to s.size()) is a grapheme-cluster boundary.
+bool isGraphemeBoundary(const QString& s, qsizetype offset);
 qsizetype graphemeCount(const QString& s);
 QStringList graphemes(const QString& s);
 // The first / last n characters (all of s when it is shorter).
