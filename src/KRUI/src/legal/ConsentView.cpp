@@ -54,10 +54,9 @@ ConsentView::ConsentView(ConsentViewModel* consent, std::function<void()> onClos
     header->setSpacing(2);
     header->addWidget(label(message(QStringLiteral("Welcome to Kestrel Room")),
                             LegalTextStyles::title2(font()), this));
-    auto* subtitle = label(message(QStringLiteral("Review the Terms of Use and Privacy Policy.")),
-                           LegalTextStyles::subheadline(font()), this);
-    Palette::useSecondaryText(subtitle, palette());
-    header->addWidget(subtitle);
+    subtitle_ = label(message(QStringLiteral("Review the Terms of Use and Privacy Policy.")),
+                      LegalTextStyles::subheadline(font()), this);
+    header->addWidget(subtitle_);
 
     // The segment labels are the documents' shown titles, not looked up.
     picker_->setExpanding(false);
@@ -77,12 +76,10 @@ ConsentView::ConsentView(ConsentViewModel* consent, std::function<void()> onClos
     auto* footer = new QVBoxLayout;
     footer->setContentsMargins(20, 20, 20, 20);
     footer->setSpacing(12);
-    auto* acceptance =
-        label(message(QStringLiteral(
-                  "By clicking Agree, you accept the Terms of Use and Privacy Policy.")),
-              LegalTextStyles::callout(font()), this);
-    Palette::useSecondaryText(acceptance, palette());
-    footer->addWidget(acceptance);
+    acceptance_ = label(message(QStringLiteral(
+                            "By clicking Agree, you accept the Terms of Use and Privacy Policy.")),
+                        LegalTextStyles::callout(font()), this);
+    footer->addWidget(acceptance_);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(decline_);
     buttons->addStretch(1);
@@ -105,6 +102,7 @@ ConsentView::ConsentView(ConsentViewModel* consent, std::function<void()> onClos
     column->addWidget(divider(this));
     column->addLayout(footer);
 
+    recolor();
     showList();
     connect(picker_, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0 && index < LegalDocument::firstRunTabs().size())
@@ -164,6 +162,17 @@ void ConsentView::finish(int result) {
         onClose_();
     finishing_ = true;
     QDialog::done(result);
+}
+
+void ConsentView::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        recolor();
+}
+
+void ConsentView::recolor() {
+    Palette::useSecondaryText(subtitle_, palette());
+    Palette::useSecondaryText(acceptance_, palette());
 }
 
 void ConsentView::closeEvent(QCloseEvent* event) {

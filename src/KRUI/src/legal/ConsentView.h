@@ -53,12 +53,14 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void agree();
     void decline();
     void finish(int result);
     void showList();
+    void recolor();
 
     ConsentViewModel* consent_;
     std::function<void()> onClose_;
@@ -67,6 +69,8 @@ private:
     QTabBar* picker_;
     QScrollArea* scroll_;
     LegalClauseList* list_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    QLabel* acceptance_ = nullptr;
     QPushButton* decline_;
     QPushButton* agree_;
     bool finishing_ = false;

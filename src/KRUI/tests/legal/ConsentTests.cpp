@@ -1,4 +1,5 @@
 #include "KRCore/UserDefaults.h"
+#include "kit/Palette.h"
 #include "legal/ConsentView.h"
 #include "legal/ConsentViewModel.h"
 #include "legal/LegalClauseList.h"
@@ -146,6 +147,20 @@ TEST_F(ConsentViewTests, LayoutTextsAndFixedSize) {
     EXPECT_EQ(view.picker()->tabText(0), "Terms of Use");
     EXPECT_EQ(view.picker()->tabText(1), "Privacy Policy");
     renderForReview(view, "consent");
+
+    // The secondary texts follow the dialog's palette, also after a change.
+    QPalette dark = view.palette();
+    dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    view.setPalette(dark);
+    int secondary = 0;
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->text().startsWith("Review the") || label->text().startsWith("By clicking")) {
+            EXPECT_EQ(label->palette().color(QPalette::WindowText),
+                      kr::ui::Palette::secondaryLabel(dark));
+            ++secondary;
+        }
+    }
+    EXPECT_EQ(secondary, 2);
 }
 
 TEST_F(ConsentViewTests, OpensOnTheTermsAndSwitchesDocuments) {

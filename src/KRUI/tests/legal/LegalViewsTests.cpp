@@ -251,3 +251,18 @@ TEST(LegalSection, TwoButtonsOpenTermsAndPrivacy) {
     section.privacyButton()->click();
     EXPECT_EQ(opened, (QList<LegalDocument>{LegalDocument::terms, LegalDocument::privacy}));
 }
+
+TEST(LegalClauseList, SecondaryTextFollowsAnotherAppearance) {
+    LegalClauseList list(germanTerms());
+    QPalette dark = list.palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    list.setPalette(dark);
+    const QColor secondary = Palette::secondaryLabel(dark);
+    EXPECT_EQ(list.noticeLabel()->palette().color(QPalette::WindowText), secondary);
+    for (QLabel* body : list.bodyLabels())
+        EXPECT_EQ(body->palette().color(QPalette::WindowText), secondary);
+    // Headings keep the primary colour.
+    EXPECT_EQ(list.headingLabels().front()->palette().color(QPalette::WindowText),
+              QColor(240, 240, 240));
+}
