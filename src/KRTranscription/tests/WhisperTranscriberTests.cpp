@@ -1,5 +1,5 @@
 #include "KRCore/Cancellation.h"
-#include "KRTranscription/Futures.h"
+#include "KRCore/Futures.h"
 #include "KRTranscription/WhisperTranscriber.h"
 
 #include <atomic>
@@ -88,7 +88,7 @@ RecognitionResult result(QString language, std::vector<RecognizedSegment> segmen
 }
 
 std::vector<TranscriptSpan> transcribeOnce(WhisperTranscriber& t) {
-    return waitForResult(t.transcribe(std::vector<float>(16000, 0.0f), {}));
+    return kr::waitForResult(t.transcribe(std::vector<float>(16000, 0.0f), {}));
 }
 
 TEST(WhisperTranscriber, OverlappingPreparesShareOneLoad) {
@@ -98,11 +98,11 @@ TEST(WhisperTranscriber, OverlappingPreparesShareOneLoad) {
     auto a = t.prepare();
     auto b = t.prepare();
     s.open();
-    waitForResult(a);
-    waitForResult(b);
+    kr::waitForResult(a);
+    kr::waitForResult(b);
     EXPECT_EQ(s.loads, 1);
     EXPECT_EQ(s.alive, 1);
-    waitForResult(t.prepare()); // loaded: no second load
+    kr::waitForResult(t.prepare()); // loaded: no second load
     EXPECT_EQ(s.loads, 1);
 }
 
@@ -117,9 +117,9 @@ TEST(WhisperTranscriber, AFailedLoadReachesEveryWaiterAndLeavesNothing) {
     for (int i = 0; i < 3; ++i) {
         try {
             if (i == 0)
-                waitForResult(a);
+                kr::waitForResult(a);
             else if (i == 1)
-                waitForResult(b);
+                kr::waitForResult(b);
             else // a transcription's own load fails the same way
                 transcribeOnce(t);
             ADD_FAILURE() << "no error";
@@ -130,7 +130,7 @@ TEST(WhisperTranscriber, AFailedLoadReachesEveryWaiterAndLeavesNothing) {
     }
     EXPECT_EQ(s.alive, 0);
     s.loadError.reset();
-    waitForResult(t.prepare()); // tries again
+    kr::waitForResult(t.prepare()); // tries again
     EXPECT_EQ(s.loads, 3);
     EXPECT_EQ(s.alive, 1);
 }
@@ -144,10 +144,10 @@ TEST(WhisperTranscriber, ReleaseDuringALoadLeavesNoModelResident) {
     // A transcription waiting for the load when the release comes has no model.
     auto transcribing = t.transcribe(std::vector<float>(100, 0.0f), {});
     waitForLoads(s, 1); // its own prepare() started the load
-    waitForResult(t.release());
+    kr::waitForResult(t.release());
     s.open();
     try {
-        waitForResult(transcribing);
+        kr::waitForResult(transcribing);
         ADD_FAILURE() << "transcribed without a model";
     } catch (const TranscriptionError& e) {
         EXPECT_EQ(e.kind(), TranscriptionError::Kind::modelNotLoaded);
@@ -157,24 +157,24 @@ TEST(WhisperTranscriber, ReleaseDuringALoadLeavesNoModelResident) {
     s.gateOpen = false;
     auto preparing = t.prepare();
     waitForLoads(s, 2);
-    waitForResult(t.release());
+    kr::waitForResult(t.release());
     s.open();
-    waitForResult(preparing);
+    kr::waitForResult(preparing);
     EXPECT_EQ(s.alive, 0);
 
     // A prepare() after the release asks for the model again: that load keeps it.
     s.gateOpen = false;
     auto again = t.prepare();
     waitForLoads(s, 3);
-    waitForResult(t.release());
+    kr::waitForResult(t.release());
     auto wanted = t.prepare();
     s.open();
-    waitForResult(again);
-    waitForResult(wanted);
+    kr::waitForResult(again);
+    kr::waitForResult(wanted);
     EXPECT_EQ(s.loads, 3);
     EXPECT_EQ(s.alive, 1);
     transcribeOnce(t);
-    waitForResult(t.release());
+    kr::waitForResult(t.release());
     EXPECT_EQ(s.alive, 0);
 }
 
@@ -193,7 +193,7 @@ TEST(WhisperTranscriber, OneFixedSetOfDecodingOptions) {
     Script s;
     WhisperTranscriber t("asr", std::nullopt, factoryOf(s));
     transcribeOnce(t);
-    waitForResult(t.transcribe(QUrl::fromLocalFile("/tmp/x.wav"), {}));
+    kr::waitForResult(t.transcribe(QUrl::fromLocalFile("/tmp/x.wav"), {}));
     ASSERT_EQ(s.options.size(), 2u);
     for (const auto& o : s.options) {
         EXPECT_FALSE(o.verbose);
@@ -266,13 +266,13 @@ TEST(WhisperTranscriber, RemembersTheFirstReportedLanguage) {
     Script s;
     s.answers = {{result("", {}), result("de", {}), result("fr", {})}, {result("", {})}};
     WhisperTranscriber t("asr", std::nullopt, factoryOf(s));
-    EXPECT_FALSE(waitForResult(t.detectedLanguage()));
+    EXPECT_FALSE(kr::waitForResult(t.detectedLanguage()));
     transcribeOnce(t);
-    EXPECT_EQ(waitForResult(t.detectedLanguage()), QStringLiteral("de"));
+    EXPECT_EQ(kr::waitForResult(t.detectedLanguage()), QStringLiteral("de"));
     transcribeOnce(t);
-    EXPECT_EQ(waitForResult(t.detectedLanguage()), QStringLiteral("de"));
-    waitForResult(t.release()); // kept across a release
-    EXPECT_EQ(waitForResult(t.detectedLanguage()), QStringLiteral("de"));
+    EXPECT_EQ(kr::waitForResult(t.detectedLanguage()), QStringLiteral("de"));
+    kr::waitForResult(t.release()); // kept across a release
+    EXPECT_EQ(kr::waitForResult(t.detectedLanguage()), QStringLiteral("de"));
 }
 
 TEST(WhisperTranscriber, RecognizerFailuresAndCancellation) {
@@ -288,19 +288,19 @@ TEST(WhisperTranscriber, RecognizerFailuresAndCancellation) {
         EXPECT_EQ(e.kind(), TranscriptionError::Kind::transcriptionFailed);
         EXPECT_TRUE(e.description().contains(QStringLiteral("exploded")));
     }
-    EXPECT_EQ(waitForResult(t.detectedLanguage()), QStringLiteral("en"));
+    EXPECT_EQ(kr::waitForResult(t.detectedLanguage()), QStringLiteral("en"));
     EXPECT_EQ(s.loads, 1); // still loaded
 
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_THROW(waitForResult(t.transcribe(std::vector<float>(10, 0.0f), stop.get_token())),
+    EXPECT_THROW(kr::waitForResult(t.transcribe(std::vector<float>(10, 0.0f), stop.get_token())),
                  kr::CancellationError);
 }
 
 TEST(WhisperTranscriber, AMissingModelFolderFailsToLoadWithItsPath) {
     WhisperTranscriber t("asr", QUrl::fromLocalFile("/nonexistent/Models/asr"));
     try {
-        waitForResult(t.prepare());
+        kr::waitForResult(t.prepare());
         ADD_FAILURE();
     } catch (const TranscriptionError& e) {
         EXPECT_EQ(e.kind(), TranscriptionError::Kind::modelLoadFailed);
@@ -308,7 +308,7 @@ TEST(WhisperTranscriber, AMissingModelFolderFailsToLoadWithItsPath) {
             << e.description().toStdString();
     }
     WhisperTranscriber unnamed("asr", std::nullopt);
-    EXPECT_THROW(waitForResult(unnamed.prepare()), TranscriptionError);
+    EXPECT_THROW(kr::waitForResult(unnamed.prepare()), TranscriptionError);
 }
 
 } // namespace

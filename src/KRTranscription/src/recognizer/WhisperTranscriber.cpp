@@ -1,8 +1,8 @@
 #include "KRTranscription/WhisperTranscriber.h"
 
 #include "KRCore/Cancellation.h"
+#include "KRCore/Futures.h"
 #include "KRCore/TextServices.h"
-#include "KRTranscription/Futures.h"
 #include "KRTranscription/RepetitionLoop.h"
 
 namespace kr::transcription {
@@ -33,7 +33,7 @@ QFuture<void> WhisperTranscriber::prepare() {
     if (pipe_)
         return readyFuture();
     if (!loading_) {
-        loading_ = runOnExecutor(loader_, [this, config = configuration()] {
+        loading_ = loader_.run([this, config = configuration()] {
             std::unique_ptr<RecognizerPipeline> created;
             QString failure;
             try {
@@ -105,7 +105,7 @@ std::vector<TranscriptSpan> WhisperTranscriber::run(
 
 QFuture<std::vector<TranscriptSpan>> WhisperTranscriber::transcribe(std::vector<float> samples,
                                                                     std::stop_token stop) {
-    return runOnExecutor(executor_, [this, samples = std::move(samples), stop] {
+    return executor_.run([this, samples = std::move(samples), stop] {
         return run(
             [&](RecognizerPipeline& p, const RecognizerDecodingOptions& o) {
                 return p.transcribe(samples, o, stop);
@@ -116,7 +116,7 @@ QFuture<std::vector<TranscriptSpan>> WhisperTranscriber::transcribe(std::vector<
 
 QFuture<std::vector<TranscriptSpan>> WhisperTranscriber::transcribe(const QUrl& audioURL,
                                                                     std::stop_token stop) {
-    return runOnExecutor(executor_, [this, path = audioURL.toLocalFile(), stop] {
+    return executor_.run([this, path = audioURL.toLocalFile(), stop] {
         return run([&](RecognizerPipeline& p,
                        const RecognizerDecodingOptions& o) { return p.transcribe(path, o, stop); },
                    stop);
