@@ -1,4 +1,5 @@
 #include "NeuralTestSupport.h"
+#include "tokenizer/Pipeline.h"
 
 #include <KRNeural/Tokenizer.h>
 #include <algorithm>
@@ -338,6 +339,42 @@ TEST(Tokenizer, ConfigSuppliesSpecialTokensAndChatTemplate) {
         EXPECT_FALSE(tokenizer.bosTokenId());
         EXPECT_EQ(tokenizer.decode(tokenizer.applyChatTemplate(messages), false),
                   "<|im_start|>user\nhi<|im_end|>\n<|im_start|>assistant\n");
+    }
+}
+
+// Split patterns read \s as the reference tokenizers do, as the Unicode
+// White_Space property: U+180E left it in Unicode 6.3, while no-break, line
+// and ideographic spaces are in it.
+TEST(Tokenizer, SplitPatternsTakeWhiteSpaceFromUnicodeAsItIsNow) {
+    const struct {
+        const char* name;
+        std::string_view pattern;
+        std::string text;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"U+180E is no space: it joins the punctuation after it",
+         tokenizer::byteLevelPattern,
+         "a\u180E\u180E!",
+         {"a", "\u180E\u180E!"}},
+        {"a no-break space is a space",
+         tokenizer::byteLevelPattern,
+         "a\u00A0\u00A0b",
+         {"a", "\u00A0", "\u00A0", "b"}},
+        {"so are line and ideographic spaces",
+         tokenizer::byteLevelPattern,
+         "a\u2028\u3000b",
+         {"a", "\u2028", "\u3000", "b"}},
+        {"\\S and classes follow the same rule",
+         R"(\S+|[\s]+)",
+         "a\u180Eb \u180E",
+         {"a\u180Eb", " ", "\u180E"}},
+        {"an escaped backslash before s is a literal", R"(\\s)", "x\\sy", {"x", "\\s", "y"}},
+        {"quoted text is a literal", R"(\Q\s\E)", "x\\s y", {"x", "\\s", " y"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> pieces;
+        tokenizer::SplitPattern(c.pattern).splitIsolated(c.text, pieces);
+        EXPECT_EQ(pieces, c.pieces) << c.name;
     }
 }
 
