@@ -4,12 +4,10 @@
 #include <KRNeural/Tokenizer.h>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 using namespace kr::neural;
 using kr::neural::testing::byteKey;
@@ -97,24 +95,6 @@ TokenizerErrorCode errorOf(const std::function<void()>& action) {
     ADD_FAILURE() << "no TokenizerError thrown";
     return TokenizerErrorCode::EncodingFailed;
 }
-
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("kr-tokenizer-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-    void write(const std::string& name, const std::string& content) const {
-        std::ofstream(path_ / name, std::ios::binary) << content;
-    }
-
-private:
-    static inline int counter_ = 0;
-    std::filesystem::path path_;
-};
 
 } // namespace
 
@@ -320,7 +300,7 @@ TEST(Tokenizer, ConfigSuppliesSpecialTokensAndChatTemplate) {
     const std::vector<ChatMessage> messages = {{"user", "hi"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        kr::test::ScratchFolder folder;
         folder.write("tokenizer.json", smallTokenizer({}).dump());
         if (!c.config.is_null()) {
             folder.write("tokenizer_config.json", c.config.dump());

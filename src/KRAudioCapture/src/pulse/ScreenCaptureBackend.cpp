@@ -1,4 +1,4 @@
-#include "KRAudioCapture/SystemAudioCaptureBackend.h"
+#include "KRAudioCapture/ScreenCaptureBackend.h"
 
 #include "PulseConnection.h"
 #include "PulseRecordStream.h"
