@@ -28,6 +28,15 @@ TEST(TextServices, TrimsUnicodeWhitespaceAndNewlines) {
     EXPECT_EQ(t::trimmed(QStringLiteral(" \n ")), QString());
 }
 
+TEST(TextServices, TrimsOnlyWhatTheRuleDrops) {
+    const auto spaceOrTab = [](QChar c) { return c == u' ' || c == u'\t'; };
+    EXPECT_EQ(t::trimmedWhere(QString::fromUtf8("\t \u00A0a b\u00A0 \t"), spaceOrTab),
+              QString::fromUtf8("\u00A0a b\u00A0"));
+    EXPECT_EQ(t::trimmedWhere(QStringLiteral("\n a \n"), spaceOrTab), QStringLiteral("\n a \n"));
+    EXPECT_EQ(t::trimmedWhere(QStringLiteral(" \t "), spaceOrTab), QString());
+    EXPECT_EQ(t::trimmedWhere(QString(), spaceOrTab), QString());
+}
+
 TEST(TextServices, CanonicalEquivalenceAndFolding) {
     EXPECT_TRUE(
         t::canonicallyEqual(QString::fromUtf8("caf\u00e9"), QString::fromUtf8("cafe\u0301")));

@@ -8,7 +8,7 @@
 #include "KRTranslation/LocalModelBackend.h"
 #include "KRTranslation/QwenTranslator.h"
 #include "KRTranslation/TranslationError.h"
-#include "LocalTestSupport.h"
+#include "TinyModels.h"
 #include "TranslationTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -32,6 +32,18 @@ bool isPunctuation(char32_t c); // general categories P*
 bool isIdeographic(char32_t c); // the Unicode Ideographic property
 // Removes whitespace and newlines at both ends.
 QString trimmed(const QString& s);
+// Removes the UTF-16 code units at both ends that `drop` accepts: for rules
+// narrower than trimmed(), about characters that are one unit long (spaces,
+// tabs, punctuation of the Basic Multilingual Plane).
+template <typename Drop>
+QString trimmedWhere(const QString& s, Drop drop) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && drop(s[b]))
+        ++b;
+    while (e > b && drop(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
 
 QString nfc(const QString& s);
 QString nfd(const QString& s);

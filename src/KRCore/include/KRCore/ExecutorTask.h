@@ -1,24 +1,36 @@
 #pragma once
 
-// A small coroutine type for actor methods that suspend. A task starts at once
-// and is resumed only on its actor's executor (every awaiter below posts its
-// resumption there), so a task and its awaiter never run concurrently.
+// A small coroutine type for actor methods that suspend. A task starts at once,
+// on the calling thread, which must be a job of the actor's executor; every
+// await below resumes it as a new job of that executor (resumeOn), so the
+// actor's state stays touched from its executor only and other jobs (incoming
+// chunks, other calls) run while the task waits.
+//
+//     ExecutorTask<void> pause() {            // runs on executor_
+//         co_await resumeOn(executor_, backend->pause());
+//         state_ = paused;                    // on executor_ again
+//     }
+//
+// QCoro's awaiters resume through the event loop of the awaiting thread; an
+// executor's thread runs none, so a task resumes as a job instead.
 
-#include <KRCore/Cancellation.h>
-#include <KRCore/SerialExecutor.h>
-#include <QException>
+#include "KRCore/Futures.h"
+#include "KRCore/SerialExecutor.h"
+
 #include <QFuture>
 #include <coroutine>
 #include <exception>
 #include <optional>
 #include <utility>
 
-namespace kr::detail {
+namespace kr {
 
-template <typename T>
+template <typename T = void>
 class ExecutorTask;
 
-struct TaskPromiseBase {
+namespace detail {
+
+struct ExecutorTaskPromiseBase {
     std::coroutine_handle<> continuation;
     bool detached = false;
     std::exception_ptr error;
@@ -42,7 +54,7 @@ struct TaskPromiseBase {
 };
 
 template <typename T>
-struct TaskPromise : TaskPromiseBase {
+struct ExecutorTaskPromise : ExecutorTaskPromiseBase {
     std::optional<T> value;
     ExecutorTask<T> get_return_object();
     void return_value(T v) { value = std::move(v); }
@@ -54,7 +66,7 @@ struct TaskPromise : TaskPromiseBase {
 };
 
 template <>
-struct TaskPromise<void> : TaskPromiseBase {
+struct ExecutorTaskPromise<void> : ExecutorTaskPromiseBase {
     ExecutorTask<void> get_return_object();
     void return_void() {}
     void take() {
@@ -63,10 +75,12 @@ struct TaskPromise<void> : TaskPromiseBase {
     }
 };
 
-template <typename T = void>
+} // namespace detail
+
+template <typename T>
 class [[nodiscard]] ExecutorTask {
 public:
-    using promise_type = TaskPromise<T>;
+    using promise_type = detail::ExecutorTaskPromise<T>;
     using Handle = std::coroutine_handle<promise_type>;
 
     explicit ExecutorTask(Handle h) : h_(h) {}
@@ -82,6 +96,8 @@ public:
             h_.promise().detached = true;
     }
 
+    // Awaited from another task of the same executor: the awaiting task goes on
+    // where this one ends, without a hop.
     bool await_ready() const noexcept { return h_.done(); }
     void await_suspend(std::coroutine_handle<> awaiting) noexcept {
         h_.promise().continuation = awaiting;
@@ -92,40 +108,27 @@ private:
     Handle h_;
 };
 
+namespace detail {
 template <typename T>
-ExecutorTask<T> TaskPromise<T>::get_return_object() {
-    return ExecutorTask<T>(std::coroutine_handle<TaskPromise<T>>::from_promise(*this));
+ExecutorTask<T> ExecutorTaskPromise<T>::get_return_object() {
+    return ExecutorTask<T>(std::coroutine_handle<ExecutorTaskPromise<T>>::from_promise(*this));
 }
-inline ExecutorTask<void> TaskPromise<void>::get_return_object() {
-    return ExecutorTask<void>(std::coroutine_handle<TaskPromise<void>>::from_promise(*this));
+inline ExecutorTask<void> ExecutorTaskPromise<void>::get_return_object() {
+    return ExecutorTask<void>(
+        std::coroutine_handle<ExecutorTaskPromise<void>>::from_promise(*this));
 }
+} // namespace detail
 
-// Lets a started task run to its end on its own.
+// Lets a started task run to its end on its own. What it throws is dropped, so
+// a detached task catches what it must report.
 template <typename T>
 void detach(ExecutorTask<T>&& task) {
     ExecutorTask<T> dropped(std::move(task));
 }
 
-// The future's value, or its error as thrown originally (a QUnhandledException
-// that wraps another exception is unwrapped).
-template <typename T>
-T futureResult(QFuture<T>& f) {
-    try {
-        f.waitForFinished();
-        if constexpr (!std::is_void_v<T>) {
-            // A promise dropped without a result leaves a cancelled future.
-            if (f.resultCount() == 0)
-                throw CancellationError();
-            return f.result();
-        }
-    } catch (const QUnhandledException& e) {
-        if (e.exception())
-            std::rethrow_exception(e.exception());
-        throw;
-    }
-}
-
-// Awaits a future that may complete on any thread; resumes on `executor`.
+// Awaits a future that may complete on any thread and resumes the awaiting task
+// as a job of `executor`. The result, or the exception as thrown, comes out of
+// the co_await (waitForResult: an abandoned future is a CancellationError).
 template <typename T>
 struct FutureAwaiter {
     SerialExecutor* executor;
@@ -135,12 +138,12 @@ struct FutureAwaiter {
     void await_suspend(std::coroutine_handle<> h) {
         future.then([ex = executor, h](QFuture<T>) { ex->run([h] { h.resume(); }); });
     }
-    T await_resume() { return futureResult(future); }
+    T await_resume() { return waitForResult(future); }
 };
 
 template <typename T>
-FutureAwaiter<T> on(SerialExecutor& executor, QFuture<T> future) {
+FutureAwaiter<T> resumeOn(SerialExecutor& executor, QFuture<T> future) {
     return FutureAwaiter<T>{&executor, std::move(future)};
 }
 
-} // namespace kr::detail
+} // namespace kr

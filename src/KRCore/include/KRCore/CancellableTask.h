@@ -11,12 +11,12 @@
 #include <variant>
 #include <vector>
 
-namespace kr::ui {
+namespace kr {
 
-// A piece of GUI-thread work that others can ask to stop and wait for: the
-// coordinator's refine and title work and a briefing draft are kept as these so
-// that whoever started them (or anyone holding a copy) can cancel them and await
-// their end. Copies share one task.
+// A piece of GUI-thread work that others can ask to stop and wait for: work is
+// kept as one of these (the engine coordinator's refine and title work, a
+// briefing draft) so that whoever started it, or anyone holding a copy, can
+// cancel it and await its end. Copies share one task.
 //
 // The operation receives the stop token and decides itself where it notices a
 // stop. It starts on the next turn of the event loop, never inside start(), so
@@ -103,4 +103,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-} // namespace kr::ui
+} // namespace kr

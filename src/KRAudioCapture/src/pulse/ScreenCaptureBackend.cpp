@@ -1,4 +1,4 @@
-#include "KRAudioCapture/SystemAudioCaptureBackend.h"
+#include "KRAudioCapture/ScreenCaptureBackend.h"
 
 #include "PulseConnection.h"
 #include "PulseRecordStream.h"
@@ -10,12 +10,10 @@ namespace {
 constexpr unsigned kFragmentMs = 50;
 } // namespace
 
-ScreenCaptureBackend::ScreenCaptureBackend() {
-    pool_.setMaxThreadCount(1);
-}
+ScreenCaptureBackend::ScreenCaptureBackend() = default;
 
 ScreenCaptureBackend::~ScreenCaptureBackend() {
-    pool_.waitForDone();
+    executor_.waitForIdle();
     releaseStream();
 }
 
@@ -89,7 +87,7 @@ void ScreenCaptureBackend::releaseStream() {
 }
 
 QFuture<AudioChunkStream> ScreenCaptureBackend::start() {
-    return pulse::runOn<AudioChunkStream>(&pool_, [this] {
+    return executor_.run([this] {
         AudioChunkStream stream;
         std::optional<AudioChunkStream> previous;
         {
@@ -117,7 +115,7 @@ QFuture<AudioChunkStream> ScreenCaptureBackend::start() {
 }
 
 QFuture<void> ScreenCaptureBackend::pause() {
-    return pulse::runOn<void>(&pool_, [this] {
+    return executor_.run([this] {
         {
             std::lock_guard lock(mutex_);
             state_.activeStreamID = 0;
@@ -127,7 +125,7 @@ QFuture<void> ScreenCaptureBackend::pause() {
 }
 
 QFuture<void> ScreenCaptureBackend::resume() {
-    return pulse::runOn<void>(&pool_, [this] {
+    return executor_.run([this] {
         try {
             startStream();
         } catch (const std::exception& e) {
@@ -139,7 +137,7 @@ QFuture<void> ScreenCaptureBackend::resume() {
 }
 
 QFuture<void> ScreenCaptureBackend::stop() {
-    return pulse::runOn<void>(&pool_, [this] {
+    return executor_.run([this] {
         std::optional<AudioChunkStream> continuation;
         {
             std::lock_guard lock(mutex_);

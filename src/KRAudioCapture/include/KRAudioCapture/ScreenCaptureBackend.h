@@ -2,7 +2,7 @@
 
 #include "KRAudioCapture/CaptureBackend.h"
 
-#include <QThreadPool>
+#include <KRCore/SerialExecutor.h>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,7 +49,7 @@ private:
     std::unique_ptr<pulse::RecordStream> stream_;
     uint64_t lastStreamID_ = 0;
     CaptureBackendEventStream events_;
-    QThreadPool pool_; // runs the operations one at a time, off the caller's thread
+    SerialExecutor executor_; // runs the operations one at a time, off the caller's thread
 };
 
 } // namespace kr
