@@ -43,5 +43,17 @@
         <source>About</source>
         <translation>Über</translation>
     </message>
+    <message>
+        <source>System Audio Recording</source>
+        <translation>Systemaudio-Aufnahme</translation>
+    </message>
+    <message>
+        <source>Captures system audio when System Audio is the selected input source — never your screen.</source>
+        <translation>Nimmt den Systemton auf, wenn „Systemaudio“ als Eingangsquelle gewählt ist – niemals deinen Bildschirm.</translation>
+    </message>
+    <message>
+        <source>Records from your microphone when Microphone is the selected input source.</source>
+        <translation>Nimmt über dein Mikrofon auf, wenn „Mikrofon“ als Eingangsquelle gewählt ist.</translation>
+    </message>
 </context>
 </TS>

@@ -43,5 +43,17 @@
         <source>About</source>
         <translation>Acerca de</translation>
     </message>
+    <message>
+        <source>System Audio Recording</source>
+        <translation>Grabación del audio del sistema</translation>
+    </message>
+    <message>
+        <source>Captures system audio when System Audio is the selected input source — never your screen.</source>
+        <translation>Captura el audio del sistema cuando Audio del sistema es la fuente de entrada seleccionada, nunca tu pantalla.</translation>
+    </message>
+    <message>
+        <source>Records from your microphone when Microphone is the selected input source.</source>
+        <translation>Graba desde tu micrófono cuando Micrófono es la fuente de entrada seleccionada.</translation>
+    </message>
 </context>
 </TS>

@@ -43,5 +43,17 @@
         <source>About</source>
         <translation>À propos</translation>
     </message>
+    <message>
+        <source>System Audio Recording</source>
+        <translation>Enregistrement de l’audio du système</translation>
+    </message>
+    <message>
+        <source>Captures system audio when System Audio is the selected input source — never your screen.</source>
+        <translation>Capture l’audio du système lorsque Audio système est la source d’entrée choisie — jamais votre écran.</translation>
+    </message>
+    <message>
+        <source>Records from your microphone when Microphone is the selected input source.</source>
+        <translation>Enregistre depuis votre microphone lorsque Microphone est la source d’entrée choisie.</translation>
+    </message>
 </context>
 </TS>

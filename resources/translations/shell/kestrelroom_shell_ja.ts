@@ -43,5 +43,17 @@
         <source>About</source>
         <translation>情報</translation>
     </message>
+    <message>
+        <source>System Audio Recording</source>
+        <translation>システムオーディオの録音</translation>
+    </message>
+    <message>
+        <source>Captures system audio when System Audio is the selected input source — never your screen.</source>
+        <translation>入力ソースとして「システムオーディオ」を選んだときにシステムの音声を取り込みます。画面は取り込みません。</translation>
+    </message>
+    <message>
+        <source>Records from your microphone when Microphone is the selected input source.</source>
+        <translation>入力ソースとして「マイク」を選んだときにマイクから録音します。</translation>
+    </message>
 </context>
 </TS>

@@ -43,5 +43,17 @@
         <source>About</source>
         <translation>정보</translation>
     </message>
+    <message>
+        <source>System Audio Recording</source>
+        <translation>시스템 오디오 녹음</translation>
+    </message>
+    <message>
+        <source>Captures system audio when System Audio is the selected input source — never your screen.</source>
+        <translation>입력 소스로 시스템 오디오를 선택했을 때 시스템 오디오를 캡처합니다. 화면은 절대 캡처하지 않습니다.</translation>
+    </message>
+    <message>
+        <source>Records from your microphone when Microphone is the selected input source.</source>
+        <translation>입력 소스로 마이크를 선택했을 때 마이크로 녹음합니다.</translation>
+    </message>
 </context>
 </TS>

@@ -43,5 +43,17 @@
         <source>About</source>
         <translation>Sobre</translation>
     </message>
+    <message>
+        <source>System Audio Recording</source>
+        <translation>Gravação do Áudio do Sistema</translation>
+    </message>
+    <message>
+        <source>Captures system audio when System Audio is the selected input source — never your screen.</source>
+        <translation>Captura o áudio do sistema quando Áudio do sistema é a fonte de entrada selecionada — nunca a sua tela.</translation>
+    </message>
+    <message>
+        <source>Records from your microphone when Microphone is the selected input source.</source>
+        <translation>Grava pelo seu microfone quando Microfone é a fonte de entrada selecionada.</translation>
+    </message>
 </context>
 </TS>

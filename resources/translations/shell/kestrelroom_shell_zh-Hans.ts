@@ -43,5 +43,17 @@
         <source>About</source>
         <translation>关于</translation>
     </message>
+    <message>
+        <source>System Audio Recording</source>
+        <translation>系统音频录制</translation>
+    </message>
+    <message>
+        <source>Captures system audio when System Audio is the selected input source — never your screen.</source>
+        <translation>当所选输入源为“系统音频”时录制系统音频——绝不录制你的屏幕。</translation>
+    </message>
+    <message>
+        <source>Records from your microphone when Microphone is the selected input source.</source>
+        <translation>当所选输入源为“麦克风”时通过麦克风录音。</translation>
+    </message>
 </context>
 </TS>

@@ -43,5 +43,17 @@
         <source>About</source>
         <translation>關於</translation>
     </message>
+    <message>
+        <source>System Audio Recording</source>
+        <translation>系統音訊錄製</translation>
+    </message>
+    <message>
+        <source>Captures system audio when System Audio is the selected input source — never your screen.</source>
+        <translation>當所選輸入來源為「系統音訊」時錄製系統音訊——絕不錄製你的螢幕。</translation>
+    </message>
+    <message>
+        <source>Records from your microphone when Microphone is the selected input source.</source>
+        <translation>當所選輸入來源為「麥克風」時透過麥克風錄音。</translation>
+    </message>
 </context>
 </TS>
