@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>Transcription</source>
-        <translation>전사</translation>
+        <translation>받아쓰기</translation>
     </message>
     <message>
         <source>Audio Input</source>

@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>Transcription</source>
-        <translation>轉寫</translation>
+        <translation>逐字稿</translation>
     </message>
     <message>
         <source>Audio Input</source>

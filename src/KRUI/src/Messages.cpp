@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTranslator>
+#include <algorithm>
 #include <vector>
 
 namespace kr::ui {
@@ -17,8 +18,6 @@ constexpr const char* context = "KestrelRoom";
 // (":/translations/kestrelroom[_<area>]_<code>.qm"), so that one language is the
 // union of every table whose name ends in its code.
 MessageTable::MessageTable(const QString& languageCode) {
-    if (languageCode == u"en")
-        return;
     const QString suffix = QLatin1Char('_') + languageCode + QStringLiteral(".qm");
     const QDir folder(QStringLiteral(":/translations"));
     for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
@@ -50,8 +49,29 @@ QString MessageTable::lookup(const QString& key) const {
     return key;
 }
 
+QString MessageTable::lookup(const QString& key, long long count) const {
+    if (!loaded_)
+        return key;
+    const QByteArray source = key.toUtf8();
+    // The translator picks the form by its language's plural rules; its count
+    // is an int, and every rule we ship reads counts past that range alike.
+    const int n = static_cast<int>(std::clamp<long long>(count, 0, 1'000'000'000));
+    for (const auto& translator : translators_) {
+        const QString text = translator->translate(context, source.constData(), nullptr, n);
+        if (!text.isEmpty())
+            return text;
+    }
+    // A message the tables hold without plural forms has one text for every
+    // count.
+    return lookup(key);
+}
+
 QString message(const QString& key) {
     return MessageTable::forInterface().lookup(key);
+}
+
+QString message(const QString& key, long long count) {
+    return MessageTable::forInterface().lookup(key, count);
 }
 
 // Fills a message's "%@" (text) and "%lld" (whole number) placeholders in order,

@@ -10,7 +10,8 @@ class QTranslator;
 namespace kr::ui {
 
 // One language's string table. Keys are the English texts; a key without an
-// entry (or a language without a table, such as English) yields the key.
+// entry (or a language without a table) yields the key. English tables hold
+// only the singular forms of messages with a count.
 class MessageTable {
 public:
     explicit MessageTable(const QString& languageCode);
@@ -22,6 +23,10 @@ public:
     static const MessageTable& forInterface();
 
     QString lookup(const QString& key) const;
+    // The form of a message with a count ("%lld recordings"): a table may hold
+    // one form per plural category of its language, English included; the key
+    // when none does. The count itself is not filled in.
+    QString lookup(const QString& key, long long count) const;
     bool isLoaded() const { return loaded_; }
 
 private:
@@ -31,6 +36,9 @@ private:
 
 // A message in the interface language.
 QString message(const QString& key);
+// The form of a message for a count, in the interface language (see
+// MessageTable::lookup); formatted() fills the count in.
+QString message(const QString& key, long long count);
 
 // Fills a message's "%@" (text) and "%lld" (whole number) placeholders in order,
 // or by position where a translation writes "%2$@"; "%%" is a percent sign.
