@@ -15,6 +15,7 @@
 
 #include <KRAudioCapture/CapturePermissions.h>
 #include <KRAudioCapture/InputLevelMeter.h>
+#include <KRCore/SerialExecutor.h>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -35,6 +36,13 @@ SettingsPane::Environment withDefaults(SettingsPane::Environment environment) {
     if (!environment.openSoundSettings)
         environment.openSoundSettings = &MicrophonePermission::openSettings;
     return environment;
+}
+
+// One listing at a time for the whole process: a folder on a slow disk makes
+// later showings wait behind the first, not pile up.
+kr::SerialExecutor& recordingsExecutor() {
+    static kr::SerialExecutor executor(QStringLiteral("recordings summary"));
+    return executor;
 }
 
 } // namespace
@@ -136,10 +144,28 @@ void SettingsPane::appear() {
     }
     briefing_->setEditType(RecordingType::meeting);
     models_.permissions->recheck();
-    recordingsSummary_ = measureRecordings();
-    transcription_->setRecordingsSummary(recordingsSummary_);
+    measureRecordingsInBackground();
     transcription_->setRecordingsProblem(QString());
     showPage();
+}
+
+// Measured once per showing, on a worker: the GUI thread never waits on the
+// folder. The text is made here, in the interface language's tables.
+void SettingsPane::measureRecordingsInBackground() {
+    // A measurement still running for an earlier showing no longer counts.
+    delete summaryWatcher_.data();
+    auto* watcher = new QFutureWatcher<RecordingsSummary>(this);
+    summaryWatcher_ = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() == 0)
+            return;
+        recordingsSummary_ = watcher->result().text();
+        transcription_->setRecordingsSummary(recordingsSummary_);
+        emit recordingsSummaryChanged();
+    });
+    watcher->setFuture(recordingsExecutor().run(
+        [folder = models_.recordingsFolder] { return RecordingsSummary::measure(folder); }));
 }
 
 void SettingsPane::disappear() {

@@ -4,6 +4,7 @@
 #include "settings/RecordingsSummary.h"
 
 #include <KRAudioCapture/InputLevelMeter.h>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -78,7 +79,10 @@ public:
     explicit SettingsPane(Models models, Environment environment = {}, QWidget* parent = nullptr);
     ~SettingsPane() override;
 
-    // The summary of the recordings folder as the Transcription page shows it.
+    // The summary of the recordings folder as the Transcription page shows it,
+    // measured now. The pane itself measures off the GUI thread each time it
+    // comes on screen (the folder may be large, or on a slow disk) and keeps
+    // the previous text until the new one is there.
     QString measureRecordings() const;
     const QString& recordingsSummary() const { return recordingsSummary_; }
 
@@ -97,6 +101,9 @@ public:
     PrivacyPage* privacyPage() const { return privacy_; }
     AboutPage* aboutPage() const { return about_; }
 
+signals:
+    void recordingsSummaryChanged();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -109,12 +116,14 @@ private:
     void followAttention();
     void openLanguageManager();
     void showRecordings();
+    void measureRecordingsInBackground();
     QScrollArea* addPage(QWidget* page);
 
     Models models_;
     Environment environment_;
     bool onScreen_ = false;
     QString recordingsSummary_;
+    QPointer<QFutureWatcher<RecordingsSummary>> summaryWatcher_;
     QPointer<kr::AudioInputMonitor> inputMonitor_;
     QPointer<QDialog> languageManager_;
 

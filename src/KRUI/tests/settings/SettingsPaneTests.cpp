@@ -193,9 +193,16 @@ protected:
         shown.pane = new SettingsPane(models(), environment(withLanguageSheet), shown.window.get());
         shown.window->resize(760, 560);
         shown.pane->resize(760, 560);
+        const QSignalSpy measured(shown.pane, &SettingsPane::recordingsSummaryChanged);
         shown.window->show();
-        QApplication::processEvents();
+        EXPECT_TRUE(measuredOnce(measured));
         return shown;
+    }
+
+    // The summary is measured off the GUI thread: waits for the measurement
+    // a showing started.
+    static bool measuredOnce(const QSignalSpy& measured) {
+        return kr::test::processEventsUntil([&] { return !measured.isEmpty(); }, 5000);
     }
 };
 
@@ -320,7 +327,12 @@ TEST_F(SettingsFixture, ComingOnScreenRechecksAndMeasuresLeavingStartsOver) {
     microphoneGranted = true;
     pane->hide(); // another sidebar item
     EXPECT_FALSE(permissions.isGranted(AudioSource::microphone));
+    const QSignalSpy measured(pane, &SettingsPane::recordingsSummaryChanged);
     pane->show();
+    EXPECT_TRUE(pane->recordingsSummary().startsWith("1 recording"))
+        << "the last text stays until the new measurement is there";
+    ASSERT_TRUE(measuredOnce(measured));
+    EXPECT_EQ(measured.count(), 1);
     EXPECT_EQ(pane->briefingPage()->editType(), kr::RecordingType::meeting)
         << "a new showing starts on Meeting";
     EXPECT_TRUE(permissions.isGranted(AudioSource::microphone));
