@@ -81,3 +81,21 @@ TEST(CapturePermissions, OpenSettingsLaunchesTheInstalledSoundSettings) {
     EXPECT_TRUE(soundSettingsCommand().isEmpty());
     EXPECT_FALSE(ScreenRecordingPermission::openSettings());
 }
+
+TEST(CapturePermissions, TheMicrophonesSettingsOpenOnTheInputDevicesWhereTheProgramCanBeTold) {
+    QTemporaryDir bin;
+    for (const char* name : {"pavucontrol", "gnome-control-center"}) {
+        QFile tool(bin.filePath(name));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\n");
+        tool.close();
+        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ScopedEnv path("PATH", bin.path().toUtf8());
+    EXPECT_EQ(soundSettingsCommand(SoundSettingsPage::input),
+              QStringList({bin.filePath("pavucontrol"), "--tab=4"}));
+    EXPECT_EQ(soundSettingsCommand(), QStringList({bin.filePath("pavucontrol")}));
+    QFile::remove(bin.filePath("pavucontrol"));
+    EXPECT_EQ(soundSettingsCommand(SoundSettingsPage::input),
+              QStringList({bin.filePath("gnome-control-center"), "sound"}));
+}

@@ -10,10 +10,13 @@ namespace kr {
 // prompt. Every answer is read fresh from the server; callable from any thread.
 enum class CapturePermissionStatus { notDetermined, restricted, denied, authorized };
 
+// The part of the sound settings to bring up, where the program can be told.
+enum class SoundSettingsPage { any, input };
+
 // The desktop's sound settings program that is installed (pavucontrol, the
 // GNOME or KDE sound settings, ...), as program and arguments; empty when none
 // is.
-QStringList soundSettingsCommand();
+QStringList soundSettingsCommand(SoundSettingsPage page = SoundSettingsPage::any);
 
 // The microphone: the server's default input.
 struct MicrophonePermission {
@@ -22,8 +25,9 @@ struct MicrophonePermission {
     static bool isUndetermined() { return status() == CapturePermissionStatus::notDetermined; }
     // There is nothing to ask for; returns at once. The caller checks again later.
     static void request() {}
-    // Opens the sound settings, where the user picks or enables an input.
-    // False when no settings program could be started.
+    // Opens the sound settings, on their input devices where the program can
+    // be told, for the user to pick, enable or adjust an input. False when no
+    // settings program could be started.
     static bool openSettings();
 };
 

@@ -9,8 +9,8 @@ namespace kr {
 
 namespace {
 
-bool launchSoundSettings() {
-    const QStringList command = soundSettingsCommand();
+bool launchSoundSettings(SoundSettingsPage page) {
+    const QStringList command = soundSettingsCommand(page);
     if (command.isEmpty())
         return false;
     return QProcess::startDetached(command.first(), command.mid(1));
@@ -18,9 +18,13 @@ bool launchSoundSettings() {
 
 } // namespace
 
-QStringList soundSettingsCommand() {
+QStringList soundSettingsCommand(SoundSettingsPage page) {
+    // Only pavucontrol can be sent to a tab; its fourth is the input devices.
+    QStringList pavucontrol{QStringLiteral("pavucontrol")};
+    if (page == SoundSettingsPage::input)
+        pavucontrol << QStringLiteral("--tab=4");
     const QList<QStringList> candidates = {
-        {QStringLiteral("pavucontrol")},
+        pavucontrol,
         {QStringLiteral("pavucontrol-qt")},
         {QStringLiteral("gnome-control-center"), QStringLiteral("sound")},
         {QStringLiteral("systemsettings"), QStringLiteral("kcm_pulseaudio")},
@@ -46,7 +50,7 @@ CapturePermissionStatus MicrophonePermission::status() {
 }
 
 bool MicrophonePermission::openSettings() {
-    return launchSoundSettings();
+    return launchSoundSettings(SoundSettingsPage::input);
 }
 
 bool ScreenRecordingPermission::isGranted() {
@@ -63,7 +67,7 @@ bool ScreenRecordingPermission::isGranted() {
 }
 
 bool ScreenRecordingPermission::openSettings() {
-    return launchSoundSettings();
+    return launchSoundSettings(SoundSettingsPage::any);
 }
 
 } // namespace kr
