@@ -384,6 +384,7 @@ TEST_F(SettingsFixture, TheRefreshStepperShowsWhileTranslatingAndHoldsItsRange) 
     QSpinBox* stepper = page->intervalStepper();
     EXPECT_EQ(stepper->value(), 10);
     EXPECT_EQ(stepper->text(), "Translation refresh interval: 10 seconds");
+    renderForReview(*shown.window, "transcription-translating");
 
     stepper->setValue(59);
     stepper->stepUp();
@@ -579,6 +580,7 @@ TEST_F(SettingsFixture, ARefusedTestSaysWhyKeepsItsTitleAndTheReasonOutlivesAPag
     EXPECT_EQ(page->testButton()->text(), "Test Microphone");
     EXPECT_TRUE(page->levelRow()->noteLabel()->isVisible());
     EXPECT_EQ(page->levelRow()->noteLabel()->text(), "Microphone access needed");
+    renderForReview(*shown.window, "audio-input-refused");
     EXPECT_FALSE(page->levelRow()->meter()->isLive());
 
     nav.setSettingsTab(SettingsTab::privacy);
@@ -605,6 +607,7 @@ TEST_F(SettingsFixture, ChangingPageWhileTheTestRunsStopsIt) {
     ASSERT_TRUE(kr::test::processEventsUntil([&] { return monitor->isRunning(); }, 3000));
     EXPECT_EQ(page->testButton()->text(), "Stop Test");
     EXPECT_TRUE(page->levelRow()->meter()->isLive());
+    renderForReview(*shown.window, "audio-input-testing");
 
     nav.setSettingsTab(SettingsTab::fileExport);
     EXPECT_FALSE(monitor->isRunning());
