@@ -408,7 +408,9 @@ std::optional<double> CaptureViewModel::duration(const QString& path) {
 }
 
 QCoro::Task<std::optional<double>> CaptureViewModel::durationOnDisk(QString path) {
-    co_return co_await files_.run([path] { return audioFileDuration(path); });
+    const QFuture<std::optional<double>> probe =
+        files_.run([path] { return audioFileDuration(path); });
+    co_return co_await probe;
 }
 
 SessionSnapshot CaptureViewModel::currentSnapshot() const {

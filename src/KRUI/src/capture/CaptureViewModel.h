@@ -427,7 +427,10 @@ private:
     CancellableTask<void> instantApply_;
 
     Environment env_;
-    // Disk work (folders, probes, crops, deletions) off the GUI thread.
+    // Disk work (folders, probes, crops, deletions) off the GUI thread. Each job
+    // becomes a future before it is awaited: g++ 12 destroys the captures of a
+    // lambda (and the members of a braced temporary) twice when it is a
+    // temporary inside a co_await expression.
     SerialExecutor files_{QStringLiteral("capture.files")};
 };
 

@@ -31,7 +31,7 @@ void CaptureViewModel::startTicking() {
     QPointer<CaptureViewModel> self(this);
     const auto clock = env_.clock;
     tickTask_ = CancellableTask<void>::start(
-        [self, clock](std::stop_token stop) { return tick(self, clock, std::move(stop)); });
+        [self, clock](std::stop_token stop) { return tick(self, clock, stop); });
 }
 
 QCoro::Task<void> CaptureViewModel::tick(QPointer<CaptureViewModel> self,
@@ -90,7 +90,7 @@ void CaptureViewModel::startWatchdog() {
     const auto clock = env_.clock;
     const double threshold = stallThreshold_;
     watchdogTask_ = CancellableTask<void>::start([self, clock, threshold](std::stop_token stop) {
-        return watch(self, clock, threshold, std::move(stop));
+        return watch(self, clock, threshold, stop);
     });
 }
 
@@ -161,9 +161,8 @@ void CaptureViewModel::bindHealthConsumer() {
     healthStream_ = controller_->health();
     QPointer<CaptureViewModel> self(this);
     const AsyncQueue<CaptureHealth> health = *healthStream_;
-    healthTask_ = CancellableTask<void>::start([self, health](std::stop_token stop) {
-        return followHealth(self, health, std::move(stop));
-    });
+    healthTask_ = CancellableTask<void>::start(
+        [self, health](std::stop_token stop) { return followHealth(self, health, stop); });
 }
 
 QCoro::Task<void> CaptureViewModel::followHealth(QPointer<CaptureViewModel> self,

@@ -124,7 +124,7 @@ QCoro::Task<void> CaptureViewModel::start() {
     run.stream = stream;
     run.clock = env_.clock;
     chunkTask_ = CancellableTask<void>::start(
-        [self, run](std::stop_token stop) { return consume(self, run, std::move(stop)); });
+        [self, run](std::stop_token stop) { return consume(self, run, stop); });
     isStarting_ = false;
 }
 
@@ -168,7 +168,8 @@ QCoro::Task<bool> CaptureViewModel::loadModel() {
 QCoro::Task<QString> CaptureViewModel::newRecordingURL() {
     const QString folder = recordingsDirectory_;
     // A folder that cannot be made shows up as a failed start.
-    co_await files_.run([folder] { QDir().mkpath(folder); });
+    const QFuture<void> made = files_.run([folder] { QDir().mkpath(folder); });
+    co_await made;
     co_return QDir(folder).filePath(
         recordingFileName(env_.clock->wallNow().toQDateTime(), newUuid()));
 }

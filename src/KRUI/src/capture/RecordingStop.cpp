@@ -123,7 +123,8 @@ QCoro::Task<void> CaptureViewModel::stop() {
                                            startDate, duration, detectedLanguage_});
     } else if (lastRecordingURL_) {
         const QString path = *lastRecordingURL_;
-        co_await files_.run([path] { QFile::remove(path); });
+        const QFuture<void> removed = files_.run([path] { QFile::remove(path); });
+        co_await removed;
         if (!self)
             co_return;
     }
@@ -147,13 +148,14 @@ QCoro::Task<std::optional<double>> CaptureViewModel::cropToTranscript(double cei
         co_return std::nullopt;
     if (lastRecordingURL_) {
         const QString path = *lastRecordingURL_;
-        co_await files_.run([path, length] {
+        const QFuture<void> cropped = files_.run([path, length] {
             try {
                 AudioFileCrop::crop(path, length);
             } catch (const AudioFileError&) {
                 // The file keeps its length; the transcribed length is reported.
             }
         });
+        co_await cropped;
     }
     co_return length;
 }

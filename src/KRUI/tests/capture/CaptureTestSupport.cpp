@@ -17,7 +17,12 @@ namespace kr::test {
 
 namespace {
 
+// Built with a constructor, never as a braced aggregate: g++ 12 destroys the
+// members of an aggregate temporary in a co_await expression twice.
 struct ManualWait {
+    ManualWait(ManualSessionClock* clock, std::chrono::nanoseconds deadline, std::stop_token stop)
+        : clock(clock), deadline(deadline), stop(std::move(stop)) {}
+
     ManualSessionClock* clock;
     std::chrono::nanoseconds deadline;
     std::stop_token stop;
@@ -73,7 +78,7 @@ Date ManualSessionClock::wallNow() const {
 
 QCoro::Task<void> ManualSessionClock::wait(std::chrono::nanoseconds duration,
                                            std::stop_token stop) {
-    co_await ManualWait{this, now() + duration, std::move(stop), nullptr};
+    co_await ManualWait(this, now() + duration, stop);
 }
 
 void ManualSessionClock::advance(std::chrono::nanoseconds by) {
