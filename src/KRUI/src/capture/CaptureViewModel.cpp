@@ -117,6 +117,11 @@ CaptureViewModel::CaptureViewModel(bool preferProcessTap, QObject* parent)
                        std::nullopt, UserDefaults::standard(), 6, {}, parent) {}
 
 CaptureViewModel::~CaptureViewModel() {
+    // A capture nobody can stop any more is stopped here, so that its file is
+    // closed and an import's reader does not wait for a transcription that
+    // never comes.
+    if (controller_->state() != CaptureState::idle)
+        controller_->stop();
     tickTask_.cancel();
     watchdogTask_.cancel();
     healthTask_.cancel();

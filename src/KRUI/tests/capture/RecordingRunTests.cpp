@@ -389,6 +389,19 @@ TEST_F(RecordingRun, TheFinishedSessionIsClearedOrRestoredOnlyWhileIdle) {
     EXPECT_EQ(shown.startedAt, Date{1000});
 }
 
+TEST_F(RecordingRun, TheModelMayGoAwayWhileARecordingRuns) {
+    make();
+    startLive();
+    deliver(tone(3));
+    const QString url = *model->lastRecordingURL();
+    model.reset();
+    advanceInSteps(*clock, 5s);
+    pump(50);
+    EXPECT_TRUE(hooks.ended.empty());
+    // The capture was stopped with the model: its file is complete.
+    EXPECT_EQ(soxi(url).samples, 48000);
+}
+
 TEST_F(RecordingRun, ObservedFieldsNotifyOnlyOnChange) {
     make();
     QSignalSpy state(model.get(), &CaptureViewModel::stateChanged);
