@@ -40,6 +40,13 @@ const QString& CaptureViewModel::transcriptionFailingMessage() {
     return text;
 }
 
+const QString& CaptureViewModel::recordingWriteFailedMessage() {
+    static const QString text =
+        message(QStringLiteral("The recording can't be written to disk, so part of its audio is "
+                               "missing. Check that the disk has free space."));
+    return text;
+}
+
 namespace {
 
 template <typename T>
@@ -125,9 +132,12 @@ CaptureViewModel::~CaptureViewModel() {
     tickTask_.cancel();
     watchdogTask_.cancel();
     healthTask_.cancel();
+    problemTask_.cancel();
     chunkTask_.cancel();
     if (healthStream_)
         healthStream_->cancel();
+    if (problemStream_)
+        problemStream_->cancel();
     if (chunkContinuation_)
         chunkContinuation_->finish();
     QObject::disconnect(wakeConnection_);
@@ -434,6 +444,12 @@ SessionSnapshot CaptureViewModel::snapshot(double now) const {
     s.duration = importDuration_ ? *importDuration_ : recordedSeconds(now);
     s.detectedLanguage = detectedLanguage_;
     return s;
+}
+
+double CaptureViewModel::transcriptionBacklogSeconds() const {
+    if (state_ == CaptureState::idle || !capturedCount_ || !consumedCount_)
+        return 0;
+    return double(std::max<int64_t>(0, capturedCount_->load() - consumedCount_->load())) / 16000.0;
 }
 
 double CaptureViewModel::recordedSeconds(double now) const {

@@ -76,6 +76,8 @@ class CaptureViewModel : public QObject {
 
 public:
     using Transcriber = transcription::Transcriber;
+    using StatusGlyph = kr::ui::StatusGlyph;
+    using ImportProgress = kr::ui::ImportProgress;
     using SampleStream = AsyncQueue<std::vector<float>>;
     using BackendFactory = std::function<std::unique_ptr<CaptureBackend>(
         AudioSource source, bool preferProcessTap, bool voiceIsolation)>;
@@ -221,6 +223,12 @@ public:
 
     // The snapshot the recording on view would report now.
     SessionSnapshot currentSnapshot() const;
+    // Seconds of captured audio that the transcription has not taken yet (0
+    // when nothing runs). Capture never waits for the transcriber, so on a slow
+    // computer this grows; it is kept, never dropped.
+    double transcriptionBacklogSeconds() const;
+    // "The recording can't be written to disk…", in the interface language.
+    static const QString& recordingWriteFailedMessage();
 
     // Hooks, set by the session wiring and called on the GUI thread.
     // Awaited when a recording's speech model is about to load, and after a
@@ -279,6 +287,7 @@ private:
         std::shared_ptr<ReadAhead> readAhead;
         std::shared_ptr<NearFieldGate> gate;
         std::shared_ptr<std::atomic<int64_t>> captured;
+        std::shared_ptr<std::atomic<int64_t>> consumed;
         std::shared_ptr<transcription::StreamingTranscriber> transcriber;
         SampleStream stream;
         std::shared_ptr<SessionClock> clock;
@@ -363,6 +372,9 @@ private:
     static QCoro::Task<void> recoverAfterWake(QPointer<CaptureViewModel> self);
     static QCoro::Task<void> followHealth(QPointer<CaptureViewModel> self,
                                           AsyncQueue<CaptureHealth> health, std::stop_token stop);
+    static QCoro::Task<void> followProblems(QPointer<CaptureViewModel> self,
+                                            AsyncQueue<CaptureProblem> problems,
+                                            std::stop_token stop);
 
     // Observed fields.
     CaptureState state_ = CaptureState::idle;
@@ -419,6 +431,13 @@ private:
     CancellableTask<void> watchdogTask_;
     CancellableTask<void> healthTask_;
     std::optional<AsyncQueue<CaptureHealth>> healthStream_;
+    // The controller's other reports: a recording file that can no longer be
+    // written is said at once, not found out after the recording.
+    CancellableTask<void> problemTask_;
+    std::optional<AsyncQueue<CaptureProblem>> problemStream_;
+    // Captured and consumed samples of the running recording.
+    std::shared_ptr<std::atomic<int64_t>> capturedCount_;
+    std::shared_ptr<std::atomic<int64_t>> consumedCount_;
     QMetaObject::Connection wakeConnection_;
     double stallThreshold_;
     // A change of source or voice isolation that could not rebuild the backend

@@ -154,15 +154,36 @@ void CaptureViewModel::endRobustness() {
 
 void CaptureViewModel::bindHealthConsumer() {
     healthTask_.cancel();
-    // The previous controller is discarded: its stream ends, and with it the
-    // task that followed it.
+    problemTask_.cancel();
+    // The previous controller is discarded: its streams end, and with them the
+    // tasks that followed them.
     if (healthStream_)
         healthStream_->cancel();
+    if (problemStream_)
+        problemStream_->cancel();
     healthStream_ = controller_->health();
+    problemStream_ = controller_->problems();
     QPointer<CaptureViewModel> self(this);
     const AsyncQueue<CaptureHealth> health = *healthStream_;
     healthTask_ = CancellableTask<void>::start(
         [self, health](std::stop_token stop) { return followHealth(self, health, stop); });
+    const AsyncQueue<CaptureProblem> problems = *problemStream_;
+    problemTask_ = CancellableTask<void>::start(
+        [self, problems](std::stop_token stop) { return followProblems(self, problems, stop); });
+}
+
+QCoro::Task<void> CaptureViewModel::followProblems(QPointer<CaptureViewModel> self,
+                                                   AsyncQueue<CaptureProblem> problems,
+                                                   std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        const std::optional<CaptureProblem> problem = co_await problems.next();
+        if (!problem || stop.stop_requested())
+            co_return;
+        // A source that ends with an error is the import's end report, taken
+        // where the import awaits its file.
+        if (self && problem->kind == CaptureProblem::Kind::recordingWriteFailed)
+            self->setLastError(recordingWriteFailedMessage());
+    }
 }
 
 QCoro::Task<void> CaptureViewModel::followHealth(QPointer<CaptureViewModel> self,

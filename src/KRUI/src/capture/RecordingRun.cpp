@@ -76,6 +76,9 @@ QCoro::Task<void> CaptureViewModel::start() {
     SampleStream stream;
     chunkContinuation_ = stream;
     auto captured = std::make_shared<std::atomic<int64_t>>(0);
+    auto consumed = std::make_shared<std::atomic<int64_t>>(0);
+    capturedCount_ = captured;
+    consumedCount_ = consumed;
     std::shared_ptr<AudioFeedBatcher> batcher;
     if (!importing)
         batcher = std::make_shared<AudioFeedBatcher>(feedBlockFrames, stream);
@@ -120,6 +123,7 @@ QCoro::Task<void> CaptureViewModel::start() {
     run.readAhead = importReadAhead;
     run.gate = gate;
     run.captured = captured;
+    run.consumed = consumed;
     run.transcriber = streaming;
     run.stream = stream;
     run.clock = env_.clock;
@@ -198,6 +202,7 @@ QCoro::Task<void> CaptureViewModel::consume(QPointer<CaptureViewModel> self, Run
             // Recorded, not transcribed; the import's reader may go on.
             release(count);
             consumed = consumedAfter;
+            run.consumed->store(consumed);
             continue;
         }
         while (self && self->isImportPaused_ && !stop.stop_requested())
@@ -224,6 +229,7 @@ QCoro::Task<void> CaptureViewModel::consume(QPointer<CaptureViewModel> self, Run
             self->noteTranscription(run.transcriber->isFailing());
         release(count);
         consumed = consumedAfter;
+        run.consumed->store(consumed);
     }
 
     if (!modelReady)

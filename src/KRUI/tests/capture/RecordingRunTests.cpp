@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QThread>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace kr;
 using namespace kr::test;
@@ -400,6 +403,49 @@ TEST_F(RecordingRun, TheModelMayGoAwayWhileARecordingRuns) {
     EXPECT_TRUE(hooks.ended.empty());
     // The capture was stopped with the model: its file is complete.
     EXPECT_EQ(soxi(url).samples, 48000);
+}
+
+TEST_F(RecordingRun, AFullDiskIsSaidAtOnceAndTheRecordingGoesOn) {
+    make();
+    startLive();
+    // Files of this process may hold one second of audio (the write fails with
+    // EFBIG, not a signal), as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit cap = old;
+    cap.rlim_cur = 44 + 32000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cap), 0);
+    for (int i = 0; i < 3; ++i)
+        deliver(tone(1));
+    const bool said = processEventsUntil(
+        [&] { return model->lastError() == CaptureViewModel::recordingWriteFailedMessage(); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(model->state(), CaptureState::running) << "transcription goes on";
+    stopAndWait();
+    ASSERT_EQ(hooks.ended.size(), 1u);
+    EXPECT_EQ(soxi(*hooks.ended[0].audioURL).samples, 16000) << "what fitted is kept";
+    EXPECT_EQ(model->lastError(), CaptureViewModel::recordingWriteFailedMessage());
+}
+
+TEST_F(RecordingRun, TheBacklogIsWhatTheTranscriptionHasNotTakenYet) {
+    make();
+    EXPECT_EQ(model->transcriptionBacklogSeconds(), 0);
+    std::atomic<bool> hold{false};
+    transcriber->setOnTranscribe([&](size_t) {
+        for (int i = 0; i < 10000 && hold.load(); ++i)
+            QThread::msleep(1);
+    });
+    startLive();
+    hold = true;
+    for (int i = 0; i < 20; ++i)
+        deliver(tone(1));
+    ASSERT_TRUE(processEventsUntil([&] { return model->transcriptionBacklogSeconds() > 10; }));
+    hold = false;
+    ASSERT_TRUE(processEventsUntil([&] { return model->transcriptionBacklogSeconds() == 0; }));
+    stopAndWait();
+    EXPECT_EQ(model->transcriptionBacklogSeconds(), 0);
 }
 
 TEST_F(RecordingRun, ObservedFieldsNotifyOnlyOnChange) {
