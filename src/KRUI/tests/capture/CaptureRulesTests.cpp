@@ -1,6 +1,7 @@
 // The plain rules of the recording session: status line, glyph and elapsed
 // time, import progress, the capture gate, language votes, recording names and
 // the live feed's blocks.
+#include "KRUI/Messages.h"
 #include "capture/AudioFeedBatcher.h"
 #include "capture/CaptureGate.h"
 #include "capture/CaptureStatus.h"
@@ -298,6 +299,47 @@ TEST(AudioFeedBatcher, AnyChunkSizesBecomeWholeBlocksAndTheRestArrivesAtFlush) {
     ASSERT_EQ(sizes.size(), wholeBlocks + (sent.size() % 8000 ? 1 : 0));
     for (size_t i = 0; i < wholeBlocks; ++i)
         EXPECT_EQ(sizes[i], 8000u) << i;
+}
+
+} // namespace
+
+namespace {
+
+TEST(CaptureMessages, EveryTextOfTheRecordingSessionHasATranslationInEachLanguage) {
+    const char* const keys[] = {
+        "Paused",
+        "Importing…",
+        "Wrapping up…",
+        "Initializing…",
+        "Idle",
+        "Recording…",
+        "Reconnecting audio…",
+        "Audio disconnected",
+        "Transcription unavailable — recording audio only.",
+        "Couldn't start recording. Check that Kestrel Room is allowed to record in Settings ▸ "
+        "Privacy, then try again.",
+        "Transcription keeps failing, so part of this recording has no transcript. The audio is "
+        "still being recorded.",
+        "The recording didn't stop cleanly, so its last moments may be missing.",
+        "Couldn't pause the recording. Try again.",
+        "Couldn't resume the recording. Try again.",
+        "Choose a recording to transcribe.",
+        "Transcribe",
+        "Audio and video",
+        "The recording can't be written to disk, so part of its audio is missing. Check that the "
+        "disk has free space.",
+    };
+    for (const char* code : {"de", "es", "fr", "ja", "ko", "pt-BR", "zh-Hans", "zh-Hant"}) {
+        const ui::MessageTable table{QString::fromLatin1(code)};
+        ASSERT_TRUE(table.isLoaded()) << code;
+        for (const char* key : keys) {
+            const QString source = QString::fromUtf8(key);
+            const QString text = table.lookup(source);
+            EXPECT_FALSE(text.isEmpty()) << code << ": " << key;
+            EXPECT_NE(text, source) << code << ": " << key;
+        }
+    }
+    EXPECT_EQ(ui::MessageTable(QStringLiteral("en")).lookup(QStringLiteral("Idle")), "Idle");
 }
 
 } // namespace
