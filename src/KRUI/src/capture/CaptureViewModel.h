@@ -435,6 +435,8 @@ private:
     // written is said at once, not found out after the recording.
     CancellableTask<void> problemTask_;
     std::optional<AsyncQueue<CaptureProblem>> problemStream_;
+    // Whether the latest run passes its audio through the near-field gate.
+    bool runIsGated_ = false;
     // Captured and consumed samples of the running recording.
     std::shared_ptr<std::atomic<int64_t>> capturedCount_;
     std::shared_ptr<std::atomic<int64_t>> consumedCount_;

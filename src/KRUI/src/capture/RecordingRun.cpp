@@ -63,6 +63,7 @@ QCoro::Task<void> CaptureViewModel::start() {
     std::shared_ptr<NearFieldGate> gate;
     if (voiceIsolation_ && audioSource_ == AudioSource::microphone)
         gate = std::make_shared<NearFieldGate>(NearFieldGate::makeForSession());
+    runIsGated_ = gate != nullptr;
 
     bool modelReady = false;
     if (importing) {

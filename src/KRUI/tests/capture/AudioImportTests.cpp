@@ -265,8 +265,12 @@ TEST_F(AudioImportRun, PausingAnImportHoldsItsTextWhileTheClockRuns) {
 
 TEST_F(AudioImportRun, ASilentFileNeverStopsOnSilenceAndIsStillReported) {
     defaults->set(CaptureViewModel::autoStopSilenceKey, 30.0);
+    // The stored source's settings decide the gate for an import too.
+    defaults->set(CaptureViewModel::audioSourceKey, "microphone");
+    defaults->set(CaptureViewModel::voiceIsolationKey, true);
     make();
     importAndWait(file("silent.wav"));
+    EXPECT_TRUE(Access{*model}.runIsGated());
     ASSERT_EQ(hooks.ended.size(), 1u);
     EXPECT_TRUE(hooks.ended[0].transcript.isEmpty());
     EXPECT_NEAR(hooks.ended[0].duration, 60, 1e-3);

@@ -34,6 +34,7 @@ struct CaptureViewModelTestAccess {
     std::optional<double> importDuration() const { return m.importDuration_; }
     std::optional<double> lastSnapshotAt() const { return m.lastSnapshotAt_; }
     bool isStarting() const { return m.isStarting_; }
+    bool runIsGated() const { return m.runIsGated_; }
     bool consumerRunning() const { return m.chunkTask_.isValid() && !m.chunkTask_.isFinished(); }
     QCoro::Task<void> applyUpdate(transcription::TranscriptUpdate u) {
         return m.applyUpdate(std::move(u));

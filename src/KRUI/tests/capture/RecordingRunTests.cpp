@@ -103,6 +103,31 @@ TEST_F(RecordingRun, ASecondStartWhileTheFirstIsUnderWayDoesNothing) {
     EXPECT_EQ(backend().startCalls(), 1);
 }
 
+TEST_F(RecordingRun, OnlyTheMicrophoneWithVoiceIsolationIsGated) {
+    struct Case {
+        AudioSource source;
+        bool isolation;
+        bool gated;
+    };
+    const Case cases[] = {
+        {AudioSource::system, false, false},
+        {AudioSource::system, true, false},
+        {AudioSource::microphone, false, false},
+        {AudioSource::microphone, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.source).toStdString() + (c.isolation ? " isolated" : ""));
+        defaults->set(CaptureViewModel::audioSourceKey, rawValue(c.source));
+        defaults->set(CaptureViewModel::voiceIsolationKey, c.isolation);
+        make();
+        startLive();
+        EXPECT_EQ(Access{*model}.runIsGated(), c.gated);
+        stopAndWait();
+        model.reset();
+        backends.clear();
+    }
+}
+
 TEST_F(RecordingRun, WithoutASpeechModelTheWholeRecordingIsKeptWithAMessage) {
     transcriber->failPrepare(
         std::make_exception_ptr(TranscriptionError::modelLoadFailed(QStringLiteral("no model"))));
