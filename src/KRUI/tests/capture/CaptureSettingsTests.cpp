@@ -2,6 +2,7 @@
 // are written, and what a change does to the backend and the speech model.
 #include "CaptureTestSupport.h"
 
+#include <QFileInfo>
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTimer>
@@ -193,6 +194,30 @@ TEST_F(CaptureSettings, ASourceChangedDuringARecordingIsUsedByTheNextOne) {
     model->setVoiceIsolation(false);
     ASSERT_EQ(backendRequests.size(), 2u) << "a change while idle rebuilds at once";
     EXPECT_FALSE(backendRequests[1].voiceIsolation);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CaptureViewModelForTheApplication, ReadsTheProcessSettingsAndLoadsNothing) {
+    UserDefaults::standard()->set(CaptureViewModel::audioSourceKey, "microphone");
+    UserDefaults::standard()->set(CaptureViewModel::autoStopSilenceKey, 120.0);
+    {
+        CaptureViewModel model(/*preferProcessTap*/ false);
+        EXPECT_EQ(model.audioSource(), AudioSource::microphone);
+        EXPECT_EQ(model.autoStopSilence(), 120);
+        EXPECT_FALSE(model.instantRecording());
+        EXPECT_EQ(model.state(), CaptureState::idle);
+        EXPECT_TRUE(
+            model.recordingsDirectoryURL().endsWith(QStringLiteral("KestrelRoom/Recordings")));
+        EXPECT_EQ(model.recordingsDirectoryURL(), CaptureViewModel::defaultRecordingsDirectory());
+        EXPECT_FALSE(QFileInfo::exists(model.recordingsDirectoryURL())) << "made with a recording";
+        EXPECT_FALSE(CaptureViewModel::speechModelFolder()) << "no model shipped beside the tests";
+        EXPECT_EQ(model.statusText(), "Idle");
+    }
+    UserDefaults::standard()->remove(CaptureViewModel::audioSourceKey);
+    UserDefaults::standard()->remove(CaptureViewModel::autoStopSilenceKey);
 }
 
 } // namespace
