@@ -11,9 +11,9 @@
 #include "BenchSupport.h"
 
 #include <KRAudioCapture/CaptureBackendFactory.h>
+#include <KRCore/Futures.h>
 #include <KRPersistence/ModelContainer.h>
 #include <KRPersistence/ObjectSessionStore.h>
-#include <KRTranscription/Futures.h>
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -30,8 +30,8 @@ using kr::transcription::TranscriptSpan;
 // A recognizer that hears one phrase per second of what it is given, at once.
 class InstantRecognizer final : public kr::transcription::Transcriber {
 public:
-    QFuture<void> prepare() override { return kr::transcription::readyFuture(); }
-    QFuture<void> release() override { return kr::transcription::readyFuture(); }
+    QFuture<void> prepare() override { return kr::readyFuture(); }
+    QFuture<void> release() override { return kr::readyFuture(); }
     QFuture<std::vector<TranscriptSpan>> transcribe(std::vector<float> samples,
                                                     std::stop_token) override {
         std::vector<TranscriptSpan> spans;
@@ -39,13 +39,13 @@ public:
         for (double t = 0; t + 1 <= seconds; t += 1)
             spans.emplace_back(QStringLiteral("Phrase %1 of the recording.").arg(++count_), t,
                                t + 1);
-        return kr::transcription::readyFuture(std::move(spans));
+        return kr::readyFuture(std::move(spans));
     }
     QFuture<std::vector<TranscriptSpan>> transcribe(const QUrl&, std::stop_token) override {
-        return kr::transcription::readyFuture(std::vector<TranscriptSpan>{});
+        return kr::readyFuture(std::vector<TranscriptSpan>{});
     }
     QFuture<std::optional<QString>> detectedLanguage() override {
-        return kr::transcription::readyFuture(std::optional<QString>(QStringLiteral("en")));
+        return kr::readyFuture(std::optional<QString>(QStringLiteral("en")));
     }
 
 private:

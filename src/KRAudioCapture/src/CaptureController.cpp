@@ -1,8 +1,8 @@
 #include "KRAudioCapture/CaptureController.h"
 
-#include "ExecutorTask.h"
 #include "KRAudioCapture/WAVFile.h"
 
+#include <KRCore/ExecutorTask.h>
 #include <KRCore/SerialExecutor.h>
 #include <QFile>
 #include <QPromise>
@@ -14,7 +14,6 @@
 
 namespace kr {
 
-using detail::ExecutorTask;
 using namespace std::chrono_literals;
 
 namespace {
@@ -25,7 +24,8 @@ struct Consumer {
     uint64_t id = 0;
     std::stop_source stop;
     std::thread thread;
-    std::exception_ptr error; // the stream's error, set before the end is announced
+    std::exception_ptr error;                 // the stream's error, set before the end is announced
+    std::optional<ImportShortfall> shortfall; // how the stream's import ended short, likewise
     std::atomic<bool> finished{false};
 
     // A future of its own for each operation that waits for the end: a QFuture
@@ -97,7 +97,7 @@ struct CaptureController::Impl {
 
     template <typename T>
     auto on(QFuture<T> f) {
-        return detail::on(executor, std::move(f));
+        return resumeOn(executor, std::move(f));
     }
 
     // Runs fn on the executor and blocks the calling (non-executor) thread until
@@ -131,8 +131,8 @@ struct CaptureController::Impl {
         QFuture<void> future = promise->future();
         enter();
         executor.run([this, body = std::move(body), promise] {
-            detail::detach([](Impl* self, std::function<ExecutorTask<void>()> b,
-                              std::shared_ptr<QPromise<void>> p) -> ExecutorTask<void> {
+            detach([](Impl* self, std::function<ExecutorTask<void>()> b,
+                      std::shared_ptr<QPromise<void>> p) -> ExecutorTask<void> {
                 try {
                     co_await b();
                 } catch (...) {
@@ -190,6 +190,10 @@ struct CaptureController::Impl {
                         break;
                     runAndWait([&] { consume(c->id, std::move(*chunk)); });
                 }
+            } catch (const ImportShortfall& shortfall) {
+                // Not a failure: the file's audio, as far as it went, was all
+                // consumed.
+                c->shortfall = shortfall;
             } catch (...) {
                 if (!stop.stop_requested()) {
                     c->error = std::current_exception();
@@ -261,7 +265,7 @@ struct CaptureController::Impl {
                     auto restarted = done.get_future();
                     enter();
                     executor.run([this, &done] {
-                        detail::detach([](Impl* self, std::promise<void>& d) -> ExecutorTask<void> {
+                        detach([](Impl* self, std::promise<void>& d) -> ExecutorTask<void> {
                             co_await self->attemptRestart();
                             d.set_value();
                             self->leave();
@@ -372,13 +376,14 @@ struct CaptureController::Impl {
         owner.lastChunkNs_ = -1;
     }
 
-    ExecutorTask<void> awaitConsumption() {
+    ExecutorTask<void> awaitConsumption(std::optional<ImportShortfall>& shortfall) {
         auto c = consumer;
         if (!c)
             co_return;
         co_await on(c->whenEnded());
         if (c->error)
             std::rethrow_exception(c->error);
+        shortfall = c->shortfall;
     }
 };
 
@@ -441,8 +446,10 @@ QFuture<void> CaptureController::stop() {
     return d_->launch([this] { return d_->stop(); });
 }
 
-QFuture<void> CaptureController::awaitConsumption() {
-    return d_->launch([this] { return d_->awaitConsumption(); });
+QFuture<std::optional<ImportShortfall>> CaptureController::awaitConsumption() {
+    auto shortfall = std::make_shared<std::optional<ImportShortfall>>();
+    return d_->launch([this, shortfall] { return d_->awaitConsumption(*shortfall); })
+        .then([shortfall] { return *shortfall; });
 }
 
 } // namespace kr

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "kit/StatusGlyph.h"
+
 #include <KRAudioCapture/CaptureTypes.h>
 #include <QString>
 #include <optional>
 
 namespace kr::ui {
-
-// The mark the live window draws beside the status line.
-enum class StatusGlyph { pulsingDot, spinner, pauseBars, dot };
 
 // How far an import with a known length has been transcribed.
 struct ImportProgress {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "KRUI/EngineCoordinatorTask.h"
 #include "capture/AudioFeedBatcher.h"
 #include "capture/CaptureStatus.h"
 #include "capture/KeepAwake.h"
@@ -15,6 +14,7 @@
 #include <KRAudioCapture/NearFieldGate.h>
 #include <KRAudioCapture/ReadAhead.h>
 #include <KRCore/AsyncQueue.h>
+#include <KRCore/CancellableTask.h>
 #include <KRCore/Identifiers.h>
 #include <KRCore/SerialExecutor.h>
 #include <KRCore/UserDefaults.h>
@@ -349,8 +349,10 @@ private:
     QCoro::Task<std::optional<double>> cropToTranscript(double ceiling);
     QCoro::Task<std::optional<double>> durationOnDisk(QString path);
     // Where the way an import's reading ended becomes the model's message:
-    // `report` is what awaiting the file's consumption raised, if anything.
-    void noteImportEnd(const std::exception_ptr& report);
+    // `shortfall` is what awaiting the file's consumption gave back, `report`
+    // what it raised, if anything.
+    void noteImportEnd(const std::optional<ImportShortfall>& shortfall,
+                       const std::exception_ptr& report);
 
     // The recording clock, keeping awake, watchdog, wake recovery and health.
     void beginTiming();

@@ -2,6 +2,7 @@
 // runs the recording road with a file backend and stops at the file's end.
 #include "KRUI/Messages.h"
 #include "capture/CaptureViewModel.h"
+#include "capture/ImportShortfallMessage.h"
 
 #include <KRAudioCapture/AudioFileError.h>
 #include <KRAudioCapture/FileCaptureBackend.h>
@@ -238,15 +239,17 @@ QCoro::Task<void> CaptureViewModel::importAudioFile(QString path) {
     importAwaitsStart_ = false;
     if (state_ == CaptureState::running) {
         const auto controller = controller_;
+        std::optional<ImportShortfall> shortfall;
         std::exception_ptr report;
         try {
-            co_await controller->awaitConsumption();
+            auto consumed = controller->awaitConsumption();
+            shortfall = co_await consumed;
         } catch (...) {
             report = std::current_exception();
         }
         if (!self)
             co_return;
-        noteImportEnd(report);
+        noteImportEnd(shortfall, report);
         if (isWrappingUp_) {
             co_await untilStopped();
         } else {
@@ -265,18 +268,16 @@ QCoro::Task<void> CaptureViewModel::importAudioFile(QString path) {
     importReadToEnd_ = false;
 }
 
-void CaptureViewModel::noteImportEnd(const std::exception_ptr& report) {
-    // How the reading of an imported file ended becomes the model's message
-    // here. A file that could not be read to its end has been transcribed as far
-    // as it was read and ends like a complete import (not cut short, not
-    // cropped); its report shows nothing of its own so far.
-    if (!report)
+void CaptureViewModel::noteImportEnd(const std::optional<ImportShortfall>& shortfall,
+                                     const std::exception_ptr& report) {
+    // A file that did not come through whole has been transcribed as far as it
+    // was read and ends like a complete import (not cut short, not cropped); the
+    // user is told how much of it arrived (read errors arrive this way too). A
+    // stream that failed in some other way keeps what it delivered and says
+    // nothing of its own.
+    if (report || !shortfall)
         return;
-    try {
-        std::rethrow_exception(report);
-    } catch (const AudioFileError&) {
-    } catch (...) {
-    }
+    setLastError(importShortfallMessage(shortfall->importedSeconds, shortfall->expectedSeconds()));
 }
 
 } // namespace kr::ui

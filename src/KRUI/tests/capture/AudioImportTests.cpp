@@ -3,6 +3,7 @@
 // and WAV writer, and the scripted recognizer hearing wherever there is sound.
 #include "CaptureTestSupport.h"
 #include "capture/AudioImport.h"
+#include "capture/ImportShortfallMessage.h"
 
 #include <QFile>
 #include <QProcess>
@@ -171,8 +172,11 @@ TEST_F(AudioImportRun, StoppingAnImportCropsItToTheTranscribedAudio) {
 
 TEST_F(AudioImportRun, ASecondStopWhileTheEndIsDrainedCutsTheImportShort) {
     make();
-    // Hold the recognizer once the end of the file is being drained, so that
-    // the user's second stop lands during the wrap-up.
+    // Hold the recognizer once it has heard 65 s: the reader, up to 60 s ahead
+    // of what was heard, still reaches the end of the file, so the wrap-up
+    // begins while the rest of what was read waits for the recognizer, and the
+    // user's second stop lands during it. (Holding only from the wrap-up on
+    // would race an instant recognizer that has already caught up.)
     std::atomic<bool> hold{false};
     std::atomic<int> held{0};
     transcriber->setOnTranscribe([&](size_t) {
@@ -183,13 +187,13 @@ TEST_F(AudioImportRun, ASecondStopWhileTheEndIsDrainedCutsTheImportShort) {
             QThread::msleep(1);
     });
     bool stopped = false;
-    QObject::connect(model.get(), &CaptureViewModel::isWrappingUpChanged, model.get(), [&] {
-        if (model->isWrappingUp() && !stopped)
+    QObject::connect(model.get(), &CaptureViewModel::transcriptChanged, model.get(), [&] {
+        if (!stopped && Access{*model}.transcribedThrough() >= 65)
             hold = true;
     });
     auto importing = model->importAudioFile(file("talk-120.wav"));
-    ASSERT_TRUE(processEventsUntil([&] { return held.load() > 0; }, 60000));
-    EXPECT_TRUE(model->isWrappingUp());
+    ASSERT_TRUE(
+        processEventsUntil([&] { return held.load() > 0 && model->isWrappingUp(); }, 60000));
     stopped = true;
     run(model->stop());
     hold = false;
@@ -275,6 +279,36 @@ TEST_F(AudioImportRun, ASilentFileNeverStopsOnSilenceAndIsStillReported) {
     EXPECT_TRUE(hooks.ended[0].transcript.isEmpty());
     EXPECT_NEAR(hooks.ended[0].duration, 60, 1e-3);
     EXPECT_NEAR(double(soxi(*hooks.ended[0].audioURL).samples), 960000, 16);
+}
+
+// A file that ends before the length it states is imported as far as it goes,
+// reported at that length, and the user is told how much of it came through;
+// the next import that comes through whole says nothing of it.
+TEST_F(AudioImportRun, AFileThatEndsEarlySaysHowMuchOfItWasImported) {
+    const QString whole = dir.filePath(QStringLiteral("talk-61.wav"));
+    tool(QStringLiteral("sox"),
+         {file("talk-120.wav"), QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-b"),
+          QStringLiteral("16"), whole, QStringLiteral("trim"), QStringLiteral("0"),
+          QStringLiteral("61")});
+    // The header still states 61 s; 6 s of samples follow it.
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString cut = dir.filePath(QStringLiteral("talk-cut.wav"));
+    ASSERT_TRUE(writeAll(cut, in.read(44 + 6 * 32000)));
+    make();
+
+    importAndWait(cut);
+    ASSERT_EQ(hooks.ended.size(), 1u);
+    EXPECT_NEAR(hooks.ended[0].duration, 6, 1e-3) << "what came through, not what was stated";
+    EXPECT_FALSE(hooks.ended[0].transcript.isEmpty());
+    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioURL).samples), 96000, 16);
+    ASSERT_TRUE(model->lastError());
+    EXPECT_EQ(*model->lastError(), importShortfallMessage(6, 61));
+    EXPECT_EQ(*model->lastError(), QStringLiteral("The file ended early: 6 s of 61 s imported."));
+
+    importAndWait(file("silent.wav"));
+    ASSERT_EQ(hooks.ended.size(), 2u);
+    EXPECT_FALSE(model->lastError()) << "a whole file says nothing";
 }
 
 TEST_F(AudioImportRun, WithoutASpeechModelTheFileIsStillRecordedWhole) {

@@ -6,7 +6,7 @@
 #include "PulseTestSupport.h"
 
 #include <KRAudioCapture/CaptureBackendFactory.h>
-#include <KRAudioCapture/SystemAudioCaptureBackend.h>
+#include <KRAudioCapture/ScreenCaptureBackend.h>
 #include <QCoroFuture>
 #include <QElapsedTimer>
 
