@@ -1,8 +1,8 @@
 #include "settings/AudioInputPage.h"
 
 #include "KRUI/Messages.h"
+#include "capture/CaptureViewModel.h"
 #include "kit/InputLevelRow.h"
-#include "settings/CaptureSettingsSource.h"
 #include "settings/Footnote.h"
 
 #include <KRAudioCapture/InputLevelMeter.h>
@@ -16,8 +16,8 @@
 
 namespace kr::ui {
 
-AudioInputPage::AudioInputPage(CaptureSettingsSource* capture,
-                               std::function<bool()> openSoundSettings, QWidget* parent)
+AudioInputPage::AudioInputPage(CaptureViewModel* capture, std::function<bool()> openSoundSettings,
+                               QWidget* parent)
     : QWidget(parent), capture_(capture), openSoundSettings_(std::move(openSoundSettings)) {
     auto* section = new QGroupBox(this);
     auto* rows = new QVBoxLayout(section);
@@ -75,7 +75,7 @@ AudioInputPage::AudioInputPage(CaptureSettingsSource* capture,
         const QSignalBlocker block(voiceIsolation_);
         voiceIsolation_->setChecked(capture_->voiceIsolation());
     };
-    connect(capture_, &CaptureSettingsSource::voiceIsolationChanged, this, followIsolation);
+    connect(capture_, &CaptureViewModel::voiceIsolationChanged, this, followIsolation);
     followIsolation();
 
     auto* page = new QVBoxLayout(this);

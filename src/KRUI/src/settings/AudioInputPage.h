@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace kr::ui {
 
-class CaptureSettingsSource;
+class CaptureViewModel;
 class Footnote;
 class InputLevelRow;
 
@@ -24,7 +24,7 @@ class AudioInputPage : public QWidget {
 public:
     // `openSoundSettings` starts the desktop's sound settings and says whether
     // it could.
-    AudioInputPage(CaptureSettingsSource* capture, std::function<bool()> openSoundSettings,
+    AudioInputPage(CaptureViewModel* capture, std::function<bool()> openSoundSettings,
                    QWidget* parent = nullptr);
 
     // The monitor the test drives and the meter shows; the page neither owns
@@ -44,7 +44,7 @@ private:
     void toggleTest();
     void followMonitor();
 
-    CaptureSettingsSource* capture_;
+    CaptureViewModel* capture_;
     std::function<bool()> openSoundSettings_;
     QPointer<kr::AudioInputMonitor> monitor_;
     QMetaObject::Connection runningConnection_;

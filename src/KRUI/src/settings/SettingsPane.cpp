@@ -1,10 +1,10 @@
 #include "settings/SettingsPane.h"
 
 #include "KRUI/Messages.h"
+#include "capture/CaptureViewModel.h"
 #include "settings/AboutPage.h"
 #include "settings/AudioInputPage.h"
 #include "settings/BriefingPage.h"
-#include "settings/CaptureSettingsSource.h"
 #include "settings/FileExportPage.h"
 #include "settings/PrivacyPage.h"
 #include "settings/SettingsTabList.h"
@@ -47,8 +47,18 @@ kr::SerialExecutor& recordingsExecutor() {
 
 } // namespace
 
+namespace {
+
+SettingsPane::Models withFolder(SettingsPane::Models models) {
+    if (models.recordingsFolder.isEmpty() && models.capture)
+        models.recordingsFolder = models.capture->recordingsDirectoryURL();
+    return models;
+}
+
+} // namespace
+
 SettingsPane::SettingsPane(Models models, Environment environment, QWidget* parent)
-    : QWidget(parent), models_(std::move(models)),
+    : QWidget(parent), models_(withFolder(std::move(models))),
       environment_(withDefaults(std::move(environment))),
       tabList_(new SettingsTabList(models_.nav, this)), pages_(new QStackedWidget(this)),
       transcription_(new TranscriptionPage(models_.capture, models_.translation,
@@ -87,7 +97,7 @@ SettingsPane::SettingsPane(Models models, Environment environment, QWidget* pare
     });
     connect(models_.permissions, &PermissionsViewModel::itemsChanged, this,
             &SettingsPane::followAttention);
-    connect(models_.capture, &CaptureSettingsSource::audioSourceChanged, this,
+    connect(models_.capture, &CaptureViewModel::audioSourceChanged, this,
             &SettingsPane::followAttention);
     connect(transcription_, &TranscriptionPage::manageLanguagesRequested, this,
             &SettingsPane::openLanguageManager);

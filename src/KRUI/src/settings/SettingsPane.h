@@ -24,7 +24,7 @@ class AboutPage;
 class AudioInputPage;
 class BriefingPage;
 class BriefingSectionSettings;
-class CaptureSettingsSource;
+class CaptureViewModel;
 class ExportSettingsSource;
 class FileExportPage;
 class NavigationModel;
@@ -50,13 +50,14 @@ public:
     // The application's models; all but the update model are required.
     struct Models {
         NavigationModel* nav = nullptr;
-        // The folder the recordings are written to (the recording model's).
+        // The folder the recordings are written to; empty: the recording
+        // model's.
         QString recordingsFolder;
         translation::TranslationSettings* translation = nullptr;
         BriefingSectionSettings* sectionSettings = nullptr;
         ExportSettingsSource* exportSettings = nullptr;
         PermissionsViewModel* permissions = nullptr;
-        CaptureSettingsSource* capture = nullptr;
+        CaptureViewModel* capture = nullptr;
         UpdateViewModel* updates = nullptr;
     };
 

@@ -2,8 +2,8 @@
 
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/Messages.h"
+#include "capture/CaptureViewModel.h"
 #include "kit/Palette.h"
-#include "settings/CaptureSettingsSource.h"
 #include "settings/Footnote.h"
 #include "settings/SettingsLabels.h"
 
@@ -66,7 +66,7 @@ void labelStepper(QSpinBox* stepper, int seconds) {
 
 } // namespace
 
-TranscriptionPage::TranscriptionPage(CaptureSettingsSource* capture,
+TranscriptionPage::TranscriptionPage(CaptureViewModel* capture,
                                      translation::TranslationSettings* translation,
                                      bool hasLanguageManager, QWidget* parent)
     : QWidget(parent), capture_(capture), translation_(translation) {
@@ -181,9 +181,9 @@ TranscriptionPage::TranscriptionPage(CaptureSettingsSource* capture,
     page->addWidget(section);
     page->addStretch(1);
 
-    connect(capture_, &CaptureSettingsSource::instantRecordingChanged, this,
+    connect(capture_, &CaptureViewModel::instantRecordingChanged, this,
             &TranscriptionPage::followCapture);
-    connect(capture_, &CaptureSettingsSource::autoStopSilenceChanged, this,
+    connect(capture_, &CaptureViewModel::autoStopSilenceChanged, this,
             &TranscriptionPage::followCapture);
     followCapture();
     followTranslation();

@@ -16,7 +16,7 @@ class TranslationSettings;
 
 namespace kr::ui {
 
-class CaptureSettingsSource;
+class CaptureViewModel;
 
 // The Transcription page: instant start, the silence limit, the side-by-side
 // translation with its refresh interval and its languages, and the stored
@@ -27,7 +27,7 @@ class TranscriptionPage : public QWidget {
 
 public:
     // Without a language manager there is no "Manage Languages…" button.
-    TranscriptionPage(CaptureSettingsSource* capture, translation::TranslationSettings* translation,
+    TranscriptionPage(CaptureViewModel* capture, translation::TranslationSettings* translation,
                       bool hasLanguageManager, QWidget* parent = nullptr);
 
     void setRecordingsSummary(const QString& text);
@@ -57,7 +57,7 @@ private:
     void followTranslation();
     void restyle();
 
-    CaptureSettingsSource* capture_;
+    CaptureViewModel* capture_;
     translation::TranslationSettings* translation_;
     QCheckBox* instantStart_ = nullptr;
     QComboBox* silence_ = nullptr;

@@ -1,4 +1,5 @@
 #include "../StringTableEntries.h"
+#include "../capture/CaptureTestSupport.h"
 #include "KRCore/UserDefaults.h"
 #include "KRTestSupport.h"
 #include "KRTranslation/TranslationSettings.h"
@@ -6,6 +7,7 @@
 #include "KRUI/Messages.h"
 #include "KRUI/NameColumn.h"
 #include "StoredSettingsFakes.h"
+#include "capture/CaptureViewModel.h"
 #include "kit/InputLevelMeter.h"
 #include "kit/InputLevelRow.h"
 #include "legal/LegalSection.h"
@@ -46,7 +48,6 @@
 
 using namespace kr::ui;
 using kr::AudioSource;
-using kr::test::StoredCaptureSettings;
 using kr::test::StoredExportSettings;
 
 namespace {
@@ -102,7 +103,10 @@ protected:
     kr::translation::TranslationSettings translation{defaults, true};
     BriefingSectionSettings sections{defaults};
     StoredExportSettings exportSettings{defaults};
-    StoredCaptureSettings capture{defaults};
+    // The application's recording model over a scripted backend and
+    // recognizer: the settings it stores are the ones the pane edits.
+    std::unique_ptr<CaptureViewModel> captureModel = makeCapture();
+    CaptureViewModel& capture = *captureModel;
     bool systemAudioGranted = true;
     bool microphoneGranted = false;
     QStringList grants;
@@ -115,6 +119,29 @@ protected:
     int soundSettingsStarts = 0;
     QList<LegalDocument> legalOpened;
     int sheetsMade = 0;
+
+    std::unique_ptr<CaptureViewModel> makeCapture() {
+        CaptureViewModel::Environment env;
+        env.clock = std::make_shared<kr::test::ManualSessionClock>();
+        env.keepAwake = kr::test::RecordingKeepAwake::factory(
+            std::make_shared<kr::test::RecordingKeepAwake::Log>());
+        env.wake = std::make_shared<WakeMonitor>();
+        env.makeBackend = [](AudioSource, bool, bool) -> std::unique_ptr<kr::CaptureBackend> {
+            return std::make_unique<kr::test::ScriptedCaptureBackend>();
+        };
+        return std::make_unique<CaptureViewModel>(
+            std::make_unique<kr::test::ScriptedCaptureBackend>(),
+            std::make_shared<kr::test::ScriptedTranscriber>(), 5, 15, 15, recordings, defaults, 6,
+            env);
+    }
+
+    void TearDown() override {
+        // Work the model started (loading the recognizer for Instant Start)
+        // settles before it goes.
+        kr::test::pump(20);
+        captureModel.reset();
+        kr::test::pump(20);
+    }
 
     PermissionsViewModel::Items rows() {
         PermissionItem screen;
