@@ -104,6 +104,8 @@ public:
         bool restoredPendingSession = false;
         // Recordings that no session named, adopted into Recently Deleted.
         int adoptedRecordings = 0;
+        // Recordings that no session names and that held no audio, deleted.
+        QStringList deletedRecordings;
         // Recordings that no session names and that could not be read: left
         // in place, never deleted.
         QStringList unreadableRecordings;
@@ -138,6 +140,9 @@ public:
 
     // --- made on first read ---
     NavigationModel& nav();
+    // This computer's translation service (also what decides whether
+    // translation is supported at all).
+    const std::shared_ptr<translation::TranslationService>& translationService();
     translation::TranslationSettings& translation();
     BriefingSectionSettings& sectionSettings();
     PermissionsViewModel& permissions();
