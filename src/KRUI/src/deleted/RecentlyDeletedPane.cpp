@@ -424,6 +424,12 @@ void RecentlyDeletedPane::showEvent(QShowEvent* event) {
 
 void RecentlyDeletedPane::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    // Days left count down while the window stays open; coming back to it
+    // shows them for the present.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        model_->refresh();
+        update();
+    }
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
         recolour();
 }

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -245,6 +246,22 @@ TEST_F(RecentlyDeletedPaneTest, TheContextMenuActsOnTheRowsUnderIt) {
     EXPECT_FALSE(library->session(middle)->deletedAt);
     EXPECT_TRUE(library->session(short_)->deletedAt);
     qDeleteAll(actions);
+}
+
+TEST_F(RecentlyDeletedPaneTest, DaysLeftCountOnWhenTheWindowIsActivatedAgain) {
+    Date now{100 * day};
+    pane->rowsModel()->setClock([&now] { return now; });
+    ASSERT_EQ(shownTitles().indexOf(u"Interview with Ana"), 1);
+    EXPECT_EQ(cell(1, 3), RecentlyDeletedPane::daysLeftLabel(29));
+    now = Date{102 * day};
+    EXPECT_EQ(cell(1, 3), RecentlyDeletedPane::daysLeftLabel(29)) << "nothing counts on its own";
+    QEvent activation(QEvent::ActivationChange);
+    pane->activateWindow();
+    QApplication::sendEvent(pane.get(), &activation);
+    if (pane->isActiveWindow())
+        EXPECT_EQ(cell(1, 3), RecentlyDeletedPane::daysLeftLabel(27));
+    else
+        GTEST_SKIP() << "the platform does not activate windows";
 }
 
 TEST_F(RecentlyDeletedPaneTest, Renders) {
