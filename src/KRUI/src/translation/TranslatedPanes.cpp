@@ -68,7 +68,7 @@ TranslatedPanes::TranslatedPanes(TranslationModel* model, bool rendersMarkdown, 
               &TranslationModel::isRefiningChanged, &TranslationModel::refineProgressChanged,
               &TranslationModel::isParagraphAlignedChanged, &TranslationModel::isRefinedChanged,
               &TranslationModel::targetChanged, &TranslationModel::sourceChanged})
-            connect(model_, signal, this, &TranslatedPanes::scheduleRefresh);
+            connect(model_, signal, this, &TranslatedPanes::modelChanged);
     }
     restyle();
     refresh();
@@ -223,10 +223,18 @@ void TranslatedPanes::apply(Fields fields) {
     refresh();
 }
 
+void TranslatedPanes::modelChanged() {
+    if (!model_)
+        return;
+    // The header is cheap and follows at once. The model announces a result
+    // field by field (text, then alignment, then the refined flag); the texts
+    // follow once after the last of them, so the columns are laid out once and
+    // never for a text paired with the previous alignment.
+    refreshHeader();
+    scheduleRefresh();
+}
+
 void TranslatedPanes::scheduleRefresh() {
-    // The model announces a result field by field (text, then alignment, then
-    // the refined flag); one refresh after the last of them lays the columns
-    // out once, never for a text paired with the previous alignment.
     if (refreshPending_)
         return;
     refreshPending_ = true;

@@ -37,9 +37,10 @@ class SpokenLanguageTag;
 // of rendered Markdown.
 //
 // The view only shows the model and forwards the user's choices; the model is
-// translated by the drivers of the state that owns it. Changes of the model
-// show on the next turn of the event loop, all of one turn together; column
-// texts and time labels are computed again only when their inputs change.
+// translated by the drivers of the state that owns it. The header follows the
+// model at once; the texts on the next turn of the event loop, all changes of
+// one turn together. Column texts and time labels are computed again only when
+// their inputs change.
 class TranslatedPanes : public QWidget {
     Q_OBJECT
 
@@ -115,6 +116,7 @@ private:
     void buildRows();
     void buildSplit();
     QWidget* briefingPane(const QString& titleKey, bool showsRefine, BriefingPane& pane);
+    void modelChanged();
     void scheduleRefresh();
     void refresh();
     void refreshHeader();

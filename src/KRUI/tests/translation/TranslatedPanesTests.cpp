@@ -81,7 +81,7 @@ struct PanesFixture {
     }
 };
 
-// The panes follow their model on the next turn of the event loop.
+// The panes' texts follow their model on the next turn of the event loop.
 void settle() {
     QCoreApplication::processEvents();
 }
@@ -139,6 +139,7 @@ TEST(TranslatedPanes, OriginalAndDraftSideBySideThenARefineToTheEnd) {
     EXPECT_TRUE(panes.refineControl()->stopButton()->isVisible());
     EXPECT_FALSE(panes.refineControl()->refineButton()->isVisible());
     ASSERT_TRUE(test::processEventsUntil([&] { return !f.state.isRefining(); }));
+    settle();
     ASSERT_FALSE(percents.isEmpty());
     EXPECT_EQ(percents.last(), percentInInterface(100));
     EXPECT_EQ(panes.columnComputations(), computations + 1);
@@ -161,6 +162,7 @@ TEST(TranslatedPanes, OriginalAndDraftSideBySideThenARefineToTheEnd) {
     EXPECT_EQ(panes.languagePicker()->language(), lang("fr"));
     EXPECT_EQ(told, lang("fr"));
     ASSERT_TRUE(test::processEventsUntil([&] { return f.state.transcript().isFullyTranslated(); }));
+    settle();
     EXPECT_EQ(panes.badge()->text(), message(QStringLiteral("Draft")));
 
     const QString folder = qEnvironmentVariable("KR_TRANSLATION_SHOTS");
