@@ -17,6 +17,9 @@ constexpr const char* context = "KestrelRoom";
 // Each area of the interface keeps its own table per language
 // (":/translations/kestrelroom[_<area>]_<code>.qm"), so that one language is the
 // union of every table whose name ends in its code.
+//
+// English needs no table for its plain texts (they are the keys), but it has one
+// for the plural forms of counted texts ("1 day", "2 days").
 MessageTable::MessageTable(const QString& languageCode) {
     const QString suffix = QLatin1Char('_') + languageCode + QStringLiteral(".qm");
     const QDir folder(QStringLiteral(":/translations"));
@@ -53,17 +56,18 @@ QString MessageTable::lookup(const QString& key, long long count) const {
     if (!loaded_)
         return key;
     const QByteArray source = key.toUtf8();
-    // The translator picks the form by its language's plural rules; its count
-    // is an int, and every rule we ship reads counts past that range alike.
+    // Plural rules only need the number's size class; anything beyond int
+    // behaves as a large number does.
     const int n = static_cast<int>(std::clamp<long long>(count, 0, 1'000'000'000));
     for (const auto& translator : translators_) {
-        const QString text = translator->translate(context, source.constData(), nullptr, n);
+        QString text = translator->translate(context, source.constData(), nullptr, n);
+        // A text without plural forms is only found when asked without a count.
+        if (text.isEmpty())
+            text = translator->translate(context, source.constData());
         if (!text.isEmpty())
             return text;
     }
-    // A message the tables hold without plural forms has one text for every
-    // count.
-    return lookup(key);
+    return key;
 }
 
 QString message(const QString& key) {

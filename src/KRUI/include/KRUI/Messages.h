@@ -10,8 +10,7 @@ class QTranslator;
 namespace kr::ui {
 
 // One language's string table. Keys are the English texts; a key without an
-// entry (or a language without a table) yields the key. English tables hold
-// only the singular forms of messages with a count.
+// entry (or a language without a table, such as English) yields the key.
 class MessageTable {
 public:
     explicit MessageTable(const QString& languageCode);
@@ -23,9 +22,9 @@ public:
     static const MessageTable& forInterface();
 
     QString lookup(const QString& key) const;
-    // The form of a message with a count ("%lld recordings"): a table may hold
-    // one form per plural category of its language, English included; the key
-    // when none does. The count itself is not filled in.
+    // A counted message ("%lld days"): the table's form of the key for the
+    // number, chosen by the plural rules of the table's language; the key itself
+    // when no table words it. Its "%lld" is left for formatted().
     QString lookup(const QString& key, long long count) const;
     bool isLoaded() const { return loaded_; }
 
@@ -36,8 +35,8 @@ private:
 
 // A message in the interface language.
 QString message(const QString& key);
-// The form of a message for a count, in the interface language (see
-// MessageTable::lookup); formatted() fills the count in.
+// A counted message in the interface language, in the form for the number,
+// with its "%lld" still to be filled.
 QString message(const QString& key, long long count);
 
 // Fills a message's "%@" (text) and "%lld" (whole number) placeholders in order,
