@@ -7,6 +7,7 @@
 #include "text/TranscriptParagraphs.h"
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -268,21 +269,47 @@ std::vector<TranscriptExport::Pair> TranscriptExport::pairedBlocks(const QString
     return byPosition(blocks(original), blocks(translation));
 }
 
-std::vector<TranscriptExport::Pair> TranscriptExport::pairedParagraphs(const QString& original,
-                                                                       const QString& translation,
-                                                                       bool wasGrouped) {
-    const QStringList originals = TranscriptParagraphs::paragraphs(original, wasGrouped);
-    const QString faced = TranscriptParagraphs::facing(
-        TranscriptParagraphs::formattedTranscript(original, wasGrouped), translation);
+namespace {
+
+// The pairs of a transcript whose paragraphs are already cut: the formatted
+// transcript is those paragraphs joined, so the original is read only once.
+std::vector<TranscriptExport::Pair> pairedWith(const QStringList& originals,
+                                               const QString& original, const QString& translation,
+                                               bool wasGrouped) {
+    const QString formatted =
+        originals.isEmpty() ? original : originals.join(TranscriptParagraphs::separator());
+    const QString faced = TranscriptParagraphs::facing(formatted, translation);
     return byPosition(originals, TranscriptParagraphs::paragraphs(faced, wasGrouped));
 }
 
+} // namespace
+
+std::vector<TranscriptExport::Pair> TranscriptExport::pairedParagraphs(const QString& original,
+                                                                       const QString& translation,
+                                                                       bool wasGrouped) {
+    return pairedWith(TranscriptParagraphs::paragraphs(original, wasGrouped), original, translation,
+                      wasGrouped);
+}
+
 QString TranscriptExport::tableCell(const QString& text) {
-    QString cell = text;
-    cell.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    cell.replace(u'\r', u'\n');
-    cell.replace(QStringLiteral("|"), QStringLiteral("\\|"));
-    cell.replace(QStringLiteral("\n"), QStringLiteral("<br>"));
+    // One pass: CR LF, CR and LF each become one "<br>", "|" becomes "\|".
+    const auto special = [](QChar c) { return c == u'|' || c == u'\r' || c == u'\n'; };
+    if (std::none_of(text.begin(), text.end(), special))
+        return text;
+    QString cell;
+    cell.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'|') {
+            cell += QStringLiteral("\\|");
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            cell += QStringLiteral("<br>");
+        } else {
+            cell += c;
+        }
+    }
     return cell;
 }
 
@@ -388,12 +415,14 @@ QString TranscriptExport::markdown(const Document& document, const Options& opti
         lines << section(words.briefing, pairs, body, layout, document.targetLanguage, words);
     }
     if (s.transcript) {
-        const QString body = TranscriptParagraphs::paragraphs(document.transcript, s.wasGrouped)
-                                 .join(TranscriptParagraphs::separator());
+        const QStringList paragraphs =
+            TranscriptParagraphs::paragraphs(document.transcript, s.wasGrouped);
         std::vector<Pair> pairs;
         if (s.wantsTranslation)
-            pairs =
-                pairedParagraphs(document.transcript, *document.translatedTranscript, s.wasGrouped);
+            pairs = pairedWith(paragraphs, document.transcript, *document.translatedTranscript,
+                               s.wasGrouped);
+        const QString body =
+            pairs.empty() ? paragraphs.join(TranscriptParagraphs::separator()) : QString();
         lines << section(words.transcript, pairs, body, layout, document.targetLanguage, words);
     }
     if (options.includeDisclaimer)

@@ -125,11 +125,11 @@ TEST(TranscriptExportSections, TableAndStackedShapes) {
     const std::vector<Case> cases = {
         {"no pairs", {}, Layout::table, QStringLiteral("fr"), {"## H", "", "single", ""}},
         {"table escapes bars and every kind of line end",
-         {{"a|b\nc", "x\r\ny\rz"}},
+         {{"a|b\nc", "x\r\ny\rz\r\r\nw"}},
          Layout::table,
          QStringLiteral("fr"),
          {"## H", "", "| Original | Translation (fr) |", "| --- | --- |",
-          "| a\\|b<br>c | x<br>y<br>z |", ""}},
+          "| a\\|b<br>c | x<br>y<br>z<br><br>w |", ""}},
         {"table: a shorter translation leaves empty cells",
          {{"one", "eins"}, {"two", ""}},
          Layout::table,
