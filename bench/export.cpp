@@ -8,7 +8,9 @@
 //   export_gui_block_ms_700k   the longest stretch the GUI thread does not get
 //                              to its event loop during a 700,000-character
 //                              PDF export
-// plus the exported file's size and the process's peak resident size.
+// plus processor-time forms of the first two and of the GUI thread's share
+// (shared machines stretch wall times unevenly), the exported file's size and
+// the process's peak resident size.
 #include "BenchSupport.h"
 #include "KRInference/MarkKeys.h"
 #include "export/TranscriptExport.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <time.h>
 
 using namespace kr::ui;
 using kr::bench::Clock;
@@ -93,9 +96,19 @@ TranscriptExport::Options everything() {
     return o;
 }
 
+// Processor time in seconds: of this thread, or of the whole process. Shared
+// machines stretch wall times unevenly; processor time shows the work itself.
+double cpuSeconds(clockid_t which) {
+    timespec t{};
+    clock_gettime(which, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 struct Run {
     double seconds = 0;
-    double longestBlockMs = 0;
+    double cpuSeconds = 0;     // the process's, every thread together
+    double longestBlockMs = 0; // wall time
+    double callCpuMs = 0;      // the GUI thread's processor time in the call
     TranscriptExportWriter::PDFOutcome outcome = TranscriptExportWriter::PDFOutcome::failed;
 };
 
@@ -119,10 +132,13 @@ Run exportOnce(const TranscriptExport::Document& document, const QString& path) 
     QEventLoop loop;
     bool finished = false;
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     clock.start();
     watch.start();
+    const double callStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     auto job =
         TranscriptExportWriter::writePDF(document, everything(), 13, QSizeF(612, 792), path, {});
+    run.callCpuMs = (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - callStart) * 1000;
     // What the call did before handing the work on.
     longest = std::max(longest, clock.nsecsElapsed() - last);
     last = clock.nsecsElapsed();
@@ -134,6 +150,7 @@ Run exportOnce(const TranscriptExport::Document& document, const QString& path) 
     if (!finished)
         loop.exec();
     run.seconds = secondsSince(start);
+    run.cpuSeconds = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     watch.stop();
     run.longestBlockMs = double(longest) / 1e6;
     return run;
@@ -193,7 +210,7 @@ bool pdfFigures(const QString& folder) {
         return false;
 
     constexpr int rounds = 3;
-    std::vector<double> at350, at700, blocks;
+    std::vector<double> at350, at700, cpu350, cpu700, blocks, calls;
     qint64 bytes700 = 0;
     for (int i = 0; i < rounds; ++i) {
         const Run small = exportOnce(session(350000), path);
@@ -203,15 +220,21 @@ bool pdfFigures(const QString& folder) {
             return false;
         at350.push_back(small.seconds);
         at700.push_back(large.seconds);
+        cpu350.push_back(small.cpuSeconds);
+        cpu700.push_back(large.cpuSeconds);
         blocks.push_back(large.longestBlockMs);
+        calls.push_back(large.callCpuMs);
         bytes700 = QFileInfo(path).size();
     }
     std::printf("pdf_export_s_350k: %.2f s\n", median(at350));
     std::printf("pdf_export_s_700k: %.2f s\n", median(at700));
     std::printf("pdf_export_growth: %.2f ratio\n", median(at700) / median(at350));
+    std::printf("pdf_export_cpu_s_350k: %.2f s\n", median(cpu350));
+    std::printf("pdf_export_cpu_growth: %.2f ratio\n", median(cpu700) / median(cpu350));
     std::printf("pdf_export_file_mb_700k: %.1f MB\n", double(bytes700) / 1e6);
     std::printf("export_gui_block_ms_700k: %.1f ms\n",
                 *std::max_element(blocks.begin(), blocks.end()));
+    std::printf("export_gui_call_cpu_ms_700k: %.1f ms\n", median(calls));
     return true;
 }
 
