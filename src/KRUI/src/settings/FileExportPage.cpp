@@ -1,7 +1,7 @@
 #include "settings/FileExportPage.h"
 
 #include "KRUI/Messages.h"
-#include "settings/ExportSettingsSource.h"
+#include "export/ExportSettings.h"
 #include "settings/Footnote.h"
 #include "settings/SettingsLabels.h"
 
@@ -14,7 +14,7 @@
 
 namespace kr::ui {
 
-FileExportPage::FileExportPage(ExportSettingsSource* settings, QWidget* parent)
+FileExportPage::FileExportPage(ExportSettings* settings, QWidget* parent)
     : QWidget(parent), settings_(settings) {
     auto* section = new QGroupBox(this);
     auto* rows = new QVBoxLayout(section);
@@ -66,9 +66,8 @@ FileExportPage::FileExportPage(ExportSettingsSource* settings, QWidget* parent)
     page->addWidget(footer_);
     page->addStretch(1);
 
-    connect(settings_, &ExportSettingsSource::includesDisclaimerChanged, this,
-            &FileExportPage::follow);
-    connect(settings_, &ExportSettingsSource::pdfBodySizeChanged, this, &FileExportPage::follow);
+    connect(settings_, &ExportSettings::includesDisclaimerChanged, this, &FileExportPage::follow);
+    connect(settings_, &ExportSettings::pdfBodySizeChanged, this, &FileExportPage::follow);
     follow();
 }
 

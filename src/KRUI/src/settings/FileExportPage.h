@@ -7,7 +7,7 @@ class QComboBox;
 
 namespace kr::ui {
 
-class ExportSettingsSource;
+class ExportSettings;
 class Footnote;
 
 // The File Export page: the closing AI notice of exported files and the body
@@ -16,7 +16,7 @@ class FileExportPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit FileExportPage(ExportSettingsSource* settings, QWidget* parent = nullptr);
+    explicit FileExportPage(ExportSettings* settings, QWidget* parent = nullptr);
 
     QCheckBox* noticeToggle() const { return notice_; }
     QComboBox* bodySizePicker() const { return bodySize_; }
@@ -25,7 +25,7 @@ public:
 private:
     void follow();
 
-    ExportSettingsSource* settings_;
+    ExportSettings* settings_;
     QCheckBox* notice_;
     QComboBox* bodySize_;
     Footnote* footer_;

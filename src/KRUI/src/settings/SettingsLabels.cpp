@@ -1,6 +1,7 @@
 #include "settings/SettingsLabels.h"
 
 #include "KRUI/Messages.h"
+#include "export/ExportSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,12 +36,13 @@ QString SettingsLabels::silenceLabel(double seconds) {
 }
 
 const std::vector<double>& SettingsLabels::bodySizes() {
-    static const std::vector<double> sizes = {9, 10, 11, 12, 13, 14, 16, 18};
+    static const std::vector<double> sizes(ExportSettings::bodySizes.begin(),
+                                           ExportSettings::bodySizes.end());
     return sizes;
 }
 
 QString SettingsLabels::bodySizeLabel(double points) {
-    if (points == defaultBodySize)
+    if (points == ExportSettings::defaultBodySize)
         return counted(QStringLiteral("%lld pt (Default)"), 13);
     return counted(QStringLiteral("%lld pt"), wholeCount(points));
 }

@@ -15,9 +15,8 @@ struct SettingsLabels {
     // "30 seconds" below a minute, else whole minutes ("1 minute", "30 minutes");
     // fractions dropped. "Never" is the picker's own label for 0.
     static QString silenceLabel(double seconds);
-    // The PDF body sizes offered, in points, and the one marked as the default.
+    // The PDF body sizes offered, in points: the export settings' own.
     static const std::vector<double>& bodySizes();
-    static constexpr double defaultBodySize = 13;
     // "12 pt"; the default size reads "13 pt (Default)".
     static QString bodySizeLabel(double points);
     // "Translation refresh interval: 10 seconds", fraction dropped.

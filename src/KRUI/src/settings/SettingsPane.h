@@ -25,7 +25,7 @@ class AudioInputPage;
 class BriefingPage;
 class BriefingSectionSettings;
 class CaptureViewModel;
-class ExportSettingsSource;
+class ExportSettings;
 class FileExportPage;
 class NavigationModel;
 class PermissionsViewModel;
@@ -55,7 +55,7 @@ public:
         QString recordingsFolder;
         translation::TranslationSettings* translation = nullptr;
         BriefingSectionSettings* sectionSettings = nullptr;
-        ExportSettingsSource* exportSettings = nullptr;
+        ExportSettings* exportSettings = nullptr;
         PermissionsViewModel* permissions = nullptr;
         CaptureViewModel* capture = nullptr;
         UpdateViewModel* updates = nullptr;

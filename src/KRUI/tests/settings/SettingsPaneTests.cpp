@@ -6,8 +6,8 @@
 #include "KRUI/InterfaceLanguage.h"
 #include "KRUI/Messages.h"
 #include "KRUI/NameColumn.h"
-#include "StoredSettingsFakes.h"
 #include "capture/CaptureViewModel.h"
+#include "export/ExportSettings.h"
 #include "kit/InputLevelMeter.h"
 #include "kit/InputLevelRow.h"
 #include "legal/LegalSection.h"
@@ -48,7 +48,6 @@
 
 using namespace kr::ui;
 using kr::AudioSource;
-using kr::test::StoredExportSettings;
 
 namespace {
 
@@ -102,7 +101,7 @@ protected:
     NavigationModel nav{SidebarItem::settings};
     kr::translation::TranslationSettings translation{defaults, true};
     BriefingSectionSettings sections{defaults};
-    StoredExportSettings exportSettings{defaults};
+    ExportSettings exportSettings{defaults};
     // The application's recording model over a scripted backend and
     // recognizer: the settings it stores are the ones the pane edits.
     std::unique_ptr<CaptureViewModel> captureModel = makeCapture();
@@ -575,6 +574,13 @@ TEST_F(SettingsFixture, FileExportControlsWriteTypedValues) {
 
     // The footer promises only what every export with a briefing does.
     EXPECT_TRUE(page->footer()->text().contains("signing key"));
+
+    // A stored size the picker does not offer is read as the default, so the
+    // picker always shows one of its choices.
+    defaults->set(ExportSettings::pdfBodySizeKey(), 15);
+    ExportSettings relaunched(std::make_shared<kr::UserDefaults>(defaultsPath));
+    FileExportPage again(&relaunched);
+    EXPECT_EQ(again.bodySizePicker()->currentText(), "13 pt (Default)");
 }
 
 // ---- Audio Input ------------------------------------------------------------
