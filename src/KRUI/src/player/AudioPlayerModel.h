@@ -75,6 +75,8 @@ public:
     int forwardSkips() const { return forwardSkips_; }
 
     OutputRoutes* routes() const { return routes_; }
+    // The timers of this player's waits; its controls time theirs on them too.
+    std::shared_ptr<PlayerTimers> timers() const { return timers_; }
     // The loaded player (none while loading or after a failed load). A new
     // output route brings a new player, announced by playerChanged.
     QMediaPlayer* mediaPlayer() const { return player_; }
