@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,7 +59,10 @@ ListButtonView::ListButtonView(std::shared_ptr<PlayerTimers> timers, QWidget* pa
     syncDisc();
 }
 
-ListButtonView::~ListButtonView() = default;
+ListButtonView::~ListButtonView() {
+    if (closingPress_)
+        qApp->removeEventFilter(this);
+}
 
 void ListButtonView::open() {
     setPressed(true);
@@ -66,8 +70,29 @@ void ListButtonView::open() {
     showList();
 }
 
-void ListButtonView::noteClosingPress(quint64 timestamp) {
-    closingPress_ = timestamp;
+void ListButtonView::beginClosingPress() {
+    // Like a mouse-down that began while the list was open: the disc lights,
+    // and the release that follows, wherever it lands, only lets it go (after
+    // a second at the latest).
+    closingPress_ = true;
+    pressClosedList_ = true;
+    setPressed(true);
+    letGo(releaseWithoutList);
+    qApp->installEventFilter(this);
+}
+
+void ListButtonView::endClosingPress() {
+    if (!closingPress_)
+        return;
+    closingPress_ = false;
+    qApp->removeEventFilter(this);
+    setPressed(false);
+}
+
+bool ListButtonView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease)
+        endClosingPress();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ListButtonView::listWillShow() {
@@ -89,6 +114,7 @@ void ListButtonView::letGo(std::chrono::milliseconds after) {
     // The wait belongs to this view: gone with it, it never calls back.
     letGo_ = timers_->after(after, [this] {
         letGo_.reset();
+        endClosingPress();
         setPressed(false);
     });
 }
@@ -121,10 +147,9 @@ void ListButtonView::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    // Qt closes an open list before the press reaches the button, and then
-    // hands the press on; the list noted that press for us.
-    pressClosedList_ = listOpen_ || closingPress_ == event->timestamp();
-    closingPress_.reset();
+    // A press that closed the open list reaches the button, if at all, after
+    // the list has gone; the list told us about it.
+    pressClosedList_ = listOpen_ || closingPress_;
     setPressed(true);
 }
 

@@ -4,7 +4,6 @@
 
 #include <QWidget>
 #include <memory>
-#include <optional>
 
 namespace kr::ui {
 
@@ -35,10 +34,10 @@ public:
     // Assistive technologies press the button through it too.
     void open();
 
-    // A press at this time, on this button, is closing its open list. The list
-    // tells its button before it closes, since Qt closes it before the button
-    // sees the press.
-    void noteClosingPress(quint64 timestamp);
+    // A press on this button is closing its open list. Qt hands such a press
+    // to the list, which tells its button and closes, so the press never opens
+    // the list again whether or not the platform passes it on.
+    void beginClosingPress();
 
     // What assistive technologies read as the control's value (the speed
     // button's speed); empty for none.
@@ -72,16 +71,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void syncDisc();
+    void endClosingPress();
 
     std::shared_ptr<PlayerTimers> timers_;
     PressDisc* disc_ = nullptr;
     bool pressed_ = false;
     bool listOpen_ = false;
     bool pressClosedList_ = false;
-    std::optional<quint64> closingPress_;
+    bool closingPress_ = false;
     std::unique_ptr<PlayerTimers::Pending> letGo_;
 };
 

@@ -21,7 +21,7 @@ OutputButton::OutputButton(OutputRoutes* routes, std::shared_ptr<PlayerTimers> t
 
 void OutputButton::showList() {
     if (list_ || !routes_)
-        return;
+        return; // already showing, or nothing to list
     auto* list = new PlayerListPopup(this, listWidth);
     list_ = list;
     fillList();
@@ -38,6 +38,7 @@ void OutputButton::showList() {
         listWillShow();
     });
     connect(list, &PlayerListPopup::closed, this, [this] {
+        list_ = nullptr;
         if (routes_)
             routes_->setListShown(false);
         listDidClose();

@@ -73,6 +73,9 @@ private:
 PlayerListPopup::PlayerListPopup(ListButtonView* owner, int minimumWidth)
     : QFrame(owner, Qt::Popup), owner_(owner), minimumWidth_(minimumWidth) {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The press that closes the list is not handed on: a press on the list's
+    // own button must not open it again (the button is told instead).
+    setAttribute(Qt::WA_NoMouseReplay);
     setFrameShape(QFrame::StyledPanel);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, verticalPadding, 0, verticalPadding);
@@ -142,7 +145,7 @@ void PlayerListPopup::mousePressEvent(QMouseEvent* event) {
     if (owner_ && !rect().contains(event->position().toPoint())) {
         const QPoint at = owner_->mapFromGlobal(event->globalPosition().toPoint());
         if (owner_->rect().contains(at))
-            owner_->noteClosingPress(event->timestamp());
+            owner_->beginClosingPress();
     }
     QFrame::mousePressEvent(event); // closes the list on a press outside it
 }

@@ -42,7 +42,7 @@ QSize SpeedButton::sizeHint() const {
 
 void SpeedButton::showList() {
     if (list_)
-        return;
+        return; // already showing
     auto* list = new PlayerListPopup(this, listWidth);
     QList<PlayerListPopup::Row> rows;
     for (double choice : PlaybackSpeed::choices)
@@ -51,7 +51,10 @@ void SpeedButton::showList() {
     connect(list, &PlayerListPopup::chosen, this,
             [this](int row) { emit rateChosen(PlaybackSpeed::choices[size_t(row)]); });
     connect(list, &PlayerListPopup::shown, this, &SpeedButton::listWillShow);
-    connect(list, &PlayerListPopup::closed, this, &SpeedButton::listDidClose);
+    connect(list, &PlayerListPopup::closed, this, [this] {
+        list_ = nullptr;
+        listDidClose();
+    });
     list_ = list;
     list->popUp();
 }
