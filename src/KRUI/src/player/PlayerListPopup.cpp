@@ -4,11 +4,15 @@
 #include "player/ListButtonView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace kr::ui {
 
@@ -31,7 +35,8 @@ public:
     }
 
     QSize sizeHint() const override {
-        const int text = fontMetrics().horizontalAdvance(this->text());
+        // Rounded up, with a pixel to spare: eliding measures more finely.
+        const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(this->text()))) + 1;
         return {PlayerListPopup::rowPadding * 2 + text + PlayerListPopup::checkSpacing + checkSize,
                 PlayerListPopup::rowHeight};
     }
@@ -43,7 +48,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || hasFocus()) {
+        if (underMouse() || (hasFocus() && keyboardFocus_)) {
             QColor wash = palette().color(QPalette::Highlight);
             wash.setAlphaF(0.18f);
             p.fillRect(rect().adjusted(4, 1, -4, -1), wash);
@@ -64,8 +69,17 @@ protected:
         }
     }
 
+    void focusInEvent(QFocusEvent* event) override {
+        // Focus given when the list opens is not shown; focus moved with the
+        // keyboard is.
+        keyboardFocus_ =
+            event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        QAbstractButton::focusInEvent(event);
+    }
+
 private:
     static constexpr int checkSize = 13;
+    bool keyboardFocus_ = false;
 };
 
 } // namespace
@@ -76,6 +90,13 @@ PlayerListPopup::PlayerListPopup(ListButtonView* owner, int minimumWidth)
     // The press that closes the list is not handed on: a press on the list's
     // own button must not open it again (the button is told instead).
     setAttribute(Qt::WA_NoMouseReplay);
+    // It takes the palette of the window it opens from.
+    setAttribute(Qt::WA_WindowPropagation);
+    setAutoFillBackground(true);
+    // The interface font, not that of the button it opens from.
+    QFont f = QApplication::font(this);
+    f.setResolveMask(QFont::AllPropertiesResolved);
+    setFont(f);
     setFrameShape(QFrame::StyledPanel);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, verticalPadding, 0, verticalPadding);
@@ -102,10 +123,17 @@ void PlayerListPopup::setRows(const QList<Row>& rows) {
         delete w;
     if (focused && isVisible())
         focused->setFocus();
+    fitWidth();
+}
+
+void PlayerListPopup::fitWidth() {
+    ensurePolished();
     int width = minimumWidth_;
-    for (QWidget* w : rowWidgets())
+    for (QWidget* w : rowWidgets()) {
+        w->ensurePolished();
         width = std::max(width, w->sizeHint().width());
-    setFixedWidth(width);
+    }
+    setFixedWidth(width + 2 * frameWidth());
     adjustSize();
 }
 
@@ -118,7 +146,7 @@ QList<QWidget*> PlayerListPopup::rowWidgets() const {
 }
 
 void PlayerListPopup::popUp() {
-    adjustSize();
+    fitWidth();
     if (!owner_) {
         show();
         return;
@@ -148,6 +176,14 @@ void PlayerListPopup::mousePressEvent(QMouseEvent* event) {
             owner_->beginClosingPress();
     }
     QFrame::mousePressEvent(event); // closes the list on a press outside it
+}
+
+void PlayerListPopup::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        focusNextPrevChild(event->key() == Qt::Key_Down);
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void PlayerListPopup::showEvent(QShowEvent* event) {

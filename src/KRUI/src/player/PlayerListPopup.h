@@ -50,10 +50,13 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void fitWidth();
+
     QPointer<ListButtonView> owner_;
     int minimumWidth_;
     QList<Row> rows_;

@@ -103,7 +103,7 @@ TEST_F(SpeedButtonTest, AClickLightsTheDiscOpensTheListAboveAndLetsGoSoonAfter) 
     EXPECT_TRUE(list->isVisible());
     EXPECT_TRUE(button->isListOpen());
     EXPECT_LE(list->geometry().bottom(), button->mapToGlobal(QPoint(0, 0)).y()) << "above";
-    EXPECT_EQ(list->width(), SpeedButton::listWidth);
+    EXPECT_EQ(list->rowWidgets().first()->width(), SpeedButton::listWidth);
     EXPECT_EQ(texts(list), (QStringList{QString::fromUtf8("0.75×"), QString::fromUtf8("1×"),
                                         QString::fromUtf8("1.25×"), QString::fromUtf8("1.5×"),
                                         QString::fromUtf8("2×")}));

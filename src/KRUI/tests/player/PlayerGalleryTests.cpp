@@ -6,10 +6,17 @@
 #include "KRTestSupport.h"
 #include "PlayerTestSupport.h"
 #include "PulseTestSupport.h"
+#include "kit/PressDisc.h"
 #include "player/AudioPlayerModel.h"
 #include "player/AudioPlayerView.h"
+#include "player/OutputButton.h"
+#include "player/OutputRoutes.h"
+#include "player/PlayerListPopup.h"
 #include "player/PlayerScrubber.h"
+#include "player/SpeedButton.h"
 
+#include <QDir>
+#include <QHBoxLayout>
 #include <QTemporaryDir>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
@@ -55,5 +62,52 @@ TEST(PlayerGallery, BarInItsStates) {
         (void)closedView;
         (void)failedView;
         (void)failed;
+    }
+}
+
+TEST(PlayerGallery, ListsAndListButtons) {
+    for (const Look look : {Look::light, Look::dark}) {
+        auto timers = std::make_shared<ManualTimers>();
+        QWidget window;
+        window.setPalette(palette(look));
+        window.setAutoFillBackground(true);
+        window.setGeometry(100, 400, 200, 60);
+        auto* row = new QHBoxLayout(&window);
+        auto* speed = new SpeedButton(timers, &window);
+        auto* pressedSpeed = new SpeedButton(timers, &window);
+        auto* disabledSpeed = new SpeedButton(timers, &window);
+        OutputRoutes routes(timers);
+        auto* output = new OutputButton(&routes, timers, &window);
+        speed->setRate(1.25);
+        pressedSpeed->setRate(0.75);
+        disabledSpeed->setEnabled(false);
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{speed, pressedSpeed, disabledSpeed, output})
+            row->addWidget(w);
+        window.show();
+
+        speed->open();
+        ASSERT_NE(speed->list(), nullptr);
+        pressedSpeed->pressDisc()->update(true, pressedSpeed->pressDisc()->color());
+        pressedSpeed->pressDisc()->animation()->setCurrentTime(PressDisc::kPressMs);
+        const QImage buttons = render(&window, 2.0);
+        const QImage speeds = render(speed->list(), 2.0);
+        EXPECT_EQ(speeds.width(), (SpeedButton::listWidth + 2 * speed->list()->frameWidth()) * 2)
+            << "rows 140 wide inside the list's frame";
+        speed->list()->close();
+        output->open();
+        ASSERT_NE(output->list(), nullptr);
+        const QImage outputs = render(output->list(), 2.0);
+        output->list()->close();
+
+        const QString dir = qEnvironmentVariable("KR_GALLERY_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            const QString suffix =
+                QLatin1Char('-') + QLatin1String(lookName(look)) + QStringLiteral(".png");
+            buttons.save(QDir(dir).filePath(QStringLiteral("player-buttons") + suffix));
+            speeds.save(QDir(dir).filePath(QStringLiteral("player-speeds") + suffix));
+            outputs.save(QDir(dir).filePath(QStringLiteral("player-outputs") + suffix));
+        }
     }
 }

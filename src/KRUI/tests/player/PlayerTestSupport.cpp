@@ -79,7 +79,8 @@ std::vector<float> listen(const QString& sink, std::chrono::milliseconds length)
     parec.waitForFinished(5000);
     const QByteArray raw = parec.readAllStandardOutput();
     std::vector<float> out(size_t(raw.size()) / sizeof(float));
-    std::memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
+    if (!out.empty())
+        std::memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
     return out;
 }
 
