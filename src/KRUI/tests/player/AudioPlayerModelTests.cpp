@@ -91,6 +91,38 @@ TEST_F(PlayerModel, LoadsARecordingAndPlaysItAtTheStoredSpeed) {
     EXPECT_EQ(timers->pending(), 0) << "pausing ends the poll";
 }
 
+TEST_F(PlayerModel, TheSoundItselfPlaysAtTheStoredSpeed) {
+    KR_REQUIRE_TEST_PULSE();
+    kr::test::PulseTurn turn;
+    // Qt 6.4 changes the speed by resampling, so a steady 440 Hz tone is heard
+    // at 440 Hz times the speed: the pitch on the sink tells how fast the
+    // sound plays, whatever the position reports.
+    const QString path = tone("heard.wav", 20);
+    const QString sink = kr::test::pactl({QStringLiteral("get-default-sink")});
+    const struct {
+        const char* name;
+        double stored;
+        double speed;
+    } cases[] = {
+        {"the stored 1.5", 1.5, 1.5},
+        {"a stored 0 plays at 1", 0.0, 1.0},
+        {"a stored 2", 2.0, 2.0},
+    };
+    for (const auto& c : cases) {
+        defaults->set(PlaybackSpeed::key, c.stored);
+        auto model = makeModel();
+        ASSERT_TRUE(loadInto(*model, path)) << c.name;
+        kr::test::player::SinkRecorder recorder(sink);
+        ASSERT_TRUE(recorder.isRecording());
+        model->toggle();
+        // Real time: the sound has to play to be heard.
+        processEventsUntil([] { return false; }, 2500);
+        const double hertz = kr::test::player::heardFrequency(recorder.take());
+        EXPECT_NEAR(hertz, 440 * c.speed, 440 * c.speed * 0.03) << c.name;
+        model->toggle();
+    }
+}
+
 TEST_F(PlayerModel, AStoredSpeedItCannotPlayFallsBackToOne) {
     KR_REQUIRE_TEST_PULSE();
     kr::test::PulseTurn turn;

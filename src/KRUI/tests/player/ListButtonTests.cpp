@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kr::ui;
@@ -45,6 +46,35 @@ QStringList checked(PlayerListPopup* list) {
         if (static_cast<QAbstractButton*>(row)->isChecked())
             out << static_cast<QAbstractButton*>(row)->text();
     return out;
+}
+
+// Clicks a list button while its list is open, through the window system as
+// a user's click comes (Qt hands the press to the open list, which closes):
+// the list closes and does not open again; the next click opens it.
+void expectAClickWhileOpenOnlyCloses(QWidget& window, ListButtonView* button,
+                                     const std::function<PlayerListPopup*()>& list,
+                                     ManualTimers& timers) {
+    const QPoint at = button->mapTo(&window, button->rect().center());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(processEventsUntil([&] { return list() != nullptr; }, 2000));
+    QPointer<PlayerListPopup> shown = list();
+    ASSERT_TRUE(button->isListOpen());
+    timers.advance(ListButtonView::releaseAfterShow);
+
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.isNull() || !shown->isVisible());
+    EXPECT_FALSE(button->isListOpen());
+    EXPECT_TRUE(button->isPressed()) << "the press lights the disc";
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list(), nullptr) << "the list did not open again";
+    EXPECT_FALSE(button->isPressed()) << "the release lets the disc go";
+
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(processEventsUntil([&] { return list() != nullptr; }, 2000));
+    if (PlayerListPopup* again = list())
+        again->close();
 }
 
 // A window with the speed button in its lower part, so that there is room
@@ -154,27 +184,17 @@ TEST_F(SpeedButtonTest, PressDragOutAndReleaseOutsideOpensNothing) {
 }
 
 TEST_F(SpeedButtonTest, AClickWhileTheListIsOpenClosesItWithoutReopeningIt) {
-    click();
-    QPointer<PlayerListPopup> list = button->list();
-    ASSERT_TRUE(list);
-    timers->advance(ListButtonView::releaseAfterShow);
+    expectAClickWhileOpenOnlyCloses(
+        window, button, [this] { return button->list(); }, *timers);
+}
 
-    // Through the window system, as a user's click comes: Qt hands the press
-    // to the open list, which closes.
-    const QPoint at = button->mapTo(&window, button->rect().center());
-    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(list.isNull() || !list->isVisible());
-    EXPECT_FALSE(button->isListOpen());
-    EXPECT_TRUE(button->isPressed()) << "the press lights the disc";
-    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(button->list(), nullptr) << "the list did not open again";
-    EXPECT_FALSE(button->isPressed()) << "the release lets the disc go";
-
-    // The next click opens it as usual.
-    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
-    EXPECT_TRUE(processEventsUntil([&] { return button->list() != nullptr; }, 2000));
+TEST_F(SpeedButtonTest, AClickOnTheOutputButtonWhileItsListIsOpenOnlyClosesIt) {
+    OutputRoutes routes(timers);
+    auto* output = new OutputButton(&routes, timers, &window);
+    output->move(200, 60);
+    output->show();
+    expectAClickWhileOpenOnlyCloses(
+        window, output, [output] { return output->list(); }, *timers);
 }
 
 TEST_F(SpeedButtonTest, WithoutAListTheDiscGoesOutAfterASecond) {

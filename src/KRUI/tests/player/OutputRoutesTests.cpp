@@ -154,6 +154,23 @@ TEST_F(PlayerOutput, ChoosingTheSecondSinkMovesPlaybackThere) {
     EXPECT_NE(model->mediaPlayer()->playbackState(), QMediaPlayer::PlayingState);
 }
 
+TEST_F(PlayerOutput, TheSystemDefaultFollowsTheServersDefaultOutput) {
+    KR_REQUIRE_TEST_PULSE();
+    kr::test::PulseTurn turn;
+    SecondSink second;
+    ASSERT_TRUE(play());
+    ASSERT_TRUE(model->routes()->chosen().isEmpty());
+    ASSERT_TRUE(hears(defaultSink(), 5s));
+
+    // The user makes another output the system's default (headphones plugged
+    // in): what plays on "System default" goes there, without a new player.
+    QMediaPlayer* player = model->mediaPlayer();
+    kr::test::DefaultDevice headphones(kr::test::DefaultDevice::sink, second.name);
+    EXPECT_TRUE(hears(second.name, 5s)) << "playback followed the default";
+    EXPECT_EQ(model->mediaPlayer(), player);
+    EXPECT_TRUE(model->isPlaying());
+}
+
 TEST_F(PlayerOutput, ARemovedDeviceFallsBackToTheDefaultAndPlaybackGoesOn) {
     KR_REQUIRE_TEST_PULSE();
     kr::test::PulseTurn turn;

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -65,23 +66,82 @@ void writeTone(const QString& path, double seconds, double hertz) {
     writer.finalize();
 }
 
-std::vector<float> listen(const QString& sink, std::chrono::milliseconds length) {
-    QProcess parec;
-    parec.start(QStringLiteral("parec"),
-                {QStringLiteral("--device=") + sink + QStringLiteral(".monitor"),
-                 QStringLiteral("--format=float32le"), QStringLiteral("--rate=16000"),
-                 QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
-    if (!parec.waitForStarted(5000))
+SinkRecorder::SinkRecorder(const QString& sink) : parec_(std::make_unique<QProcess>()) {
+    parec_->start(QStringLiteral("parec"),
+                  {QStringLiteral("--device=") + sink + QStringLiteral(".monitor"),
+                   QStringLiteral("--format=float32le"), QStringLiteral("--rate=16000"),
+                   QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+    // The recorder takes a moment to connect; it records once samples come.
+    if (parec_->waitForStarted(5000))
+        parec_->waitForReadyRead(5000);
+}
+
+SinkRecorder::~SinkRecorder() {
+    if (parec_->state() != QProcess::NotRunning) {
+        parec_->kill();
+        parec_->waitForFinished(5000);
+    }
+}
+
+bool SinkRecorder::isRecording() const {
+    return parec_->state() == QProcess::Running;
+}
+
+void SinkRecorder::wait(std::chrono::milliseconds length) {
+    // Reads the recorder's output meanwhile, so that it never stalls on a full
+    // pipe.
+    parec_->waitForFinished(int(length.count()));
+}
+
+std::vector<float> SinkRecorder::take() {
+    if (parec_->state() == QProcess::NotRunning && parec_->bytesAvailable() == 0)
         return {};
-    // Real time: the monitor only hears what is played while it listens.
-    parec.waitForFinished(int(length.count()));
-    parec.terminate();
-    parec.waitForFinished(5000);
-    const QByteArray raw = parec.readAllStandardOutput();
+    parec_->terminate();
+    parec_->waitForFinished(5000);
+    const QByteArray raw = parec_->readAllStandardOutput();
     std::vector<float> out(size_t(raw.size()) / sizeof(float));
     if (!out.empty())
         std::memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
     return out;
+}
+
+std::vector<float> listen(const QString& sink, std::chrono::milliseconds length) {
+    SinkRecorder recorder(sink);
+    if (!recorder.isRecording())
+        return {};
+    // Real time: the monitor only hears what is played while it listens.
+    recorder.wait(length);
+    return recorder.take();
+}
+
+double heardFrequency(const std::vector<float>& samples) {
+    constexpr size_t window = 160; // 10 ms
+    constexpr size_t shortest = 1600;
+    size_t crossings = 0;
+    size_t heard = 0;
+    const auto count = [&](size_t from, size_t to) {
+        if (to - from < shortest)
+            return;
+        for (size_t i = from + 1; i < to; ++i)
+            if (samples[i - 1] < 0 && samples[i] >= 0)
+                ++crossings;
+        heard += to - from;
+    };
+    constexpr size_t none = SIZE_MAX;
+    size_t start = none;
+    size_t at = 0;
+    for (; at + window <= samples.size(); at += window) {
+        const bool loud = kr::test::rms(std::span(samples).subspan(at, window)) > 0.05;
+        if (loud && start == none)
+            start = at;
+        if (!loud && start != none) {
+            count(start, at);
+            start = none;
+        }
+    }
+    if (start != none)
+        count(start, at);
+    return heard ? double(crossings) * 16000.0 / double(heard) : 0.0;
 }
 
 double loudest(const std::vector<float>& samples) {

@@ -5,6 +5,7 @@
 
 #include "player/PlayerTimers.h"
 
+#include <QProcess>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -40,9 +41,32 @@ private:
 // steady tone of the given length.
 void writeTone(const QString& path, double seconds, double hertz = 440.0);
 
+// Records what a sink plays from its monitor, from construction (once the
+// recorder runs) until take(). Mono float samples at 16 kHz.
+class SinkRecorder {
+public:
+    explicit SinkRecorder(const QString& sink);
+    ~SinkRecorder();
+    SinkRecorder(const SinkRecorder&) = delete;
+    SinkRecorder& operator=(const SinkRecorder&) = delete;
+    bool isRecording() const;
+    // Records for the given time without the event loop (which otherwise
+    // reads the recorder's output).
+    void wait(std::chrono::milliseconds length);
+    // Stops and returns what was heard.
+    std::vector<float> take();
+
+private:
+    std::unique_ptr<QProcess> parec_;
+};
+
 // What a sink plays, heard on its monitor for the given time (real time: the
 // sound has to be played to be heard). Mono float samples at 16 kHz.
 std::vector<float> listen(const QString& sink, std::chrono::milliseconds length);
+// The pitch of a steady tone in the samples, in hertz: upward zero crossings
+// per second over the stretches that are clearly audible for at least 0.1 s
+// (0 when there are none). Gaps where playback dropped out do not count.
+double heardFrequency(const std::vector<float>& samples);
 // The loudness (root mean square) of the loudest 50 ms of the samples.
 double loudest(const std::vector<float>& samples);
 // Whether the sink plays something clearly audible within the given time. A
