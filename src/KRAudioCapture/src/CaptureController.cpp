@@ -1,8 +1,8 @@
 #include "KRAudioCapture/CaptureController.h"
 
-#include "ExecutorTask.h"
 #include "KRAudioCapture/WAVFile.h"
 
+#include <KRCore/ExecutorTask.h>
 #include <KRCore/SerialExecutor.h>
 #include <QFile>
 #include <QPromise>
@@ -14,7 +14,6 @@
 
 namespace kr {
 
-using detail::ExecutorTask;
 using namespace std::chrono_literals;
 
 namespace {
@@ -69,7 +68,7 @@ struct CaptureController::Impl {
 
     template <typename T>
     auto on(QFuture<T> f) {
-        return detail::on(executor, std::move(f));
+        return resumeOn(executor, std::move(f));
     }
 
     // Runs fn on the executor and blocks the calling (non-executor) thread until
@@ -103,8 +102,8 @@ struct CaptureController::Impl {
         QFuture<void> future = promise->future();
         enter();
         executor.run([this, body = std::move(body), promise] {
-            detail::detach([](Impl* self, std::function<ExecutorTask<void>()> b,
-                              std::shared_ptr<QPromise<void>> p) -> ExecutorTask<void> {
+            detach([](Impl* self, std::function<ExecutorTask<void>()> b,
+                      std::shared_ptr<QPromise<void>> p) -> ExecutorTask<void> {
                 try {
                     co_await b();
                 } catch (...) {
@@ -240,7 +239,7 @@ struct CaptureController::Impl {
                     auto restarted = done.get_future();
                     enter();
                     executor.run([this, &done] {
-                        detail::detach([](Impl* self, std::promise<void>& d) -> ExecutorTask<void> {
+                        detach([](Impl* self, std::promise<void>& d) -> ExecutorTask<void> {
                             co_await self->attemptRestart();
                             d.set_value();
                             self->leave();

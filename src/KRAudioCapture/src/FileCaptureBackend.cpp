@@ -4,6 +4,7 @@
 #include "KRAudioCapture/AudioFormatConverter.h"
 #include "KRAudioCapture/ImportShortfall.h"
 
+#include <KRCore/Futures.h>
 #include <algorithm>
 #include <cmath>
 
@@ -107,7 +108,7 @@ QFuture<AudioChunkStream> FileCaptureBackend::start() {
         // Opened only to fail early with the reason; the reader opens its own.
         detail::AudioFileDecoder probe(filePath_);
     } catch (const AudioFileError&) {
-        return QtFuture::makeExceptionalFuture<AudioChunkStream>(std::current_exception());
+        return failedFuture<AudioChunkStream>(std::current_exception());
     }
     AudioChunkStream stream;
     auto reader = std::make_shared<Reader>();
@@ -119,15 +120,15 @@ QFuture<AudioChunkStream> FileCaptureBackend::start() {
     }
     reader->thread = std::thread(readFile, reader->stop.get_token(), stream, filePath_,
                                  blockFrames_, readAhead_);
-    return QtFuture::makeReadyFuture(stream);
+    return readyFuture(stream);
 }
 
 QFuture<void> FileCaptureBackend::pause() {
-    return QtFuture::makeReadyFuture();
+    return readyFuture();
 }
 
 QFuture<void> FileCaptureBackend::resume() {
-    return QtFuture::makeReadyFuture();
+    return readyFuture();
 }
 
 QFuture<void> FileCaptureBackend::stop() {
@@ -138,7 +139,7 @@ QFuture<void> FileCaptureBackend::stop() {
     }
     if (continuation_)
         continuation_->finish();
-    return QtFuture::makeReadyFuture();
+    return readyFuture();
 }
 
 } // namespace kr

@@ -5,6 +5,7 @@
 #include "ScriptedCaptureBackend.h"
 
 #include <KRCore/Cancellation.h>
+#include <KRCore/Futures.h>
 #include <QFile>
 #include <QPromise>
 #include <QTemporaryDir>
@@ -360,9 +361,9 @@ TEST(CaptureController, ABackendFutureWithoutAResultFailsTheStart) {
             p.start();
             return p.future(); // the promise goes away unfinished
         }
-        QFuture<void> pause() override { return QtFuture::makeReadyFuture(); }
-        QFuture<void> resume() override { return QtFuture::makeReadyFuture(); }
-        QFuture<void> stop() override { return QtFuture::makeReadyFuture(); }
+        QFuture<void> pause() override { return readyFuture(); }
+        QFuture<void> resume() override { return readyFuture(); }
+        QFuture<void> stop() override { return readyFuture(); }
     };
     CaptureController controller(std::make_unique<Dropping>());
     EXPECT_TRUE(errorAs<CancellationError>(outcome(controller.start(std::nullopt))).has_value());

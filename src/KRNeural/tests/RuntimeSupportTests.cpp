@@ -8,6 +8,7 @@
 #include "KernelPaths.h"
 #include "kernels/Kernels.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -142,6 +143,41 @@ TEST_P(QuantKernels, DotAndAxpyHandleEveryLength) {
         kernels::axpy(2.0f, a.data(), y.data(), n);
         for (std::size_t i = 0; i < n; ++i)
             EXPECT_FLOAT_EQ(y[i], 1.0f + 2.0f * a[i]);
+    }
+}
+
+// Every length around the four- and eight-lane vectors (the last part-vector
+// is padded), scores spread far below exp's range, and GELU on both sides of
+// zero, against the library functions in double precision.
+TEST_P(QuantKernels, SoftmaxAndGeluMatchTheLibraryFunctions) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> spread(-120.0f, 30.0f);
+    for (int n : {1, 3, 4, 5, 7, 8, 9, 12, 17, 100}) {
+        std::vector<float> row(static_cast<std::size_t>(n));
+        for (auto& x : row)
+            x = spread(rng);
+        const float top = *std::max_element(row.begin(), row.end());
+        std::vector<float> scores = row;
+        const float inverse = kernels::softmaxUnnormalised(scores.data(), n);
+        double sum = 0;
+        for (int j = 0; j < n; ++j) {
+            const double expected = std::exp(static_cast<double>(row[j]) - top);
+            sum += expected;
+            EXPECT_NEAR(scores[j], expected, 1e-6 * expected + 1e-37) << n << " at " << j;
+        }
+        EXPECT_NEAR(inverse, 1.0 / sum, 1e-6 / sum) << n;
+
+        std::vector<float> x(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j)
+            x[j] = -6.0f + 12.0f * static_cast<float>(j) / static_cast<float>(n);
+        std::vector<float> y = x;
+        kernels::gelu(y.data(), y.size());
+        for (int j = 0; j < n; ++j) {
+            const double v = x[j];
+            EXPECT_NEAR(y[j], 0.5 * v * (1.0 + std::erf(v / std::sqrt(2.0))),
+                        2e-7 * (1.0 + std::abs(v)))
+                << n << " at " << j;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Kernels.h"
 
 #include "QuantCommon.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,8 @@ void narrowToHalfAvx2(const float* src, std::uint16_t* dst, std::size_t count);
 void halfMatvecTransposedAvx2(const std::uint16_t* w, int rows, int cols, const float* x, float* y);
 float quantizeInputAvx2(const float* x, int cols, int bits, std::int16_t* xq);
 void axpyAvx2(float a, const float* x, float* y, std::size_t n);
+float softmaxUnnormalisedAvx2(float* row, int length);
+void geluAvx2(float* x, std::size_t n);
 
 namespace {
 
@@ -233,6 +236,17 @@ void halfMatvecTransposed(const std::uint16_t* w, int rows, int cols, const floa
         for (int c = 0; c < cols; ++c)
             y[c] += x[r] * halfToFloat(row[c]);
     }
+}
+
+float softmaxUnnormalised(float* row, int length) {
+    return haveAvx2 ? softmaxUnnormalisedAvx2(row, length) : softmaxRow<F4>(row, length);
+}
+
+void gelu(float* x, std::size_t n) {
+    if (haveAvx2)
+        geluAvx2(x, n);
+    else
+        geluRange<F4>(x, n);
 }
 
 float dot(const float* a, const float* b, std::size_t n) {

@@ -50,6 +50,12 @@ void narrowToHalf(const float* src, std::uint16_t* dst, std::size_t count);
 // `cols` per row: a weighted sum of rows.
 void halfMatvecTransposed(const std::uint16_t* w, int rows, int cols, const float* x, float* y);
 
+// In place: row[j] = exp(row[j] - max(row)); returns 1 / the sum of the
+// results, for the caller to scale by where it is cheapest.
+float softmaxUnnormalised(float* row, int length);
+// In place: the exact (erf) GELU, to within 1.5e-7.
+void gelu(float* x, std::size_t n);
+
 float dot(const float* a, const float* b, std::size_t n);
 // y += a * x
 void axpy(float a, const float* x, float* y, std::size_t n);

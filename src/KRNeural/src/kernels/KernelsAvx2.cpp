@@ -1,5 +1,6 @@
 // Compiled with -mavx2 -mfma -mf16c; called only after the CPU was checked.
 #include "QuantCommon.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -628,6 +629,14 @@ void axpyAvx2(float a, const float* x, float* y, std::size_t n) {
                          _mm256_fmadd_ps(va, _mm256_loadu_ps(x + i), _mm256_loadu_ps(y + i)));
     for (; i < n; ++i)
         y[i] += a * x[i];
+}
+
+float softmaxUnnormalisedAvx2(float* row, int length) {
+    return softmaxRow<F8>(row, length);
+}
+
+void geluAvx2(float* x, std::size_t n) {
+    geluRange<F8>(x, n);
 }
 
 } // namespace kr::neural::kernels

@@ -44,17 +44,19 @@ constexpr std::size_t tileFloats = std::size_t{16} << 20;
 } // namespace
 
 std::size_t Linear::weightBytes() const {
-    std::size_t bytes = bias.size() * sizeof(float);
-    if (quantized) {
+    const std::size_t biasBytes = bias.size() * sizeof(float);
+    switch (kind) {
+    case Kind::Quantized: {
         const std::size_t groups = static_cast<std::size_t>(out) * q.groupsPerRow();
-        bytes +=
-            static_cast<std::size_t>(out) * q.rowWords() * 4 + 2 * groups * dtypeSize(q.affineType);
-    } else if (half) {
-        bytes += static_cast<std::size_t>(out) * in * 2;
-    } else {
-        bytes += dense.size() * sizeof(float);
+        return biasBytes + static_cast<std::size_t>(out) * q.rowWords() * 4 +
+               2 * groups * dtypeSize(q.affineType);
     }
-    return bytes;
+    case Kind::Half:
+        return biasBytes + static_cast<std::size_t>(out) * in * 2;
+    case Kind::Float:
+        break;
+    }
+    return biasBytes + dense.size() * sizeof(float);
 }
 
 Linear loadLinear(const WeightStore& store, const std::string& prefix, int out, int in,
@@ -83,7 +85,7 @@ Linear loadLinear(const WeightStore& store, const std::string& prefix, int out, 
             throw NeuralError("tensor \"" + biases.name + "\" has dtype " +
                               dtypeName(biases.dtype) + ", expected that of its scales");
         expectShape(biases, {out, in / groupSize});
-        layer.quantized = true;
+        layer.kind = Linear::Kind::Quantized;
         layer.q.packed = weight.data;
         layer.q.scales = scales->data;
         layer.q.biases = biases.data;
@@ -96,9 +98,11 @@ Linear loadLinear(const WeightStore& store, const std::string& prefix, int out, 
         expectFloat(weight);
         expectShape(weight, {out, in});
         if (weight.dtype == DType::F16 || weight.dtype == DType::BF16) {
+            layer.kind = Linear::Kind::Half;
             layer.half = weight.data;
             layer.halfType = weight.dtype;
         } else {
+            layer.kind = Linear::Kind::Float;
             layer.dense.resize(static_cast<std::size_t>(out) * in);
             toFloat(weight.dtype, weight.data, layer.dense.data(), layer.dense.size());
         }
@@ -126,29 +130,37 @@ std::vector<float> loadVector(const WeightStore& store, const std::string& name,
 }
 
 void linearRow(const Linear& layer, int index, float* out) {
-    if (layer.quantized)
+    const auto row = static_cast<std::size_t>(index) * layer.in;
+    switch (layer.kind) {
+    case Linear::Kind::Quantized:
         kernels::dequantizeRows(layer.q, index, index + 1, out);
-    else if (layer.half)
-        kernels::widenHalf(layer.halfType,
-                           layer.half + static_cast<std::size_t>(index) * layer.in * 2, out,
+        return;
+    case Linear::Kind::Half:
+        kernels::widenHalf(layer.halfType, layer.half + row * 2, out,
                            static_cast<std::size_t>(layer.in));
-    else
-        std::memcpy(out, layer.dense.data() + static_cast<std::size_t>(index) * layer.in,
-                    sizeof(float) * layer.in);
+        return;
+    case Linear::Kind::Float:
+        std::memcpy(out, layer.dense.data() + row, sizeof(float) * layer.in);
+        return;
+    }
 }
 
 namespace {
 
 // Rows [r0, r1) of the layer times x, into y[0 .. r1 - r0).
 void rowsOf(const Linear& layer, const float* x, const float* prepared, float* y, int r0, int r1) {
-    if (layer.quantized) {
+    switch (layer.kind) {
+    case Linear::Kind::Quantized:
         kernels::quantMatvec(layer.q, x, prepared, y, r0, r1);
-    } else if (layer.half) {
+        return;
+    case Linear::Kind::Half:
         kernels::halfMatvec(layer.halfType, layer.half, layer.in, x, y, r0, r1);
-    } else {
+        return;
+    case Linear::Kind::Float:
         for (int r = r0; r < r1; ++r)
             y[r - r0] = kernels::dot(layer.dense.data() + static_cast<std::size_t>(r) * layer.in, x,
                                      static_cast<std::size_t>(layer.in));
+        return;
     }
 }
 
@@ -156,18 +168,34 @@ std::size_t rowGrain(std::size_t rows, const ThreadPool& pool) {
     return std::max<std::size_t>(8, rows / (pool.size() * 4));
 }
 
-// The prepared input depends only on these, so layers fed the same vector
-// (q/k/v, gate/up) can share one: preparing it runs on the calling thread
-// while the workers wait.
-bool samePreparedInput(const kernels::QuantView& a, const kernels::QuantView& b) {
-    return a.cols == b.cols && a.bits == b.bits && a.groupSize == b.groupSize;
+// The input as the layer's mat-vec kernel reads it: quantized layers read a
+// prepared copy, the others x itself (an empty buffer).
+ScratchPool::Buffer prepareFor(const Linear& layer, const float* x) {
+    switch (layer.kind) {
+    case Linear::Kind::Quantized: {
+        auto prepared = ScratchPool::shared().acquire(kernels::preparedInputFloats(layer.q));
+        kernels::prepareInput(layer.q, x, prepared.data());
+        return prepared;
+    }
+    case Linear::Kind::Half:
+    case Linear::Kind::Float:
+        break;
+    }
+    return {};
+}
+
+// Whether b reads the same prepared input as a, which depends only on these:
+// layers fed the same vector (q/k/v, gate/up) then share one, since preparing
+// it runs on the calling thread while the workers wait.
+bool sharesPreparedInput(const Linear& a, const Linear& b) {
+    return a.kind == Linear::Kind::Quantized && b.kind == Linear::Kind::Quantized &&
+           a.q.cols == b.q.cols && a.q.bits == b.q.bits && a.q.groupSize == b.q.groupSize;
 }
 
 } // namespace
 
 void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
                        std::span<float* const> outputs, ThreadPool& pool) {
-    auto& scratch = ScratchPool::shared();
     // Per layer: its prepared input (shared with an earlier layer where they
     // match) and where its rows start in the loop over all of them.
     struct Part {
@@ -178,15 +206,12 @@ void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
     std::vector<Part> parts(layers.size());
     for (std::size_t i = 0; i < layers.size(); ++i) {
         Part& p = parts[i];
-        if (layers[i]->quantized) {
-            for (std::size_t j = 0; j < i && !p.input; ++j)
-                if (layers[j]->quantized && samePreparedInput(layers[i]->q, layers[j]->q))
-                    p.input = parts[j].input;
-            if (!p.input) {
-                p.prepared = scratch.acquire(kernels::preparedInputFloats(layers[i]->q));
-                kernels::prepareInput(layers[i]->q, x, p.prepared.data());
-                p.input = p.prepared.data();
-            }
+        for (std::size_t j = 0; j < i && !p.input; ++j)
+            if (sharesPreparedInput(*layers[j], *layers[i]))
+                p.input = parts[j].input;
+        if (!p.input) {
+            p.prepared = prepareFor(*layers[i], x);
+            p.input = p.prepared.data();
         }
         p.start = i == 0 ? 0 : parts[i - 1].end;
         p.end = p.start + static_cast<std::size_t>(layers[i]->out);
@@ -210,18 +235,11 @@ void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
 
 void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* act,
                    ThreadPool& pool) {
-    auto& scratch = ScratchPool::shared();
-    ScratchPool::Buffer preparedGate, preparedUp;
-    if (gate.quantized) {
-        preparedGate = scratch.acquire(kernels::preparedInputFloats(gate.q));
-        kernels::prepareInput(gate.q, x, preparedGate.data());
-    }
-    const float* upInput = preparedGate.data();
-    if (up.quantized && !(gate.quantized && samePreparedInput(gate.q, up.q))) {
-        preparedUp = scratch.acquire(kernels::preparedInputFloats(up.q));
-        kernels::prepareInput(up.q, x, preparedUp.data());
-        upInput = preparedUp.data();
-    }
+    const ScratchPool::Buffer preparedGate = prepareFor(gate, x);
+    ScratchPool::Buffer preparedUp;
+    if (!sharesPreparedInput(gate, up))
+        preparedUp = prepareFor(up, x);
+    const float* upInput = sharesPreparedInput(gate, up) ? preparedGate.data() : preparedUp.data();
     const auto rows = static_cast<std::size_t>(gate.out);
     pool.parallelFor(rows, rowGrain(rows, pool), [&](std::size_t b, std::size_t e) {
         constexpr std::size_t block = 64;
@@ -242,17 +260,12 @@ void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* 
 void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool) {
     const int out = layer.out;
     const int in = layer.in;
-    auto& scratch = ScratchPool::shared();
     if (rows <= matvecRowLimit) {
         const std::size_t grain = rowGrain(static_cast<std::size_t>(out), pool);
         for (int t = 0; t < rows; ++t) {
             const float* xt = x + static_cast<std::size_t>(t) * in;
             float* yt = y + static_cast<std::size_t>(t) * out;
-            ScratchPool::Buffer prepared;
-            if (layer.quantized) {
-                prepared = scratch.acquire(kernels::preparedInputFloats(layer.q));
-                kernels::prepareInput(layer.q, xt, prepared.data());
-            }
+            const ScratchPool::Buffer prepared = prepareFor(layer, xt);
             pool.parallelFor(out, grain, [&](std::size_t b, std::size_t e) {
                 rowsOf(layer, xt, prepared.data(), yt + b, static_cast<int>(b),
                        static_cast<int>(e));
@@ -270,18 +283,22 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
         pool.parallelFor(out, sliceRows, [&](std::size_t b, std::size_t e) {
             ScratchPool::Buffer tile;
             const float* weights = nullptr;
-            if (layer.quantized) {
+            switch (layer.kind) {
+            case Linear::Kind::Quantized:
                 tile = ScratchPool::shared().acquire((e - b) * in);
                 kernels::dequantizeRows(layer.q, static_cast<int>(b), static_cast<int>(e),
                                         tile.data());
                 weights = tile.data();
-            } else if (layer.half) {
+                break;
+            case Linear::Kind::Half:
                 tile = ScratchPool::shared().acquire((e - b) * in);
                 kernels::widenHalf(layer.halfType, layer.half + b * in * 2, tile.data(),
                                    (e - b) * in);
                 weights = tile.data();
-            } else {
+                break;
+            case Linear::Kind::Float:
                 weights = layer.dense.data() + b * in;
+                break;
             }
             cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, static_cast<int>(e - b), in,
                         1.0f, x, in, weights, in, 0.0f, y + b, out);

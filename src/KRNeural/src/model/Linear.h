@@ -17,9 +17,15 @@ class ThreadPool;
 // the mapping (decoding streams half the bytes of a float copy, and the process
 // holds no second copy); 32-bit ones, and layers built in code, are floats.
 struct Linear {
+    // Which of the weight members below holds the matrix.
+    enum class Kind {
+        Quantized, // q: packed values with per-group scales and biases
+        Half,      // half: F16 or BF16 (halfType), out x in, in the mapping
+        Float,     // dense: out x in floats
+    };
+    Kind kind = Kind::Float;
     int out = 0;
     int in = 0;
-    bool quantized = false;
     kernels::QuantView q;
     const std::byte* half = nullptr;
     DType halfType = DType::F16;

@@ -8,7 +8,6 @@
 #include <cblas.h>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace kr::neural {
 
@@ -17,20 +16,6 @@ namespace {
 // Queries up to this count run one by one against the cache; more go through
 // sgemm per head.
 constexpr int directQueryLimit = 8;
-
-void softmaxInPlace(float* v, int n) {
-    float maxValue = -std::numeric_limits<float>::infinity();
-    for (int i = 0; i < n; ++i)
-        maxValue = std::max(maxValue, v[i]);
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        v[i] = std::exp(v[i] - maxValue);
-        sum += v[i];
-    }
-    const float inv = static_cast<float>(1.0 / sum);
-    for (int i = 0; i < n; ++i)
-        v[i] *= inv;
-}
 
 } // namespace
 
@@ -114,12 +99,16 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
                         s[j] = kernels::dot(qv, keys + static_cast<std::size_t>(j) * headDim,
                                             headDim) *
                                scale;
-                    softmaxInPlace(s, visible);
+                    // Normalised once the weighted sum is made: a head's
+                    // width rather than every visible position.
+                    const float inverse = kernels::softmaxUnnormalised(s, visible);
                     float* o = out + t * stride + static_cast<std::size_t>(h) * headDim;
                     std::memset(o, 0, sizeof(float) * headDim);
                     for (int j = 0; j < visible; ++j)
                         kernels::axpy(s[j], values + static_cast<std::size_t>(j) * headDim, o,
                                       headDim);
+                    for (int i = 0; i < headDim; ++i)
+                        o[i] *= inverse;
                 }
             });
         return;
@@ -127,8 +116,9 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
 
     // One head per task, each with its own single-threaded sgemm calls.
     pool.parallelFor(static_cast<std::size_t>(headCount), 1, [&](std::size_t b, std::size_t e) {
-        auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * length);
+        auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * (length + 1));
         float* s = scores.data();
+        float* inverse = s + static_cast<std::size_t>(rows) * length;
         for (std::size_t h = b; h < e; ++h) {
             const float* keys = cache.keys(static_cast<int>(h) / group);
             const float* values = cache.values(static_cast<int>(h) / group);
@@ -137,11 +127,15 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
             for (int t = 0; t < rows; ++t) {
                 float* row = s + static_cast<std::size_t>(t) * length;
                 const int visible = first + t + 1;
-                softmaxInPlace(row, visible);
+                inverse[t] = kernels::softmaxUnnormalised(row, visible);
                 std::fill(row + visible, row + length, 0.0f);
             }
+            float* o = out + h * headDim;
             cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, headDim, length, 1.0f, s,
-                        length, values, headDim, 0.0f, out + h * headDim, static_cast<int>(stride));
+                        length, values, headDim, 0.0f, o, static_cast<int>(stride));
+            for (int t = 0; t < rows; ++t)
+                for (int i = 0; i < headDim; ++i)
+                    o[t * stride + i] *= inverse[t];
         }
     });
 }

@@ -371,7 +371,7 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
                     // products over this head's 1,500 positions.
                     kernels::halfMatvec(DType::F16, reinterpret_cast<const std::byte*>(kh), hd, qv,
                                         s.data(), 0, n);
-                    const float inverse = softmaxUnnormalised(s.data(), n);
+                    const float inverse = kernels::softmaxUnnormalised(s.data(), n);
                     float* o = a.data() + static_cast<std::size_t>(r) * d + g * hd;
                     kernels::halfMatvecTransposed(vh, n, hd, s.data(), o);
                     for (int i = 0; i < hd; ++i)

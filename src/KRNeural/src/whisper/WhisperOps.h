@@ -24,9 +24,6 @@ void conv1d3(const Linear& layer, const float* in, int channels, int length, int
 // The same for a time-major input (length x channels).
 void conv1d3TimeMajor(const Linear& layer, const float* in, int channels, int length, int stride,
                       float* out, ThreadPool& pool);
-// In place: row[j] = exp(row[j] - max(row)); returns 1 / the sum of the
-// results, for the caller to scale by where it is cheapest.
-float softmaxUnnormalised(float* row, int length);
 // Unmasked attention of `rows` query rows against `length` keys and values,
 // each head's rows `stride` floats apart (heads x headDim per row).
 void fullAttention(const float* q, const float* k, const float* v, int rows, int length, int heads,

@@ -60,6 +60,12 @@ QColor Palette::secondaryLabel(const QPalette& palette) {
     return c;
 }
 
+QColor Palette::tertiaryLabel(const QPalette& palette) {
+    QColor c = palette.color(QPalette::WindowText);
+    c.setAlphaF(c.alphaF() * 0.26f);
+    return c;
+}
+
 void Palette::useSecondaryText(QWidget* widget, const QPalette& from) {
     QPalette pal = widget->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

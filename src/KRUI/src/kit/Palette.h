@@ -31,6 +31,8 @@ struct Palette {
     // Text of lesser importance (notes, percentages, meter segments): the
     // window text colour at half strength, so it works in both appearances.
     static QColor secondaryLabel(const QPalette& palette);
+    // Text of least importance (placeholders, quiet marks): weaker still.
+    static QColor tertiaryLabel(const QPalette& palette);
     // Gives a text widget the secondary colour of the given palette; call it
     // again when that palette changes.
     static void useSecondaryText(QWidget* widget, const QPalette& from);

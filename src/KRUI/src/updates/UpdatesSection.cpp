@@ -1,6 +1,7 @@
 #include "updates/UpdatesSection.h"
 
 #include "KRUI/Messages.h"
+#include "kit/Palette.h"
 #include "updates/AppInfo.h"
 #include "updates/UpdateViewModel.h"
 
@@ -91,14 +92,14 @@ void UpdatesSection::changeEvent(QEvent* event) {
 void UpdatesSection::refresh() {
     using Kind = UpdateViewModel::Status::Kind;
     const auto& status = model_->status();
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor secondary = Palette::secondaryLabel(palette());
     setTextColor(version_, secondary);
     setTextColor(note_, secondary);
 
     const std::optional<QString> line = model_->message();
     message_->setVisible(line.has_value());
     message_->setText(line.value_or(QString()));
-    setTextColor(message_, status.kind == Kind::failed ? QColor(0xd7, 0x2d, 0x2d) : secondary);
+    setTextColor(message_, status.kind == Kind::failed ? Palette::captureRed() : secondary);
 
     const bool configured = model_->isConfigured();
     check_->setVisible(configured);

@@ -1,5 +1,6 @@
 #include "KRTestSupport.h"
 #include "LoopbackHttpsServer.h"
+#include "kit/Palette.h"
 #include "updates/UpdateCheckClient.h"
 #include "updates/UpdateCheckError.h"
 #include "updates/UpdateViewModel.h"
@@ -131,7 +132,7 @@ TEST(UpdateCheckOverHttps, TheSectionFollowsTheCheckWhileItRuns) {
     EXPECT_TRUE(section.checkButton()->isEnabled());
     EXPECT_FALSE(section.spinner()->isVisibleTo(&section));
     EXPECT_NE(section.messageLabel()->palette().color(QPalette::WindowText), secondary);
-    EXPECT_EQ(section.messageLabel()->palette().color(QPalette::WindowText).red(), 0xd7);
+    EXPECT_EQ(section.messageLabel()->palette().color(QPalette::WindowText), Palette::captureRed());
 }
 
 TEST(UpdateCheckOverHttps, RedirectsThatLeaveHttpsAreNotFollowed) {

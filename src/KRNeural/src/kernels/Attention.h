@@ -1,0 +1,81 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+
+namespace kr::neural::kernels {
+
+// The speech encoder's attention (per head, 1500 queries against 1500 keys of
+// 64 values) as one vector kernel: the library's sgemm calls spent more time
+// zeroing the score block and packing the keys again for every block of
+// queries than the softmax itself took.
+//
+// Work goes by groups of `groupRows` query rows, transposed: a group's scores
+// for one key are one record of 24 floats (three eight-lane vectors), so the
+// row maxima, the exponentials and the sums are plain lane-wise vector
+// operations, and the product with V broadcasts V and loads whole records.
+// Each head's operands are laid out once, as this describes, so that the
+// kernel reads only contiguous data.
+struct AttentionLayout {
+    static constexpr int groupRows = 24;
+    // Keys per tile of the score product and output columns per panel of the
+    // product with V: 3 x 4 accumulators plus the operands fill the 16
+    // registers.
+    static constexpr int tileKeys = 4;
+    static constexpr int tileCols = 4;
+
+    int rows = 0;   // queries
+    int length = 0; // keys and values
+    int headDim = 0;
+
+    // Keys up to a whole tile: those past `length` are zero, so that whole
+    // tiles can be scored.
+    int paddedKeys() const { return (length + tileKeys - 1) / tileKeys * tileKeys; }
+    int groups() const { return (rows + groupRows - 1) / groupRows; }
+    // Floats of one head's keys, of its values, and of one group's queries.
+    std::size_t keyFloats() const { return static_cast<std::size_t>(paddedKeys()) * headDim; }
+    std::size_t valueFloats() const { return static_cast<std::size_t>(length) * headDim; }
+    std::size_t groupFloats() const { return static_cast<std::size_t>(groupRows) * headDim; }
+    // Scratch of one running group: its scores and its unnormalised result.
+    std::size_t workFloats() const {
+        return static_cast<std::size_t>(paddedKeys()) * groupRows + groupFloats();
+    }
+
+    // Where value d of key j goes among a head's keys: [tile][d][key in tile].
+    std::size_t keyIndex(int j, int d) const {
+        return static_cast<std::size_t>(j / tileKeys) * headDim * tileKeys +
+               static_cast<std::size_t>(d) * tileKeys + j % tileKeys;
+    }
+    // Where column c of value j goes among a head's values: panels of
+    // tileCols columns (the last may be narrower), panel after panel, each
+    // [key][column in panel].
+    std::size_t valueIndex(int j, int c) const {
+        const int first = c / tileCols * tileCols;
+        const int width = std::min(tileCols, headDim - first);
+        return static_cast<std::size_t>(first) * length + static_cast<std::size_t>(j) * width +
+               (c - first);
+    }
+    // Where value d of query row r goes among a head's queries:
+    // [group][d][row in group]; rows past `rows` up to a whole group are zero.
+    std::size_t queryIndex(int r, int d) const {
+        return static_cast<std::size_t>(r / groupRows) * groupFloats() +
+               static_cast<std::size_t>(d) * groupRows + r % groupRows;
+    }
+};
+
+// One task of the kernel: one group of query rows of one head.
+struct AttentionGroup {
+    const float* query = nullptr;  // the group's queries, times the score scale
+    const float* keys = nullptr;   // the head's
+    const float* values = nullptr; // the head's
+    int rows = 0;                  // real rows of the group (the last may hold fewer)
+    float* work = nullptr;         // workFloats() of scratch
+    float* out = nullptr;          // the group's first output row
+    std::size_t stride = 0;        // between output rows
+};
+
+// softmax(query keys^T) values into the group's output rows. Vector kernels
+// only: call it where usingAvx2().
+void attendGroup(const AttentionLayout& layout, const AttentionGroup& group);
+
+} // namespace kr::neural::kernels
