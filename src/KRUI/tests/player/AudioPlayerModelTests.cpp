@@ -118,7 +118,8 @@ TEST_F(PlayerModel, TheSoundItselfPlaysAtTheStoredSpeed) {
         // Real time: the sound has to play to be heard.
         processEventsUntil([] { return false; }, 2500);
         const double hertz = kr::test::player::heardFrequency(recorder.take());
-        EXPECT_NEAR(hertz, 440 * c.speed, 440 * c.speed * 0.03) << c.name;
+        // Closer than the neighbouring speeds (a quarter apart at least).
+        EXPECT_NEAR(hertz, 440 * c.speed, 440 * c.speed * 0.05) << c.name;
         model->toggle();
     }
 }

@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -115,33 +114,28 @@ std::vector<float> listen(const QString& sink, std::chrono::milliseconds length)
 }
 
 double heardFrequency(const std::vector<float>& samples) {
-    constexpr size_t window = 160; // 10 ms
-    constexpr size_t shortest = 1600;
-    size_t crossings = 0;
-    size_t heard = 0;
-    const auto count = [&](size_t from, size_t to) {
-        if (to - from < shortest)
-            return;
-        for (size_t i = from + 1; i < to; ++i)
-            if (samples[i - 1] < 0 && samples[i] >= 0)
+    // Upward zero crossings in each 0.1 s that is loud throughout; the median
+    // of those, so that the few stretches where playback dropped out or
+    // jumped (a loaded machine) do not count.
+    constexpr size_t part = 160;    // 10 ms
+    constexpr size_t window = 1600; // 0.1 s
+    std::vector<double> rates;
+    for (size_t at = 0; at + window <= samples.size(); at += window) {
+        bool loud = true;
+        for (size_t p = at; p < at + window && loud; p += part)
+            loud = kr::test::rms(std::span(samples).subspan(p, part)) > 0.05;
+        if (!loud)
+            continue;
+        size_t crossings = 0;
+        for (size_t k = at + 1; k < at + window; ++k)
+            if (samples[k - 1] < 0 && samples[k] >= 0)
                 ++crossings;
-        heard += to - from;
-    };
-    constexpr size_t none = SIZE_MAX;
-    size_t start = none;
-    size_t at = 0;
-    for (; at + window <= samples.size(); at += window) {
-        const bool loud = kr::test::rms(std::span(samples).subspan(at, window)) > 0.05;
-        if (loud && start == none)
-            start = at;
-        if (!loud && start != none) {
-            count(start, at);
-            start = none;
-        }
+        rates.push_back(double(crossings) * 16000.0 / double(window));
     }
-    if (start != none)
-        count(start, at);
-    return heard ? double(crossings) * 16000.0 / double(heard) : 0.0;
+    if (rates.empty())
+        return 0.0;
+    std::nth_element(rates.begin(), rates.begin() + std::ptrdiff_t(rates.size() / 2), rates.end());
+    return rates[rates.size() / 2];
 }
 
 double loudest(const std::vector<float>& samples) {

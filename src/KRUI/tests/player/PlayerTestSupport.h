@@ -63,9 +63,9 @@ private:
 // What a sink plays, heard on its monitor for the given time (real time: the
 // sound has to be played to be heard). Mono float samples at 16 kHz.
 std::vector<float> listen(const QString& sink, std::chrono::milliseconds length);
-// The pitch of a steady tone in the samples, in hertz: upward zero crossings
-// per second over the stretches that are clearly audible for at least 0.1 s
-// (0 when there are none). Gaps where playback dropped out do not count.
+// The pitch of a steady tone in the samples, in hertz: the median rate of
+// upward zero crossings over the tenths of a second that are clearly audible
+// throughout (0 when there are none), within 10 Hz.
 double heardFrequency(const std::vector<float>& samples);
 // The loudness (root mean square) of the loudest 50 ms of the samples.
 double loudest(const std::vector<float>& samples);
