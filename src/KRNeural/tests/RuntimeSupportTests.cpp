@@ -54,6 +54,60 @@ std::vector<std::byte> encodeAffine(DType type, std::vector<float>& values) {
     return out;
 }
 
+// A random matrix of one layout: its packed values with their affine values
+// as stored, and the weights they stand for.
+struct QuantMatrix {
+    QuantCase layout;
+    int rows;
+    std::vector<std::uint32_t> q, packed;
+    std::vector<float> scales, biases; // as stored
+    std::vector<std::byte> scaleBytes, biasBytes;
+    kernels::QuantView view;
+
+    QuantMatrix(const QuantCase& c, int rowCount, std::mt19937& rng) : layout(c), rows(rowCount) {
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        const int perWord = 32 / c.bits;
+        q.resize(static_cast<std::size_t>(rows) * c.cols);
+        for (auto& v : q)
+            v = rng() & ((1u << c.bits) - 1);
+        packed.assign(q.size() / perWord, 0);
+        for (std::size_t i = 0; i < q.size(); ++i)
+            packed[i / perWord] |= q[i] << (c.bits * (i % perWord));
+        scales.resize(static_cast<std::size_t>(rows) * (c.cols / c.groupSize));
+        biases.resize(scales.size());
+        for (auto& s : scales)
+            s = 0.01f + 0.05f * std::abs(unit(rng));
+        for (auto& b : biases)
+            b = unit(rng);
+        scaleBytes = encodeAffine(c.affine, scales);
+        biasBytes = encodeAffine(c.affine, biases);
+        view.packed = reinterpret_cast<const std::byte*>(packed.data());
+        view.scales = scaleBytes.data();
+        view.biases = biasBytes.data();
+        view.affineType = c.affine;
+        view.rows = rows;
+        view.cols = c.cols;
+        view.bits = c.bits;
+        view.groupSize = c.groupSize;
+    }
+
+    double weight(int r, int j) const {
+        const std::size_t i = static_cast<std::size_t>(r) * layout.cols + j;
+        const std::size_t g =
+            static_cast<std::size_t>(r) * (layout.cols / layout.groupSize) + j / layout.groupSize;
+        return static_cast<double>(scales[g]) * q[i] + biases[g];
+    }
+
+    // Rows [first, rows) times x through the mat-vec kernel.
+    std::vector<float> times(const std::vector<float>& x, int first) const {
+        std::vector<float> prepared(kernels::preparedInputFloats(view));
+        kernels::prepareInput(view, x.data(), prepared.data());
+        std::vector<float> y(static_cast<std::size_t>(rows));
+        kernels::quantMatvec(view, x.data(), prepared.data(), y.data() + first, first, rows);
+        return y;
+    }
+};
+
 class QuantKernels : public testing::KernelPathTest {};
 
 TEST_P(QuantKernels, MatvecAndDequantizationMatchTheAffineFormula) {
@@ -76,49 +130,20 @@ TEST_P(QuantKernels, MatvecAndDequantizationMatchTheAffineFormula) {
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     for (const auto& c : cases) {
         const int rows = 37;
-        const int perWord = 32 / c.bits;
-        const int groups = c.cols / c.groupSize;
-        std::vector<std::uint32_t> q(static_cast<std::size_t>(rows) * c.cols);
-        for (auto& v : q)
-            v = rng() & ((1u << c.bits) - 1);
-        std::vector<std::uint32_t> packed(q.size() / perWord, 0);
-        for (std::size_t i = 0; i < q.size(); ++i)
-            packed[i / perWord] |= q[i] << (c.bits * (i % perWord));
-        std::vector<float> scales(static_cast<std::size_t>(rows) * groups);
-        std::vector<float> biases(scales.size());
-        for (auto& s : scales)
-            s = 0.01f + 0.05f * std::abs(unit(rng));
-        for (auto& b : biases)
-            b = unit(rng);
-        const auto scaleBytes = encodeAffine(c.affine, scales);
-        const auto biasBytes = encodeAffine(c.affine, biases);
+        const QuantMatrix m(c, rows, rng);
         std::vector<float> x(static_cast<std::size_t>(c.cols));
         for (auto& v : x)
             v = unit(rng);
-
-        kernels::QuantView m;
-        m.packed = reinterpret_cast<const std::byte*>(packed.data());
-        m.scales = scaleBytes.data();
-        m.biases = biasBytes.data();
-        m.affineType = c.affine;
-        m.rows = rows;
-        m.cols = c.cols;
-        m.bits = c.bits;
-        m.groupSize = c.groupSize;
-        std::vector<float> prepared(kernels::preparedInputFloats(m));
-        kernels::prepareInput(m, x.data(), prepared.data());
-        std::vector<float> y(rows);
-        kernels::quantMatvec(m, x.data(), prepared.data(), y.data() + 3, 3, rows);
+        const std::vector<float> y = m.times(x, 3);
         std::vector<float> dense(static_cast<std::size_t>(rows) * c.cols);
-        kernels::dequantizeRows(m, 0, rows, dense.data());
+        kernels::dequantizeRows(m.view, 0, rows, dense.data());
 
         for (int r = 0; r < rows; ++r) {
             double expected = 0.0;
             for (int j = 0; j < c.cols; ++j) {
-                const std::size_t i = static_cast<std::size_t>(r) * c.cols + j;
-                const std::size_t g = static_cast<std::size_t>(r) * groups + j / c.groupSize;
-                const double w = static_cast<double>(scales[g]) * q[i] + biases[g];
-                ASSERT_NEAR(dense[i], w, 1e-5 * (1 + std::abs(w)))
+                const double w = m.weight(r, j);
+                ASSERT_NEAR(dense[static_cast<std::size_t>(r) * c.cols + j], w,
+                            1e-5 * (1 + std::abs(w)))
                     << c.bits << "/" << c.groupSize << " at " << r << "," << j;
                 expected += w * x[static_cast<std::size_t>(j)];
             }
@@ -126,6 +151,87 @@ TEST_P(QuantKernels, MatvecAndDequantizationMatchTheAffineFormula) {
                 EXPECT_NEAR(y[static_cast<std::size_t>(r)], expected, 1e-4 * c.cols)
                     << c.bits << "/" << c.groupSize << "/" << c.cols << " row " << r;
             }
+        }
+    }
+}
+
+// Beside a few channels hundreds of times larger than the rest (as real
+// models have), the other inputs keep the precision of a vector without them:
+// each input's error stays within what 16 bits give the largest input that is
+// not set apart. One scale for the whole vector, or for a whole group, left
+// them a few bits.
+TEST_P(QuantKernels, SmallInputsKeepTheirPrecisionBesideOutlierChannels) {
+    const QuantCase cases[] = {
+        {4, 64, 448, DType::F16},
+        {4, 128, 1024, DType::BF16},
+        {8, 32, 544, DType::F16},
+        {8, 128, 256, DType::F32},
+    };
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (const auto& c : cases) {
+        const int rows = 21;
+        const QuantMatrix m(c, rows, rng);
+        std::vector<float> x(static_cast<std::size_t>(c.cols));
+        for (auto& v : x)
+            v = unit(rng);
+        // Two outliers in the first group, a tier of them in the second (one
+        // 1000, one 40: both set apart in turn), and in the last group five
+        // values eight times the rest, too many to set apart.
+        x[5] = 1000.0f;
+        x[9] = -700.0f;
+        x[c.groupSize + 1] = 1000.0f;
+        x[c.groupSize + 3] = -40.0f;
+        for (int i = 0; i < 5; ++i)
+            x[c.cols - 1 - 3 * i] = 8.0f;
+        const std::vector<float> y = m.times(x, 0);
+        for (int r = 0; r < rows; ++r) {
+            double expected = 0.0, magnitude = 0.0, weights = 0.0;
+            for (int j = 0; j < c.cols; ++j) {
+                const double w = m.weight(r, j);
+                expected += w * x[static_cast<std::size_t>(j)];
+                magnitude += std::abs(w * x[static_cast<std::size_t>(j)]);
+                // The last group's inputs are scaled by 8, the others by 1.
+                weights += std::abs(w) * (j >= c.cols - c.groupSize ? 8.0 : 1.0);
+            }
+            EXPECT_NEAR(y[static_cast<std::size_t>(r)], expected,
+                        weights / 65534.0 + 2e-6 * magnitude)
+                << c.bits << "/" << c.groupSize << "/" << c.cols << " row " << r;
+        }
+    }
+}
+
+// Sixteen bits per input value were not enough: rounding to them gave
+// decoding steps of real-shaped models errors of 1e-2. Every value here lies
+// halfway between two 16-bit steps of its group's scale (each group's largest
+// value is 1), all rounding the same way, which sixteen bits alone would
+// turn into an error of half a step per value.
+TEST_P(QuantKernels, InputsKeepMoreThanSixteenBits) {
+    const QuantCase cases[] = {
+        {4, 64, 448, DType::F16},
+        {4, 128, 256, DType::BF16},
+        {8, 32, 160, DType::F32},
+        {8, 128, 384, DType::F16},
+    };
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int> step(-15000, 15000);
+    for (const auto& c : cases) {
+        const int rows = 13;
+        const QuantMatrix m(c, rows, rng);
+        std::vector<float> x(static_cast<std::size_t>(c.cols));
+        for (int j = 0; j < c.cols; ++j)
+            x[j] = j % c.groupSize == 0 ? 1.0f
+                                        : (2.0f * static_cast<float>(step(rng)) + 0.5f) / 32767.0f;
+        const std::vector<float> y = m.times(x, 0);
+        for (int r = 0; r < rows; ++r) {
+            double expected = 0.0, magnitude = 0.0;
+            for (int j = 0; j < c.cols; ++j) {
+                const double w = m.weight(r, j);
+                expected += w * x[static_cast<std::size_t>(j)];
+                magnitude += std::abs(w * x[static_cast<std::size_t>(j)]);
+            }
+            EXPECT_NEAR(y[static_cast<std::size_t>(r)], expected, 1e-6 * magnitude)
+                << c.bits << "/" << c.groupSize << "/" << c.cols << " row " << r;
         }
     }
 }
@@ -306,9 +412,7 @@ TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
         kernels::setVectorKernelsEnabled(false);
         kernels::prepareInput(m, x.data(), portable.data());
         kernels::setVectorKernelsEnabled(true);
-        const std::size_t from = kernels::preparedIntegerOffset(m);
-        EXPECT_EQ(0, std::memcmp(vector.data() + from, portable.data() + from,
-                                 (vector.size() - from) * sizeof(float)))
+        EXPECT_EQ(0, std::memcmp(vector.data(), portable.data(), vector.size() * sizeof(float)))
             << bits << " bits";
     }
 }
