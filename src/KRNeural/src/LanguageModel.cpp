@@ -3,6 +3,7 @@
 #include "KRNeural/Error.h"
 #include "KRNeural/ScratchPool.h"
 #include "KRNeural/ThreadPool.h"
+#include "kernels/Kernels.h"
 #include "model/Linear.h"
 #include "model/Ops.h"
 
@@ -198,7 +199,7 @@ std::vector<float> LanguageModel::forward(std::span<const std::int32_t> tokens, 
             applyLinear(l.gate, x.data(), rows, gate.data(), m.pool);
             applyLinear(l.up, x.data(), rows, up.data(), m.pool);
             m.pool.parallelFor(n * inter, 4096, [&](std::size_t b, std::size_t e) {
-                siluMultiply(gate.data() + b, up.data() + b, e - b);
+                kernels::siluMultiply(gate.data() + b, up.data() + b, e - b);
             });
         }
         applyLinear(l.down, gate.data(), rows, x.data(), m.pool);

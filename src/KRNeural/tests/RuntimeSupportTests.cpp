@@ -7,6 +7,7 @@
 #include "KRNeural/ThreadPool.h"
 #include "KernelPaths.h"
 #include "kernels/Kernels.h"
+#include "model/Linear.h"
 
 #include <algorithm>
 #include <atomic>
@@ -236,6 +237,77 @@ TEST_P(QuantKernels, InputsKeepMoreThanSixteenBits) {
     }
 }
 
+// Products over many input rows, for every kind of weights: row and input
+// counts around the kernel's blocks of 16 weight rows and 6 inputs, and
+// inputs longer than one block of columns (the partial sums of each block
+// added up) or of a length no vector divides.
+TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    ThreadPool pool(3);
+    struct Shape {
+        int tokens, out, in;
+    };
+    const auto check = [&](const Linear& layer, const Shape& s, const auto& weight,
+                           const char* kind) {
+        std::vector<float> x(static_cast<std::size_t>(s.tokens) * s.in);
+        for (auto& v : x)
+            v = unit(rng);
+        std::vector<float> y(static_cast<std::size_t>(s.tokens) * s.out, NAN);
+        applyLinear(layer, x.data(), s.tokens, y.data(), pool);
+        for (int t = 0; t < s.tokens; ++t)
+            for (int r = 0; r < s.out; ++r) {
+                double expected = layer.bias.empty() ? 0.0 : layer.bias[r];
+                for (int j = 0; j < s.in; ++j)
+                    expected += weight(r, j) * x[static_cast<std::size_t>(t) * s.in + j];
+                ASSERT_NEAR(y[static_cast<std::size_t>(t) * s.out + r], expected, 1e-5 * s.in)
+                    << kind << " " << s.tokens << "x" << s.out << "x" << s.in << " at " << t << ","
+                    << r;
+            }
+    };
+    for (const QuantCase c :
+         {QuantCase{4, 64, 1152, DType::F16}, QuantCase{8, 128, 640, DType::BF16},
+          QuantCase{4, 32, 96, DType::F32}})
+        for (const Shape s : {Shape{13, 37, c.cols}, Shape{6, 16, c.cols}, Shape{3, 5, c.cols}}) {
+            const QuantMatrix m(c, s.out, rng);
+            Linear layer;
+            layer.kind = Linear::Kind::Quantized;
+            layer.out = s.out;
+            layer.in = c.cols;
+            layer.q = m.view;
+            check(
+                layer, s, [&](int r, int j) { return m.weight(r, j); }, "quantized");
+        }
+    for (const Shape s : {Shape{13, 37, 1100}, Shape{7, 16, 201}, Shape{4, 3, 5}}) {
+        // Magnitudes that F16 holds as normal numbers, as encodeAffine needs.
+        std::vector<float> w(static_cast<std::size_t>(s.out) * s.in);
+        for (auto& v : w)
+            v = std::copysign(0.1f + 0.9f * std::abs(unit(rng)), unit(rng));
+        for (DType type : {DType::F16, DType::BF16}) {
+            std::vector<float> stored = w;
+            const auto bytes = encodeAffine(type, stored);
+            Linear layer;
+            layer.kind = Linear::Kind::Half;
+            layer.out = s.out;
+            layer.in = s.in;
+            layer.half = bytes.data();
+            layer.halfType = type;
+            check(
+                layer, s,
+                [&](int r, int j) { return stored[static_cast<std::size_t>(r) * s.in + j]; },
+                dtypeName(type));
+        }
+        Linear layer;
+        layer.out = s.out;
+        layer.in = s.in;
+        layer.dense = w;
+        layer.bias.assign(static_cast<std::size_t>(s.out), 0.25f);
+        check(
+            layer, s, [&](int r, int j) { return w[static_cast<std::size_t>(r) * s.in + j]; },
+            "float");
+    }
+}
+
 TEST_P(QuantKernels, DotAndAxpyHandleEveryLength) {
     for (std::size_t n : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 64u, 100u}) {
         std::vector<float> a(n), b(n), y(n, 1.0f);
@@ -253,9 +325,9 @@ TEST_P(QuantKernels, DotAndAxpyHandleEveryLength) {
 }
 
 // Every length around the four- and eight-lane vectors (the last part-vector
-// is padded), scores spread far below exp's range, and GELU on both sides of
-// zero, against the library functions in double precision.
-TEST_P(QuantKernels, SoftmaxAndGeluMatchTheLibraryFunctions) {
+// is padded), scores spread far below exp's range, GELU and SiLU on both
+// sides of zero, against the library functions in double precision.
+TEST_P(QuantKernels, SoftmaxGeluAndSiluMatchTheLibraryFunctions) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> spread(-120.0f, 30.0f);
     for (int n : {1, 3, 4, 5, 7, 8, 9, 12, 17, 100}) {
@@ -283,6 +355,20 @@ TEST_P(QuantKernels, SoftmaxAndGeluMatchTheLibraryFunctions) {
             EXPECT_NEAR(y[j], 0.5 * v * (1.0 + std::erf(v / std::sqrt(2.0))),
                         2e-7 * (1.0 + std::abs(v)))
                 << n << " at " << j;
+        }
+
+        // SiLU over a range where exp(-x) overflows a float at one end.
+        std::vector<float> gate(static_cast<std::size_t>(n)), up(gate.size());
+        for (int j = 0; j < n; ++j) {
+            gate[j] = -100.0f + 200.0f * static_cast<float>(j) / static_cast<float>(n);
+            up[j] = 0.5f + static_cast<float>(j % 3);
+        }
+        std::vector<float> act = gate;
+        kernels::siluMultiply(act.data(), up.data(), act.size());
+        for (int j = 0; j < n; ++j) {
+            const double g = gate[j];
+            const double expected = g / (1.0 + std::exp(-g)) * up[j];
+            EXPECT_NEAR(act[j], expected, 1e-6 * std::abs(expected) + 1e-30) << n << " at " << j;
         }
     }
 }

@@ -1,5 +1,6 @@
 // Compiled with -mavx2 -mfma -mf16c; called only after the CPU was checked.
 #include "Attention.h"
+#include "Avx2Common.h"
 #include "VectorMath.h"
 
 #include <cmath>
@@ -55,25 +56,6 @@ inline void productTile(const float* scores, const float* panel, int keys, float
             _mm256_storeu_ps(result + c * groupRows + 8 * i, acc[c][i]);
 }
 
-inline void transpose8(__m256 (&a)[8]) {
-    const __m256 t0 = _mm256_unpacklo_ps(a[0], a[1]), t1 = _mm256_unpackhi_ps(a[0], a[1]);
-    const __m256 t2 = _mm256_unpacklo_ps(a[2], a[3]), t3 = _mm256_unpackhi_ps(a[2], a[3]);
-    const __m256 t4 = _mm256_unpacklo_ps(a[4], a[5]), t5 = _mm256_unpackhi_ps(a[4], a[5]);
-    const __m256 t6 = _mm256_unpacklo_ps(a[6], a[7]), t7 = _mm256_unpackhi_ps(a[6], a[7]);
-    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
-    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
-    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
-    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
-    a[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
-    a[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
-    a[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
-    a[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
-    a[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
-    a[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
-    a[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
-    a[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
-}
-
 inline __m256 expScore(const float* s, __m256 top) {
     return expNonPositive<F8>(_mm256_sub_ps(_mm256_loadu_ps(s), top));
 }
@@ -82,8 +64,21 @@ inline __m256 expScore(const float* s, __m256 top) {
 
 void attendGroup(const AttentionLayout& layout, const AttentionGroup& g) {
     const int hd = layout.headDim;
-    const int length = layout.length;
-    const int tiles = layout.paddedKeys() / tileKeys;
+    // With a causal mask, only the keys the group's last row sees.
+    const int length =
+        g.visible > 0 ? std::min(layout.length, g.visible + g.rows - 1) : layout.length;
+    const int tiles = (length + tileKeys - 1) / tileKeys;
+    // Row i sees the keys before visible + i: for a key j from `visible` on,
+    // the lanes of rows i > j - visible.
+    const __m256i rowIndex[3] = {_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                 _mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15),
+                                 _mm256_setr_epi32(16, 17, 18, 19, 20, 21, 22, 23)};
+    const auto seeing = [&](int j, int i) {
+        return _mm256_castsi256_ps(
+            _mm256_cmpgt_epi32(rowIndex[i], _mm256_set1_epi32(j - g.visible)));
+    };
+    const bool masked = g.visible > 0;
+    const __m256 minusInfinity = _mm256_set1_ps(-INFINITY);
     float* result = g.work;                        // [column][row]
     float* scores = g.work + layout.groupFloats(); // [key][row]
     // Scores, written once by the kernel (no zeroing pass), with the row
@@ -100,6 +95,10 @@ void attendGroup(const AttentionLayout& layout, const AttentionGroup& g) {
         const int valid = std::min(tileKeys, length - t * tileKeys);
 #pragma GCC unroll 4
         for (int c = 0; c < tileKeys; ++c) {
+            const int j = t * tileKeys + c;
+            if (masked && j >= g.visible && c < valid)
+                for (int i = 0; i < 3; ++i)
+                    acc[c][i] = _mm256_blendv_ps(minusInfinity, acc[c][i], seeing(j, i));
             _mm256_storeu_ps(st + c * groupRows, acc[c][0]);
             _mm256_storeu_ps(st + c * groupRows + 8, acc[c][1]);
             _mm256_storeu_ps(st + c * groupRows + 16, acc[c][2]);
@@ -115,9 +114,15 @@ void attendGroup(const AttentionLayout& layout, const AttentionGroup& g) {
     __m256 s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0;
     for (int j = 0; j < length; ++j) {
         float* s = scores + static_cast<std::size_t>(j) * groupRows;
-        const __m256 e0 = expScore(s, m0);
-        const __m256 e1 = expScore(s + 8, m1);
-        const __m256 e2 = expScore(s + 16, m2);
+        __m256 e0 = expScore(s, m0);
+        __m256 e1 = expScore(s + 8, m1);
+        __m256 e2 = expScore(s + 16, m2);
+        if (masked && j >= g.visible) {
+            // exp keeps minus infinity at its smallest value, not at zero.
+            e0 = _mm256_and_ps(e0, seeing(j, 0));
+            e1 = _mm256_and_ps(e1, seeing(j, 1));
+            e2 = _mm256_and_ps(e2, seeing(j, 2));
+        }
         _mm256_storeu_ps(s, e0);
         _mm256_storeu_ps(s + 8, e1);
         _mm256_storeu_ps(s + 16, e2);

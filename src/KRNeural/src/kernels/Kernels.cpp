@@ -25,6 +25,7 @@ std::int32_t quantizeInputAvx2(const QuantView& m, const float* x, float* scales
 void axpyAvx2(float a, const float* x, float* y, std::size_t n);
 float softmaxUnnormalisedAvx2(float* row, int length);
 void geluAvx2(float* x, std::size_t n);
+void siluMultiplyAvx2(float* x, const float* up, std::size_t n);
 
 namespace {
 
@@ -281,6 +282,13 @@ void gelu(float* x, std::size_t n) {
         geluAvx2(x, n);
     else
         geluRange<F4>(x, n);
+}
+
+void siluMultiply(float* x, const float* up, std::size_t n) {
+    if (haveAvx2)
+        siluMultiplyAvx2(x, up, n);
+    else
+        siluMultiplyRange<F4>(x, up, n);
 }
 
 float dot(const float* a, const float* b, std::size_t n) {

@@ -81,6 +81,8 @@ void halfMatvecTransposed(const std::uint16_t* w, int rows, int cols, const floa
 float softmaxUnnormalised(float* row, int length);
 // In place: the exact (erf) GELU, to within 1.5e-7.
 void gelu(float* x, std::size_t n);
+// In place: x[i] = silu(x[i]) * up[i], the gated MLP's activation.
+void siluMultiply(float* x, const float* up, std::size_t n);
 
 float dot(const float* a, const float* b, std::size_t n);
 // y += a * x

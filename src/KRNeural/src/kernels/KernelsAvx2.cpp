@@ -1,5 +1,5 @@
 // Compiled with -mavx2 -mfma -mf16c; called only after the CPU was checked.
-#include "QuantCommon.h"
+#include "Avx2Common.h"
 #include "VectorMath.h"
 
 #include <algorithm>
@@ -9,34 +9,6 @@
 namespace kr::neural::kernels {
 
 namespace {
-
-inline float horizontalSum(__m256 v) {
-    __m128 lo = _mm256_castps256_ps128(v);
-    __m128 hi = _mm256_extractf128_ps(v, 1);
-    lo = _mm_add_ps(lo, hi);
-    lo = _mm_add_ps(lo, _mm_movehl_ps(lo, lo));
-    lo = _mm_add_ss(lo, _mm_movehdup_ps(lo));
-    return _mm_cvtss_f32(lo);
-}
-
-// Eight affine values (scales or biases) starting at `index`, as floats.
-inline __m256 loadAffine8(DType type, const std::byte* base, std::size_t index) {
-    switch (type) {
-    case DType::F16:
-        return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * index)));
-    case DType::BF16: {
-        __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * index));
-        return _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_cvtepu16_epi32(h), 16));
-    }
-    default:
-        return _mm256_loadu_ps(reinterpret_cast<const float*>(base + 4 * index));
-    }
-}
-
-// One such value, with the F16C conversion instruction for F16.
-inline float loadAffine1(DType type, const std::byte* base, std::size_t index) {
-    return type == DType::F16 ? _cvtsh_ss(loadU16(base + 2 * index)) : affineAt(type, base, index);
-}
 
 template <int Bits>
 inline __m256 blockDot(__m256i words, const float* xb) {
@@ -723,6 +695,10 @@ float softmaxUnnormalisedAvx2(float* row, int length) {
 
 void geluAvx2(float* x, std::size_t n) {
     geluRange<F8>(x, n);
+}
+
+void siluMultiplyAvx2(float* x, const float* up, std::size_t n) {
+    siluMultiplyRange<F8>(x, up, n);
 }
 
 } // namespace kr::neural::kernels

@@ -1,5 +1,6 @@
 #include "Linear.h"
 
+#include "../kernels/Gemm.h"
 #include "KRNeural/Error.h"
 #include "KRNeural/ScratchPool.h"
 #include "KRNeural/ThreadPool.h"
@@ -192,6 +193,57 @@ bool sharesPreparedInput(const Linear& a, const Linear& b) {
            a.q.cols == b.q.cols && a.q.bits == b.q.bits && a.q.groupSize == b.q.groupSize;
 }
 
+// Many input rows with the vector kernels: each task takes a run of panels
+// of 16 weight rows and, a block of columns at a time, converts them to
+// floats once (dequantized or widened on the way) and runs every input row
+// against them while they are in its cache. Unlike a library sgemm on a
+// converted copy of the weights, nothing is packed twice and no pass of its
+// own converts or zeroes anything.
+void multiplyByPanels(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool) {
+    // Columns per block: a multiple of every group size; a task's panels of
+    // it (32 KiB each) stay in its core's L2, six input rows of it in L1.
+    constexpr int depthBlock = 512;
+    const int in = layer.in;
+    const auto out = static_cast<std::size_t>(layer.out);
+    const std::size_t panels = (out + kernels::panelRows - 1) / kernels::panelRows;
+    const std::size_t grain =
+        std::clamp<std::size_t>(panels / (2 * static_cast<std::size_t>(pool.size())), 1, 4);
+    pool.parallelFor(panels, grain, [&](std::size_t b, std::size_t e) {
+        const int first = static_cast<int>(b) * kernels::panelRows;
+        auto buffer = ScratchPool::shared().acquire(kernels::panelFloats(depthBlock) * (e - b));
+        for (int k0 = 0; k0 < in; k0 += depthBlock) {
+            const int depth = std::min(depthBlock, in - k0);
+            const std::size_t stride = kernels::panelFloats(depth);
+            for (std::size_t p = 0; p < e - b; ++p) {
+                float* panel = buffer.data() + p * stride;
+                const int r0 = first + static_cast<int>(p) * kernels::panelRows;
+                switch (layer.kind) {
+                case Linear::Kind::Quantized:
+                    kernels::packPanel(layer.q, r0, k0, depth, panel);
+                    break;
+                case Linear::Kind::Half:
+                    kernels::packPanel(layer.halfType, layer.half, layer.out, in, r0, k0, depth,
+                                       panel);
+                    break;
+                case Linear::Kind::Float:
+                    kernels::packPanel(layer.dense.data(), layer.out, in, r0, k0, depth, panel);
+                    break;
+                }
+            }
+            for (int t = 0; t < rows; t += kernels::panelTokens)
+                for (std::size_t p = 0; p < e - b; ++p) {
+                    const std::size_t r0 = static_cast<std::size_t>(first) + p * kernels::panelRows;
+                    kernels::multiplyPanel(
+                        x + static_cast<std::size_t>(t) * in + k0, static_cast<std::size_t>(in),
+                        std::min(kernels::panelTokens, rows - t), buffer.data() + p * stride, depth,
+                        y + static_cast<std::size_t>(t) * out + r0, out,
+                        static_cast<int>(std::min<std::size_t>(kernels::panelRows, out - r0)),
+                        k0 > 0);
+                }
+        }
+    });
+}
+
 } // namespace
 
 void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
@@ -249,10 +301,7 @@ void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* 
             rowsOf(gate, x, preparedGate.data(), act + r0, static_cast<int>(r0),
                    static_cast<int>(r1));
             rowsOf(up, x, upInput, upRows, static_cast<int>(r0), static_cast<int>(r1));
-            for (std::size_t r = r0; r < r1; ++r) {
-                const float g = act[r];
-                act[r] = g / (1.0f + std::exp(-g)) * upRows[r - r0];
-            }
+            kernels::siluMultiply(act + r0, upRows, r1 - r0);
         }
     });
 }
@@ -271,6 +320,8 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
                        static_cast<int>(e));
             });
         }
+    } else if (kernels::usingAvx2()) {
+        multiplyByPanels(layer, x, rows, y, pool);
     } else {
         // Each worker takes its own slice of weight rows (widened to floats
         // when they are not floats already) and multiplies it with a
