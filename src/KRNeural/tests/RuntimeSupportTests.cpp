@@ -308,6 +308,46 @@ TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
     }
 }
 
+// The gated MLP's activation, silu(gate x) * (up x), for one or two rows and
+// for many, with biases on both layers.
+TEST_P(QuantKernels, GatedActivationMatchesTheDefinition) {
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    ThreadPool pool(3);
+    const QuantCase layout{4, 64, 192, DType::F16};
+    const int width = 40;
+    const QuantMatrix gateWeights(layout, width, rng), upWeights(layout, width, rng);
+    Linear gate, up;
+    for (auto [layer, m] : {std::pair{&gate, &gateWeights}, std::pair{&up, &upWeights}}) {
+        layer->kind = Linear::Kind::Quantized;
+        layer->out = width;
+        layer->in = layout.cols;
+        layer->q = m->view;
+        layer->bias.resize(width);
+        for (auto& b : layer->bias)
+            b = unit(rng);
+    }
+    for (int rows : {1, 2, 13}) {
+        std::vector<float> x(static_cast<std::size_t>(rows) * layout.cols);
+        for (auto& v : x)
+            v = unit(rng);
+        std::vector<float> act(static_cast<std::size_t>(rows) * width, NAN);
+        applyGated(gate, up, x.data(), rows, act.data(), pool);
+        for (int t = 0; t < rows; ++t)
+            for (int r = 0; r < width; ++r) {
+                double g = gate.bias[r], u = up.bias[r];
+                for (int j = 0; j < layout.cols; ++j) {
+                    const double xj = x[static_cast<std::size_t>(t) * layout.cols + j];
+                    g += gateWeights.weight(r, j) * xj;
+                    u += upWeights.weight(r, j) * xj;
+                }
+                EXPECT_NEAR(act[static_cast<std::size_t>(t) * width + r],
+                            g / (1.0 + std::exp(-g)) * u, 1e-4 * (1.0 + std::abs(g * u)))
+                    << rows << " rows, at " << t << "," << r;
+            }
+    }
+}
+
 TEST_P(QuantKernels, DotAndAxpyHandleEveryLength) {
     for (std::size_t n : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 64u, 100u}) {
         std::vector<float> a(n), b(n), y(n, 1.0f);

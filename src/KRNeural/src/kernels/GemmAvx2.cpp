@@ -32,6 +32,9 @@ inline void packHalfPanel(int depth, int half, float* panel, Row row, At at) {
 // rows at one column are gathered into one vector, so each of their values
 // is one shift, mask, conversion and multiply-add for all eight rows, with the
 // rows' scales and biases loaded once per group.
+// Bytes ahead of the gathered words that packing prefetches in each row.
+constexpr int prefetchAhead = 512;
+
 template <int Bits>
 void packQuantPanel(const QuantView& m, int r0, int k0, int depth, float* panel) {
     constexpr int perWord = 32 / Bits;
@@ -68,6 +71,13 @@ void packQuantPanel(const QuantView& m, int r0, int k0, int depth, float* panel)
                     bias[i] = affineAt(m.affineType, m.biases, at);
                 }
             }
+            // The rows stream from memory side by side, eight at a time; the
+            // prefetchers alone kept the gathers waiting.
+            if (column * Bits / 8 % 64 == 0)
+                for (int i = 0; i < 8; ++i)
+                    _mm_prefetch(reinterpret_cast<const char*>(base + offsets[i] +
+                                                               column * Bits / 8 + prefetchAhead),
+                                 _MM_HINT_T0);
             const __m256 s = _mm256_and_ps(_mm256_load_ps(scale), keep);
             const __m256 b = _mm256_and_ps(_mm256_load_ps(bias), keep);
             const __m256i words = _mm256_i32gather_epi32(

@@ -319,6 +319,10 @@ void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* 
             rowsOf(gate, x, preparedGate.data(), act + r0, static_cast<int>(r0),
                    static_cast<int>(r1));
             rowsOf(up, x, upInput, upRows, static_cast<int>(r0), static_cast<int>(r1));
+            if (!gate.bias.empty())
+                kernels::axpy(1.0f, gate.bias.data() + r0, act + r0, r1 - r0);
+            if (!up.bias.empty())
+                kernels::axpy(1.0f, up.bias.data() + r0, upRows, r1 - r0);
             kernels::siluMultiply(act + r0, upRows, r1 - r0);
         }
     });
@@ -447,12 +451,10 @@ void applyGated(const Linear& gate, const Linear& up, const float* x, int rows, 
         for (int t = 0; t < rows; ++t) {
             float* g = act + static_cast<std::size_t>(t) * width + first;
             float* u = upBlock.data() + static_cast<std::size_t>(t) * columns;
-            for (std::size_t j = 0; j < columns; ++j) {
-                if (!gate.bias.empty())
-                    g[j] += gate.bias[first + j];
-                if (!up.bias.empty())
-                    u[j] += up.bias[first + j];
-            }
+            if (!gate.bias.empty())
+                kernels::axpy(1.0f, gate.bias.data() + first, g, columns);
+            if (!up.bias.empty())
+                kernels::axpy(1.0f, up.bias.data() + first, u, columns);
             kernels::siluMultiply(g, u, columns);
         }
     });
