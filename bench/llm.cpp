@@ -4,7 +4,9 @@
 // prefill speed (prefill also on two threads), how close they come to the
 // memory and sgemm bounds, load time and peak resident memory; and how far
 // the vector kernels' decoding steps stray from the portable float kernels'
-// on the 0.5B shape with two outlier channels, as real checkpoints have.
+// on the 0.5B shape with two outlier channels, as real checkpoints have, and
+// how far two float runs that differ only in their order of additions stray
+// from each other there.
 #include "Half.h"
 #include "KRNeural/Generation.h"
 #include "KRNeural/LanguageModel.h"
@@ -249,45 +251,71 @@ double prefillTokensPerSecond(LanguageModel& model, const std::vector<std::int32
     return best;
 }
 
-// The logits of a 100-token prompt fed at once and of the 32 decoding steps
-// after it.
-std::vector<std::vector<float>> decodingLogits(const fs::path& folder, int vocab) {
+// The logits of a 100-token prompt, fed at once or one token at a time, and
+// of the 32 decoding steps after it.
+std::vector<std::vector<float>> decodingLogits(const fs::path& folder, int vocab,
+                                               bool promptAtOnce) {
     auto model = LanguageModel::load(folder);
     std::mt19937 rng(9);
     std::uniform_int_distribution<std::int32_t> pick(0, vocab - 1);
     std::vector<std::int32_t> tokens(132);
     for (auto& t : tokens)
         t = pick(rng);
+    constexpr std::size_t prompt = 100;
     auto cache = model->newCache();
     std::vector<std::vector<float>> logits;
-    logits.push_back(model->forward(std::span(tokens).first(100), cache, Logits::Last));
-    for (std::size_t i = 100; i < tokens.size(); ++i)
+    if (promptAtOnce) {
+        logits.push_back(model->forward(std::span(tokens).first(prompt), cache, Logits::Last));
+    } else {
+        std::vector<float> last;
+        for (std::size_t i = 0; i < prompt; ++i)
+            last = model->forward(std::span(tokens).subspan(i, 1), cache, Logits::Last);
+        logits.push_back(std::move(last));
+    }
+    for (std::size_t i = prompt; i < tokens.size(); ++i)
         logits.push_back(model->forward(std::span(tokens).subspan(i, 1), cache, Logits::Last));
     return logits;
 }
 
-// The worst relative L2 distance, over the prompt's last logits and 32
-// decoding steps, between the vector kernels and the portable float kernels
-// on the shape with outlier channels scaled by 100.
-double decodeRelativeErrorWithOutliers(const Shape& s, ThreadPool& pool, const fs::path& root) {
-    const fs::path folder = root / (std::string(s.name) + "-outliers");
-    writeModel(folder, s, pool, 100.0f);
-    const auto vector = decodingLogits(folder, s.vocab);
-    kernels::setVectorKernelsEnabled(false);
-    const auto portable = decodingLogits(folder, s.vocab);
-    kernels::setVectorKernelsEnabled(true);
-    fs::remove_all(folder);
+// The worst relative L2 distance between two runs' logits, step by step.
+double worstRelativeL2(const std::vector<std::vector<float>>& a,
+                       const std::vector<std::vector<float>>& reference) {
     double worst = 0.0;
-    for (std::size_t step = 0; step < vector.size(); ++step) {
+    for (std::size_t step = 0; step < a.size(); ++step) {
         double diff = 0.0, norm = 0.0;
-        for (std::size_t i = 0; i < vector[step].size(); ++i) {
-            const double d = static_cast<double>(vector[step][i]) - portable[step][i];
+        for (std::size_t i = 0; i < a[step].size(); ++i) {
+            const double d = static_cast<double>(a[step][i]) - reference[step][i];
             diff += d * d;
-            norm += static_cast<double>(portable[step][i]) * portable[step][i];
+            norm += static_cast<double>(reference[step][i]) * reference[step][i];
         }
         worst = std::max(worst, std::sqrt(diff / norm));
     }
     return worst;
+}
+
+// On the shape with outlier channels scaled by 100: the worst relative L2
+// distance, over the prompt's last logits and 32 decoding steps, between the
+// vector kernels and the portable float kernels; and, as the floor that
+// distance is read against, the same between two runs of the portable float
+// kernels that differ only in the order of their additions (the prompt fed at
+// once, and one token at a time). A random model with channels that large is
+// ill-conditioned at a few steps: rounding alone moves their logits there by
+// about as much as the bound.
+struct OutlierDistances {
+    double vectorToPortable = 0, portableFloor = 0;
+};
+
+OutlierDistances decodeDistancesWithOutliers(const Shape& s, ThreadPool& pool,
+                                             const fs::path& root) {
+    const fs::path folder = root / (std::string(s.name) + "-outliers");
+    writeModel(folder, s, pool, 100.0f);
+    const auto vector = decodingLogits(folder, s.vocab, true);
+    kernels::setVectorKernelsEnabled(false);
+    const auto portable = decodingLogits(folder, s.vocab, true);
+    const auto portableOneByOne = decodingLogits(folder, s.vocab, false);
+    kernels::setVectorKernelsEnabled(true);
+    fs::remove_all(folder);
+    return {worstRelativeL2(vector, portable), worstRelativeL2(portableOneByOne, portable)};
 }
 
 Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path& root) {
@@ -375,7 +403,7 @@ int main() {
     std::vector<Figures> figures;
     for (const auto& s : shapes)
         figures.push_back(run(s, bandwidth, pool, root));
-    const double outlierError = decodeRelativeErrorWithOutliers(shapes[0], pool, root);
+    const OutlierDistances outliers = decodeDistancesWithOutliers(shapes[0], pool, root);
     std::printf("memory_bandwidth_gbps: %.2f GB/s\n", bandwidth);
     for (const auto& f : figures) {
         const char* n = f.name.c_str();
@@ -388,7 +416,8 @@ int main() {
         std::printf("load_s_%s: %.3f s\n", n, f.loadSeconds);
         std::printf("peak_rss_mib_%s: %.0f MiB\n", n, f.rss);
     }
-    std::printf("decode_rel_l2_outliers: %.2e ratio\n", outlierError);
+    std::printf("decode_rel_l2_outliers: %.2e ratio\n", outliers.vectorToPortable);
+    std::printf("decode_rel_l2_outliers_float_floor: %.2e ratio\n", outliers.portableFloor);
     fs::remove_all(root);
     return 0;
 }
