@@ -48,8 +48,9 @@ LanguageModel::~LanguageModel() {
 
 std::unique_ptr<LanguageModel> LanguageModel::load(const std::filesystem::path& folder,
                                                    const LoadOptions& options) {
-    // The runtime parallelises matrix products itself, one single-threaded
-    // sgemm per worker; OpenBLAS's own threads would only compete with it.
+    // The runtime parallelises matrix products itself (without the vector
+    // kernels, one single-threaded sgemm per worker); OpenBLAS's own threads
+    // would only compete with it.
     openblas_set_num_threads(1);
     ModelConfig config = ModelConfig::fromFolder(folder);
     WeightStore weights = WeightStore::openFolder(folder);

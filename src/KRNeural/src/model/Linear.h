@@ -46,7 +46,8 @@ std::vector<float> loadFloats(const WeightStore& store, const std::string& name,
 std::vector<float> loadVector(const WeightStore& store, const std::string& name, int size);
 
 // Y (rows x out) = X (rows x in) times the layer. Few rows go through the
-// mat-vec kernels; many rows through sgemm on dequantized tiles.
+// mat-vec kernels; many rows through the vector kernels' panel product, or
+// without them a single-threaded sgemm per worker on dequantized slices.
 void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool);
 // Rows at or below this count go through the mat-vec kernels.
 constexpr int matvecRowLimit = 2;

@@ -152,8 +152,9 @@ std::unique_ptr<WhisperModel> WhisperModel::load(const std::filesystem::path& fo
 
 std::unique_ptr<WhisperModel> WhisperModel::load(const std::filesystem::path& folder,
                                                  WhisperConfig config, ThreadPool& pool) {
-    // Matrix products are spread over the runtime's pool, one single-threaded
-    // sgemm per worker; threads of the BLAS library would compete with it.
+    // Matrix products are spread over the runtime's pool (without the vector
+    // kernels, one single-threaded sgemm per worker); threads of the BLAS
+    // library would compete with it.
     openblas_set_num_threads(1);
     std::unique_ptr<WhisperModel> m(new WhisperModel());
     m->config_ = std::move(config);
