@@ -1,5 +1,7 @@
 #include "AudioFileDecoder.h"
 
+#include "WAVLayout.h"
+
 #include <QFile>
 #include <algorithm>
 #include <atomic>
@@ -94,6 +96,10 @@ struct AudioFileDecoder::Impl {
     bool inputEnded = false;
     bool drained = false;
     int badPackets = 0;
+    int64_t skippedPackets = 0;
+    double skippedSeconds = 0;
+    std::optional<double> statedSeconds;
+    std::optional<AudioFileError> readError;
 
     ~Impl() {
         av_packet_free(&packet);
@@ -166,7 +172,7 @@ struct AudioFileDecoder::Impl {
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
                 return;
             if (r < 0) {
-                noteBadPacket(r);
+                noteBadPacket(r, 0);
                 return;
             }
             badPackets = 0;
@@ -175,44 +181,83 @@ struct AudioFileDecoder::Impl {
         }
     }
 
-    void noteBadPacket(int code) {
+    void noteBadPacket(int code, int64_t duration) {
+        ++skippedPackets;
+        if (duration > 0)
+            skippedSeconds += double(duration) * av_q2d(format->streams[streamIndex]->time_base);
         if (++badPackets > maxConsecutiveBadPackets)
             fail(AudioFileError::Reason::readFailed, code);
     }
 
-    // Decodes until at least `want` frames wait or the stream has ended.
+    // Decodes until at least `want` frames wait or the stream has ended. A
+    // failure to read ends the input early: the frames the codec and the
+    // converter still hold come out first, and the error is kept.
     void fill(size_t want) {
         while (buffered() < want && !drained) {
-            if (inputEnded) {
-                avcodec_send_packet(codec, nullptr);
-                receiveFrames();
-                if (swr)
-                    appendConverted(nullptr, 0);
-                drained = true;
-                break;
-            }
-            const int r = av_read_frame(format, packet);
-            if (r == AVERROR_EOF || (r < 0 && avio_feof(format->pb) && format->pb->error == 0)) {
-                if (format->pb && format->pb->error < 0 && format->pb->error != AVERROR_EOF)
-                    fail(AudioFileError::Reason::readFailed, format->pb->error);
+            try {
+                step();
+            } catch (const AudioFileError& e) {
+                // A failed drain has already set `drained`.
+                if (!readError)
+                    readError = e;
                 inputEnded = true;
-                continue;
             }
-            if (r < 0)
-                fail(AudioFileError::Reason::readFailed, r);
-            if (packet->stream_index != streamIndex) {
-                av_packet_unref(packet);
-                continue;
-            }
-            int s = avcodec_send_packet(codec, packet);
-            while (s == AVERROR(EAGAIN)) {
-                receiveFrames();
-                s = avcodec_send_packet(codec, packet);
-            }
-            if (s < 0)
-                noteBadPacket(s); // a damaged packet is skipped
-            av_packet_unref(packet);
+        }
+    }
+
+    void step() {
+        if (inputEnded) {
+            drained = true;
+            avcodec_send_packet(codec, nullptr);
             receiveFrames();
+            if (swr)
+                appendConverted(nullptr, 0);
+            return;
+        }
+        const int r = av_read_frame(format, packet);
+        if (r == AVERROR_EOF || (r < 0 && avio_feof(format->pb) && format->pb->error == 0)) {
+            inputEnded = true;
+            if (format->pb && format->pb->error < 0 && format->pb->error != AVERROR_EOF)
+                fail(AudioFileError::Reason::readFailed, format->pb->error);
+            return;
+        }
+        if (r < 0)
+            fail(AudioFileError::Reason::readFailed, r);
+        if (packet->stream_index != streamIndex) {
+            av_packet_unref(packet);
+            return;
+        }
+        int s = avcodec_send_packet(codec, packet);
+        while (s == AVERROR(EAGAIN)) {
+            receiveFrames();
+            s = avcodec_send_packet(codec, packet);
+        }
+        const int64_t duration = packet->duration;
+        av_packet_unref(packet);
+        if (s < 0)
+            noteBadPacket(s, duration); // a damaged packet is skipped
+        receiveFrames();
+    }
+
+    // What the file says its length is, apart from estimates.
+    void readStatedLength() {
+        const AVStream* st = format->streams[streamIndex];
+        if (format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+            if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+                statedSeconds = double(st->duration) * av_q2d(st->time_base);
+            else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+                statedSeconds = double(format->duration) / AV_TIME_BASE;
+            return;
+        }
+        // The WAV reader ignores a data size that runs past the end of the file
+        // and falls back on the file's length; the header's own claim is what
+        // tells a cut-off recording.
+        const int blockAlign = st->codecpar->block_align;
+        if (std::strcmp(format->iformat->name, "wav") == 0 && blockAlign > 0 &&
+            st->codecpar->sample_rate > 0) {
+            if (const auto bytes = declaredWAVDataBytes(input.fd))
+                statedSeconds =
+                    double(*bytes / uint64_t(blockAlign)) / double(st->codecpar->sample_rate);
         }
     }
 };
@@ -225,12 +270,22 @@ AudioFileDecoder::AudioFileDecoder(const QString& path) : d_(std::make_unique<Im
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     Impl& d = *d_;
     d.path = path;
-    d.input.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a named pipe without a writer would otherwise hold
+    // open() (and whoever waits for this import) for ever. The file's type is
+    // then taken from the descriptor itself, after links were followed.
+    d.input.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (d.input.fd < 0)
         d.fail(R::cannotOpen, errno);
     struct stat st {};
-    if (::fstat(d.input.fd, &st) != 0 || S_ISDIR(st.st_mode))
-        d.fail(R::cannotOpen, S_ISDIR(st.st_mode) ? EISDIR : errno);
+    if (::fstat(d.input.fd, &st) != 0)
+        d.fail(R::cannotOpen, errno);
+    if (S_ISDIR(st.st_mode))
+        d.fail(R::cannotOpen, EISDIR);
+    if (!S_ISREG(st.st_mode))
+        d.fail(R::notARegularFile, 0);
+    const int flags = ::fcntl(d.input.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(d.input.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        d.fail(R::cannotOpen, errno);
 
     constexpr int ioBufferSize = 64 * 1024;
     auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
@@ -259,6 +314,7 @@ AudioFileDecoder::AudioFileDecoder(const QString& path) : d_(std::make_unique<Im
     if (r < 0 || !decoder)
         d.fail(R::unsupportedCodec, r < 0 ? r : AVERROR_DECODER_NOT_FOUND);
     d.streamIndex = r;
+    d.readStatedLength();
     for (unsigned i = 0; i < d.format->nb_streams; ++i) {
         if (int(i) != d.streamIndex)
             d.format->streams[i]->discard = AVDISCARD_ALL;
@@ -308,6 +364,22 @@ uint32_t AudioFileDecoder::read(PCMBuffer& buffer) {
     }
     buffer.setFrameLength(uint32_t(n));
     return uint32_t(n);
+}
+
+std::optional<double> AudioFileDecoder::statedSeconds() const {
+    return d_->statedSeconds;
+}
+
+int64_t AudioFileDecoder::skippedPackets() const {
+    return d_->skippedPackets;
+}
+
+double AudioFileDecoder::skippedSeconds() const {
+    return d_->skippedSeconds;
+}
+
+const std::optional<AudioFileError>& AudioFileDecoder::readError() const {
+    return d_->readError;
 }
 
 } // namespace kr::detail

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace kr::detail {
 
@@ -14,7 +15,9 @@ namespace kr::detail {
 // the caller's size. The file is read through our own POSIX reader.
 class AudioFileDecoder {
 public:
-    // Throws AudioFileError: cannotOpen, notAudio, noAudioTrack, unsupportedCodec.
+    // Throws AudioFileError: cannotOpen, notARegularFile (a pipe, device or
+    // socket, refused without waiting for it), notAudio, noAudioTrack,
+    // unsupportedCodec.
     explicit AudioFileDecoder(const QString& path);
     ~AudioFileDecoder();
     AudioFileDecoder(const AudioFileDecoder&) = delete;
@@ -25,9 +28,20 @@ public:
 
     // Fills the buffer (made in processingFormat()) with the next frames, up to
     // its capacity, and sets its frame length; 0 at the end of the file. A packet
-    // that does not decode is skipped; a failure to read the file throws
-    // AudioFileError(readFailed).
+    // that does not decode is skipped and counted. A failure to read the file
+    // on ends it early: what was decoded before still comes out, then 0, and
+    // readError() tells why.
     uint32_t read(PCMBuffer& buffer);
+
+    // The length the file states for itself: the container's duration, or for
+    // a WAV file the size its header declares. Nothing when the file states
+    // none, or when the only figure is an estimate from the bit rate.
+    std::optional<double> statedSeconds() const;
+    // Damaged packets skipped so far, and their length where the file gives one.
+    int64_t skippedPackets() const;
+    double skippedSeconds() const;
+    // Why reading stopped before the end of the file (AudioFileError::readFailed).
+    const std::optional<AudioFileError>& readError() const;
 
 private:
     struct Impl;

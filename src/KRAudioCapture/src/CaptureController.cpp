@@ -1,8 +1,8 @@
 #include "KRAudioCapture/CaptureController.h"
 
-#include "ExecutorTask.h"
 #include "KRAudioCapture/WAVFile.h"
 
+#include <KRCore/ExecutorTask.h>
 #include <KRCore/SerialExecutor.h>
 #include <QFile>
 #include <QPromise>
@@ -14,7 +14,6 @@
 
 namespace kr {
 
-using detail::ExecutorTask;
 using namespace std::chrono_literals;
 
 namespace {
@@ -26,7 +25,8 @@ struct Consumer {
     std::stop_source stop;
     std::thread thread;
     QFuture<void> ended;
-    std::exception_ptr error; // the stream's error, set before `ended` completes
+    std::exception_ptr error;                 // the stream's error, set before `ended` completes
+    std::optional<ImportShortfall> shortfall; // how the stream's import ended short, likewise
     std::atomic<bool> finished{false};
 };
 
@@ -68,7 +68,7 @@ struct CaptureController::Impl {
 
     template <typename T>
     auto on(QFuture<T> f) {
-        return detail::on(executor, std::move(f));
+        return resumeOn(executor, std::move(f));
     }
 
     // Runs fn on the executor and blocks the calling (non-executor) thread until
@@ -102,8 +102,8 @@ struct CaptureController::Impl {
         QFuture<void> future = promise->future();
         enter();
         executor.run([this, body = std::move(body), promise] {
-            detail::detach([](Impl* self, std::function<ExecutorTask<void>()> b,
-                              std::shared_ptr<QPromise<void>> p) -> ExecutorTask<void> {
+            detach([](Impl* self, std::function<ExecutorTask<void>()> b,
+                      std::shared_ptr<QPromise<void>> p) -> ExecutorTask<void> {
                 try {
                     co_await b();
                 } catch (...) {
@@ -164,6 +164,10 @@ struct CaptureController::Impl {
                         break;
                     runAndWait([&] { consume(c->id, std::move(*chunk)); });
                 }
+            } catch (const ImportShortfall& shortfall) {
+                // Not a failure: the file's audio, as far as it went, was all
+                // consumed.
+                c->shortfall = shortfall;
             } catch (...) {
                 if (!stop.stop_requested()) {
                     c->error = std::current_exception();
@@ -235,7 +239,7 @@ struct CaptureController::Impl {
                     auto restarted = done.get_future();
                     enter();
                     executor.run([this, &done] {
-                        detail::detach([](Impl* self, std::promise<void>& d) -> ExecutorTask<void> {
+                        detach([](Impl* self, std::promise<void>& d) -> ExecutorTask<void> {
                             co_await self->attemptRestart();
                             d.set_value();
                             self->leave();
@@ -346,13 +350,14 @@ struct CaptureController::Impl {
         owner.lastChunkNs_ = -1;
     }
 
-    ExecutorTask<void> awaitConsumption() {
+    ExecutorTask<void> awaitConsumption(std::optional<ImportShortfall>& shortfall) {
         auto c = consumer;
         if (!c)
             co_return;
         co_await on(c->ended);
         if (c->error)
             std::rethrow_exception(c->error);
+        shortfall = c->shortfall;
     }
 };
 
@@ -415,8 +420,10 @@ QFuture<void> CaptureController::stop() {
     return d_->launch([this] { return d_->stop(); });
 }
 
-QFuture<void> CaptureController::awaitConsumption() {
-    return d_->launch([this] { return d_->awaitConsumption(); });
+QFuture<std::optional<ImportShortfall>> CaptureController::awaitConsumption() {
+    auto shortfall = std::make_shared<std::optional<ImportShortfall>>();
+    return d_->launch([this, shortfall] { return d_->awaitConsumption(*shortfall); })
+        .then([shortfall] { return *shortfall; });
 }
 
 } // namespace kr

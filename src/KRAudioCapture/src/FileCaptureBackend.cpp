@@ -2,7 +2,9 @@
 
 #include "AudioFileDecoder.h"
 #include "KRAudioCapture/AudioFormatConverter.h"
+#include "KRAudioCapture/ImportShortfall.h"
 
+#include <KRCore/Futures.h>
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +14,7 @@ namespace {
 
 void readFile(std::stop_token stop, AudioChunkStream stream, QString path, uint32_t blockFrames,
               std::shared_ptr<ReadAhead> gate) {
-    std::exception_ptr failure;
+    std::exception_ptr ending;
     try {
         AudioFormatConverter converter;
         detail::AudioFileDecoder decoder(path);
@@ -20,6 +22,8 @@ void readFile(std::stop_token stop, AudioChunkStream stream, QString path, uint3
         // Fractional output frames owed by blocks replaced with silence, so that
         // the replacements add up to the blocks' exact duration.
         double silenceCarry = 0;
+        int64_t handedSamples = 0;
+        bool reachedEnd = false;
 
         auto hand = [&](std::vector<float> samples) {
             if (samples.empty())
@@ -28,6 +32,7 @@ void readFile(std::stop_token stop, AudioChunkStream stream, QString path, uint3
                 gate->reserve(int64_t(samples.size()), stop);
             if (stop.stop_requested())
                 return false;
+            handedSamples += int64_t(samples.size());
             stream.yield(AudioChunk(std::move(samples)));
             return !stop.stop_requested();
         };
@@ -40,7 +45,7 @@ void readFile(std::stop_token stop, AudioChunkStream stream, QString path, uint3
             if (frames == 0) {
                 // The resampler holds the last few milliseconds back until it
                 // is told that the input has ended.
-                hand(converter.flush());
+                reachedEnd = hand(converter.flush());
                 break;
             }
             std::vector<float> samples;
@@ -56,13 +61,22 @@ void readFile(std::stop_token stop, AudioChunkStream stream, QString path, uint3
             if (!hand(std::move(samples)))
                 break;
         }
+        // Only a run that read to the end (of the file, or to a read error)
+        // says how much came through; a stopped one was cut short on purpose.
+        if (reachedEnd) {
+            if (auto shortfall =
+                    ImportShortfall::judge(double(handedSamples) / AudioFormatConverter::sampleRate,
+                                           decoder.statedSeconds(), decoder.skippedPackets(),
+                                           decoder.skippedSeconds(), decoder.readError()))
+                ending = std::make_exception_ptr(std::move(*shortfall));
+        }
     } catch (const AudioFileError&) {
-        failure = std::current_exception();
+        ending = std::current_exception();
     } catch (const AudioFormatConverter::ConversionError&) {
-        failure = std::current_exception();
+        ending = std::current_exception();
     }
-    if (failure)
-        stream.finish(failure);
+    if (ending)
+        stream.finish(ending);
     else
         stream.finish();
 }
@@ -94,7 +108,7 @@ QFuture<AudioChunkStream> FileCaptureBackend::start() {
         // Opened only to fail early with the reason; the reader opens its own.
         detail::AudioFileDecoder probe(filePath_);
     } catch (const AudioFileError&) {
-        return QtFuture::makeExceptionalFuture<AudioChunkStream>(std::current_exception());
+        return failedFuture<AudioChunkStream>(std::current_exception());
     }
     AudioChunkStream stream;
     auto reader = std::make_shared<Reader>();
@@ -106,15 +120,15 @@ QFuture<AudioChunkStream> FileCaptureBackend::start() {
     }
     reader->thread = std::thread(readFile, reader->stop.get_token(), stream, filePath_,
                                  blockFrames_, readAhead_);
-    return QtFuture::makeReadyFuture(stream);
+    return readyFuture(stream);
 }
 
 QFuture<void> FileCaptureBackend::pause() {
-    return QtFuture::makeReadyFuture();
+    return readyFuture();
 }
 
 QFuture<void> FileCaptureBackend::resume() {
-    return QtFuture::makeReadyFuture();
+    return readyFuture();
 }
 
 QFuture<void> FileCaptureBackend::stop() {
@@ -125,7 +139,7 @@ QFuture<void> FileCaptureBackend::stop() {
     }
     if (continuation_)
         continuation_->finish();
-    return QtFuture::makeReadyFuture();
+    return readyFuture();
 }
 
 } // namespace kr

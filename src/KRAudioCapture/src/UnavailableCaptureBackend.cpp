@@ -1,22 +1,24 @@
 #include "KRAudioCapture/UnavailableCaptureBackend.h"
 
+#include <KRCore/Futures.h>
+
 namespace kr {
 
 QFuture<AudioChunkStream> UnavailableCaptureBackend::start() {
-    return QtFuture::makeExceptionalFuture<AudioChunkStream>(
+    return failedFuture<AudioChunkStream>(
         std::make_exception_ptr(CaptureBackendError::unsupportedOSVersion()));
 }
 
 QFuture<void> UnavailableCaptureBackend::pause() {
-    return QtFuture::makeReadyFuture();
+    return readyFuture();
 }
 
 QFuture<void> UnavailableCaptureBackend::resume() {
-    return QtFuture::makeReadyFuture();
+    return readyFuture();
 }
 
 QFuture<void> UnavailableCaptureBackend::stop() {
-    return QtFuture::makeReadyFuture();
+    return readyFuture();
 }
 
 } // namespace kr

@@ -1,6 +1,7 @@
 #include "KRAudioCapture/WAVFile.h"
 
 #include "KRAudioCapture/AudioFormatConverter.h"
+#include "WAVLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,8 @@ const char* AudioFileError::what() const noexcept {
     switch (reason_) {
     case Reason::cannotOpen:
         return "cannotOpen";
+    case Reason::notARegularFile:
+        return "notARegularFile";
     case Reason::notAudio:
         return "notAudio";
     case Reason::noAudioTrack:
@@ -270,6 +273,21 @@ WAVLayout readLayout(int fd, uint64_t length, const QString& path) {
 }
 
 } // namespace
+
+std::optional<uint64_t> detail::declaredWAVDataBytes(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    try {
+        const WAVLayout w = readLayout(fd, uint64_t(st.st_size), QString());
+        // 0 and 0xFFFFFFFF are what writers that cannot seek back leave.
+        if (w.dataSize == 0 || w.dataSize == 0xFFFFFFFFu)
+            return std::nullopt;
+        return w.dataSize;
+    } catch (const AudioFileError&) {
+        return std::nullopt;
+    }
+}
 
 bool WAVHeaderRepair::repair(const QString& path) {
     Fd f;

@@ -26,6 +26,11 @@ inline std::exception_ptr outcome(QFuture<void> f) {
     return nullptr;
 }
 
+template <typename T>
+std::exception_ptr outcome(QFuture<T> f) {
+    return outcome(QFuture<void>(f));
+}
+
 template <typename E>
 std::optional<E> errorAs(std::exception_ptr e) {
     if (!e)

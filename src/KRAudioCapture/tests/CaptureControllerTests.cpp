@@ -5,6 +5,7 @@
 #include "ScriptedCaptureBackend.h"
 
 #include <KRCore/Cancellation.h>
+#include <KRCore/Futures.h>
 #include <QFile>
 #include <QPromise>
 #include <QTemporaryDir>
@@ -298,6 +299,36 @@ TEST(CaptureController, StreamErrorIsReportedByAwaitConsumption) {
     ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
 }
 
+// An import that did not come through whole ends normally: its chunks are all
+// consumed and the shortfall is the value of awaitConsumption(), not an error.
+TEST(CaptureController, ImportShortfallIsAValueOfAwaitConsumption) {
+    Rig rig;
+    ASSERT_EQ(outcome(rig.controller->start(rig.wav(), rig.collector())), nullptr);
+    rig.backend->deliver(ramp(1600, 0.5f));
+    rig.backend->deliver(ramp(1600, 0.5f));
+    auto shortfall = ImportShortfall::judge(0.2, 61.0, 0, 0, std::nullopt);
+    ASSERT_TRUE(shortfall.has_value());
+    rig.backend->failStream(std::make_exception_ptr(*shortfall));
+    auto ended = rig.controller->awaitConsumption();
+    ASSERT_EQ(outcome(ended), nullptr);
+    const std::optional<ImportShortfall> value = ended.result();
+    ASSERT_TRUE(value.has_value());
+    EXPECT_DOUBLE_EQ(value->importedSeconds, 0.2);
+    EXPECT_EQ(value->statedSeconds, 61.0);
+    EXPECT_EQ(rig.controller->totalSampleCount(), 3200);
+    EXPECT_FALSE(rig.controller->problems().tryNext().has_value());
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+    EXPECT_EQ(test::soxiSamples(rig.wav()), 3200);
+    // A stream that ends plainly gives nothing.
+    ASSERT_EQ(outcome(rig.controller->start(std::nullopt, rig.collector())), nullptr);
+    rig.backend->deliver(ramp(800, 0.5f));
+    rig.backend->failStream(nullptr);
+    auto plain = rig.controller->awaitConsumption();
+    ASSERT_EQ(outcome(plain), nullptr);
+    EXPECT_FALSE(plain.result().has_value());
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+}
+
 TEST(CaptureController, CanBeDroppedMidRunAndMidRestart) {
     {
         Rig rig;
@@ -330,9 +361,9 @@ TEST(CaptureController, ABackendFutureWithoutAResultFailsTheStart) {
             p.start();
             return p.future(); // the promise goes away unfinished
         }
-        QFuture<void> pause() override { return QtFuture::makeReadyFuture(); }
-        QFuture<void> resume() override { return QtFuture::makeReadyFuture(); }
-        QFuture<void> stop() override { return QtFuture::makeReadyFuture(); }
+        QFuture<void> pause() override { return readyFuture(); }
+        QFuture<void> resume() override { return readyFuture(); }
+        QFuture<void> stop() override { return readyFuture(); }
     };
     CaptureController controller(std::make_unique<Dropping>());
     EXPECT_TRUE(errorAs<CancellationError>(outcome(controller.start(std::nullopt))).has_value());

@@ -3,13 +3,19 @@
 #include "KRAudioCapture/AudioFileError.h"
 #include "KRAudioCapture/CaptureController.h"
 #include "KRAudioCapture/FileCaptureBackend.h"
+#include "KRAudioCapture/ImportShortfall.h"
 #include "KRTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <cmath>
+#include <condition_variable>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kr;
 using kr::test::errorAs;
@@ -20,6 +26,7 @@ namespace {
 struct ImportResult {
     std::exception_ptr startError;
     std::exception_ptr consumptionError;
+    std::optional<ImportShortfall> shortfall;
     int64_t total = 0;
     std::vector<float> samples;
     std::vector<size_t> chunkSizes;
@@ -41,7 +48,10 @@ ImportResult importFile(const QString& file, const QString& wav, uint32_t blockF
     }));
     if (r.startError)
         return r;
-    r.consumptionError = outcome(controller.awaitConsumption());
+    auto consumed = controller.awaitConsumption();
+    r.consumptionError = outcome(consumed);
+    if (!r.consumptionError)
+        r.shortfall = consumed.result();
     EXPECT_EQ(outcome(controller.stop()), nullptr);
     r.total = controller.totalSampleCount();
     return r;
@@ -88,6 +98,7 @@ TEST(FileImport, ImportsEveryContainerAtTheRightLengthAndShape) {
         const ImportResult r = importFile(c.file, wav);
         ASSERT_EQ(r.startError, nullptr);
         ASSERT_EQ(r.consumptionError, nullptr);
+        EXPECT_FALSE(r.shortfall.has_value()) << "a whole file came through whole";
         EXPECT_NEAR(double(r.total), double(reference.size()), 0.01 * double(reference.size()));
         EXPECT_EQ(r.total, int64_t(r.samples.size()));
         EXPECT_GT(test::bestCorrelation(reference, r.samples, 800), c.minCorrelation);
@@ -189,13 +200,200 @@ TEST(FileImport, AReadErrorMidFileIsReportedNotTakenForTheEnd) {
     const ImportResult r = importFile(file, fx.path(QStringLiteral("cut.rec.wav")), 1024);
     detail::setImportReadFaultForTesting(-1);
     ASSERT_EQ(r.startError, nullptr);
-    const auto e = errorAs<AudioFileError>(r.consumptionError);
-    ASSERT_TRUE(e.has_value());
-    EXPECT_EQ(e->reason(), AudioFileError::Reason::readFailed);
+    // The import ends normally and says how far it got.
+    ASSERT_EQ(r.consumptionError, nullptr);
+    ASSERT_TRUE(r.shortfall.has_value());
+    ASSERT_TRUE(r.shortfall->readError.has_value());
+    EXPECT_EQ(r.shortfall->readError->reason(), AudioFileError::Reason::readFailed);
+    EXPECT_DOUBLE_EQ(r.shortfall->importedSeconds, double(r.total) / 16000.0);
+    EXPECT_NEAR(*r.shortfall->statedSeconds, double(size - 44) / 2 / 16000.0, 0.01);
     // What came before the failure is kept, in the file as well.
-    EXPECT_GT(r.total, 0);
+    EXPECT_GT(r.total, (size - 44) / 2 / 2 - 2048);
     EXPECT_LT(r.total, (size - 44) / 2);
     EXPECT_EQ(test::soxiSamples(fx.path(QStringLiteral("cut.rec.wav"))), r.total);
+}
+
+namespace {
+
+// A 48 kHz stereo recording of `seconds` made by sox: a tone that glides, so
+// every block differs from the next.
+QString glide(test::AudioFixtures& fx, int seconds) {
+    const QString wav = fx.path(QStringLiteral("glide-%1.wav").arg(seconds));
+    test::runTool(QStringLiteral("sox"),
+                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
+                   QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                   QStringLiteral("16"), wav, QStringLiteral("synth"), QString::number(seconds),
+                   QStringLiteral("sine"), QStringLiteral("200-2000"), QStringLiteral("vol"),
+                   QStringLiteral("0.5")});
+    return wav;
+}
+
+QString encode(test::AudioFixtures& fx, const QString& source, const QString& name,
+               const QStringList& options) {
+    const QString out = fx.path(name);
+    test::runTool(QStringLiteral("ffmpeg"),
+                  QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                              QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+                              source}
+                      << options << out);
+    return out;
+}
+
+// A copy of `file` with `count` bytes of seeded garbage written over it at
+// `fraction` of its length.
+QString withGarbage(const QString& file, double fraction, int count) {
+    QByteArray bytes = kr::test::readAll(file);
+    const auto at = qsizetype(double(bytes.size()) * fraction);
+    uint32_t x = 2463534242u;
+    for (int i = 0; i < count && at + i < bytes.size(); ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[at + i] = char(x & 0xFF);
+    }
+    const QString out = file + QStringLiteral(".damaged.") + QFileInfo(file).suffix();
+    kr::test::writeAll(out, bytes);
+    return out;
+}
+
+} // namespace
+
+// Damaged and cut-off files import what they hold, end normally and say how
+// much came through of how much.
+TEST(FileImport, DamagedAndTruncatedFilesSayHowMuchCameThrough) {
+    test::AudioFixtures fx;
+    const QString tone61 = fx.path(QStringLiteral("tone61.wav"));
+    test::runTool(QStringLiteral("sox"),
+                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
+                   QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                   QStringLiteral("16"), tone61, QStringLiteral("synth"), QStringLiteral("61"),
+                   QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
+                   QStringLiteral("0.3")});
+    const QString cut = fx.path(QStringLiteral("cut.wav"));
+    kr::test::writeAll(cut, kr::test::readAll(tone61).left(44 + 6 * 32000));
+
+    const QString source = glide(fx, 30);
+    const QString ogg = encode(fx, source, QStringLiteral("glide.ogg"),
+                               {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+    // At this rate an Ogg page (a second of audio) is about as long as the
+    // damage, which spoils two of them.
+    const QString opus = encode(fx, source, QStringLiteral("glide.opus"),
+                                {QStringLiteral("-b:a"), QStringLiteral("32k")});
+    const QString m4a = encode(fx, source, QStringLiteral("glide.m4a"),
+                               {QStringLiteral("-b:a"), QStringLiteral("128k")});
+    const QString mp3 = encode(fx, source, QStringLiteral("glide.mp3"),
+                               {QStringLiteral("-b:a"), QStringLiteral("128k")});
+    struct Case {
+        const char* name;
+        QString file;
+        double stated;      // seconds the file states
+        double minImported; // seconds that must come through
+        double maxImported;
+    };
+    const Case cases[] = {
+        {"WAV cut to 6 of 61 s", cut, 61, 6, 6},
+        {"Ogg Vorbis, 4 KB of garbage", withGarbage(ogg, 0.4, 4096), 30, 27, 29},
+        {"Opus, 4 KB of garbage", withGarbage(opus, 0.4, 4096), 30, 27, 29},
+        {"M4A, 4 KB of garbage", withGarbage(m4a, 0.4, 4096), 30, 28, 29.99},
+        {"MP3, 4 KB of garbage", withGarbage(mp3, 0.4, 4096), 30, 28, 29.99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString wav = fx.path(QFileInfo(c.file).fileName() + QStringLiteral(".rec.wav"));
+        const ImportResult r = importFile(c.file, wav);
+        ASSERT_EQ(r.startError, nullptr);
+        ASSERT_EQ(r.consumptionError, nullptr) << "the import ends normally";
+        ASSERT_TRUE(r.shortfall.has_value());
+        const double imported = double(r.total) / 16000.0;
+        EXPECT_DOUBLE_EQ(r.shortfall->importedSeconds, imported);
+        EXPECT_GE(imported, c.minImported - 0.01);
+        EXPECT_LE(imported, c.maxImported + 0.01);
+        ASSERT_TRUE(r.shortfall->statedSeconds.has_value());
+        EXPECT_NEAR(*r.shortfall->statedSeconds, c.stated, 0.1);
+        ASSERT_TRUE(r.shortfall->expectedSeconds().has_value());
+        EXPECT_GT(*r.shortfall->expectedSeconds(), imported);
+        // Everything that came through is in the recording.
+        EXPECT_EQ(test::soxiSamples(wav), r.total);
+    }
+}
+
+TEST(FileImport, ShortfallIsJudgedOnTheStatedLengthSkipsAndErrors) {
+    const AudioFileError ioError(AudioFileError::Reason::readFailed, -5, QStringLiteral("x"));
+    struct Case {
+        const char* name;
+        double imported;
+        std::optional<double> stated;
+        int64_t skipped;
+        double skippedSeconds;
+        std::optional<AudioFileError> error;
+        bool reported;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"whole file", 61.0, 61.0, 0, 0, std::nullopt, false, std::nullopt},
+        {"codec padding under a second", 60.2, 61.0, 0, 0, std::nullopt, false, std::nullopt},
+        {"no stated length", 12.0, std::nullopt, 0, 0, std::nullopt, false, std::nullopt},
+        {"longer than stated", 62.5, 61.0, 0, 0, std::nullopt, false, std::nullopt},
+        {"cut off", 6.0, 61.0, 0, 0, std::nullopt, true, 61.0},
+        {"one skipped packet", 60.97, 61.0, 1, 0.026, std::nullopt, true, 61.0},
+        {"skips without a stated length", 40.0, std::nullopt, 3, 0.5, std::nullopt, true, 40.5},
+        {"skips of unknown length", 40.0, std::nullopt, 3, 0, std::nullopt, true, std::nullopt},
+        {"read error", 20.0, 61.0, 0, 0, ioError, true, 61.0},
+        {"read error, no stated length", 20.0, std::nullopt, 0, 0, ioError, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto s =
+            ImportShortfall::judge(c.imported, c.stated, c.skipped, c.skippedSeconds, c.error);
+        ASSERT_EQ(s.has_value(), c.reported);
+        if (!s)
+            continue;
+        EXPECT_EQ(s->expectedSeconds(), c.expected);
+        EXPECT_EQ(s->readError.has_value(), c.error.has_value());
+    }
+}
+
+// Only regular files are imported: a named pipe without a writer, a device or
+// a link to one is refused at once, and nothing waits for it afterwards.
+TEST(FileImport, PipesAndDevicesAreRefusedAtOnce) {
+    test::AudioFixtures fx;
+    const QString fifo = fx.path(QStringLiteral("meeting.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = fx.path(QStringLiteral("zero.wav"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString linkToFifo = fx.path(QStringLiteral("link.wav"));
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+
+    // Should an open() still wait for a writer, this one comes after a while
+    // and lets it go, so that the test fails instead of hanging.
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread rescuer([&] {
+        std::unique_lock l(m);
+        if (cv.wait_for(l, std::chrono::seconds(20), [&] { return done; }))
+            return;
+        for (int i = 0; i < 4; ++i) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    for (const QString& file : {fifo, zero, linkToFifo}) {
+        SCOPED_TRACE(file.toStdString());
+        const QString wav = fx.path(QStringLiteral("rec.wav"));
+        const ImportResult r = importFile(file, wav);
+        const auto e = errorAs<AudioFileError>(r.startError);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->reason(), AudioFileError::Reason::notARegularFile);
+        EXPECT_FALSE(QFile::exists(wav));
+    }
+    {
+        std::lock_guard l(m);
+        done = true;
+    }
+    cv.notify_all();
+    rescuer.join();
 }
 
 TEST(FileImport, DamagedPacketsOfACompressedFileAreSkipped) {
@@ -211,6 +409,8 @@ TEST(FileImport, DamagedPacketsOfACompressedFileAreSkipped) {
     const ImportResult r = importFile(mp3, fx.path(QStringLiteral("damaged.rec.wav")));
     ASSERT_EQ(r.startError, nullptr);
     EXPECT_EQ(r.consumptionError, nullptr);
+    ASSERT_TRUE(r.shortfall.has_value()) << "the skipped frames are reported";
+    EXPECT_GT(r.shortfall->skippedPackets, 0);
     // Only the few damaged frames are lost; what precedes them is intact.
     EXPECT_NEAR(double(r.total), double(reference.size()), 0.03 * double(reference.size()));
     const size_t half = reference.size() * 2 / 5;

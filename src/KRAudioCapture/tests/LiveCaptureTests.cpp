@@ -6,7 +6,7 @@
 #include "KRAudioCapture/CaptureController.h"
 #include "KRAudioCapture/MicrophoneCaptureBackend.h"
 #include "KRAudioCapture/ProcessTapCaptureBackend.h"
-#include "KRAudioCapture/SystemAudioCaptureBackend.h"
+#include "KRAudioCapture/ScreenCaptureBackend.h"
 #include "PulseTestSupport.h"
 #include "ScriptedCaptureBackend.h"
 

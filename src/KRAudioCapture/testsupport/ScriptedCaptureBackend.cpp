@@ -1,5 +1,7 @@
 #include "ScriptedCaptureBackend.h"
 
+#include <KRCore/Futures.h>
+
 namespace kr::test {
 
 ScriptedCaptureBackend::ScriptedCaptureBackend() = default;
@@ -9,7 +11,7 @@ QFuture<AudioChunkStream> ScriptedCaptureBackend::start() {
     std::lock_guard lock(mutex_);
     if (script_) {
         if (auto error = script_(number))
-            return QtFuture::makeExceptionalFuture<AudioChunkStream>(error);
+            return failedFuture<AudioChunkStream>(error);
     }
     AudioChunkStream stream;
     current_ = stream;
@@ -20,17 +22,17 @@ QFuture<AudioChunkStream> ScriptedCaptureBackend::start() {
         held_.push_back(promise);
         return promise->future();
     }
-    return QtFuture::makeReadyFuture(stream);
+    return readyFuture(stream);
 }
 
 QFuture<void> ScriptedCaptureBackend::pause() {
     ++pauseCalls_;
-    return QtFuture::makeReadyFuture();
+    return readyFuture();
 }
 
 QFuture<void> ScriptedCaptureBackend::resume() {
     ++resumeCalls_;
-    return QtFuture::makeReadyFuture();
+    return readyFuture();
 }
 
 QFuture<void> ScriptedCaptureBackend::stop() {
@@ -38,7 +40,7 @@ QFuture<void> ScriptedCaptureBackend::stop() {
     std::lock_guard lock(mutex_);
     if (current_)
         current_->finish();
-    return QtFuture::makeReadyFuture();
+    return readyFuture();
 }
 
 void ScriptedCaptureBackend::setStartScript(StartScript script) {
@@ -83,7 +85,7 @@ QFuture<void> ManualClock::sleep(std::chrono::nanoseconds duration, std::stop_to
         sleeps_.push_back(duration);
     }
     now_ += duration.count();
-    return QtFuture::makeReadyFuture();
+    return readyFuture();
 }
 
 std::vector<std::chrono::nanoseconds> ManualClock::sleeps() const {

@@ -37,7 +37,8 @@ public:
     // Yields into the current run's stream; false when no run is open.
     bool deliver(AudioChunk chunk);
     bool deliver(std::vector<float> samples) { return deliver(AudioChunk(std::move(samples))); }
-    // Ends the current run's stream with an error, as a failing source would.
+    // Ends the current run's stream with an error, as a failing source would
+    // (or, given none, plainly, as a file at its end).
     void failStream(std::exception_ptr error);
     void emitStopped(std::optional<std::string> reason = std::nullopt) {
         events_.yield(CaptureBackendEvent::stopped(std::move(reason)));

@@ -1,5 +1,6 @@
 #include "KRCore/TextServices.h"
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <unicode/brkiter.h>
@@ -53,6 +54,25 @@ QString transliterate(const char* id, const QString& s) {
     return fromIcu(u);
 }
 
+// Code units whose grapheme break property is Other, Control or LF (never CR
+// or a surrogate). Two of them side by side always have a boundary between
+// them, so text made of them, nearly all text, needs no break iterator; the
+// iterator takes over around everything else (marks, Hangul, emoji, CR LF).
+const std::array<quint64, 1024>& simpleUnits() {
+    static const std::array<quint64, 1024> table = [] {
+        std::array<quint64, 1024> bits{};
+        for (UChar32 u = 0; u < 0x10000; ++u) {
+            if (U16_IS_SURROGATE(u))
+                continue;
+            const auto gcb = u_getIntPropertyValue(u, UCHAR_GRAPHEME_CLUSTER_BREAK);
+            if (gcb == U_GCB_OTHER || gcb == U_GCB_CONTROL || gcb == U_GCB_LF)
+                bits[static_cast<size_t>(u) >> 6] |= quint64(1) << (u & 63);
+        }
+        return bits;
+    }();
+    return table;
+}
+
 const icu::Normalizer2* normalizer(bool compose) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* n = compose ? icu::Normalizer2::getNFCInstance(status)
@@ -72,25 +92,70 @@ QString normalize(const QString& s, bool compose) {
 
 std::vector<qsizetype> graphemeBoundaries(const QString& s) {
     std::vector<qsizetype> out;
-    out.push_back(0);
-    if (s.isEmpty())
-        return out;
-    icu::BreakIterator* bi = characterIterator();
-    if (!bi) {
-        for (qsizetype i = 1; i <= s.size(); ++i)
-            out.push_back(i);
-        return out;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut =
-        utext_openUChars(nullptr, reinterpret_cast<const UChar*>(s.utf16()), s.size(), &status);
-    bi->setText(ut, status);
-    for (int32_t p = bi->next(); p != icu::BreakIterator::DONE; p = bi->next())
-        out.push_back(p);
-    utext_close(ut);
-    // Detach the iterator from the string before it goes away.
-    bi->setText(icu::UnicodeString());
+    graphemeBoundaries(s, out);
     return out;
+}
+
+bool isGraphemeBoundary(const QString& s, qsizetype offset) {
+    if (offset <= 0 || offset >= s.size())
+        return offset == 0 || offset == s.size();
+    const auto* d = reinterpret_cast<const char16_t*>(s.utf16());
+    const auto& simple = simpleUnits();
+    const auto isSimple = [&](char16_t u) { return (simple[u >> 6] >> (u & 63)) & 1; };
+    if (isSimple(d[offset - 1]) && isSimple(d[offset]))
+        return true;
+    icu::BreakIterator* bi = characterIterator();
+    if (!bi)
+        return true;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(d), s.size(), &status);
+    bi->setText(ut, status);
+    const bool boundary = bi->isBoundary(static_cast<int32_t>(offset));
+    utext_close(ut);
+    bi->setText(icu::UnicodeString());
+    return boundary;
+}
+
+void graphemeBoundaries(const QString& s, std::vector<qsizetype>& out) {
+    out.clear();
+    out.reserve(static_cast<size_t>(s.size()) + 1);
+    out.push_back(0);
+    const qsizetype n = s.size();
+    if (n == 0)
+        return;
+    const auto* d = reinterpret_cast<const char16_t*>(s.utf16());
+    const auto& simple = simpleUnits();
+    const auto isSimple = [&](char16_t u) { return (simple[u >> 6] >> (u & 63)) & 1; };
+    icu::BreakIterator* bi = nullptr;
+    UText* ut = nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    // Invariant: i is one past the last boundary found.
+    for (qsizetype i = 1; i <= n;) {
+        if (i == n || (isSimple(d[i - 1]) && isSimple(d[i]))) {
+            out.push_back(i);
+            ++i;
+            continue;
+        }
+        if (!bi) {
+            bi = characterIterator();
+            if (!bi) {
+                out.push_back(i);
+                ++i;
+                continue;
+            }
+            ut = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(d), n, &status);
+            bi->setText(ut, status);
+        }
+        const int32_t next = bi->following(static_cast<int32_t>(out.back()));
+        const qsizetype at = next == icu::BreakIterator::DONE ? n : next;
+        out.push_back(at);
+        i = at + 1;
+    }
+    if (bi) {
+        utext_close(ut);
+        // Detach the iterator from the string before it goes away.
+        bi->setText(icu::UnicodeString());
+    }
 }
 
 qsizetype graphemeCount(const QString& s) {

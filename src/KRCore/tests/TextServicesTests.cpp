@@ -1,6 +1,10 @@
 #include "KRCore/TextServices.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <unicode/brkiter.h>
 
 namespace t = kr::text;
 
@@ -22,6 +26,15 @@ TEST(TextServices, TrimsUnicodeWhitespaceAndNewlines) {
     EXPECT_EQ(t::trimmed(QString::fromUtf8("\u3000\n\t hello world \u00A0\r\n\u2028")),
               QStringLiteral("hello world"));
     EXPECT_EQ(t::trimmed(QStringLiteral(" \n ")), QString());
+}
+
+TEST(TextServices, TrimsOnlyWhatTheRuleDrops) {
+    const auto spaceOrTab = [](QChar c) { return c == u' ' || c == u'\t'; };
+    EXPECT_EQ(t::trimmedWhere(QString::fromUtf8("\t \u00A0a b\u00A0 \t"), spaceOrTab),
+              QString::fromUtf8("\u00A0a b\u00A0"));
+    EXPECT_EQ(t::trimmedWhere(QStringLiteral("\n a \n"), spaceOrTab), QStringLiteral("\n a \n"));
+    EXPECT_EQ(t::trimmedWhere(QStringLiteral(" \t "), spaceOrTab), QString());
+    EXPECT_EQ(t::trimmedWhere(QString(), spaceOrTab), QString());
 }
 
 TEST(TextServices, CanonicalEquivalenceAndFolding) {
@@ -53,4 +66,38 @@ TEST(TextServices, HantToHansAndCharacterClasses) {
     EXPECT_TRUE(t::isLetter(U'é'));
     EXPECT_TRUE(t::isNumber(U'٣'));
     EXPECT_TRUE(t::isPunctuation(U'。'));
+}
+
+// The boundaries found without the break iterator (plain text) must be the
+// iterator's own, wherever plain and complex text meet.
+TEST(TextServices, GraphemeBoundariesAgreeWithTheBreakIterator) {
+    const QStringList pieces = {
+        "a",       " ",      "\n",           "\r",     "\r\n",     "\t",     "é",
+        "e\u0301", "\u0301", "中",           "。",     "ｶ",        "ﾞ",      "가",
+        "\u1100",  "\u1161", "\u11A8",       "👍",      "👍🏽", "\u200D", "👨‍👩‍👧",
+        "🇫🇷",      "🇩",      "\u0915\u094D", "\u0600", "\u00AD",   "\u0E33", "\u093F",
+        "©",       "\uFE0F", "\u3099",       "x"};
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<qsizetype> pick(0, pieces.size() - 1);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> reference(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (int round = 0; round < 400; ++round) {
+        QString s;
+        const int length = round % 40;
+        for (int k = 0; k < length; ++k)
+            s += pieces[pick(rng)];
+        const icu::UnicodeString u(reinterpret_cast<const UChar*>(s.utf16()),
+                                   static_cast<int32_t>(s.size()));
+        reference->setText(u);
+        std::vector<qsizetype> expected{0};
+        for (int32_t p = reference->next(); p != icu::BreakIterator::DONE; p = reference->next())
+            expected.push_back(p);
+        ASSERT_EQ(t::graphemeBoundaries(s), expected) << s.toStdString();
+        for (qsizetype at = 0; at <= s.size(); ++at)
+            ASSERT_EQ(t::isGraphemeBoundary(s, at),
+                      std::find(expected.begin(), expected.end(), at) != expected.end())
+                << s.toStdString() << " at " << at;
+    }
 }

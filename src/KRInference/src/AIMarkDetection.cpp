@@ -61,17 +61,14 @@ QStringList lines(const QString& text) {
     return out;
 }
 
-bool isSpaceOrTab(QChar c) {
+// A tab or any Unicode space separator (no-break and ideographic spaces too);
+// never a line break.
+bool isUnicodeSpaceOrTab(QChar c) {
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
 QString trimmedSpaces(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && isSpaceOrTab(s[b]))
-        ++b;
-    while (e > b && isSpaceOrTab(s[e - 1]))
-        --e;
-    return s.mid(b, e - b);
+    return text::trimmedWhere(s, isUnicodeSpaceOrTab);
 }
 
 QString heading(const QString& line) {

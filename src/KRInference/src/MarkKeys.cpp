@@ -47,19 +47,55 @@ std::string base64(std::span<const unsigned char> bytes) {
     return out;
 }
 
+namespace {
+
+// The value of a character of the RFC 4648 alphabet, or -1.
+int base64Value(unsigned char c) {
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+} // namespace
+
 std::optional<std::vector<unsigned char>> decodeBase64(std::string_view text) {
-    ensureSodium();
-    std::vector<unsigned char> out(text.size() / 4 * 3 + 3);
-    size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, &end,
-                          sodium_base64_VARIANT_ORIGINAL) != 0)
+    // Decoded here rather than by libsodium: its 1.0.18 decoder reads every
+    // byte >= 0x80 as "/", so a signature with such a byte in place of a "/"
+    // would still verify. Every text is checked against the alphabet, its
+    // padding and its unused bits before any byte comes out.
+    if (text.size() % 4 != 0)
         return std::nullopt;
-    // The decoder stops quietly at the first foreign character; strictness
-    // means the whole text was consumed.
-    if (end != text.data() + text.size())
+    size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=')
+        ++padding;
+    const size_t digits = text.size() - padding;
+    std::vector<unsigned char> out;
+    out.reserve(digits * 3 / 4);
+    uint32_t bits = 0;
+    int bitCount = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        const int v = base64Value(static_cast<unsigned char>(text[i]));
+        if (v < 0)
+            return std::nullopt;
+        bits = (bits << 6) | static_cast<uint32_t>(v);
+        bitCount += 6;
+        if (bitCount >= 8) {
+            bitCount -= 8;
+            out.push_back(static_cast<unsigned char>(bits >> bitCount));
+            bits &= (1u << bitCount) - 1;
+        }
+    }
+    // One "=" leaves two unused bits, two leave four; canonical text has them 0.
+    if (bits != 0)
         return std::nullopt;
-    out.resize(length);
     return out;
 }
 

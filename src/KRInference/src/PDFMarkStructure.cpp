@@ -440,6 +440,134 @@ bool hasKey(QByteArrayView dict, QByteArrayView key) {
     throw PDFMark::StructureError();
 }
 
+// The file's own token rules, not Unicode's: what separates the numbers and
+// keywords of object headers and cross-reference tables.
+bool isPdfWhitespace(char c) {
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+bool isPdfDelimiter(char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+// Skips white space and comments.
+qsizetype skipPdfSpace(QByteArrayView s, qsizetype i) {
+    while (i < s.size()) {
+        if (isPdfWhitespace(s[i])) {
+            ++i;
+        } else if (s[i] == '%') {
+            while (i < s.size() && s[i] != '\n' && s[i] != '\r')
+                ++i;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// The regular token at i (after space), moving i past it; empty at a
+// delimiter or the end.
+QByteArrayView nextToken(QByteArrayView s, qsizetype& i) {
+    i = skipPdfSpace(s, i);
+    const qsizetype b = i;
+    while (i < s.size() && !isPdfWhitespace(s[i]) && !isPdfDelimiter(s[i]))
+        ++i;
+    return s.sliced(b, i - b);
+}
+
+std::optional<std::int64_t> unsignedToken(QByteArrayView token) {
+    if (token.isEmpty() || skipDigits(token, 0) != token.size())
+        return std::nullopt;
+    return digitsValue(token);
+}
+
+// Where the dictionary of the object `ref` begins, when `at` holds that
+// object's header "<number> <generation> obj" (white space before it is
+// allowed). A cross-reference offset that points anywhere else (into another
+// object, into "endobj", at the file's header) gives nothing: copying whatever
+// dictionary comes next would make a catalog without pages.
+std::optional<qsizetype> objectDictionaryStart(QByteArrayView file, qsizetype at,
+                                               PDFMark::Reference ref) {
+    qsizetype i = at;
+    while (i < file.size() && isPdfWhitespace(file[i]))
+        ++i;
+    const qsizetype numberEnd = skipDigits(file, i);
+    if (digitsValue(file.sliced(i, numberEnd - i)) != ref.number)
+        return std::nullopt;
+    i = numberEnd;
+    if (i >= file.size() || !isPdfWhitespace(file[i]))
+        return std::nullopt;
+    while (i < file.size() && isPdfWhitespace(file[i]))
+        ++i;
+    const qsizetype generationEnd = skipDigits(file, i);
+    if (digitsValue(file.sliced(i, generationEnd - i)) != ref.generation)
+        return std::nullopt;
+    i = generationEnd;
+    if (i >= file.size() || !isPdfWhitespace(file[i]))
+        return std::nullopt;
+    while (i < file.size() && isPdfWhitespace(file[i]))
+        ++i;
+    if (!file.sliced(i).startsWith("obj"))
+        return std::nullopt;
+    i += 3;
+    if (i < file.size() && !isPdfWhitespace(file[i]) && !isPdfDelimiter(file[i]))
+        return std::nullopt;
+    i = skipPdfSpace(file, i);
+    if (!file.sliced(i).startsWith("<<"))
+        return std::nullopt;
+    return i;
+}
+
+// The trailer dictionary of the classic cross-reference section at `at`, when
+// the section reads as one: "xref", subsections of a first object number and a
+// count each followed by that many entries "<offset> <generation> n|f", then
+// "trailer" and a balanced dictionary.
+std::optional<QByteArray> sectionTrailer(QByteArrayView file, qsizetype at) {
+    if (!file.sliced(at).startsWith("xref"))
+        return std::nullopt;
+    qsizetype i = at + 4;
+    for (;;) {
+        i = skipPdfSpace(file, i);
+        if (file.sliced(i).startsWith("trailer"))
+            return PDFMark::dictionary(i + 7, file);
+        const auto first = unsignedToken(nextToken(file, i));
+        const auto count = unsignedToken(nextToken(file, i));
+        if (!first || !count)
+            return std::nullopt;
+        for (std::int64_t k = 0; k < *count; ++k) {
+            const bool offset = unsignedToken(nextToken(file, i)).has_value();
+            const bool generation = unsignedToken(nextToken(file, i)).has_value();
+            const QByteArrayView kind = nextToken(file, i);
+            if (!offset || !generation ||
+                (kind != QByteArrayView("n") && kind != QByteArrayView("f")))
+                return std::nullopt;
+        }
+    }
+}
+
+// Whether every section from `xref` on, following /Prev, reads. The update's
+// trailer points back to the newest one, so a reader of the marked file walks
+// this chain; one that does not lead to readable sections (an offset into the
+// body, past the end, back to a section already read) would leave the marked
+// file unreadable even where the original could be repaired.
+bool sectionChainReads(std::int64_t xref, QByteArrayView file) {
+    std::unordered_set<std::int64_t> visited;
+    for (std::int64_t current = xref;;) {
+        if (current < 0 || current >= file.size() || !visited.insert(current).second)
+            return false;
+        const auto trailer = sectionTrailer(file, static_cast<qsizetype>(current));
+        if (!trailer)
+            return false;
+        if (!hasKey(*trailer, "/Prev"))
+            return true;
+        const auto prev = PDFMark::integerEntry("Prev", *trailer);
+        if (!prev)
+            return false;
+        current = *prev;
+    }
+}
+
 } // namespace
 
 QByteArray PDFMark::appending(const QByteArray& packet, const QByteArray& pdf) {
@@ -462,13 +590,16 @@ QByteArray PDFMark::appending(const QByteArray& packet, const QByteArray& pdf) {
     const auto root = reference("Root", *trailerDict);
     if (!size || !root)
         unreadable();
+    if (!sectionChainReads(*x, file))
+        unreadable();
     const auto catalogOffset = offset(root->number, *x, file);
     if (!catalogOffset || *catalogOffset < 0 || *catalogOffset > file.size())
         unreadable();
-    const qsizetype obj = file.indexOf("obj", static_cast<qsizetype>(*catalogOffset));
-    if (obj < 0)
+    const auto catalogStart =
+        objectDictionaryStart(file, static_cast<qsizetype>(*catalogOffset), *root);
+    if (!catalogStart)
         unreadable();
-    const auto catalog = dictionary(obj + 3, file);
+    const auto catalog = dictionary(*catalogStart, file);
     if (!catalog)
         unreadable();
     const auto info = reference("Info", *trailerDict);

@@ -39,17 +39,14 @@ struct Graphemes {
     std::vector<qsizetype> bounds;
 };
 
-bool isSpaceOrTab(QChar c) {
+// Only the ASCII space and the tab; a no-break or ideographic space stays as
+// text.
+bool isAsciiSpaceOrTab(QChar c) {
     return c == u' ' || c == u'\t';
 }
 
 QString trimmedSpacesAndTabs(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && isSpaceOrTab(s[b]))
-        ++b;
-    while (e > b && isSpaceOrTab(s[e - 1]))
-        --e;
-    return s.mid(b, e - b);
+    return kr::text::trimmedWhere(s, isAsciiSpaceOrTab);
 }
 
 // Removes whole characters from both ends while they are in the set.

@@ -151,6 +151,17 @@ TEST(AIMarkReport, SignedReportVerifiesUntilAFieldChanges) {
         copy.signature = sig;
         EXPECT_FALSE(AIMarkDetection::verify(copy, key)) << sig;
     }
+    // A byte >= 0x80 in place of a "/" of the signature text.
+    auto slashed = signed_;
+    for (int i = 0; slashed.signature.find('/') == std::string::npos; ++i) {
+        Report r = pdfReport();
+        r.fileName += std::to_string(i);
+        slashed = AIMarkDetection::sign(r, seed);
+    }
+    ASSERT_TRUE(AIMarkDetection::verify(slashed, key));
+    slashed.signature[slashed.signature.find('/')] = '\xC0';
+    EXPECT_FALSE(AIMarkDetection::verify(slashed, key));
+
     auto shortKey = key;
     shortKey.pop_back();
     EXPECT_FALSE(AIMarkDetection::verify(signed_, shortKey));

@@ -12,6 +12,7 @@ TEST(MarkKeys, Base64IsDecodedStrictly) {
     struct Case {
         const char* text;
         std::optional<std::vector<unsigned char>> bytes;
+        size_t length = std::char_traits<char>::length(text);
     };
     using V = std::vector<unsigned char>;
     const std::vector<Case> cases = {
@@ -26,9 +27,17 @@ TEST(MarkKeys, Base64IsDecodedStrictly) {
         {" AA==", std::nullopt},
         {"A A==", std::nullopt},
         {"-_8=", std::nullopt}, // URL-safe alphabet
+        // Bytes >= 0x80 in place of "/": a lenient decoder reads them as "/".
+        {"\x80+8=", std::nullopt},
+        {"\xff+8=", std::nullopt},
+        {"AAA\xc0", std::nullopt},
+        {"AA=A", std::nullopt},
+        {"A===", std::nullopt},
+        {"====", std::nullopt},
+        {"AAA\0", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(crypto::decodeBase64(c.text), c.bytes) << c.text;
+        EXPECT_EQ(crypto::decodeBase64(std::string_view(c.text, c.length)), c.bytes) << c.text;
     const kr::Ed25519Seed seed = kr::test::randomSeed();
     EXPECT_EQ(crypto::base64(seed).size(), 44u);
     EXPECT_EQ(crypto::decodeBase64(crypto::base64(seed)), V(seed.begin(), seed.end()));
@@ -94,6 +103,24 @@ TEST(MarkKeys, KeyFilesAreParsed) {
         MarkKeys::setFiles(f);
         EXPECT_EQ(MarkKeys::watermarkKey(), c.key) << c.text;
     }
+
+    // A key text with a byte >= 0x80 in place of one of its "/" is no key.
+    QByteArray seedText = QByteArray::fromStdString(crypto::base64(seedA));
+    kr::Ed25519Seed slashed = seedA;
+    while (!seedText.contains('/')) {
+        slashed = kr::test::randomSeed();
+        seedText = QByteArray::fromStdString(crypto::base64(slashed));
+    }
+    const QByteArray pkSlashed =
+        QByteArray::fromStdString(crypto::base64(crypto::publicKey(slashed)));
+    f = {};
+    f.publishedKeys = files.write("published", "pdf-statement 1 " + pkSlashed + "\n");
+    f.pdfSigningKey = files.write("seed", seedText);
+    MarkKeys::setFiles(f);
+    ASSERT_TRUE(MarkKeys::pdfSigningKey(1));
+    f.pdfSigningKey = files.write("seed", QByteArray(seedText).replace('/', '\xC0'));
+    MarkKeys::setFiles(f);
+    EXPECT_FALSE(MarkKeys::pdfSigningKey(1));
 
     MarkKeys::setFiles({});
     EXPECT_FALSE(MarkKeys::pdfSigningKey(1));

@@ -255,6 +255,125 @@ TEST(PDFMarkStructure, UnreadableStructures) {
         EXPECT_THROW(PDFMark::appending("p", file), PDFMark::StructureError) << name;
 }
 
+namespace {
+
+// The cross-reference entry of `object` moved by `delta` bytes.
+QByteArray withEntryMoved(QByteArray pdf, qsizetype delta, int object = 1) {
+    const qsizetype entries = pdf.indexOf('\n', pdf.lastIndexOf("xref\n0 ") + 5) + 1;
+    const qsizetype entry = entries + 20 * object;
+    const qsizetype offset = pdf.mid(entry, 10).toLongLong();
+    pdf.replace(entry, 10, QByteArray::number(offset + delta).rightJustified(10, '0'));
+    return pdf;
+}
+
+} // namespace
+
+// The object at the catalog's offset must be the catalog: "R G obj" with the
+// /Root reference's own number and generation. Anything else would copy some
+// other object's dictionary as the new catalog, and the marked file would lose
+// its pages.
+TEST(PDFMarkStructure, CatalogOffsetMustHoldTheCatalogsHeader) {
+    const QByteArray threeObjects = classicPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                "<< /Type /Page /Parent 2 0 R >>"});
+    QByteArray zeroOffsets = threeObjects;
+    for (qsizetype p = zeroOffsets.indexOf(" 00000 n "); p >= 0;
+         p = zeroOffsets.indexOf(" 00000 n ", p + 1))
+        zeroOffsets.replace(p - 10, 10, "0000000000");
+    QByteArray otherGeneration = threeObjects;
+    otherGeneration.replace("/Root 1 0 R", "/Root 1 1 R");
+    QByteArray otherNumber = threeObjects;
+    otherNumber.replace("1 0 obj", "7 0 obj");
+    QByteArray glued = threeObjects;
+    glued.replace("1 0 obj", "1 0obj");
+    QByteArray notADictionary = classicPdf({"42", "<< /Type /Catalog /Pages 2 0 R >>"});
+    struct Case {
+        const char* name;
+        QByteArray file;
+        bool readable;
+    };
+    const std::vector<Case> cases = {
+        {"as written", threeObjects, true},
+        {"entry 8 bytes too far (inside the catalog)", withEntryMoved(threeObjects, 8), false},
+        {"entry on the \"obj\" of the header", withEntryMoved(threeObjects, 4), false},
+        {"entry on the line break before the header", withEntryMoved(threeObjects, -1), true},
+        {"entry on the previous object's \"endobj\"",
+         withEntryMoved(classicPdf({"<< /Type /Pages >>", "<< /Type /Catalog /Pages 1 0 R >>"}, {})
+                            .replace("/Root 1 0 R", "/Root 2 0 R"),
+                        -7, 2),
+         false},
+        {"every offset 0, as in a first pass of linearization", zeroOffsets, false},
+        {"generation differs from /Root", otherGeneration, false},
+        {"number differs from /Root", otherNumber, false},
+        {"no space before \"obj\"", glued, false},
+        {"catalog is not a dictionary", notADictionary, false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray out = appendOrEmpty("p", c.file);
+        EXPECT_EQ(!out.isEmpty(), c.readable) << c.name;
+        if (!out.isEmpty()) {
+            EXPECT_TRUE(update(c.file, out).contains("<<  /Type /Catalog /Pages 2 0 R  /Metadata"))
+                << c.name;
+        }
+    }
+}
+
+// Every section the update's /Prev leads to must read: readers of the marked
+// file walk the whole chain.
+TEST(PDFMarkStructure, BrokenPrevChainIsUnreadable) {
+    const QByteArray pdf = classicPdf(onePageObjects());
+    const qsizetype first = *PDFMark::integer(pdf.lastIndexOf("startxref") + 9, pdf);
+    // A newest section that lists the catalog itself, so that the lookup never
+    // needs the older sections.
+    const auto updateWithPrev = [&](const QByteArray& prev, QByteArray out = {}) {
+        if (out.isEmpty())
+            out = pdf;
+        const qsizetype catalog = out.indexOf("1 0 obj");
+        const qsizetype y = out.size();
+        out += "xref\n1 1\n" + QByteArray::number(catalog).rightJustified(10, '0') +
+               " 00000 n \ntrailer\n<< /Size 5 /Root 1 0 R" + prev + " >>\nstartxref\n" +
+               QByteArray::number(y) + "\n%%EOF\n";
+        return out;
+    };
+    const QByteArray toFirst = " /Prev " + QByteArray::number(first);
+    QByteArray damagedOlder = pdf;
+    damagedOlder.replace(first + 5, 3, "0 X"); // "0 5" -> "0 X"
+    damagedOlder = updateWithPrev(toFirst, damagedOlder);
+    QByteArray shortOlder = pdf;
+    shortOlder.replace(first, 8, "xref\n0 9");
+    shortOlder = updateWithPrev(toFirst, shortOlder);
+    // The older trailer names its own section as /Prev; the offsets before it
+    // stay as they are.
+    QByteArray olderLoops = pdf;
+    olderLoops.replace("/Root 1 0 R >>", "/Root 1 0 R" + toFirst + " >>");
+    olderLoops = updateWithPrev(toFirst, olderLoops);
+    ASSERT_EQ(olderLoops.indexOf("xref"), first);
+    struct Case {
+        const char* name;
+        QByteArray file;
+        bool readable;
+    };
+    const std::vector<Case> cases = {
+        {"no /Prev", updateWithPrev(""), true},
+        {"/Prev to the older section", updateWithPrev(toFirst), true},
+        {"/Prev into the body", updateWithPrev(" /Prev 20"), false},
+        {"/Prev 0", updateWithPrev(" /Prev 0"), false},
+        {"/Prev past the end", updateWithPrev(" /Prev 99999999"), false},
+        {"/Prev is a reference", updateWithPrev(" /Prev 3 0 R"), false},
+        {"/Prev is a name", updateWithPrev(" /Prev /None"), false},
+        {"/Prev to itself", updateWithPrev(" /Prev " + QByteArray::number(pdf.size())), false},
+        {"older section's entry damaged", damagedOlder, false},
+        {"older section has fewer entries than its count", shortOlder, false},
+        {"older section's /Prev loops back to it", olderLoops, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!appendOrEmpty("p", c.file).isEmpty(), c.readable) << c.name;
+    // The classic table at the newest offset must read as well.
+    QByteArray damagedNewest = pdf;
+    damagedNewest.replace(first, 8, "xref\n0 Z");
+    EXPECT_THROW(PDFMark::appending("p", damagedNewest), PDFMark::StructureError);
+}
+
 // Seeded random mutations of a marked file: the parser must neither crash nor
 // read out of bounds (the sanitizer build checks the latter).
 TEST(PDFMarkStructure, FuzzSmokeOfMutatedFiles) {
@@ -297,9 +416,11 @@ TEST(PDFMarkStructure, FuzzSmokeOfMutatedFiles) {
 
 TEST(PDFMarkStructure, CrossReferenceWindowIsOneMebibyte) {
     // 60,000 entries of 20 bytes: entry 1,000 lies inside the first 1,048,576
-    // bytes of the section, entry 55,000 beyond them.
+    // bytes of the section, entry 55,000 beyond them. Every entry points at
+    // the one object, numbered as the catalog.
     const auto file = [](int root) {
-        QByteArray pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+        QByteArray pdf =
+            "%PDF-1.4\n" + QByteArray::number(root) + " 0 obj\n<< /Type /Catalog >>\nendobj\n";
         const qsizetype xref = pdf.size();
         pdf += "xref\n0 60000\n0000000000 65535 f \n";
         for (int i = 1; i < 60000; ++i)
@@ -308,8 +429,8 @@ TEST(PDFMarkStructure, CrossReferenceWindowIsOneMebibyte) {
                " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
         return pdf;
     };
-    EXPECT_EQ(PDFMark::offset(1000, 45, file(1000)), 9);
-    EXPECT_EQ(PDFMark::offset(55000, 45, file(55000)), std::nullopt);
+    EXPECT_EQ(PDFMark::offset(1000, file(1000).indexOf("xref"), file(1000)), 9);
+    EXPECT_EQ(PDFMark::offset(55000, file(55000).indexOf("xref"), file(55000)), std::nullopt);
     EXPECT_FALSE(appendOrEmpty("p", file(1000)).isEmpty());
     EXPECT_THROW(PDFMark::appending("p", file(55000)), PDFMark::StructureError);
 }

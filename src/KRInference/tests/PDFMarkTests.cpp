@@ -128,6 +128,22 @@ TEST(PDFMark, SignatureTextIsDecodedStrictly) {
     QByteArray spaced = out;
     spaced[r.begin + 10] = ' ';
     EXPECT_FALSE(PDFMark::verify(spaced)->isValid);
+
+    // A byte >= 0x80 in place of a "/" of the signature: a lenient decoder
+    // reads it as "/" and the statement would still verify.
+    QByteArray slashed = out;
+    for (int second = 0; !slashed.mid(r.begin, 88).contains('/'); ++second)
+        slashed = PDFMark::sign(samplePdf(), Content::briefing,
+                                Date::fromUnixSeconds(signingTime.unixSeconds() + second));
+    ASSERT_TRUE(PDFMark::verify(slashed)->isValid);
+    const qsizetype slash = slashed.indexOf('/', r.begin);
+    for (const char high : {'\x80', '\xAF', '\xC0', '\xFF'}) {
+        QByteArray bad = slashed;
+        bad[slash] = high;
+        const auto v = PDFMark::verify(bad);
+        ASSERT_TRUE(v);
+        EXPECT_FALSE(v->isValid) << int(static_cast<unsigned char>(high));
+    }
 }
 
 TEST(PDFMark, StatementFieldsAsRead) {

@@ -416,28 +416,3 @@ TEST(OutputLanguage, SpokenCodeFirstThenTheTranscript) {
             << c.spoken.value_or(QStringLiteral("-")).toStdString();
     }
 }
-
-TEST(TranslationLanguageMatching, Table) {
-    const struct {
-        std::optional<QString> code;
-        const char* expected;
-    } cases[] = {
-        {std::nullopt, ""},
-        {QString(), ""},
-        {QStringLiteral("xx"), ""},
-        {QStringLiteral("EN"), "en"},
-        {QStringLiteral("en-US"), "en"},
-        {QStringLiteral("ZH-HANT"), "zh-Hant"},
-        {QStringLiteral("zh"), "zh-Hans"},
-        {QStringLiteral("zh-TW"), "zh-Hans"},
-        {QStringLiteral("zh-Hant-TW"), "zh-Hans"},
-        {QStringLiteral("pt"), "pt-BR"},
-        {QStringLiteral("pt-PT"), "pt-BR"},
-        {QStringLiteral("nb-NO"), ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(TranslationLanguage::matching(c.code).identifier(),
-                  QString::fromLatin1(c.expected))
-            << c.code.value_or(QStringLiteral("-")).toStdString();
-    }
-}

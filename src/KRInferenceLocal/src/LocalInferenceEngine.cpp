@@ -173,6 +173,8 @@ void LocalInferenceEngine::State::reply(Request& request,
     if (request.sampling == Sampling::compressive && watermark)
         processor = std::make_shared<local::Watermarking>(processor, *watermark, temperature);
 
+    const float sampledTemperature =
+        request.sampling == Sampling::faithful && options.greedyFaithful ? 0.0f : temperature;
     neural::TokenIteratorOptions iteratorOptions;
     iteratorOptions.prefillStep = local::prefillStep;
     iteratorOptions.maxTokens = request.maxTokens;
@@ -186,7 +188,7 @@ void LocalInferenceEngine::State::reply(Request& request,
     const int offsetBefore = cache->offset();
     const std::size_t restCount = rest.size();
     neural::TokenIterator iterator(lm, *cache, std::move(rest), processor.get(),
-                                   neural::TemperatureSampler(temperature, options.seed),
+                                   neural::TemperatureSampler(sampledTemperature, options.seed),
                                    std::move(iteratorOptions));
     neural::StreamingDetokenizer detokenizer(tok, true);
     auto countFed = [&] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TinyModels.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -36,40 +38,15 @@ inline const std::string& byteKey(unsigned char b) {
     return table[b];
 }
 
-// A directory under the system temp folder, removed with the object.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("krneural-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
+// The shared scratch folder and tool runner of KRNeuralTestSupport.
+using TempDir = kr::test::ScratchFolder;
+using kr::test::runTool;
 
-private:
-    std::filesystem::path path_;
-};
-
-inline int runTool(const std::string& script, const std::string& arguments) {
-    const std::string command =
-        std::string("'") + KR_PYTHON + "' '" + KR_TOOLS_DIR + "/" + script + "' " + arguments;
-    return std::system(command.c_str());
-}
-
-// Writes a tiny model with make_tiny_model.py; `arguments` selects the variant.
+// Writes a tiny model into `dir`/`name`; `arguments` selects the variant.
 inline std::filesystem::path makeTinyModel(const TempDir& dir, const std::string& arguments,
                                            const std::string& name = "model") {
     const auto folder = dir.path() / name;
-    const int status =
-        runTool("make_tiny_model.py", "--out '" + folder.string() + "' " + arguments);
-    EXPECT_EQ(status, 0) << "make_tiny_model.py " << arguments;
+    EXPECT_TRUE(kr::test::writeTinyModel(folder, arguments)) << "make_tiny_model.py " << arguments;
     return folder;
 }
 

@@ -1,14 +1,13 @@
 #include "NeuralTestSupport.h"
+#include "tokenizer/Pipeline.h"
 
 #include <KRNeural/Tokenizer.h>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 using namespace kr::neural;
 using kr::neural::testing::byteKey;
@@ -96,24 +95,6 @@ TokenizerErrorCode errorOf(const std::function<void()>& action) {
     ADD_FAILURE() << "no TokenizerError thrown";
     return TokenizerErrorCode::EncodingFailed;
 }
-
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("kr-tokenizer-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-    void write(const std::string& name, const std::string& content) const {
-        std::ofstream(path_ / name, std::ios::binary) << content;
-    }
-
-private:
-    static inline int counter_ = 0;
-    std::filesystem::path path_;
-};
 
 } // namespace
 
@@ -319,7 +300,7 @@ TEST(Tokenizer, ConfigSuppliesSpecialTokensAndChatTemplate) {
     const std::vector<ChatMessage> messages = {{"user", "hi"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        kr::test::ScratchFolder folder;
         folder.write("tokenizer.json", smallTokenizer({}).dump());
         if (!c.config.is_null()) {
             folder.write("tokenizer_config.json", c.config.dump());
@@ -338,6 +319,42 @@ TEST(Tokenizer, ConfigSuppliesSpecialTokensAndChatTemplate) {
         EXPECT_FALSE(tokenizer.bosTokenId());
         EXPECT_EQ(tokenizer.decode(tokenizer.applyChatTemplate(messages), false),
                   "<|im_start|>user\nhi<|im_end|>\n<|im_start|>assistant\n");
+    }
+}
+
+// Split patterns read \s as the reference tokenizers do, as the Unicode
+// White_Space property: U+180E left it in Unicode 6.3, while no-break, line
+// and ideographic spaces are in it.
+TEST(Tokenizer, SplitPatternsTakeWhiteSpaceFromUnicodeAsItIsNow) {
+    const struct {
+        const char* name;
+        std::string_view pattern;
+        std::string text;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"U+180E is no space: it joins the punctuation after it",
+         tokenizer::byteLevelPattern,
+         "a\u180E\u180E!",
+         {"a", "\u180E\u180E!"}},
+        {"a no-break space is a space",
+         tokenizer::byteLevelPattern,
+         "a\u00A0\u00A0b",
+         {"a", "\u00A0", "\u00A0", "b"}},
+        {"so are line and ideographic spaces",
+         tokenizer::byteLevelPattern,
+         "a\u2028\u3000b",
+         {"a", "\u2028", "\u3000", "b"}},
+        {"\\S and classes follow the same rule",
+         R"(\S+|[\s]+)",
+         "a\u180Eb \u180E",
+         {"a\u180Eb", " ", "\u180E"}},
+        {"an escaped backslash before s is a literal", R"(\\s)", "x\\sy", {"x", "\\s", "y"}},
+        {"quoted text is a literal", R"(\Q\s\E)", "x\\s y", {"x", "\\s", " y"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> pieces;
+        tokenizer::SplitPattern(c.pattern).splitIsolated(c.text, pieces);
+        EXPECT_EQ(pieces, c.pieces) << c.name;
     }
 }
 

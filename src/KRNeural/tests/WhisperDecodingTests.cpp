@@ -1,105 +1,15 @@
-#include <KRNeural/TokenizerWhisper.h>
-#include <KRNeural/WhisperRecognizer.h>
+#include "WhisperScript.h"
+
 #include <cmath>
-#include <functional>
 #include <gtest/gtest.h>
-#include <map>
 
 // The decoding loop's rules, driven by a scripted logit source so that every
 // path (timestamp grammar, fallback, silence, seeking) is reached on purpose.
 
 using namespace kr::neural;
+using namespace kr::test::whisper;
 
 namespace {
-
-const std::filesystem::path whisperTokenizer =
-    KR_FIXTURES_DIR "/tokenizers/whisper/hf-whisper-tiny";
-
-const Tokenizer& tokenizer() {
-    static const Tokenizer t = Tokenizer::loadFromFolder(whisperTokenizer);
-    return t;
-}
-const WhisperSpecialTokens& sp() {
-    static const WhisperSpecialTokens s = WhisperSpecialTokens::read(tokenizer());
-    return s;
-}
-TokenId ts(double seconds) {
-    return sp().timestampBegin + static_cast<TokenId>(seconds / 0.02 + 0.5);
-}
-std::vector<TokenId> words(const std::string& text) {
-    return tokenizer().encode(text, false);
-}
-
-// What the script answers in one attempt of one window.
-struct Plan {
-    std::vector<TokenId> tokens; // then end-of-text
-    float noSpeechLogit = -30;   // at the start-of-transcript position
-    // Competitors level with the planned token (minus a hair): a flat,
-    // unsure distribution.
-    int spread = 0;
-    int spreadFirstOnly = 0;
-};
-
-class ScriptedSource : public WhisperLogitSource {
-public:
-    // (window start in mel frames, attempt index) -> plan
-    std::function<Plan(std::int64_t, int)> script;
-    std::vector<std::int64_t> windows;
-    std::map<std::int64_t, int> attempts;
-    std::vector<std::vector<TokenId>> sampledPerAttempt;
-
-    void beginWindow(const float*, std::size_t, std::int64_t seekFrames) override {
-        seek_ = seekFrames;
-        windows.push_back(seekFrames);
-        attempts[seekFrames] = -1;
-    }
-    void resetSequence() override {
-        ++attempts[seek_];
-        fed_.clear();
-        sampledPerAttempt.emplace_back();
-    }
-    std::vector<float> feed(TokenId token) override {
-        fed_.push_back(token);
-        if (fed_.size() > 3)
-            sampledPerAttempt.back().push_back(token);
-        std::vector<float> logits(tokenizer().vocabularySize(), -30.0f);
-        const Plan plan = script(seek_, attempts[seek_]);
-        if (fed_.size() == 1) { // after start-of-transcript: language and silence
-            logits[*sp().languageToken("de")] = 5;
-            logits[*sp().languageToken("en")] = 4;
-            logits[sp().noSpeech] = plan.noSpeechLogit;
-            return logits;
-        }
-        if (fed_.size() < 3)
-            return logits;
-        const std::size_t index = fed_.size() - 3;
-        const TokenId target = index < plan.tokens.size() ? plan.tokens[index] : sp().endOfText;
-        logits[target] = 10;
-        const int spread = index == 0 && plan.spreadFirstOnly ? plan.spreadFirstOnly : plan.spread;
-        // The first token is a timestamp: its competitors are later ones.
-        const TokenId rivals = index == 0 ? target + 1 : 1000;
-        for (int i = 0; i < spread; ++i)
-            logits[rivals + i] = 9.999f;
-        return logits;
-    }
-
-private:
-    std::int64_t seek_ = 0;
-    std::vector<TokenId> fed_;
-};
-
-WhisperResult run(ScriptedSource& source, double seconds,
-                  const WhisperDecodingOptions& options = {}) {
-    std::vector<float> audio(static_cast<std::size_t>(seconds * 16000), 0.0f);
-    return decodeRecording(source, tokenizer(), sp(), audio.data(), audio.size(), options);
-}
-
-std::vector<TokenId> cat(std::initializer_list<std::vector<TokenId>> parts) {
-    std::vector<TokenId> out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 TEST(WhisperTimestampRules, MaskTheGrammar) {
     const TokenId text = words(" hi")[0];
@@ -125,13 +35,13 @@ TEST(WhisperTimestampRules, MaskTheGrammar) {
     for (const auto& c : cases) {
         std::vector<float> logits(tokenizer().vocabularySize(), 0.0f);
         // Time is possible everywhere but never more likely than text.
-        std::fill(logits.begin() + sp().timestampBegin, logits.end(), -10.0f);
+        std::fill(logits.begin() + specials().timestampBegin, logits.end(), -10.0f);
         logits[text] = 20; // text would win but for the grammar
-        applyTimestampRules(logits, c.sampled, sp());
+        applyTimestampRules(logits, c.sampled, specials());
         const bool textOk = std::isfinite(logits[text]);
-        const bool endOk = std::isfinite(logits[sp().endOfText]);
-        const bool timeOk = std::isfinite(logits[sp().timestampEnd]);
-        EXPECT_FALSE(std::isfinite(logits[sp().noTimestamps])) << c.name;
+        const bool endOk = std::isfinite(logits[specials().endOfText]);
+        const bool timeOk = std::isfinite(logits[specials().timestampEnd]);
+        EXPECT_FALSE(std::isfinite(logits[specials().noTimestamps])) << c.name;
         EXPECT_EQ(textOk, c.allowed == Any || c.allowed == TextOrEnd) << c.name;
         EXPECT_EQ(timeOk, c.allowed != TextOrEnd) << c.name;
         if (c.allowed != Time) {
@@ -139,7 +49,7 @@ TEST(WhisperTimestampRules, MaskTheGrammar) {
         }
         if (timeOk) {
             EXPECT_TRUE(std::isfinite(logits[c.firstAllowedTime])) << c.name;
-            if (c.firstAllowedTime > sp().timestampBegin) {
+            if (c.firstAllowedTime > specials().timestampBegin) {
                 EXPECT_FALSE(std::isfinite(logits[c.firstAllowedTime - 1])) << c.name;
             }
         }
@@ -153,7 +63,7 @@ TEST(WhisperTimestampRules, TimeWinsWhenItsTotalMassBeatsEveryTextToken) {
     for (TokenId t = ts(1.0); t < ts(2.0); ++t)
         logits[t] = 0; // each below the text token, together far above it
     const std::vector<TokenId> sampled = {ts(0), text};
-    applyTimestampRules(logits, sampled, sp());
+    applyTimestampRules(logits, sampled, specials());
     EXPECT_FALSE(std::isfinite(logits[text]));
     EXPECT_TRUE(std::isfinite(logits[ts(1.0)]));
 }
@@ -164,7 +74,7 @@ TEST(WhisperDecoding, SegmentsFromTimestampPairsWithTheDetectedLanguage) {
         return Plan{
             cat({{ts(0)}, words(" Hallo"), {ts(1.0), ts(1.0)}, words(" Welt."), {ts(2.5)}})};
     };
-    const auto result = run(source, 4.0);
+    const auto result = decode(source, 4.0);
     EXPECT_EQ(result.language, "de");
     ASSERT_EQ(result.segments.size(), 2u);
     EXPECT_EQ(result.segments[0].text, "<|0.00|> Hallo<|1.00|>");
@@ -180,7 +90,7 @@ TEST(WhisperDecoding, SegmentsFromTimestampPairsWithTheDetectedLanguage) {
     given.language = "en";
     ScriptedSource again;
     again.script = source.script;
-    EXPECT_EQ(run(again, 4.0, given).language, "en");
+    EXPECT_EQ(decode(again, 4.0, given).language, "en");
 }
 
 TEST(WhisperDecoding, FallbackTriggersAndSilenceSkips) {
@@ -218,7 +128,7 @@ TEST(WhisperDecoding, FallbackTriggersAndSilenceSkips) {
     for (const auto& c : cases) {
         ScriptedSource source;
         source.script = [&](std::int64_t, int attempt) { return attempt == 0 ? c.first : c.later; };
-        const auto result = run(source, 5.0);
+        const auto result = decode(source, 5.0);
         EXPECT_EQ(source.attempts[0] + 1, c.expectedAttempts) << c.name;
         EXPECT_EQ(!result.segments.empty(), c.expectSegments) << c.name;
         if (!result.segments.empty()) {
@@ -234,11 +144,11 @@ TEST(WhisperDecoding, SamplingAboveZeroDrawsFromTheTopFiveOnly) {
     source.script = [](std::int64_t, int) {
         return Plan{cat({{ts(0)}, words(" a b c d e f g h"), {ts(2.0)}}), -30, 300};
     };
-    run(source, 3.0);
+    decode(source, 3.0);
     ASSERT_EQ(source.sampledPerAttempt.size(), 6u);
     for (std::size_t a = 1; a < source.sampledPerAttempt.size(); ++a)
         for (TokenId t : source.sampledPerAttempt[a])
-            if (t < sp().endOfText && t >= 1000) {
+            if (t < specials().endOfText && t >= 1000) {
                 EXPECT_LT(t, 1000 + 4) << "attempt " << a; // ranks 2..5 are 1000..1003
             }
 }
@@ -252,7 +162,7 @@ TEST(WhisperDecoding, SampleLengthCapsAWindow) {
     WhisperDecodingOptions options;
     options.sampleLength = 30;
     options.compressionRatioThreshold.reset();
-    run(source, 2.0, options);
+    decode(source, 2.0, options);
     for (const auto& sampled : source.sampledPerAttempt)
         EXPECT_LE(sampled.size(), 30u);
 }
@@ -272,7 +182,7 @@ TEST(WhisperDecoding, SeeksThroughSeventySeconds) {
                              words(" cut")})};
         return Plan{cat({{ts(0)}, words(" end"), {ts(4)}})};
     };
-    const auto result = run(source, 70.0);
+    const auto result = decode(source, 70.0);
     EXPECT_EQ(source.windows, (std::vector<std::int64_t>{0, 2000, 4000, 6000}));
     std::vector<std::pair<float, float>> times;
     for (const auto& s : result.segments)
@@ -285,7 +195,7 @@ TEST(WhisperDecoding, SeeksThroughSeventySeconds) {
     whole.script = [](std::int64_t, int) {
         return Plan{cat({{ts(0)}, words(" one"), {ts(10), ts(10)}, words(" two"), {ts(29)}})};
     };
-    run(whole, 70.0);
+    decode(whole, 70.0);
     EXPECT_EQ(whole.windows, (std::vector<std::int64_t>{0, 3000, 6000}));
 }
 
@@ -297,7 +207,7 @@ TEST(WhisperDecoding, StopTokenEndsTheLoop) {
         return Plan{cat({{ts(0)}, words(" a"), {ts(1)}})};
     };
     std::vector<float> audio(16000 * 3, 0.0f);
-    EXPECT_THROW(decodeRecording(source, tokenizer(), sp(), audio.data(), audio.size(), {},
+    EXPECT_THROW(decodeRecording(source, tokenizer(), specials(), audio.data(), audio.size(), {},
                                  stop.get_token()),
                  WhisperCancelled);
 }

@@ -4,9 +4,11 @@
 #include "KRCore/AppFolders.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sqlite3.h>
 
 namespace kr {
 
@@ -121,38 +123,106 @@ Schema SchemaV1::makeSchema() {
 
 // --- ModelContainer ---
 
-void prepareStore(sqlite::Database& db, const Schema& schema,
-                  const std::vector<SchemaVersion>& migrationSchemas,
-                  const std::vector<MigrationStage>& migrationStages) {
+StoreState inspectStore(sqlite::Database& db, const Schema& schema,
+                        const std::vector<SchemaVersion>& migrationSchemas,
+                        const std::vector<MigrationStage>& migrationStages) {
     const int target = schema.version().storedValue();
     const int found = db.userVersion();
     if (found == target)
-        return;
+        return StoreState::current;
     if (found == 0) {
         sqlite::Statement count = db.prepare("SELECT count(*) FROM sqlite_schema");
         if (count.step() && count.columnInt(0) != 0)
-            throw ModelContainerError("the file holds tables of no known store version");
-        sqlite::Transaction tx(db);
-        for (const auto& sql : schema.creationStatements())
-            db.exec(sql.c_str());
-        db.setUserVersion(target);
-        tx.commit();
-        return;
+            throw ModelContainerError(StoreRefusal::foreignTables,
+                                      "the file holds tables of no known store version");
+        return StoreState::empty;
     }
     const bool known = std::any_of(migrationSchemas.begin(), migrationSchemas.end(),
                                    [&](SchemaVersion v) { return v.storedValue() == found; });
     if (known && !migrationStages.empty())
-        throw ModelContainerError("store migration is not supported yet");
-    throw ModelContainerError("the store has schema version " + std::to_string(found) +
-                              ", which this program does not know");
+        throw ModelContainerError(StoreRefusal::migrationUnsupported,
+                                  "store migration is not supported yet");
+    throw ModelContainerError(StoreRefusal::unknownVersion,
+                              "the store has schema version " + std::to_string(found) +
+                                  ", which this program does not know");
+}
+
+void checkIntegrity(sqlite::Database& db) {
+    sqlite::Statement st = db.prepare("PRAGMA quick_check");
+    const std::optional<QString> first = st.step() ? st.textIfText(0) : std::nullopt;
+    if (first != QStringLiteral("ok"))
+        throw ModelContainerError(StoreRefusal::damaged,
+                                  "the store is damaged: " +
+                                      first.value_or(QStringLiteral("no answer")).toStdString());
+}
+
+void prepareStore(sqlite::Database& db, const Schema& schema,
+                  const std::vector<SchemaVersion>& migrationSchemas,
+                  const std::vector<MigrationStage>& migrationStages) {
+    if (inspectStore(db, schema, migrationSchemas, migrationStages) == StoreState::current)
+        return;
+    sqlite::Transaction tx(db);
+    for (const auto& sql : schema.creationStatements())
+        db.exec(sql.c_str());
+    db.setUserVersion(schema.version().storedValue());
+    tx.commit();
 }
 
 namespace {
 
-sqlite::Database openStore(const ModelConfiguration& configuration) {
-    if (configuration.isStoredInMemoryOnly || !configuration.url)
-        return sqlite::Database::openInMemory();
-    return sqlite::Database::openFile(*configuration.url);
+bool isPrimaryCode(const sqlite::Error& e, int code) {
+    return (e.code() & 0xff) == code;
+}
+
+sqlite::Database openFileStore(const QString& path, const Schema& schema,
+                               const std::vector<SchemaVersion>& migrationSchemas,
+                               const std::vector<MigrationStage>& migrationStages) {
+    // An existing file is judged through a read-only connection, so a file that
+    // is refused keeps every byte, header and change counter included.
+    bool inspected = false;
+    if (QFileInfo(path).size() > 0) {
+        try {
+            sqlite::Database reader =
+                sqlite::Database::openFile(path, sqlite::Database::Mode::readOnly);
+            if (inspectStore(reader, schema, migrationSchemas, migrationStages) ==
+                StoreState::current)
+                checkIntegrity(reader);
+            inspected = true;
+        } catch (const sqlite::Error& e) {
+            // A journal left by an interrupted write can only be rolled back by
+            // a writer; that recovery is SQLite's own, and the file is judged
+            // after it, below.
+            if (!isPrimaryCode(e, SQLITE_READONLY))
+                throw;
+        }
+    }
+    sqlite::Database db = sqlite::Database::openFile(path);
+    const StoreState state = inspectStore(db, schema, migrationSchemas, migrationStages);
+    if (state == StoreState::current && !inspected)
+        checkIntegrity(db);
+    prepareStore(db, schema, migrationSchemas, migrationStages);
+    if (!db.isReadOnly())
+        db.enableWriteAheadLog();
+    return db;
+}
+
+sqlite::Database openStore(const Schema& schema, const std::vector<SchemaVersion>& migrationSchemas,
+                           const std::vector<MigrationStage>& migrationStages,
+                           const ModelConfiguration& configuration) {
+    if (configuration.isStoredInMemoryOnly || !configuration.url) {
+        sqlite::Database db = sqlite::Database::openInMemory();
+        prepareStore(db, schema, migrationSchemas, migrationStages);
+        return db;
+    }
+    try {
+        return openFileStore(*configuration.url, schema, migrationSchemas, migrationStages);
+    } catch (const sqlite::Error& e) {
+        // Damage that SQLite meets before the integrity check gets to run.
+        if (isPrimaryCode(e, SQLITE_CORRUPT))
+            throw ModelContainerError(StoreRefusal::damaged,
+                                      std::string("the store is damaged: ") + e.what());
+        throw;
+    }
 }
 
 } // namespace
@@ -160,9 +230,8 @@ sqlite::Database openStore(const ModelConfiguration& configuration) {
 ModelContainer::ModelContainer(const Schema& schema, std::vector<SchemaVersion> migrationSchemas,
                                std::vector<MigrationStage> migrationStages,
                                ModelConfiguration configuration)
-    : schema_(&schema), configurations_{configuration}, db_(openStore(configuration)) {
-    prepareStore(db_, schema, migrationSchemas, migrationStages);
-}
+    : schema_(&schema), configurations_{configuration},
+      db_(openStore(schema, migrationSchemas, migrationStages, configuration)) {}
 
 // --- ModelContext ---
 

@@ -24,9 +24,11 @@ constexpr const char* idInList = "id IN (SELECT value FROM json_each(?1))";
 
 ObjectSessionStore::ObjectSessionStore(const SessionModelContainer& container,
                                        std::optional<QString> recordingsDirectory,
-                                       QString modelIdentifier)
+                                       QString modelIdentifier,
+                                       std::optional<QString> sessionsDirectory)
     : container_(container.container), recordingsDirectory_(std::move(recordingsDirectory)),
-      modelIdentifier_(std::move(modelIdentifier)) {
+      modelIdentifier_(std::move(modelIdentifier)),
+      keptAsFiles_(std::move(sessionsDirectory), recordingsDirectory_) {
     const auto& configurations = container_->configurations();
     if (!configurations.empty() && !configurations.front().isStoredInMemoryOnly)
         storeURL_ = configurations.front().url;
@@ -106,9 +108,19 @@ void ObjectSessionStore::save(const Session& original) {
                                                          content, modelIdentifier_, m));
         m->setInsights(std::move(insights));
         context.save();
+        setLastWriteError(std::nullopt);
+        // A session once kept as a file stays current there too, so the file
+        // never holds an older version than the store.
+        if (keptAsFile_.contains(s.id()))
+            keptAsFiles_.save(s);
+        return;
     } catch (const std::exception&) {
         // A failed save leaves the stored session as it was.
     }
+    keptAsFiles_.save(s);
+    keptAsFile_.insert(s.id());
+    setLastWriteError(keptAsFiles_.lastWriteError() ? StoreWriteError::notWritten
+                                                    : StoreWriteError::keptAsFile);
 }
 
 void ObjectSessionStore::deleteSession(const QUuid& id) {
@@ -141,6 +153,7 @@ void ObjectSessionStore::removeRecordings(const std::vector<QString>& names) con
 }
 
 void ObjectSessionStore::deleteSessions(const QSet<QUuid>& ids) {
+    setLastWriteError(std::nullopt);
     if (ids.isEmpty())
         return;
     const QByteArray idJson = idList(ids);
@@ -182,10 +195,12 @@ void ObjectSessionStore::deleteSessions(const QSet<QUuid>& ids) {
         removeRecordings(doomed);
     } catch (const std::exception&) {
         // The rows stay, and so do their recordings.
+        setLastWriteError(StoreWriteError::notWritten);
     }
 }
 
 void ObjectSessionStore::setDeletedAt(std::optional<Date> date, const QSet<QUuid>& ids) {
+    setLastWriteError(std::nullopt);
     if (ids.isEmpty())
         return;
     const auto done = withColumns<bool>([&](sqlite::Database& db) {
@@ -211,6 +226,7 @@ void ObjectSessionStore::setDeletedAt(std::optional<Date> date, const QSet<QUuid
             m->setDeletedAt(date);
         context.save();
     } catch (const std::exception&) {
+        setLastWriteError(StoreWriteError::notWritten);
     }
 }
 

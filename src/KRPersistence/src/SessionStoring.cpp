@@ -19,20 +19,34 @@ std::optional<Session> SessionStoring::session(const QUuid& id) {
     return std::nullopt;
 }
 
+std::optional<StoreWriteError> worseWriteError(std::optional<StoreWriteError> a,
+                                               std::optional<StoreWriteError> b) {
+    if (a == StoreWriteError::notWritten || b == StoreWriteError::notWritten)
+        return StoreWriteError::notWritten;
+    return a ? a : b;
+}
+
 void SessionStoring::deleteSessions(const QSet<QUuid>& ids) {
-    for (const QUuid& id : ids)
+    std::optional<StoreWriteError> outcome;
+    for (const QUuid& id : ids) {
         deleteSession(id);
+        outcome = worseWriteError(outcome, lastWriteError());
+    }
+    setLastWriteError(outcome);
 }
 
 void SessionStoring::setDeletedAt(std::optional<Date> date, const QSet<QUuid>& ids) {
-    if (ids.isEmpty())
-        return;
-    for (Session& s : load()) {
-        if (!ids.contains(s.id()))
-            continue;
-        s.deletedAt = date;
-        save(s);
+    std::optional<StoreWriteError> outcome;
+    if (!ids.isEmpty()) {
+        for (Session& s : load()) {
+            if (!ids.contains(s.id()))
+                continue;
+            s.deletedAt = date;
+            save(s);
+            outcome = worseWriteError(outcome, lastWriteError());
+        }
     }
+    setLastWriteError(outcome);
 }
 
 } // namespace kr

@@ -156,13 +156,23 @@ std::optional<double> Statement::numberIfNumber(int column) const {
 
 Database Database::openFile(const QString& path, Mode mode) {
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
-                      (mode == Mode::readWriteCreate ? SQLITE_OPEN_CREATE : 0);
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case Mode::readWriteCreate:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case Mode::readWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case Mode::readOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    }
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     Database out(db);
     if (rc != SQLITE_OK)
         fail(db, rc);
-    out.configure(true);
+    out.configure();
     return out;
 }
 
@@ -173,20 +183,23 @@ Database Database::openInMemory() {
     Database out(db);
     if (rc != SQLITE_OK)
         fail(db, rc);
-    out.configure(false);
+    out.configure();
     return out;
 }
 
-void Database::configure(bool file) {
+void Database::configure() {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     exec("PRAGMA foreign_keys = ON");
-    if (file) {
-        // Reading the journal mode back also makes SQLite read the file header,
-        // so a file that is not a database fails here, at opening.
-        Statement st(db_, "PRAGMA journal_mode = WAL");
-        st.run();
-    }
+}
+
+void Database::enableWriteAheadLog() {
+    Statement st(db_, "PRAGMA journal_mode = WAL");
+    st.run();
+}
+
+bool Database::isReadOnly() const {
+    return sqlite3_db_readonly(db_, "main") == 1;
 }
 
 Database::~Database() {

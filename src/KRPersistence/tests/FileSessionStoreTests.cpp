@@ -4,9 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kr;
@@ -114,6 +118,114 @@ TEST_F(FileStoreTest, EqualDatesKeepListingOrderAndCopiesLoadAsSecondRecords) {
     store.deleteSession(id);
     EXPECT_EQ(store.load().size(), 1u);
     EXPECT_TRUE(QFile::exists(folder() + "/copy.json"));
+}
+
+TEST_F(FileStoreTest, OnlyRegularFilesWithinTheSizeCapAreRead) {
+    const QUuid id = newUuid(), linked = newUuid();
+    store.save(makeSession(id, 1, "plain"));
+    // A session file elsewhere, reached through a link: links are followed.
+    const QString elsewhere = tmp.path() + "/elsewhere.json";
+    ASSERT_TRUE(touch(elsewhere, makeSession(linked, 2, "linked").toJsonBytes()));
+    const auto symlink = [&](const QString& target, const QString& name) {
+        return ::symlink(QFile::encodeName(target).constData(),
+                         QFile::encodeName(folder() + '/' + name).constData()) == 0;
+    };
+    ASSERT_TRUE(symlink(elsewhere, "linked.json"));
+    // A pipe nobody writes to would block the reading for ever, a device
+    // would feed it without end, and a huge (sparse) file would exhaust memory.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder() + "/pipe.json").constData(), 0600), 0);
+    ASSERT_TRUE(symlink(QStringLiteral("/dev/zero"), "zero.json"));
+    ASSERT_TRUE(symlink(tmp.path() + "/nowhere", "dangling.json"));
+    {
+        QFile big(folder() + "/big.json");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(FileSessionStore::maxFileBytes + 1));
+    }
+
+    const auto loaded = store.load();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0].id(), linked);
+    EXPECT_EQ(loaded[1].id(), id);
+    std::vector<SkippedSessionFile> skipped = store.skippedFiles();
+    std::sort(skipped.begin(), skipped.end(),
+              [](const auto& a, const auto& b) { return a.fileName < b.fileName; });
+    EXPECT_EQ(skipped, (std::vector<SkippedSessionFile>{
+                           {"big.json", SessionFileProblem::tooLarge},
+                           {"dangling.json", SessionFileProblem::unreadable},
+                           {"pipe.json", SessionFileProblem::notARegularFile},
+                           {"zero.json", SessionFileProblem::notARegularFile},
+                       }));
+    // Nothing that was skipped is changed.
+    QFileInfo pipe(folder() + "/pipe.json");
+    EXPECT_EQ(QFileInfo(folder() + "/big.json").size(), FileSessionStore::maxFileBytes + 1);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe.filePath()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(FileStoreTest, ASessionIsRewrittenAndDeletedInTheFileItCameFrom) {
+    const QUuid renamed = newUuid(), flipped = newUuid(), copied = newUuid();
+    store.save(makeSession(renamed, 1, "renamed", "", QStringLiteral("renamed.wav")));
+    store.save(makeSession(flipped, 2, "flipped"));
+    store.save(makeSession(copied, 3, "copied"));
+    ASSERT_TRUE(touch(recordings() + "/renamed.wav"));
+    // A file renamed by hand, a file whose name lost a bit of its id, and a
+    // copy beside the original.
+    ASSERT_TRUE(QFile::rename(fileOf(renamed), folder() + "/My meeting.json"));
+    QString otherName = uuidText(flipped);
+    otherName[0] = otherName[0] == u'A' ? u'B' : u'A';
+    ASSERT_TRUE(QFile::rename(fileOf(flipped), folder() + '/' + otherName + ".json"));
+    ASSERT_TRUE(QFile::copy(fileOf(copied), folder() + "/copy of it.json"));
+    const QStringList before = entries();
+    ASSERT_EQ(store.summaries().size(), 4u);
+
+    store.setDeletedAt(Date{50}, {renamed, flipped, copied});
+    EXPECT_FALSE(store.lastWriteError());
+    EXPECT_EQ(entries(), before); // no second file for any of them
+    for (const auto& row : store.summaries())
+        EXPECT_EQ(row.deletedAt, Date{50});
+    Session back = *store.session(renamed);
+    back.title = QStringLiteral("renamed again");
+    store.save(back);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(FileSessionStore(folder(), recordings()).session(renamed)->title, back.title);
+
+    // The canonical file of a copied session is the one named after it.
+    store.deleteSessions({renamed, flipped, copied});
+    EXPECT_FALSE(store.lastWriteError());
+    EXPECT_EQ(entries(), QStringList{"copy of it.json"});
+    EXPECT_FALSE(QFile::exists(recordings() + "/renamed.wav"));
+    store.deleteSession(copied);
+    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_TRUE(store.load().empty());
+}
+
+TEST_F(FileStoreTest, AFileReplacedBehindTheStoresBackIsNotDeletedAsTheOldSession) {
+    const QUuid a = newUuid(), b = newUuid();
+    store.save(makeSession(a, 1, "a"));
+    ASSERT_EQ(store.load().size(), 1u);
+    // Another program puts a different session in the file afterwards.
+    ASSERT_TRUE(touch(fileOf(a), makeSession(b, 2, "b").toJsonBytes()));
+    store.deleteSession(a);
+    EXPECT_EQ(store.session(b)->title, QStringLiteral("b"));
+}
+
+TEST_F(FileStoreTest, FailedWritesAreReportedAndASuccessClearsTheReport) {
+    const QUuid id = newUuid();
+    // A file where the sessions folder should be: nothing can be written.
+    ASSERT_TRUE(touch(tmp.path() + "/blocked"));
+    FileSessionStore blocked(tmp.path() + "/blocked", recordings());
+    blocked.save(makeSession(id, 1));
+    EXPECT_EQ(blocked.lastWriteError(), StoreWriteError::notWritten);
+    Session infinite = makeSession(id, 1);
+    infinite.duration = std::numeric_limits<double>::infinity();
+    store.save(infinite); // made finite before writing, so it is saved
+    EXPECT_FALSE(store.lastWriteError());
+    blocked.deleteSession(newUuid()); // nothing to delete is no failure
+    EXPECT_FALSE(blocked.lastWriteError());
+    blocked.save(makeSession(id, 1));
+    blocked.setDeletedAt(Date{1}, {id});
+    EXPECT_FALSE(blocked.lastWriteError()); // no record matched, nothing to write
 }
 
 TEST(FileStoreDefaults, FoldersLieUnderTheDataFolder) {

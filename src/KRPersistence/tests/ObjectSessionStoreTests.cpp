@@ -1,9 +1,12 @@
+#include "KRPersistence/FileSessionStore.h"
 #include "KRPersistence/ObjectSessionStore.h"
 #include "StoreTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace kr;
 using kr::test::makeSession;
@@ -37,9 +40,11 @@ protected:
         st.run();
     }
 
+    QString sessions() const { return tmp.path() + "/Sessions"; }
+
     QTemporaryDir tmp;
     SessionModelContainer container{storePath(), false};
-    ObjectSessionStore store{container, recordings(), QStringLiteral("local")};
+    ObjectSessionStore store{container, recordings(), QStringLiteral("local"), sessions()};
 };
 
 } // namespace
@@ -184,4 +189,65 @@ TEST_F(ObjectStoreTest, ClearingTheDeletionDateWritesNullForMatchingRowsOnly) {
     EXPECT_EQ(
         scalar(db, "SELECT count(*) FROM Meeting WHERE deletedAt = 9 AND id = ?1", uuidText(b)), 1);
     EXPECT_EQ(scalar(db, "SELECT count(*) FROM Meeting"), 2);
+}
+
+TEST_F(ObjectStoreTest, ASessionTheStoreRefusesIsKeptAsASessionFileAndReported) {
+    const QUuid id = newUuid();
+    Session s = makeSession(id, 1, "first", "The transcript.");
+    store.save(s);
+    EXPECT_FALSE(store.lastWriteError());
+    EXPECT_FALSE(QDir(sessions()).exists());
+
+    auto db = raw();
+    db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON Meeting BEGIN SELECT RAISE(ABORT, 'no'); END");
+    s.transcript = QStringLiteral("The transcript, longer now.");
+    store.save(s);
+    EXPECT_EQ(store.lastWriteError(), StoreWriteError::keptAsFile);
+    FileSessionStore files(sessions(), recordings());
+    EXPECT_EQ(files.session(id), s);
+    EXPECT_EQ(store.session(id)->transcript, QStringLiteral("The transcript."));
+
+    // Once it takes writes again, the store and the file stay alike.
+    db.exec("DROP TRIGGER refuse");
+    s.title = QStringLiteral("second");
+    store.save(s);
+    EXPECT_FALSE(store.lastWriteError());
+    EXPECT_EQ(store.session(id), s);
+    EXPECT_EQ(files.session(id), s);
+}
+
+TEST_F(ObjectStoreTest, WritesThatReachNeitherTheStoreNorAFileAreReported) {
+    const QUuid id = newUuid();
+    store.save(makeSession(id, 1));
+    ASSERT_TRUE(touch(tmp.path() + "/blocked"));
+    ObjectSessionStore blocked(container, recordings(), QStringLiteral("local"),
+                               tmp.path() + "/blocked");
+    auto db = raw();
+    db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON Meeting BEGIN SELECT RAISE(ABORT, 'no'); END");
+    db.exec("CREATE TRIGGER keep BEFORE DELETE ON Meeting BEGIN SELECT RAISE(ABORT, 'no'); END");
+    blocked.save(makeSession(id, 1, "lost"));
+    EXPECT_EQ(blocked.lastWriteError(), StoreWriteError::notWritten);
+    blocked.setDeletedAt(Date{5}, {id});
+    EXPECT_EQ(blocked.lastWriteError(), StoreWriteError::notWritten);
+    EXPECT_FALSE(blocked.session(id)->deletedAt);
+    blocked.deleteSessions({id});
+    EXPECT_EQ(blocked.lastWriteError(), StoreWriteError::notWritten);
+    EXPECT_TRUE(blocked.session(id));
+    // Unknown sessions are no failure.
+    blocked.deleteSessions({newUuid()});
+    EXPECT_FALSE(blocked.lastWriteError());
+}
+
+TEST_F(ObjectStoreTest, AReadOnlyStoreFileOpensAndKeepsSavesAsFiles) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind the superuser";
+    store.save(makeSession(newUuid(), 1, "kept"));
+    ASSERT_TRUE(QFile::setPermissions(storePath(), QFileDevice::ReadOwner));
+    SessionModelContainer readOnly(storePath(), false);
+    ObjectSessionStore ro(readOnly, recordings(), QStringLiteral("local"), sessions());
+    EXPECT_EQ(ro.summaries().size(), 1u);
+    const Session s = makeSession(newUuid(), 2, "new");
+    ro.save(s);
+    EXPECT_EQ(ro.lastWriteError(), StoreWriteError::keptAsFile);
+    EXPECT_EQ(FileSessionStore(sessions(), recordings()).session(s.id()), s);
 }

@@ -283,3 +283,17 @@ TYPED_TEST(StoreConformance, NonFiniteNumbersNeverMakeASessionUnsavable) {
     EXPECT_EQ(back->paragraphStarts, (std::vector<double>{0.5, 0.5, 7}));
     EXPECT_EQ(back->transcript, s.transcript);
 }
+
+TYPED_TEST(StoreConformance, WritesThatReachTheStoreReportNoError) {
+    auto store = this->harness.open();
+    EXPECT_FALSE(store->lastWriteError());
+    const QUuid id = newUuid();
+    store->save(makeSession(id, 1));
+    EXPECT_FALSE(store->lastWriteError());
+    store->setDeletedAt(Date{2}, {id, newUuid()});
+    EXPECT_FALSE(store->lastWriteError());
+    store->deleteSessions({id, newUuid()});
+    EXPECT_FALSE(store->lastWriteError());
+    store->deleteSession(id);
+    EXPECT_FALSE(store->lastWriteError());
+}

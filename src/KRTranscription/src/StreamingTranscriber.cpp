@@ -1,7 +1,7 @@
 #include "KRTranscription/StreamingTranscriber.h"
 
 #include "KRCore/Cancellation.h"
-#include "KRTranscription/Futures.h"
+#include "KRCore/Futures.h"
 #include "KRTranscription/TranscriptJoin.h"
 
 #include <algorithm>
@@ -107,14 +107,13 @@ int StreamingTranscriber::backOffFactor(int failures) {
 
 QFuture<std::vector<TranscriptUpdate>>
 StreamingTranscriber::append(std::vector<float> samples, bool provisional, std::stop_token stop) {
-    return runOnExecutor(executor_,
-                         [this, samples = std::move(samples), provisional, stop]() mutable {
-                             return appendNow(std::move(samples), provisional, stop);
-                         });
+    return executor_.run([this, samples = std::move(samples), provisional, stop]() mutable {
+        return appendNow(std::move(samples), provisional, stop);
+    });
 }
 
 QFuture<std::optional<TranscriptUpdate>> StreamingTranscriber::finish(std::stop_token stop) {
-    return runOnExecutor(executor_, [this, stop] { return finishNow(stop); });
+    return executor_.run([this, stop] { return finishNow(stop); });
 }
 
 std::vector<TranscriptUpdate> StreamingTranscriber::appendNow(std::vector<float> samples,
@@ -301,8 +300,8 @@ StreamingTranscriber::Reading StreamingTranscriber::read(const LiveWindow& windo
         return reading;
     kr::throwIfCancelled(stop);
     const HeardAudio& heard = *window.heard;
-    std::vector<TranscriptSpan> raw = waitForResult(transcriber_->transcribe(heard.samples, stop));
-    reading.language = waitForResult(transcriber_->detectedLanguage());
+    std::vector<TranscriptSpan> raw = waitForAnswer(transcriber_->transcribe(heard.samples, stop));
+    reading.language = waitForAnswer(transcriber_->detectedLanguage());
     const bool sameLanguage =
         !reading.language || !settledLanguage_ || *reading.language == *settledLanguage_;
     const double heardSeconds = static_cast<double>(heard.samples.size()) / rate;

@@ -1,7 +1,7 @@
 #include "KRTranscription/TranscriptSpan.h"
 
+#include "KRCore/Futures.h"
 #include "KRCore/TextServices.h"
-#include "KRTranscription/Futures.h"
 #include "KRTranscription/Transcriber.h"
 
 namespace kr::transcription {

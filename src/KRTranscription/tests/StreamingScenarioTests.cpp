@@ -67,7 +67,7 @@ TEST(StreamingScenario, MinuteOfSpeechBecomesExactlyItsWords) {
         const QStringList committedBefore = wordsOf(transcript.text(committedThrough));
         EXPECT_GT(committedBefore.size(), 60);
 
-        const auto last = waitForResult(t->finish());
+        const auto last = kr::waitForResult(t->finish());
         ASSERT_TRUE(last);
         transcript.apply(*last);
         const QStringList words = wordsOf(transcript.text());
@@ -139,7 +139,7 @@ TEST(StreamingScenario, FailingRecognizerBacksOffAndGivesUpOnlyWhenLive) {
         }
 
         recognizer->failTranscriptions(nullptr, 0);
-        const auto last = waitForResult(t->finish());
+        const auto last = kr::waitForResult(t->finish());
         ASSERT_TRUE(last);
         TranscriptAccumulator transcript;
         transcript.apply(*last);

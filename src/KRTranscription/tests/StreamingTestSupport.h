@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KRTranscription/Futures.h"
+#include "KRCore/Futures.h"
 #include "KRTranscription/StreamingTranscriber.h"
 #include "ScriptedTranscriber.h"
 
@@ -18,7 +18,7 @@ struct StreamingTranscriberTestAccess {
 
     template <typename F>
     auto onActor(F f) {
-        return waitForResult(runOnExecutor(t.executor_, std::move(f)));
+        return kr::waitForResult(t.executor_.run(std::move(f)));
     }
 
     Frames droppedFrames() {
@@ -115,7 +115,7 @@ feed(kr::transcription::StreamingTranscriber& t, const std::vector<float>& sampl
         const size_t n = std::min(chunk, samples.size() - at);
         std::vector<float> piece(samples.begin() + static_cast<std::ptrdiff_t>(at),
                                  samples.begin() + static_cast<std::ptrdiff_t>(at + n));
-        auto updates = kr::transcription::waitForResult(t.append(std::move(piece), provisional));
+        auto updates = kr::waitForResult(t.append(std::move(piece), provisional));
         received += static_cast<std::int64_t>(n);
         if (afterAppend)
             afterAppend(received, std::move(updates));

@@ -29,7 +29,7 @@ std::unique_ptr<StreamingTranscriber> idleTranscriber(std::shared_ptr<Transcribe
 
 std::vector<TranscriptUpdate> append(StreamingTranscriber& t, std::vector<float> s,
                                      bool provisional = false, std::stop_token stop = {}) {
-    return waitForResult(t.append(std::move(s), provisional, stop));
+    return kr::waitForResult(t.append(std::move(s), provisional, stop));
 }
 
 QStringList textsOf(const std::vector<TranscriptSpan>& spans) {
@@ -697,11 +697,11 @@ TEST(StreamingTranscriber, RefineSkipRuleMovesTheCommittedPointOnlyMidStream) {
 TEST(StreamingTranscriber, FinishWithNothingUncommittedReadsNothing) {
     auto r = std::make_shared<ScriptedTranscriber>();
     auto t = liveTranscriber(r);
-    EXPECT_EQ(waitForResult(t->finish()), std::nullopt);
+    EXPECT_EQ(kr::waitForResult(t->finish()), std::nullopt);
     Access access{*t};
     append(*t, kr::test::voiced(16000));
     access.setCommittedEnd(1);
-    EXPECT_EQ(waitForResult(t->finish()), std::nullopt);
+    EXPECT_EQ(kr::waitForResult(t->finish()), std::nullopt);
     EXPECT_TRUE(r->transcriptions().empty());
 }
 
@@ -713,7 +713,7 @@ TEST(StreamingTranscriber, FinishCommitsEverythingIncludingTheLastWords) {
     auto speech = rampSpeech();
     speech.resize(200000); // 12.5 s: no refine yet
     append(*t, speech);
-    const auto update = waitForResult(t->finish());
+    const auto update = kr::waitForResult(t->finish());
     ASSERT_TRUE(update);
     EXPECT_EQ(update->replaceFromTime, 0);
     // s11 ends at 11.8 s, within the margin of the end: the final window commits it.
@@ -736,7 +736,7 @@ TEST(StreamingTranscriber, FinishReportsCommittedTextWithALaterFailure) {
             r->failTranscriptions(decoderFailure(), 1);
     });
     try {
-        waitForResult(t->finish());
+        kr::waitForResult(t->finish());
         FAIL() << "finish succeeded";
     } catch (const PartialFinishError& e) {
         EXPECT_EQ(e.committed.replaceFromTime, 0);
@@ -751,7 +751,7 @@ TEST(StreamingTranscriber, FinishReportsCommittedTextWithALaterFailure) {
     r2->failTranscriptions(decoderFailure());
     auto t2 = importTranscriber(r2);
     append(*t2, speech);
-    EXPECT_THROW(waitForResult(t2->finish()), TranscriptionError);
+    EXPECT_THROW(kr::waitForResult(t2->finish()), TranscriptionError);
 }
 
 // The recording session awaits the actor from the GUI thread; errors arrive as

@@ -1,10 +1,10 @@
 #include "KRCore/Cancellation.h"
-#include "KRCore/SerialExecutor.h"
-#include "KRTranscription/Futures.h"
+#include "KRCore/Futures.h"
+#include "KRTranscription/Transcriber.h"
 #include "KRTranscription/TranscriptSpan.h"
 #include "ScriptedTranscriber.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
 #include <gtest/gtest.h>
 
 using namespace kr::transcription;
@@ -41,37 +41,27 @@ TEST(TranscriptionError, KindsAndDescriptions) {
 
 TEST(Transcriber, EngineWithoutLanguageAnswersNone) {
     kr::test::LanguageBlindTranscriber engine;
-    EXPECT_EQ(waitForResult(engine.detectedLanguage()), std::nullopt);
+    EXPECT_EQ(waitForAnswer(engine.detectedLanguage()), std::nullopt);
 }
 
-// Callers tell recognizer failures from cancellation by type; a future made on an
-// executor must hand over the thrown exception itself, not a wrapper of it.
-TEST(Futures, ExceptionsCrossTheExecutorUnwrapped) {
-    kr::SerialExecutor executor;
-    auto failing = runOnExecutor(
-        executor, []() -> int { throw TranscriptionError::transcriptionFailed("decoder"); });
-    try {
-        waitForResult(failing);
-        FAIL() << "no error";
-    } catch (const TranscriptionError& e) {
-        EXPECT_EQ(e.description(), "decoder");
-    }
-    auto cancelled = runOnExecutor(executor, [] { throw kr::CancellationError(); });
-    EXPECT_THROW(waitForResult(cancelled), kr::CancellationError);
-    EXPECT_EQ(waitForResult(runOnExecutor(executor, [] { return 7; })), 7);
-
-    // A plain QtConcurrent job wraps what it throws; waiting unwraps it.
-    QThreadPool pool;
-    auto wrapped = QtConcurrent::run(&pool, []() -> int { throw kr::CancellationError(); });
-    EXPECT_THROW(waitForResult(wrapped), kr::CancellationError);
-}
-
-TEST(Futures, AbandonedFutureIsAFailureNotAResult) {
+// The streaming transcriber counts failures and stops quietly on cancellation:
+// an engine that drops a request must land on the failure side.
+TEST(Transcriber, AnEngineThatDropsARequestHasFailedIt) {
     QFuture<int> abandoned;
     {
         QPromise<int> promise;
         abandoned = promise.future();
         promise.start();
     } // destroyed unfinished: cancelled without a result
-    EXPECT_THROW(waitForResult(abandoned), TranscriptionError);
+    EXPECT_THROW(waitForAnswer(abandoned), TranscriptionError);
+
+    const auto failing = kr::failedFuture<int>(
+        std::make_exception_ptr(TranscriptionError::transcriptionFailed("decoder")));
+    try {
+        waitForAnswer(failing);
+        FAIL() << "no error";
+    } catch (const TranscriptionError& e) {
+        EXPECT_EQ(e.description(), "decoder");
+    }
+    EXPECT_EQ(waitForAnswer(kr::readyFuture(7)), 7);
 }

@@ -1,5 +1,5 @@
+#include "KRCore/Futures.h"
 #include "KRNeural/WhisperRecognizer.h"
-#include "KRTranscription/Futures.h"
 #include "KRTranscription/StreamingTranscriber.h"
 #include "KRTranscription/TranscriptAccumulator.h"
 #include "KRTranscription/WhisperTranscriber.h"
@@ -39,17 +39,17 @@ struct Outcome {
 Outcome importThrough(const QString& model, const std::vector<float>& speech) {
     auto recognizer =
         std::make_shared<WhisperTranscriber>(QStringLiteral("asr"), QUrl::fromLocalFile(model));
-    waitForResult(recognizer->prepare());
+    kr::waitForResult(recognizer->prepare());
     StreamingTranscriber t(recognizer, std::nullopt, 15, 30, 3, 4);
     TranscriptAccumulator transcript;
     kr::test::feed(t, speech, false, 1600, [&](std::int64_t, std::vector<TranscriptUpdate> u) {
         for (const auto& x : u)
             transcript.apply(x);
     });
-    if (const auto last = waitForResult(t.finish()))
+    if (const auto last = kr::waitForResult(t.finish()))
         transcript.apply(*last);
-    Outcome r{transcript.text(), waitForResult(recognizer->detectedLanguage())};
-    waitForResult(recognizer->release());
+    Outcome r{transcript.text(), kr::waitForResult(recognizer->detectedLanguage())};
+    kr::waitForResult(recognizer->release());
     return r;
 }
 
@@ -90,7 +90,7 @@ TEST(WhisperTranscriberEndToEnd, SpokenFileImportsDeterministically) {
 
     // The recognizer reads the file itself, too.
     WhisperTranscriber direct(QStringLiteral("asr"), QUrl::fromLocalFile(model));
-    EXPECT_NO_THROW(waitForResult(direct.transcribe(QUrl::fromLocalFile(wav), {})));
+    EXPECT_NO_THROW(kr::waitForResult(direct.transcribe(QUrl::fromLocalFile(wav), {})));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "KRCore/Cancellation.h"
-#include "KRTranscription/Futures.h"
+#include "KRCore/Futures.h"
 #include "KRTranscription/WhisperTranscriber.h"
+#include "WhisperScript.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 // during a load, the fixed options, language capture and span extraction.
 
 using namespace kr::transcription;
+namespace neural = kr::neural;
 
 namespace {
 
@@ -22,7 +24,8 @@ struct Script {
     std::atomic<int> alive{0};
     std::optional<std::string> loadError;
     std::vector<RecognizerConfiguration> configs;
-    std::vector<RecognizerDecodingOptions> options;
+    int tokenContext = 224;
+    std::vector<neural::WhisperDecodingOptions> options;
     std::vector<std::vector<RecognitionResult>> answers; // one per transcription, in order
     bool failTranscription = false;
 
@@ -37,19 +40,20 @@ class FakePipeline : public RecognizerPipeline {
 public:
     explicit FakePipeline(Script& s) : s_(s) { ++s_.alive; }
     ~FakePipeline() override { --s_.alive; }
-    int maxTokenContext() const override { return 224; }
+    int maxTokenContext() const override { return s_.tokenContext; }
     std::vector<RecognitionResult> transcribe(const std::vector<float>&,
-                                              const RecognizerDecodingOptions& o,
+                                              const neural::WhisperDecodingOptions& o,
                                               std::stop_token stop) override {
         return answer(o, stop);
     }
-    std::vector<RecognitionResult> transcribe(const QString&, const RecognizerDecodingOptions& o,
+    std::vector<RecognitionResult> transcribe(const QString&,
+                                              const neural::WhisperDecodingOptions& o,
                                               std::stop_token stop) override {
         return answer(o, stop);
     }
 
 private:
-    std::vector<RecognitionResult> answer(const RecognizerDecodingOptions& o,
+    std::vector<RecognitionResult> answer(const neural::WhisperDecodingOptions& o,
                                           const std::stop_token& stop) {
         kr::throwIfCancelled(stop);
         std::lock_guard lock(s_.mutex);
@@ -88,7 +92,7 @@ RecognitionResult result(QString language, std::vector<RecognizedSegment> segmen
 }
 
 std::vector<TranscriptSpan> transcribeOnce(WhisperTranscriber& t) {
-    return waitForResult(t.transcribe(std::vector<float>(16000, 0.0f), {}));
+    return kr::waitForResult(t.transcribe(std::vector<float>(16000, 0.0f), {}));
 }
 
 TEST(WhisperTranscriber, OverlappingPreparesShareOneLoad) {
@@ -98,11 +102,11 @@ TEST(WhisperTranscriber, OverlappingPreparesShareOneLoad) {
     auto a = t.prepare();
     auto b = t.prepare();
     s.open();
-    waitForResult(a);
-    waitForResult(b);
+    kr::waitForResult(a);
+    kr::waitForResult(b);
     EXPECT_EQ(s.loads, 1);
     EXPECT_EQ(s.alive, 1);
-    waitForResult(t.prepare()); // loaded: no second load
+    kr::waitForResult(t.prepare()); // loaded: no second load
     EXPECT_EQ(s.loads, 1);
 }
 
@@ -117,9 +121,9 @@ TEST(WhisperTranscriber, AFailedLoadReachesEveryWaiterAndLeavesNothing) {
     for (int i = 0; i < 3; ++i) {
         try {
             if (i == 0)
-                waitForResult(a);
+                kr::waitForResult(a);
             else if (i == 1)
-                waitForResult(b);
+                kr::waitForResult(b);
             else // a transcription's own load fails the same way
                 transcribeOnce(t);
             ADD_FAILURE() << "no error";
@@ -130,7 +134,7 @@ TEST(WhisperTranscriber, AFailedLoadReachesEveryWaiterAndLeavesNothing) {
     }
     EXPECT_EQ(s.alive, 0);
     s.loadError.reset();
-    waitForResult(t.prepare()); // tries again
+    kr::waitForResult(t.prepare()); // tries again
     EXPECT_EQ(s.loads, 3);
     EXPECT_EQ(s.alive, 1);
 }
@@ -144,10 +148,10 @@ TEST(WhisperTranscriber, ReleaseDuringALoadLeavesNoModelResident) {
     // A transcription waiting for the load when the release comes has no model.
     auto transcribing = t.transcribe(std::vector<float>(100, 0.0f), {});
     waitForLoads(s, 1); // its own prepare() started the load
-    waitForResult(t.release());
+    kr::waitForResult(t.release());
     s.open();
     try {
-        waitForResult(transcribing);
+        kr::waitForResult(transcribing);
         ADD_FAILURE() << "transcribed without a model";
     } catch (const TranscriptionError& e) {
         EXPECT_EQ(e.kind(), TranscriptionError::Kind::modelNotLoaded);
@@ -157,24 +161,24 @@ TEST(WhisperTranscriber, ReleaseDuringALoadLeavesNoModelResident) {
     s.gateOpen = false;
     auto preparing = t.prepare();
     waitForLoads(s, 2);
-    waitForResult(t.release());
+    kr::waitForResult(t.release());
     s.open();
-    waitForResult(preparing);
+    kr::waitForResult(preparing);
     EXPECT_EQ(s.alive, 0);
 
     // A prepare() after the release asks for the model again: that load keeps it.
     s.gateOpen = false;
     auto again = t.prepare();
     waitForLoads(s, 3);
-    waitForResult(t.release());
+    kr::waitForResult(t.release());
     auto wanted = t.prepare();
     s.open();
-    waitForResult(again);
-    waitForResult(wanted);
+    kr::waitForResult(again);
+    kr::waitForResult(wanted);
     EXPECT_EQ(s.loads, 3);
     EXPECT_EQ(s.alive, 1);
     transcribeOnce(t);
-    waitForResult(t.release());
+    kr::waitForResult(t.release());
     EXPECT_EQ(s.alive, 0);
 }
 
@@ -182,48 +186,111 @@ TEST(WhisperTranscriber, ConfigurationNamesTheModelOrItsFolder) {
     WhisperTranscriber named("asr", std::nullopt, nullptr);
     EXPECT_EQ(named.configuration().modelName, QStringLiteral("asr"));
     EXPECT_FALSE(named.configuration().modelFolder);
-    EXPECT_FALSE(named.configuration().download);
     WhisperTranscriber inFolder("asr", QUrl::fromLocalFile("/app/Models/asr"), nullptr);
     EXPECT_FALSE(inFolder.configuration().modelName);
     EXPECT_EQ(inFolder.configuration().modelFolder, QStringLiteral("/app/Models/asr"));
-    EXPECT_FALSE(inFolder.configuration().download);
 }
 
-TEST(WhisperTranscriber, OneFixedSetOfDecodingOptions) {
+TEST(WhisperTranscriber, BothTranscriptionsUseOneSetOfOptionsSizedToTheModel) {
     Script s;
+    s.tokenContext = 100;
     WhisperTranscriber t("asr", std::nullopt, factoryOf(s));
     transcribeOnce(t);
-    waitForResult(t.transcribe(QUrl::fromLocalFile("/tmp/x.wav"), {}));
+    kr::waitForResult(t.transcribe(QUrl::fromLocalFile("/tmp/x.wav"), {}));
     ASSERT_EQ(s.options.size(), 2u);
-    for (const auto& o : s.options) {
-        EXPECT_FALSE(o.verbose);
-        EXPECT_FALSE(o.translate);
-        EXPECT_FALSE(o.language);
-        EXPECT_EQ(o.temperature, 0.0);
-        EXPECT_EQ(o.temperatureIncrementOnFallback, 0.2);
-        EXPECT_EQ(o.temperatureFallbackCount, 5);
-        EXPECT_EQ(o.sampleLength, 224);
-        EXPECT_EQ(o.topK, 5);
-        EXPECT_TRUE(o.usePrefillPrompt);
-        EXPECT_TRUE(o.detectLanguage);
-        EXPECT_FALSE(o.skipSpecialTokens);
-        EXPECT_FALSE(o.withoutTimestamps);
-        EXPECT_FALSE(o.wordTimestamps);
-        EXPECT_FALSE(o.maxInitialTimestamp);
-        EXPECT_FALSE(o.maxWindowSeek);
-        EXPECT_TRUE(o.clipTimestamps.empty());
-        EXPECT_EQ(o.windowClipTime, 1.0);
-        EXPECT_FALSE(o.promptTokens);
-        EXPECT_FALSE(o.prefixTokens);
-        EXPECT_FALSE(o.suppressBlank);
-        EXPECT_TRUE(o.suppressTokens.empty());
-        EXPECT_EQ(o.compressionRatioThreshold, 2.4);
-        EXPECT_EQ(o.logProbThreshold, -1.0);
-        EXPECT_EQ(o.firstTokenLogProbThreshold, -1.5);
-        EXPECT_EQ(o.noSpeechThreshold, 0.6);
-        EXPECT_FALSE(o.concurrentWorkerCount);
-        EXPECT_FALSE(o.chunking);
+    for (const auto& o : s.options)
+        EXPECT_EQ(o, WhisperTranscriber::decodingOptions(100));
+    EXPECT_EQ(s.options[0].sampleLength, 100);
+}
+
+// What the fixed options do, run through the runtime's decoding loop with a
+// scripted model: each case is a row (or a few) of the option table.
+TEST(WhisperTranscriber, TheFixedOptionsFallBackAndSkipAsTheTableSays) {
+    using namespace kr::test::whisper;
+    const auto good = cat({{ts(0)}, words(" Hallo"), {ts(1.0)}});
+    std::vector<TokenId> loop = {ts(0)};
+    for (int i = 0; i < 40; ++i)
+        loop.push_back(words(" the")[0]);
+    loop.push_back(ts(3.0));
+    const struct {
+        const char* name;
+        Plan first;   // attempt 0
+        Plan later;   // every further attempt
+        int attempts; // on the one window, each 0.2 warmer than the one before
+        bool segments;
+    } cases[] = {
+        {"greedy and confident: one attempt", {good}, {good}, 1, true},
+        {"text that loops falls back (compression ratio 2.4)", {loop}, {good}, 2, true},
+        {"an unsure text falls back (log-probability -1.0)", {good, -30, 300}, {good}, 2, true},
+        {"an unsure first token falls back (first token -1.5)",
+         {good, -30, 0, 40},
+         {good},
+         2,
+         true},
+        {"five fallbacks at most", {good, -30, 300}, {good, -30, 300}, 6, true},
+        {"unsure silence is skipped without fallback (no speech 0.6)",
+         {good, 20, 300},
+         {good},
+         1,
+         false},
+    };
+    for (const auto& c : cases) {
+        ScriptedSource source;
+        source.script = [&](std::int64_t, int attempt) { return attempt == 0 ? c.first : c.later; };
+        const auto result = decode(source, 3.0, WhisperTranscriber::decodingOptions(224));
+        EXPECT_EQ(source.windows.size(), 1u) << c.name;
+        EXPECT_EQ(static_cast<int>(source.sampledPerAttempt.size()), c.attempts) << c.name;
+        EXPECT_EQ(!result.segments.empty(), c.segments) << c.name;
+        if (!result.segments.empty()) {
+            EXPECT_NEAR(result.segments[0].temperature, 0.2 * (c.attempts - 1), 1e-9) << c.name;
+        }
     }
+
+    // Warmer attempts sample among the five likeliest tokens only: with six
+    // level competitors (ids 1000 to 1005) the last two never come out.
+    ScriptedSource unsure;
+    unsure.script = [&](std::int64_t, int) {
+        return Plan{cat({{ts(0)}, words(" a b c d e f g h"), {ts(2.0)}}), -30, 300};
+    };
+    decode(unsure, 3.0, WhisperTranscriber::decodingOptions(224));
+    for (std::size_t a = 1; a < unsure.sampledPerAttempt.size(); ++a)
+        for (TokenId t : unsure.sampledPerAttempt[a])
+            EXPECT_FALSE(t == 1004 || t == 1005) << "attempt " << a;
+
+    // A window ends at the model's token context, whatever the model has to say.
+    std::vector<TokenId> endless = {ts(0)};
+    for (int i = 0; i < 400; ++i)
+        endless.push_back(words(" x")[0] + (i % 50));
+    ScriptedSource capped;
+    capped.script = [&](std::int64_t, int) { return Plan{endless}; };
+    const auto result = decode(capped, 3.0, WhisperTranscriber::decodingOptions(30));
+    ASSERT_FALSE(result.segments.empty());
+    EXPECT_EQ(result.segments[0].tokens.size(), 30u);
+}
+
+// Transcribing, not translating, in the language the model hears; the text
+// keeps its timestamp tokens for spans() to strip, and a remainder of under a
+// second after a full window is not read on its own.
+TEST(WhisperTranscriber, TheFixedOptionsTranscribeTheDetectedLanguageWithTimestamps) {
+    using namespace kr::test::whisper;
+    ScriptedSource source;
+    source.script = [](std::int64_t, int) {
+        return Plan{cat({{ts(0)}, words(" Hallo"), {ts(1.0), ts(1.0)}, words(" Welt."), {ts(30)}})};
+    };
+    const auto options = WhisperTranscriber::decodingOptions(224);
+    const auto result = decode(source, 30.5, options);
+    EXPECT_EQ(result.language, "de");
+    EXPECT_EQ(source.prompt,
+              (std::vector<TokenId>{specials().startOfTranscript, *specials().languageToken("de"),
+                                    specials().transcribe}));
+    ASSERT_EQ(result.segments.size(), 2u);
+    EXPECT_EQ(result.segments[0].text, "<|0.00|> Hallo<|1.00|>");
+    EXPECT_EQ(source.windows, (std::vector<std::int64_t>{0}));
+
+    ScriptedSource longer;
+    longer.script = source.script;
+    decode(longer, 31.5, options);
+    EXPECT_EQ(longer.windows, (std::vector<std::int64_t>{0, 3000}));
 }
 
 TEST(WhisperTranscriber, SpansWithoutSpecialTokensOrLoops) {
@@ -266,13 +333,13 @@ TEST(WhisperTranscriber, RemembersTheFirstReportedLanguage) {
     Script s;
     s.answers = {{result("", {}), result("de", {}), result("fr", {})}, {result("", {})}};
     WhisperTranscriber t("asr", std::nullopt, factoryOf(s));
-    EXPECT_FALSE(waitForResult(t.detectedLanguage()));
+    EXPECT_FALSE(kr::waitForResult(t.detectedLanguage()));
     transcribeOnce(t);
-    EXPECT_EQ(waitForResult(t.detectedLanguage()), QStringLiteral("de"));
+    EXPECT_EQ(kr::waitForResult(t.detectedLanguage()), QStringLiteral("de"));
     transcribeOnce(t);
-    EXPECT_EQ(waitForResult(t.detectedLanguage()), QStringLiteral("de"));
-    waitForResult(t.release()); // kept across a release
-    EXPECT_EQ(waitForResult(t.detectedLanguage()), QStringLiteral("de"));
+    EXPECT_EQ(kr::waitForResult(t.detectedLanguage()), QStringLiteral("de"));
+    kr::waitForResult(t.release()); // kept across a release
+    EXPECT_EQ(kr::waitForResult(t.detectedLanguage()), QStringLiteral("de"));
 }
 
 TEST(WhisperTranscriber, RecognizerFailuresAndCancellation) {
@@ -288,19 +355,19 @@ TEST(WhisperTranscriber, RecognizerFailuresAndCancellation) {
         EXPECT_EQ(e.kind(), TranscriptionError::Kind::transcriptionFailed);
         EXPECT_TRUE(e.description().contains(QStringLiteral("exploded")));
     }
-    EXPECT_EQ(waitForResult(t.detectedLanguage()), QStringLiteral("en"));
+    EXPECT_EQ(kr::waitForResult(t.detectedLanguage()), QStringLiteral("en"));
     EXPECT_EQ(s.loads, 1); // still loaded
 
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_THROW(waitForResult(t.transcribe(std::vector<float>(10, 0.0f), stop.get_token())),
+    EXPECT_THROW(kr::waitForResult(t.transcribe(std::vector<float>(10, 0.0f), stop.get_token())),
                  kr::CancellationError);
 }
 
 TEST(WhisperTranscriber, AMissingModelFolderFailsToLoadWithItsPath) {
     WhisperTranscriber t("asr", QUrl::fromLocalFile("/nonexistent/Models/asr"));
     try {
-        waitForResult(t.prepare());
+        kr::waitForResult(t.prepare());
         ADD_FAILURE();
     } catch (const TranscriptionError& e) {
         EXPECT_EQ(e.kind(), TranscriptionError::Kind::modelLoadFailed);
@@ -308,7 +375,7 @@ TEST(WhisperTranscriber, AMissingModelFolderFailsToLoadWithItsPath) {
             << e.description().toStdString();
     }
     WhisperTranscriber unnamed("asr", std::nullopt);
-    EXPECT_THROW(waitForResult(unnamed.prepare()), TranscriptionError);
+    EXPECT_THROW(kr::waitForResult(unnamed.prepare()), TranscriptionError);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "ScriptedTranscriber.h"
 
 #include "KRCore/Cancellation.h"
-#include "KRTranscription/Futures.h"
+#include "KRCore/Futures.h"
 
 namespace kr::test {
 

@@ -29,50 +29,6 @@ const QString combiningKey = QStringLiteral("%@: combining %lld parts…");
 const QString failedKey =
     QStringLiteral("Couldn't draft the briefing. Choose Generate to try again.");
 
-// Fills a message's "%@" (text) and "%lld" (whole number) placeholders in order,
-// or by position where a translation writes "%2$@"; "%%" is a percent sign.
-QString formatted(const QString& pattern, std::initializer_list<QString> values) {
-    const std::vector<QString> args(values);
-    QString out;
-    size_t next = 0;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != u'%' || i + 1 >= pattern.size()) {
-            out += pattern[i];
-            continue;
-        }
-        if (pattern[i + 1] == u'%') {
-            out += u'%';
-            ++i;
-            continue;
-        }
-        qsizetype j = i + 1;
-        size_t index = next;
-        qsizetype digitsEnd = j;
-        while (digitsEnd < pattern.size() && pattern[digitsEnd].isDigit())
-            ++digitsEnd;
-        const bool positional =
-            digitsEnd > j && digitsEnd < pattern.size() && pattern[digitsEnd] == u'$';
-        if (positional) {
-            index = pattern.mid(j, digitsEnd - j).toULongLong() - 1;
-            j = digitsEnd + 1;
-        }
-        qsizetype length = 0;
-        if (QStringView(pattern).mid(j).startsWith(u"@"))
-            length = 1;
-        else if (QStringView(pattern).mid(j).startsWith(u"lld"))
-            length = 3;
-        if (length == 0 || index >= args.size()) {
-            out += pattern[i];
-            continue;
-        }
-        out += args[index];
-        if (!positional)
-            ++next;
-        i = j + length - 1;
-    }
-    return out;
-}
-
 QString sectionHeading(BriefingSection section) {
     return ContentWords::in(InterfaceLanguage::code()).heading(section);
 }

@@ -2,7 +2,7 @@
 #include "KRInferenceLocal/LocalInferenceEngine.h"
 #include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
-#include "LocalTestSupport.h"
+#include "TinyModels.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@ class AudioFileError : public std::exception {
 public:
     enum class Reason {
         cannotOpen,       // the file cannot be opened (missing, unreadable path)
+        notARegularFile,  // a named pipe, device or socket: only regular files are read
         notAudio,         // the file holds no recognisable audio container
         noAudioTrack,     // a container without any audio stream
         unsupportedCodec, // an audio stream no decoder is available for

@@ -17,7 +17,7 @@ using CaptureBackendEventStream = AsyncQueue<CaptureBackendEvent>;
 //
 // Every operation returns a QFuture that may complete on any thread. Failures
 // travel as the future's exception, set with QPromise::setException(
-// std::exception_ptr) or QtFuture::makeExceptionalFuture so that the caller
+// std::exception_ptr) or kr::failedFuture (KRCore/Futures.h) so that the caller
 // receives the original typed error (CaptureBackendError, AudioFileError, ...).
 //
 // What the controller relies on:

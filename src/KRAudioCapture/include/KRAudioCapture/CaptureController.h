@@ -2,6 +2,7 @@
 
 #include "KRAudioCapture/CaptureBackend.h"
 #include "KRAudioCapture/CaptureClock.h"
+#include "KRAudioCapture/ImportShortfall.h"
 
 #include <KRCore/AsyncQueue.h>
 #include <QFuture>
@@ -71,9 +72,12 @@ public:
     // its stop was consumed; finalizes the recording file.
     QFuture<void> stop();
     // Completes when the current chunk stream has been consumed to its end (at
-    // once when there is none). Fails with the source's error when the stream
-    // ended with one (an import that could not be read to its end).
-    QFuture<void> awaitConsumption();
+    // once when there is none). For an import whose file did not come through
+    // whole (cut off, damaged, unreadable after some point) its value says how
+    // much was imported of how much; otherwise it holds nothing. Fails only
+    // with an error the source ended its stream with (an import whose reader
+    // could not open the file at all).
+    QFuture<std::optional<ImportShortfall>> awaitConsumption();
 
 private:
     struct Impl;

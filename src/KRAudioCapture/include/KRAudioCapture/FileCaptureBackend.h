@@ -17,10 +17,16 @@ namespace kr {
 // waiting in the read-ahead gate before each block when there is one.
 //
 // The stream ends at the end of the file, after the converter's last samples.
-// It ends with AudioFileError(readFailed) when the file cannot be read to its
-// end; damaged packets of a compressed file are skipped, and a block that
-// cannot be converted becomes silence of the same length. There are no events;
-// pause and resume do nothing.
+// A file that cannot be read to its end ends there too, with everything
+// decoded before the error; damaged packets of a compressed file are skipped,
+// and a block that cannot be converted becomes silence of the same length.
+// When audio is missing that way, or the file ends more than a second before
+// the length it states, the stream ends with an ImportShortfall (see there):
+// the import ends normally and says how much came through. A stream stopped by
+// stop() carries none. There are no events; pause and resume do nothing.
+//
+// Only regular files are imported (links are followed): start() refuses a
+// named pipe, device or socket at once with AudioFileError(notARegularFile).
 class FileCaptureBackend final : public CaptureBackend {
 public:
     FileCaptureBackend(QString filePath, uint32_t blockFrames,

@@ -2,7 +2,7 @@
 
 #include "KRAudioCapture/CaptureBackend.h"
 
-#include <QThreadPool>
+#include <KRCore/SerialExecutor.h>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -59,7 +59,7 @@ private:
     std::unique_ptr<pulse::VoiceProcessor> processor_; // used on the loop thread only
     std::string inputAtStart_; // the default input when the stream was opened
     CaptureBackendEventStream events_;
-    QThreadPool pool_;
+    SerialExecutor executor_; // runs the operations one at a time, off the caller's thread
 };
 
 } // namespace kr

@@ -2,7 +2,7 @@
 
 #include "KRAudioCapture/CaptureBackend.h"
 
-#include <QThreadPool>
+#include <KRCore/SerialExecutor.h>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,7 +69,7 @@ private:
     bool paused_ = false;
 
     CaptureBackendEventStream events_;
-    QThreadPool pool_;
+    SerialExecutor executor_; // runs the operations one at a time, off the caller's thread
 };
 
 } // namespace kr

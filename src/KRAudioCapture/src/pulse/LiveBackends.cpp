@@ -3,7 +3,7 @@
 
 #include "KRAudioCapture/MicrophoneCaptureBackend.h"
 #include "KRAudioCapture/ProcessTapCaptureBackend.h"
-#include "KRAudioCapture/SystemAudioCaptureBackend.h"
+#include "KRAudioCapture/ScreenCaptureBackend.h"
 #include "PulseConnection.h"
 
 namespace kr::live {

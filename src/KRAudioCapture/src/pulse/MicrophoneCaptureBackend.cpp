@@ -13,12 +13,10 @@ const char* const kConfigurationChanged = "audio engine configuration changed";
 } // namespace
 
 MicrophoneCaptureBackend::MicrophoneCaptureBackend(bool voiceIsolation)
-    : voiceIsolation_(voiceIsolation) {
-    pool_.setMaxThreadCount(1);
-}
+    : voiceIsolation_(voiceIsolation) {}
 
 MicrophoneCaptureBackend::~MicrophoneCaptureBackend() {
-    pool_.waitForDone();
+    executor_.waitForIdle();
     releaseStream();
 }
 
@@ -67,7 +65,7 @@ void MicrophoneCaptureBackend::releaseStream() {
 }
 
 QFuture<AudioChunkStream> MicrophoneCaptureBackend::start() {
-    return pulse::runOn<AudioChunkStream>(&pool_, [this] {
+    return executor_.run([this] {
         AudioChunkStream stream;
         std::optional<AudioChunkStream> previous;
         {
@@ -139,7 +137,7 @@ QFuture<AudioChunkStream> MicrophoneCaptureBackend::start() {
 }
 
 QFuture<void> MicrophoneCaptureBackend::pause() {
-    return pulse::runOn<void>(&pool_, [this] {
+    return executor_.run([this] {
         {
             std::lock_guard lock(mutex_);
             state_.stopping = true;
@@ -153,7 +151,7 @@ QFuture<void> MicrophoneCaptureBackend::pause() {
 }
 
 QFuture<void> MicrophoneCaptureBackend::resume() {
-    return pulse::runOn<void>(&pool_, [this] {
+    return executor_.run([this] {
         {
             std::lock_guard lock(mutex_);
             state_.stopping = false;
@@ -174,7 +172,7 @@ QFuture<void> MicrophoneCaptureBackend::resume() {
 }
 
 QFuture<void> MicrophoneCaptureBackend::stop() {
-    return pulse::runOn<void>(&pool_, [this] {
+    return executor_.run([this] {
         std::optional<AudioChunkStream> continuation;
         {
             std::lock_guard lock(mutex_);

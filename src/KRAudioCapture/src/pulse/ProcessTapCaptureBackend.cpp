@@ -15,12 +15,10 @@ constexpr pa_usec_t kMixPeriodUs = 50000;
 constexpr size_t kMaxAhead = pulse::kSampleRate;
 } // namespace
 
-ProcessTapCaptureBackend::ProcessTapCaptureBackend() {
-    pool_.setMaxThreadCount(1);
-}
+ProcessTapCaptureBackend::ProcessTapCaptureBackend() = default;
 
 ProcessTapCaptureBackend::~ProcessTapCaptureBackend() {
-    pool_.waitForDone();
+    executor_.waitForIdle();
     teardown();
 }
 
@@ -207,7 +205,7 @@ void ProcessTapCaptureBackend::teardown() {
 }
 
 QFuture<AudioChunkStream> ProcessTapCaptureBackend::start() {
-    return pulse::runOn<AudioChunkStream>(&pool_, [this] {
+    return executor_.run([this] {
         // A run still open when a new one starts is ended first, so its consumer
         // never waits for chunks that cannot come any more.
         teardown();
@@ -222,7 +220,7 @@ QFuture<AudioChunkStream> ProcessTapCaptureBackend::start() {
 }
 
 QFuture<void> ProcessTapCaptureBackend::pause() {
-    return pulse::runOn<void>(&pool_, [this] {
+    return executor_.run([this] {
         if (!connection_)
             return;
         pulse::PulseConnection::Lock lock(*connection_);
@@ -233,7 +231,7 @@ QFuture<void> ProcessTapCaptureBackend::pause() {
 }
 
 QFuture<void> ProcessTapCaptureBackend::resume() {
-    return pulse::runOn<void>(&pool_, [this] {
+    return executor_.run([this] {
         if (!connection_)
             return;
         std::string failure;
@@ -260,7 +258,7 @@ QFuture<void> ProcessTapCaptureBackend::resume() {
 }
 
 QFuture<void> ProcessTapCaptureBackend::stop() {
-    return pulse::runOn<void>(&pool_, [this] { teardown(); });
+    return executor_.run([this] { teardown(); });
 }
 
 } // namespace kr

@@ -4,10 +4,6 @@
 // PulseAudio service) with its own threaded main loop. Every live-capture
 // component owns its connections; nothing here is shared between them.
 
-#include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,21 +103,5 @@ private:
 
 // Waits (lock held) until a stream is ready or failed; true when ready.
 bool waitStreamReadyLocked(PulseConnection& connection, pa_stream* stream);
-
-// Runs `f` on `pool` and hands its result, or its exception unchanged, to the
-// returned future.
-template <typename R, typename F>
-QFuture<R> runOn(QThreadPool* pool, F f) {
-    return QtConcurrent::run(pool, [f = std::move(f)](QPromise<R>& promise) mutable {
-        try {
-            if constexpr (std::is_void_v<R>)
-                f();
-            else
-                promise.addResult(f());
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
-    });
-}
 
 } // namespace kr::pulse

@@ -12,6 +12,11 @@ namespace kr::text {
 // UTF-16 offsets of the grapheme-cluster boundaries of s, from 0 to s.size()
 // inclusive (so an empty string gives {0}).
 std::vector<qsizetype> graphemeBoundaries(const QString& s);
+// The same into a vector of the caller's, whose storage is reused: callers that
+// segment long texts over and over keep one.
+void graphemeBoundaries(const QString& s, std::vector<qsizetype>& out);
+// Whether a UTF-16 offset of s (0 to s.size()) is a grapheme-cluster boundary.
+bool isGraphemeBoundary(const QString& s, qsizetype offset);
 qsizetype graphemeCount(const QString& s);
 QStringList graphemes(const QString& s);
 // The first / last n characters (all of s when it is shorter).
@@ -27,6 +32,18 @@ bool isPunctuation(char32_t c); // general categories P*
 bool isIdeographic(char32_t c); // the Unicode Ideographic property
 // Removes whitespace and newlines at both ends.
 QString trimmed(const QString& s);
+// Removes the UTF-16 code units at both ends that `drop` accepts: for rules
+// narrower than trimmed(), about characters that are one unit long (spaces,
+// tabs, punctuation of the Basic Multilingual Plane).
+template <typename Drop>
+QString trimmedWhere(const QString& s, Drop drop) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && drop(s[b]))
+        ++b;
+    while (e > b && drop(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
 
 QString nfc(const QString& s);
 QString nfd(const QString& s);

@@ -62,6 +62,9 @@ public:
         unsigned threads = 0;
         // Seeds every request's sampler; none draws a seed per request.
         std::optional<std::uint64_t> seed;
+        // Requests that follow their input closely take the most likely token
+        // instead of sampling.
+        bool greedyFaithful = false;
         // Called on the engine's thread before each prefill step the engine
         // feeds itself, with the position it starts at.
         std::function<void(std::size_t start)> onPrefillStep;

@@ -17,30 +17,49 @@ namespace kr::neural {
 class ThreadPool;
 class WhisperModel;
 
-// How a recording is decoded. The defaults are the model's usual rules:
+// How a recording is decoded: the one set of decoding options, read by the
+// decoding loop (decodeRecording). The defaults are the model's usual rules:
 // greedy first, sampling at rising temperatures when the text looks wrong.
 struct WhisperDecodingOptions {
+    // The task token: translate into English instead of transcribing.
     bool translate = false;
     // None: detected from the first window's language-token logits.
     std::optional<std::string> language;
+    // The first attempt's temperature (0: greedy), raised by the increment
+    // for each fallback attempt, at most `temperatureFallbackCount` times and
+    // never past 1.0.
     double temperature = 0.0;
     double temperatureIncrement = 0.2;
     int temperatureFallbackCount = 5;
+    // Most tokens sampled in one window.
     int sampleLength = 224;
+    // Candidates a sampling attempt (temperature above 0) draws from.
     int topK = 5;
+    // Feeds the language and task tokens after start-of-transcript.
     bool usePrefillPrompt = true;
+    // Detects the language when none is given; off, no language token is fed.
     bool detectLanguage = true;
+    // Leaves special tokens ("<|0.00|>") out of the segment texts.
     bool skipSpecialTokens = false;
+    // Decodes without timestamp tokens: one segment per window.
     bool withoutTimestamps = false;
     // A remainder of audio shorter than this after the first window is not
     // decoded on its own.
     double windowClipTime = 1.0;
+    // An attempt falls back to the next temperature when its text compresses
+    // better than this (a loop), its average log-probability is below
+    // `logProbThreshold` or its first token's below `firstTokenLogProbThreshold`.
+    // An attempt whose no-speech probability is above `noSpeechThreshold` never
+    // falls back: its window is skipped as silence unless its average
+    // log-probability is above `logProbThreshold`. None switches a test off.
     std::optional<double> compressionRatioThreshold = 2.4;
     std::optional<double> logProbThreshold = -1.0;
     std::optional<double> firstTokenLogProbThreshold = -1.5;
     std::optional<double> noSpeechThreshold = 0.6;
     // Seeds the sampler, so that even fallback passes repeat exactly.
     std::uint64_t seed = 0x5eed;
+
+    friend bool operator==(const WhisperDecodingOptions&, const WhisperDecodingOptions&) = default;
 };
 
 struct WhisperSegment {
@@ -99,9 +118,8 @@ WhisperResult decodeRecording(WhisperLogitSource& source, const Tokenizer& token
 struct WhisperRecognizerConfig {
     // Only used to name the model in errors when there is no folder.
     std::optional<std::string> modelName;
+    // The runtime reads models from a folder only; it never downloads one.
     std::optional<std::filesystem::path> modelFolder;
-    // The runtime never downloads; a configuration that asks to is refused.
-    bool download = false;
     // 0: chosen by the model's width (one for tiny models, else up to 8).
     unsigned threads = 0;
 };

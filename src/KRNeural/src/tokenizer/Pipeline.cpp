@@ -36,6 +36,43 @@ const UNormalizer2* normalizerFor(NormalForm form, UErrorCode& status) {
     return nullptr;
 }
 
+// PCRE2 still counts U+180E (Mongolian vowel separator) in \s, as Unicode did
+// before 6.3; the reference tokenizers' \s is the White_Space property, which
+// no longer has it. So \s and \S are spelled as that property, inside and
+// outside character classes; \Q...\E literals and every other escape stay as
+// written.
+std::string withWhiteSpaceProperty(std::string_view pattern) {
+    std::string out;
+    out.reserve(pattern.size() + 32);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '\\' || i + 1 == pattern.size()) {
+            out += pattern[i];
+            continue;
+        }
+        const char escaped = pattern[i + 1];
+        if (escaped == 's') {
+            out += "\\p{White_Space}";
+        } else if (escaped == 'S') {
+            out += "\\P{White_Space}";
+        } else if (escaped == 'Q') {
+            const std::size_t end = pattern.find("\\E", i + 2);
+            const std::size_t stop = end == std::string_view::npos ? pattern.size() : end + 2;
+            out.append(pattern.substr(i, stop - i));
+            i = stop - 1;
+            continue;
+        } else {
+            out += pattern.substr(i, 2);
+        }
+        ++i;
+    }
+    return out;
+}
+
+pcre2_code* compilePattern(std::string_view pattern, int& errorCode, PCRE2_SIZE& errorOffset) {
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                         PCRE2_UTF | PCRE2_UCP, &errorCode, &errorOffset, nullptr);
+}
+
 } // namespace
 
 std::string normalize(std::string_view text, NormalForm form) {
@@ -94,9 +131,10 @@ struct SplitPattern::Code {
 SplitPattern::SplitPattern(std::string_view pattern) : code_(std::make_unique<Code>()) {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    code_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                PCRE2_UTF | PCRE2_UCP, &errorCode, &errorOffset, nullptr);
+    code_->code = compilePattern(withWhiteSpaceProperty(pattern), errorCode, errorOffset);
     if (code_->code == nullptr) {
+        // The pattern as written fails alike; its offset is the one to report.
+        pcre2_code_free(compilePattern(pattern, errorCode, errorOffset));
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(errorCode, message, sizeof(message));
         throw TokenizerError(TokenizerErrorCode::MalformedFile,

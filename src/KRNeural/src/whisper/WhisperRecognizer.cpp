@@ -40,8 +40,6 @@ WhisperRecognizer::WhisperRecognizer(Tokenizer tokenizer) : tokenizer_(std::move
 WhisperRecognizer::~WhisperRecognizer() = default;
 
 std::unique_ptr<WhisperRecognizer> WhisperRecognizer::create(const WhisperRecognizerConfig& c) {
-    if (c.download)
-        throw NeuralError("downloading models is not supported");
     if (!c.modelFolder)
         throw NeuralError("no model folder for the speech model \"" +
                           c.modelName.value_or("(unnamed)") +

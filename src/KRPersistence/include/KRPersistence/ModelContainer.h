@@ -72,18 +72,34 @@ struct ModelConfiguration {
     bool allowsSave = true;
 };
 
-// A store file whose schema version the program does not know (and for which
-// the migration plan has no stage), or a database that is not a store.
+// Why a file was refused as the store.
+enum class StoreRefusal {
+    unknownVersion,       // a schema version this program does not know
+    foreignTables,        // an unversioned database that already holds tables
+    migrationUnsupported, // a known older version, but no way to migrate it
+    damaged,              // the integrity check found damage
+};
+
+// A store file that cannot serve as the store. The file is left as it was.
 class ModelContainerError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    ModelContainerError(StoreRefusal reason, const std::string& message)
+        : std::runtime_error(message), reason_(reason) {}
+    StoreRefusal reason() const { return reason_; }
+
+private:
+    StoreRefusal reason_;
 };
 
 // Opens (creating when new) the store of one configuration. Model contexts made
-// on the container share its connection.
+// on the container share its connection. An existing file is first inspected
+// through a read-only connection (schema version, integrity): a refused file is
+// never written to. Only a store that will be used is switched to the
+// write-ahead log.
 class ModelContainer {
 public:
-    // Throws sqlite::Error or ModelContainerError.
+    // Throws sqlite::Error (not a database, cannot be opened) or
+    // ModelContainerError (refused, damage included).
     ModelContainer(const Schema& schema, std::vector<SchemaVersion> migrationSchemas,
                    std::vector<MigrationStage> migrationStages, ModelConfiguration configuration);
 
@@ -96,6 +112,19 @@ private:
     std::vector<ModelConfiguration> configurations_;
     sqlite::Database db_;
 };
+
+enum class StoreState { empty, current };
+
+// Reads, changing nothing, whether the database can be a store of `schema`:
+// empty (no version, no tables) or of the current version. Throws
+// ModelContainerError when it holds anything else.
+StoreState inspectStore(sqlite::Database& db, const Schema& schema,
+                        const std::vector<SchemaVersion>& migrationSchemas,
+                        const std::vector<MigrationStage>& migrationStages);
+
+// SQLite's quick integrity check over the whole file (every page is read).
+// Throws ModelContainerError (damaged) when it finds damage.
+void checkIntegrity(sqlite::Database& db);
 
 // Checks (and for a new, empty file creates) the tables of `schema`. Throws
 // ModelContainerError when the file holds another schema version.

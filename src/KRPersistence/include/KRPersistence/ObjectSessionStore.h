@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KRPersistence/FileSessionStore.h"
 #include "KRPersistence/ModelContainer.h"
 #include "KRPersistence/SessionStoring.h"
 
@@ -7,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace kr {
 
@@ -15,11 +17,18 @@ namespace kr {
 // through a second connection to the store file that reads and changes
 // columns set-wise; when it is unavailable or fails, the same operation runs
 // through ordinary fetches on the container.
+//
+// A session the store cannot write (a damaged or read-only store file) is
+// written to the JSON sessions folder instead, and lastWriteError() says so:
+// a recording's transcript is never lost to a store that opened but cannot
+// take it.
 class ObjectSessionStore final : public SessionStoring {
 public:
-    // Opens nothing: the second connection is opened on first use.
+    // Opens nothing: the second connection is opened on first use. Absent
+    // sessionsDirectory means FileSessionStore::defaultDirectory().
     ObjectSessionStore(const SessionModelContainer& container,
-                       std::optional<QString> recordingsDirectory, QString modelIdentifier);
+                       std::optional<QString> recordingsDirectory, QString modelIdentifier,
+                       std::optional<QString> sessionsDirectory = std::nullopt);
     ~ObjectSessionStore() override;
     ObjectSessionStore(const ObjectSessionStore&) = delete;
     ObjectSessionStore& operator=(const ObjectSessionStore&) = delete;
@@ -42,6 +51,8 @@ public:
     const std::optional<QString>& storeURL() const { return storeURL_; }
     const std::optional<QString>& recordingsDirectory() const { return recordingsDirectory_; }
     const QString& modelIdentifier() const { return modelIdentifier_; }
+    // Where sessions go that the store refuses.
+    const QString& sessionsDirectory() const { return keptAsFiles_.directory(); }
 
 private:
     enum class ColumnsState { notOpened, open, unavailable };
@@ -59,6 +70,8 @@ private:
     std::optional<QString> storeURL_;
     std::optional<QString> recordingsDirectory_;
     QString modelIdentifier_;
+    FileSessionStore keptAsFiles_;
+    std::set<QUuid> keptAsFile_;
     ColumnsState columnsState_ = ColumnsState::notOpened;
     std::unique_ptr<sqlite::Database> columns_;
 };

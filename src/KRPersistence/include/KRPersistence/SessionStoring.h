@@ -9,10 +9,19 @@
 
 namespace kr {
 
-// The library's access to the stored session records. No operation reports a
-// failure: a failed read gives an empty result, a failed write is dropped.
-// Lists come newest `date` first. (`delete` is a C++ keyword, hence
-// deleteSession / deleteSessions.)
+// What became of a write that did not reach the store.
+enum class StoreWriteError {
+    // Nothing was written; what the store held before is unchanged.
+    notWritten,
+    // The store refused the session; it was written as a session file to the
+    // JSON sessions folder instead, so its transcript is kept.
+    keptAsFile,
+};
+
+// The library's access to the stored session records. No operation throws: a
+// failed read gives an empty result, and a failed write leaves its error in
+// lastWriteError() for the caller to show. Lists come newest `date` first.
+// (`delete` is a C++ keyword, hence deleteSession / deleteSessions.)
 class SessionStoring {
 public:
     virtual ~SessionStoring() = default;
@@ -34,6 +43,20 @@ public:
     // Sets (or, with no date, clears) deletedAt on every stored record in the set
     // and saves each one; ids that no record carries are skipped.
     virtual void setDeletedAt(std::optional<Date> date, const QSet<QUuid>& ids);
+
+    // The outcome of the most recent write (save, deleteSession, deleteSessions,
+    // setDeletedAt): none when it reached the store, else what became of it.
+    std::optional<StoreWriteError> lastWriteError() const { return lastWriteError_; }
+
+protected:
+    void setLastWriteError(std::optional<StoreWriteError> error) { lastWriteError_ = error; }
+
+private:
+    std::optional<StoreWriteError> lastWriteError_;
 };
+
+// The worse of two write outcomes: nothing written beats kept as a file.
+std::optional<StoreWriteError> worseWriteError(std::optional<StoreWriteError> a,
+                                               std::optional<StoreWriteError> b);
 
 } // namespace kr

@@ -69,11 +69,12 @@ private:
 
 class Database {
 public:
-    enum class Mode { readWriteCreate, readWrite };
+    enum class Mode { readWriteCreate, readWrite, readOnly };
 
-    // Opens a store file with the journal in WAL mode, foreign keys enforced and
-    // a busy timeout, so a second connection to the same file waits instead of
-    // failing while the other one writes.
+    // Opens a database file with foreign keys enforced and a busy timeout, so a
+    // second connection to the same file waits instead of failing while the
+    // other one writes. Opening changes nothing in the file; the journal mode
+    // is switched separately, once the file is known to be a store in use.
     static Database openFile(const QString& path, Mode mode = Mode::readWriteCreate);
     static Database openInMemory();
 
@@ -89,12 +90,17 @@ public:
 
     int userVersion();
     void setUserVersion(int version);
+    // Switches the file to the write-ahead log (a change to the file's header).
+    void enableWriteAheadLog();
+    // True when writes cannot succeed: opened read-only, or a file the process
+    // may only read (SQLite then opens it read-only without saying so).
+    bool isReadOnly() const;
     std::int64_t changes() const;
     sqlite3* handle() const { return db_; }
 
 private:
     explicit Database(sqlite3* db) : db_(db) {}
-    void configure(bool file);
+    void configure();
 
     sqlite3* db_ = nullptr;
 };

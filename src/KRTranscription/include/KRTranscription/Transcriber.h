@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KRCore/Futures.h"
 #include "KRTranscription/TranscriptSpan.h"
 
 #include <QFuture>
@@ -16,8 +17,9 @@ namespace kr::transcription {
 // own, block on it. Completing a future must never need the caller's event loop.
 //
 // Errors travel in the future as the engine threw them (TranscriptionError, or
-// kr::CancellationError when the stop token asked to stop); see Futures.h for
-// the helpers that keep them unwrapped.
+// kr::CancellationError when the stop token asked to stop): an engine that is an
+// actor runs its jobs with SerialExecutor::run, a scripted one answers with
+// kr::readyFuture / kr::failedFuture (KRCore/Futures.h).
 //
 // The stop token reaches the engine's inner loop: a long transcription checks it
 // between steps and ends with kr::CancellationError.
@@ -40,5 +42,18 @@ public:
     // Engines that cannot tell the language keep this default: none.
     virtual QFuture<std::optional<QString>> detectedLanguage();
 };
+
+// Waits, on a worker thread, for an engine's answer: its result, or its error as
+// the engine threw it. An engine that drops a request without answering has
+// failed it: that is a TranscriptionError, never an empty success, and never a
+// cancellation, which would keep the failure out of the streaming transcriber's
+// failure count.
+template <typename T>
+T waitForAnswer(QFuture<T> answer) {
+    return kr::waitForResult(std::move(answer), [] {
+        return TranscriptionError::transcriptionFailed(
+            QStringLiteral("the engine abandoned the request"));
+    });
+}
 
 } // namespace kr::transcription

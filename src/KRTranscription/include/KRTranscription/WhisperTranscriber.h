@@ -3,6 +3,7 @@
 #include "KRCore/SerialExecutor.h"
 #include "KRTranscription/Transcriber.h"
 
+#include <KRNeural/WhisperRecognizer.h>
 #include <QFuture>
 #include <QString>
 #include <QUrl>
@@ -15,44 +16,12 @@
 
 namespace kr::transcription {
 
-// How the adapter configures the speech recognizer: a model name or a
-// folder, never a download; every other setting is the recognizer's own.
+// How the adapter configures the speech recognizer: a model name or a folder.
+// The recognizer never downloads and writes no log, so there is no download
+// switch or log level to set; every other setting is the recognizer's own.
 struct RecognizerConfiguration {
     std::optional<QString> modelName;
     std::optional<QString> modelFolder; // a file-system path
-    bool download = false;
-    bool verboseInfoLogging = true;
-};
-
-// The one set of decoding options every transcription uses.
-struct RecognizerDecodingOptions {
-    bool verbose = false;
-    bool translate = false;
-    std::optional<QString> language; // none: detected
-    double temperature = 0.0;
-    double temperatureIncrementOnFallback = 0.2;
-    int temperatureFallbackCount = 5;
-    int sampleLength = 224;
-    int topK = 5;
-    bool usePrefillPrompt = true;
-    bool detectLanguage = true;
-    bool skipSpecialTokens = false;
-    bool withoutTimestamps = false;
-    bool wordTimestamps = false;
-    std::optional<double> maxInitialTimestamp;
-    std::optional<int> maxWindowSeek;
-    std::vector<float> clipTimestamps;
-    double windowClipTime = 1.0;
-    std::optional<std::vector<int>> promptTokens;
-    std::optional<std::vector<int>> prefixTokens;
-    bool suppressBlank = false;
-    std::vector<int> suppressTokens;
-    std::optional<double> compressionRatioThreshold = 2.4;
-    std::optional<double> logProbThreshold = -1.0;
-    std::optional<double> firstTokenLogProbThreshold = -1.5;
-    std::optional<double> noSpeechThreshold = 0.6;
-    std::optional<int> concurrentWorkerCount;
-    bool chunking = false;
 };
 
 struct RecognizedSegment {
@@ -73,10 +42,10 @@ public:
     virtual ~RecognizerPipeline();
     virtual int maxTokenContext() const = 0;
     virtual std::vector<RecognitionResult> transcribe(const std::vector<float>& samples,
-                                                      const RecognizerDecodingOptions& options,
+                                                      const neural::WhisperDecodingOptions& options,
                                                       std::stop_token stop) = 0;
     virtual std::vector<RecognitionResult> transcribe(const QString& audioPath,
-                                                      const RecognizerDecodingOptions& options,
+                                                      const neural::WhisperDecodingOptions& options,
                                                       std::stop_token stop) = 0;
 };
 
@@ -106,12 +75,14 @@ public:
 
     // The configuration a load uses (public for tests).
     RecognizerConfiguration configuration() const;
+    // The one set of decoding options both transcription calls use, for a
+    // recognizer whose token context is `maxTokenContext` (public for tests).
+    static neural::WhisperDecodingOptions decodingOptions(int maxTokenContext);
 
 private:
-    RecognizerDecodingOptions decodingOptions(const RecognizerPipeline& pipe) const;
     std::vector<TranscriptSpan>
-    run(const std::function<std::vector<RecognitionResult>(RecognizerPipeline&,
-                                                           const RecognizerDecodingOptions&)>& call,
+    run(const std::function<std::vector<RecognitionResult>(
+            RecognizerPipeline&, const neural::WhisperDecodingOptions&)>& call,
         const std::stop_token& stop);
     void captureLanguage(const std::vector<RecognitionResult>& results);
     static std::vector<TranscriptSpan> spans(const std::vector<RecognitionResult>& results);

@@ -7,28 +7,6 @@ namespace kr::transcription {
 
 namespace {
 
-neural::WhisperDecodingOptions toNeural(const RecognizerDecodingOptions& o) {
-    neural::WhisperDecodingOptions n;
-    n.translate = o.translate;
-    if (o.language)
-        n.language = o.language->toStdString();
-    n.temperature = o.temperature;
-    n.temperatureIncrement = o.temperatureIncrementOnFallback;
-    n.temperatureFallbackCount = o.temperatureFallbackCount;
-    n.sampleLength = o.sampleLength;
-    n.topK = o.topK;
-    n.usePrefillPrompt = o.usePrefillPrompt;
-    n.detectLanguage = o.detectLanguage;
-    n.skipSpecialTokens = o.skipSpecialTokens;
-    n.withoutTimestamps = o.withoutTimestamps;
-    n.windowClipTime = o.windowClipTime;
-    n.compressionRatioThreshold = o.compressionRatioThreshold;
-    n.logProbThreshold = o.logProbThreshold;
-    n.firstTokenLogProbThreshold = o.firstTokenLogProbThreshold;
-    n.noSpeechThreshold = o.noSpeechThreshold;
-    return n;
-}
-
 std::vector<RecognitionResult> fromNeural(const std::vector<neural::WhisperResult>& results) {
     std::vector<RecognitionResult> out;
     for (const auto& r : results) {
@@ -48,22 +26,22 @@ public:
     int maxTokenContext() const override { return r_->maxTokenContext(); }
 
     std::vector<RecognitionResult> transcribe(const std::vector<float>& samples,
-                                              const RecognizerDecodingOptions& options,
+                                              const neural::WhisperDecodingOptions& options,
                                               std::stop_token stop) override {
         try {
-            return fromNeural(r_->transcribe(std::span<const float>(samples), toNeural(options),
-                                             std::move(stop)));
+            return fromNeural(
+                r_->transcribe(std::span<const float>(samples), options, std::move(stop)));
         } catch (const neural::WhisperCancelled&) {
             throw kr::CancellationError();
         }
     }
 
     std::vector<RecognitionResult> transcribe(const QString& audioPath,
-                                              const RecognizerDecodingOptions& options,
+                                              const neural::WhisperDecodingOptions& options,
                                               std::stop_token stop) override {
         try {
             return fromNeural(r_->transcribe(std::filesystem::path(audioPath.toStdString()),
-                                             toNeural(options), std::move(stop)));
+                                             options, std::move(stop)));
         } catch (const neural::WhisperCancelled&) {
             throw kr::CancellationError();
         }
@@ -81,7 +59,6 @@ std::unique_ptr<RecognizerPipeline> makeNeuralRecognizer(const RecognizerConfigu
         c.modelName = config.modelName->toStdString();
     if (config.modelFolder)
         c.modelFolder = std::filesystem::path(config.modelFolder->toStdString());
-    c.download = config.download;
     return std::make_unique<NeuralPipeline>(neural::WhisperRecognizer::create(c));
 }
 

@@ -1,8 +1,8 @@
 #include "KRTranscription/WhisperTranscriber.h"
 
 #include "KRCore/Cancellation.h"
+#include "KRCore/Futures.h"
 #include "KRCore/TextServices.h"
-#include "KRTranscription/Futures.h"
 #include "KRTranscription/RepetitionLoop.h"
 
 namespace kr::transcription {
@@ -33,7 +33,7 @@ QFuture<void> WhisperTranscriber::prepare() {
     if (pipe_)
         return readyFuture();
     if (!loading_) {
-        loading_ = runOnExecutor(loader_, [this, config = configuration()] {
+        loading_ = loader_.run([this, config = configuration()] {
             std::unique_ptr<RecognizerPipeline> created;
             QString failure;
             try {
@@ -63,11 +63,31 @@ QFuture<void> WhisperTranscriber::release() {
     return readyFuture();
 }
 
-RecognizerDecodingOptions
-WhisperTranscriber::decodingOptions(const RecognizerPipeline& pipe) const {
-    // Every other option keeps the value the options type fixes.
-    RecognizerDecodingOptions o;
-    o.sampleLength = pipe.maxTokenContext();
+neural::WhisperDecodingOptions WhisperTranscriber::decodingOptions(int maxTokenContext) {
+    neural::WhisperDecodingOptions o;
+    o.translate = false;       // task: transcribe
+    o.language = std::nullopt; // the recognizer detects it
+    o.temperature = 0.0;
+    o.temperatureIncrement = 0.2; // on fallback
+    o.temperatureFallbackCount = 5;
+    o.sampleLength = maxTokenContext;
+    o.topK = 5;
+    o.usePrefillPrompt = true;
+    o.detectLanguage = true;
+    o.skipSpecialTokens = false; // spans() strips them
+    o.withoutTimestamps = false; // timestamps are decoded
+    o.windowClipTime = 1.0;
+    o.compressionRatioThreshold = 2.4;
+    o.logProbThreshold = -1.0;
+    o.firstTokenLogProbThreshold = -1.5;
+    o.noSpeechThreshold = 0.6;
+    // The rest of the fixed set is what the runtime does without being told:
+    // no verbose output (it prints nothing), no word timestamps, no maximum
+    // initial timestamp, no maximum window seek, no clip timestamps (the whole
+    // audio is read), no prompt or prefix tokens, no blank suppression and no
+    // suppressed tokens beyond the control tokens, no concurrent workers (its
+    // own thread pool splits the arithmetic) and no chunking strategy (windows
+    // follow the timestamps).
     return o;
 }
 
@@ -76,10 +96,10 @@ QFuture<std::optional<QString>> WhisperTranscriber::detectedLanguage() {
     return readyFuture(lastDetectedLanguage_);
 }
 
-std::vector<TranscriptSpan> WhisperTranscriber::run(
-    const std::function<std::vector<RecognitionResult>(RecognizerPipeline&,
-                                                       const RecognizerDecodingOptions&)>& call,
-    const std::stop_token& stop) {
+std::vector<TranscriptSpan>
+WhisperTranscriber::run(const std::function<std::vector<RecognitionResult>(
+                            RecognizerPipeline&, const neural::WhisperDecodingOptions&)>& call,
+                        const std::stop_token& stop) {
     // The load runs on its own executor, so waiting for it here cannot
     // deadlock this one.
     waitForResult(prepare());
@@ -93,7 +113,7 @@ std::vector<TranscriptSpan> WhisperTranscriber::run(
     kr::throwIfCancelled(stop);
     std::vector<RecognitionResult> results;
     try {
-        results = call(*pipe, decodingOptions(*pipe));
+        results = call(*pipe, decodingOptions(pipe->maxTokenContext()));
     } catch (const kr::CancellationError&) {
         throw;
     } catch (const std::exception& e) {
@@ -105,9 +125,9 @@ std::vector<TranscriptSpan> WhisperTranscriber::run(
 
 QFuture<std::vector<TranscriptSpan>> WhisperTranscriber::transcribe(std::vector<float> samples,
                                                                     std::stop_token stop) {
-    return runOnExecutor(executor_, [this, samples = std::move(samples), stop] {
+    return executor_.run([this, samples = std::move(samples), stop] {
         return run(
-            [&](RecognizerPipeline& p, const RecognizerDecodingOptions& o) {
+            [&](RecognizerPipeline& p, const neural::WhisperDecodingOptions& o) {
                 return p.transcribe(samples, o, stop);
             },
             stop);
@@ -116,10 +136,12 @@ QFuture<std::vector<TranscriptSpan>> WhisperTranscriber::transcribe(std::vector<
 
 QFuture<std::vector<TranscriptSpan>> WhisperTranscriber::transcribe(const QUrl& audioURL,
                                                                     std::stop_token stop) {
-    return runOnExecutor(executor_, [this, path = audioURL.toLocalFile(), stop] {
-        return run([&](RecognizerPipeline& p,
-                       const RecognizerDecodingOptions& o) { return p.transcribe(path, o, stop); },
-                   stop);
+    return executor_.run([this, path = audioURL.toLocalFile(), stop] {
+        return run(
+            [&](RecognizerPipeline& p, const neural::WhisperDecodingOptions& o) {
+                return p.transcribe(path, o, stop);
+            },
+            stop);
     });
 }
 

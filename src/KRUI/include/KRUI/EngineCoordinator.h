@@ -1,7 +1,7 @@
 #pragma once
 
+#include "KRCore/CancellableTask.h"
 #include "KRInference/InferenceEngine.h"
-#include "KRUI/EngineCoordinatorTask.h"
 
 #include <QObject>
 #include <QPointer>

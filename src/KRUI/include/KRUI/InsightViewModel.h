@@ -1,10 +1,10 @@
 #pragma once
 
+#include "KRCore/CancellableTask.h"
 #include "KRInference/BriefingSection.h"
 #include "KRInference/InferenceEngine.h"
 #include "KRInference/RecordingType.h"
 #include "KRUI/EngineCoordinator.h"
-#include "KRUI/EngineCoordinatorTask.h"
 
 #include <QObject>
 #include <QPointer>

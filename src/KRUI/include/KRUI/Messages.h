@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -30,5 +31,9 @@ private:
 
 // A message in the interface language.
 QString message(const QString& key);
+
+// Fills a message's "%@" (text) and "%lld" (whole number) placeholders in order,
+// or by position where a translation writes "%2$@"; "%%" is a percent sign.
+QString formatted(const QString& pattern, std::initializer_list<QString> values);
 
 } // namespace kr::ui

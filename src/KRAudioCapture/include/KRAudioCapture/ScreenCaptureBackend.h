@@ -1,0 +1,55 @@
+#pragma once
+
+#include "KRAudioCapture/CaptureBackend.h"
+
+#include <KRCore/SerialExecutor.h>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace kr {
+
+namespace pulse {
+class PulseConnection;
+class RecordStream;
+} // namespace pulse
+
+// System audio: everything the computer plays, recorded from the monitor of the
+// sound server's default output (sink) in 16 kHz mono float. A recording that
+// the server ends unasked (the output removed, the stream killed, the server
+// gone) finishes the run's stream and is reported once as stopped(reason).
+class ScreenCaptureBackend final : public CaptureBackend {
+public:
+    ScreenCaptureBackend();
+    ~ScreenCaptureBackend() override;
+
+    // Fails with CaptureBackendError::noCaptureContent when the server has no
+    // default output to listen to, or with pulse::PulseError from the server.
+    QFuture<AudioChunkStream> start() override;
+    QFuture<void> pause() override;
+    QFuture<void> resume() override;
+    QFuture<void> stop() override;
+    CaptureBackendEventStream events() override { return events_; }
+
+private:
+    struct StreamState {
+        std::optional<AudioChunkStream> continuation;
+        uint64_t activeStreamID = 0; // 0: no stream whose end is to be reported
+    };
+
+    void startStream();
+    void releaseStream();
+    void deliver(const float* samples, size_t count);
+    void streamEndedUnasked(uint64_t streamID, const std::string& reason);
+
+    std::mutex mutex_;
+    StreamState state_; // shared with the sound server's loop thread
+    std::unique_ptr<pulse::PulseConnection> connection_;
+    std::unique_ptr<pulse::RecordStream> stream_;
+    uint64_t lastStreamID_ = 0;
+    CaptureBackendEventStream events_;
+    SerialExecutor executor_; // runs the operations one at a time, off the caller's thread
+};
+
+} // namespace kr

@@ -1,0 +1,153 @@
+#include "KRAudioCapture/ScreenCaptureBackend.h"
+
+#include "PulseConnection.h"
+#include "PulseRecordStream.h"
+
+namespace kr {
+
+namespace {
+// Fragments of 50 ms keep the latency of a chunk low at 20 wake-ups a second.
+constexpr unsigned kFragmentMs = 50;
+} // namespace
+
+ScreenCaptureBackend::ScreenCaptureBackend() = default;
+
+ScreenCaptureBackend::~ScreenCaptureBackend() {
+    executor_.waitForIdle();
+    releaseStream();
+}
+
+void ScreenCaptureBackend::deliver(const float* samples, size_t count) {
+    if (count == 0)
+        return;
+    std::optional<AudioChunkStream> continuation;
+    {
+        std::lock_guard lock(mutex_);
+        continuation = state_.continuation;
+    }
+    if (continuation)
+        continuation->yield(AudioChunk(std::vector<float>(samples, samples + count)));
+}
+
+void ScreenCaptureBackend::streamEndedUnasked(uint64_t streamID, const std::string& reason) {
+    std::optional<AudioChunkStream> continuation;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_.activeStreamID != streamID)
+            return;
+        continuation = std::exchange(state_.continuation, std::nullopt);
+        state_.activeStreamID = 0;
+    }
+    if (continuation)
+        continuation->finish();
+    events_.yield(CaptureBackendEvent::stopped(reason));
+}
+
+void ScreenCaptureBackend::startStream() {
+    auto connection = pulse::PulseConnection::connect("system-audio");
+    const pulse::ServerInfo server = connection->serverInfo();
+    if (server.defaultSink.empty())
+        throw CaptureBackendError::noCaptureContent();
+    const auto sink = connection->sinkInfo(server.defaultSink);
+    if (!sink || sink->monitorSource.empty())
+        throw CaptureBackendError::noCaptureContent();
+
+    const uint64_t id = ++lastStreamID_;
+    pulse::PulseConnection* c = connection.get();
+    connection->setOnFailure([this, id, c] {
+        streamEndedUnasked(id, std::string("connection to the sound server lost: ") +
+                                   pa_strerror(c->lastError()));
+    });
+    pulse::PulseConnection::Lock lock(*connection);
+    pulse::RecordStream::Handlers handlers;
+    handlers.data = [this](const float* s, size_t n) { deliver(s, n); };
+    handlers.failed = [this, id, c] {
+        streamEndedUnasked(id, std::string("system audio stream ended: ") +
+                                   pa_strerror(c->lastError()));
+    };
+    // Not moved with the default output: when the output goes away the stream
+    // ends, and the restart that follows picks the new default.
+    stream_ = pulse::RecordStream::open(*connection, "System audio", sink->monitorSource,
+                                        kFragmentMs, PA_STREAM_DONT_MOVE, std::move(handlers));
+    // Set while the loop lock is still held: no end of this stream can be seen
+    // before it, and none that happened while it was being set up counts.
+    {
+        std::lock_guard stateLock(mutex_);
+        state_.activeStreamID = id;
+    }
+    connection_ = std::move(connection);
+}
+
+void ScreenCaptureBackend::releaseStream() {
+    if (stream_) {
+        pulse::PulseConnection::Lock lock(*connection_);
+        stream_.reset();
+    }
+    connection_.reset();
+}
+
+QFuture<AudioChunkStream> ScreenCaptureBackend::start() {
+    return executor_.run([this] {
+        AudioChunkStream stream;
+        std::optional<AudioChunkStream> previous;
+        {
+            std::lock_guard lock(mutex_);
+            previous = std::exchange(state_.continuation, stream);
+            state_.activeStreamID = 0;
+        }
+        // A run still open when a new one starts is ended first, so its consumer
+        // never waits for chunks that cannot come any more.
+        releaseStream();
+        if (previous)
+            previous->finish();
+        try {
+            startStream();
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex_);
+                state_.continuation.reset();
+            }
+            stream.finish();
+            throw;
+        }
+        return stream;
+    });
+}
+
+QFuture<void> ScreenCaptureBackend::pause() {
+    return executor_.run([this] {
+        {
+            std::lock_guard lock(mutex_);
+            state_.activeStreamID = 0;
+        }
+        releaseStream();
+    });
+}
+
+QFuture<void> ScreenCaptureBackend::resume() {
+    return executor_.run([this] {
+        try {
+            startStream();
+        } catch (const std::exception& e) {
+            releaseStream();
+            events_.yield(CaptureBackendEvent::stopped(
+                std::string("system audio did not start again: ") + e.what()));
+        }
+    });
+}
+
+QFuture<void> ScreenCaptureBackend::stop() {
+    return executor_.run([this] {
+        std::optional<AudioChunkStream> continuation;
+        {
+            std::lock_guard lock(mutex_);
+            continuation = std::exchange(state_.continuation, std::nullopt);
+            state_.activeStreamID = 0;
+        }
+        releaseStream();
+        if (continuation)
+            continuation->finish();
+    });
+}
+
+} // namespace kr

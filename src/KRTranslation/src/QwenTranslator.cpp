@@ -1,0 +1,431 @@
+#include "KRTranslation/QwenTranslator.h"
+
+#include "KRCore/Cancellation.h"
+#include "KRCore/TextServices.h"
+#include "KRInference/TranscriptBriefer.h"
+
+#include <algorithm>
+
+namespace kr::translation {
+
+namespace {
+
+struct FoundMarker {
+    int number = 0;
+    qsizetype start = 0; // of "[["
+    qsizetype end = 0;   // just after "]]"
+};
+
+char32_t codePointAt(QStringView s, qsizetype i, qsizetype* width) {
+    const QChar c = s[i];
+    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+        *width = 2;
+        return QChar::surrogateToUcs4(c, s[i + 1]);
+    }
+    *width = 1;
+    return c.unicode();
+}
+
+std::vector<FoundMarker> markerRanges(const QString& reply) {
+    std::vector<FoundMarker> found;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype open = reply.indexOf(QStringLiteral("[["), from);
+        if (open < 0)
+            break;
+        qsizetype i = open + 2;
+        bool ascii = true;
+        while (i < reply.size()) {
+            qsizetype width = 1;
+            const char32_t cp = codePointAt(reply, i, &width);
+            if (!text::isNumber(cp))
+                break;
+            ascii = ascii && cp >= u'0' && cp <= u'9';
+            i += width;
+        }
+        bool ok = false;
+        const int number = ascii ? reply.mid(open + 2, i - open - 2).toInt(&ok) : 0;
+        if (i > open + 2 && ok && QStringView(reply).mid(i, 2) == u"]]") {
+            found.push_back({number, open, i + 2});
+            from = i + 2;
+        } else {
+            from = open + 2;
+        }
+    }
+    return found;
+}
+
+bool isLineBreak(QChar c) {
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case 0x000B:
+    case 0x000C:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isHorizontalSpace(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedHorizontally(QStringView s) {
+    qsizetype a = 0, b = s.size();
+    while (a < b && isHorizontalSpace(s[a]))
+        ++a;
+    while (b > a && isHorizontalSpace(s[b - 1]))
+        --b;
+    return s.mid(a, b - a).toString();
+}
+
+// Languages that write without spaces between words.
+bool joinsWithoutSpace(const TranslationLanguage& target) {
+    const QString code = target.identifier().left(2);
+    return code == u"zh" || code == u"ja";
+}
+
+std::optional<TranslationLanguage> statedSource(const std::optional<TranslationLanguage>& source) {
+    if (source && !source->isAuto())
+        return source;
+    return std::nullopt;
+}
+
+} // namespace
+
+// MARK: prompts and parsing
+
+QString QwenTranslator::languageName(const TranslationLanguage& language) {
+    return language.promptName();
+}
+
+qsizetype QwenTranslator::outputTokenEstimate(const QString& text) {
+    qsizetype ideographic = 0, other = 0;
+    for (char32_t cp : text.toUcs4()) {
+        const bool dense = (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
+                           (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                           (cp >= 0x20000 && cp <= 0x2FFFF) || (cp >= 0xAC00 && cp <= 0xD7AF);
+        if (dense)
+            ++ideographic;
+        else
+            ++other;
+    }
+    return ideographic + (other + 2) / 3;
+}
+
+std::vector<std::pair<qsizetype, qsizetype>>
+QwenTranslator::batches(const QStringList& paragraphs, qsizetype maxChars, qsizetype maxTokens) {
+    std::vector<std::pair<qsizetype, qsizetype>> out;
+    qsizetype start = 0, chars = 0, tokens = 0;
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        const qsizetype c = text::graphemeCount(paragraphs[i]) + 8;
+        const qsizetype t = outputTokenEstimate(paragraphs[i]) + 6;
+        if (i > start && (chars + c > maxChars || tokens + t > maxTokens)) {
+            out.emplace_back(start, i);
+            start = i;
+            chars = 0;
+            tokens = 0;
+        }
+        chars += c;
+        tokens += t;
+    }
+    if (start < paragraphs.size())
+        out.emplace_back(start, paragraphs.size());
+    return out;
+}
+
+QString QwenTranslator::systemPrompt(const TranslationLanguage& target) {
+    const QString name = languageName(target);
+    return QStringLiteral("You are a professional translator. Translate the user's text into ") +
+           name +
+           QStringLiteral(". Output ONLY the translation — no preamble, explanations, quotes, or "
+                          "notes. Preserve meaning, tone, names, numbers, and technical "
+                          "terminology exactly. Do not summarize, add, or omit. If a passage is "
+                          "already in ") +
+           name +
+           QStringLiteral(", keep it as-is.\n\nThe text arrives in numbered parts. Reproduce every "
+                          "marker line exactly as given, in the same order, with that part's "
+                          "translation under it. Never merge, split, reorder, renumber, or drop a "
+                          "part, and never leave one empty. Translate each part as flowing prose, "
+                          "reading the other parts for context so that wording and terminology "
+                          "stay consistent across them.");
+}
+
+QString QwenTranslator::partsPrompt(const QStringList& paragraphs,
+                                    const std::optional<TranslationLanguage>& source,
+                                    const TranslationLanguage& target) {
+    const qsizetype n = paragraphs.size();
+    QString prompt = QStringLiteral("Translate the following ") + QString::number(n) +
+                     QStringLiteral(" numbered ") +
+                     (n == 1 ? QStringLiteral("part") : QStringLiteral("parts"));
+    if (const auto stated = statedSource(source))
+        prompt += QStringLiteral(" from ") + languageName(*stated);
+    prompt += QStringLiteral(" into ") + languageName(target) +
+              QStringLiteral(", keeping every marker:\n\n");
+    QStringList numbered;
+    for (qsizetype k = 0; k < n; ++k)
+        numbered << QStringLiteral("[[") + QString::number(k + 1) + QStringLiteral("]]\n") +
+                        paragraphs[k];
+    return prompt + numbered.join(QStringLiteral("\n\n"));
+}
+
+std::optional<QStringList> QwenTranslator::parts(const QString& reply, qsizetype expecting) {
+    const std::vector<FoundMarker> markers = markerRanges(reply);
+    if (static_cast<qsizetype>(markers.size()) != expecting)
+        return std::nullopt;
+    QStringList out;
+    for (size_t i = 0; i < markers.size(); ++i) {
+        if (markers[i].number != static_cast<int>(i) + 1)
+            return std::nullopt;
+        const qsizetype end = i + 1 < markers.size() ? markers[i + 1].start : reply.size();
+        const QString part = oneParagraph(reply.mid(markers[i].end, end - markers[i].end));
+        if (part.isEmpty())
+            return std::nullopt;
+        out << part;
+    }
+    return out;
+}
+
+QString QwenTranslator::strippingMarkers(const QString& text) {
+    const std::vector<FoundMarker> markers = markerRanges(text);
+    if (markers.empty())
+        return text;
+    QString out;
+    qsizetype from = 0;
+    for (const auto& m : markers) {
+        out += QStringView(text).mid(from, m.start - from);
+        from = m.end;
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+QString QwenTranslator::oneParagraph(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    auto take = [&](qsizetype end) {
+        const QString line = trimmedHorizontally(QStringView(text).mid(start, end - start));
+        if (!line.isEmpty())
+            lines << line;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isLineBreak(text[i]))
+            continue;
+        take(i);
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    take(text.size());
+    return lines.join(u'\n');
+}
+
+// MARK: Markdown lines
+
+namespace {
+
+qsizetype runOf(QStringView s, qsizetype from, QChar c) {
+    qsizetype i = from;
+    while (i < s.size() && s[i] == c)
+        ++i;
+    return i - from;
+}
+
+// The length of the structural prefix of a line (after its indentation).
+qsizetype markerLength(QStringView rest) {
+    if (rest.isEmpty())
+        return 0;
+    const QChar first = rest[0];
+    if (first == u'#') {
+        const qsizetype hashes = runOf(rest, 0, u'#');
+        const qsizetype spaces = runOf(rest, hashes, u' ');
+        return spaces == 0 ? 0 : hashes + spaces;
+    }
+    if (first == u'-' || first == u'*' || first == u'+' || first == QChar(0x2022)) {
+        const qsizetype spaces = runOf(rest, 1, u' ');
+        return spaces == 0 ? 0 : 1 + spaces;
+    }
+    qsizetype digits = 0;
+    while (digits < rest.size()) {
+        qsizetype width = 1;
+        const char32_t cp = codePointAt(rest, digits, &width);
+        if (!text::isNumber(cp))
+            break;
+        digits += width;
+    }
+    if (digits > 0 && digits < rest.size() && (rest[digits] == u'.' || rest[digits] == u')')) {
+        const qsizetype spaces = runOf(rest, digits + 1, u' ');
+        return spaces == 0 ? 0 : digits + 1 + spaces;
+    }
+    return 0;
+}
+
+} // namespace
+
+QwenTranslator::MarkdownLine::MarkdownLine(const QString& line) {
+    qsizetype indent = 0;
+    while (indent < line.size() && (line[indent] == u' ' || line[indent] == u'\t'))
+        ++indent;
+    const QStringView rest = QStringView(line).mid(indent);
+    const qsizetype prefix = markerLength(rest);
+    marker = line.left(indent + prefix);
+    words = trimmedHorizontally(rest.mid(prefix));
+}
+
+int QwenTranslator::progressTotal(const QString& markdown) {
+    int total = 0;
+    for (const QString& line : markdown.split(u'\n'))
+        if (!MarkdownLine(line).words.isEmpty())
+            ++total;
+    return total;
+}
+
+// MARK: translating
+
+QCoro::Task<QStringList> QwenTranslator::translateBatch(QStringList batch, QString system,
+                                                        std::optional<TranslationLanguage> source,
+                                                        TranslationLanguage target,
+                                                        std::function<void(int)> onPartial,
+                                                        std::stop_token stop) {
+    throwIfCancelled(stop);
+    const qsizetype n = batch.size();
+    TextStream stream =
+        engine_->generate(system, partsPrompt(batch, source, target), maxOutputTokens);
+    // A stop wakes the reader that waits for the next piece.
+    std::stop_callback onStop(stop, [queue = stream.queue()] { queue.cancel(); });
+    QString reply;
+    int reported = 0;
+    while (auto piece = co_await stream.next()) {
+        throwIfCancelled(stop);
+        reply += *piece;
+        if (onPartial) {
+            const int markers = static_cast<int>(markerRanges(reply).size());
+            const int done = std::max(markers - 1, 0);
+            if (done != reported) {
+                reported = done;
+                onPartial(done);
+            }
+        }
+    }
+    throwIfCancelled(stop);
+    if (auto parsed = parts(reply, n))
+        co_return *parsed;
+    if (n > 1) {
+        const qsizetype half = n / 2;
+        auto first = translateBatch(batch.mid(0, half), system, source, target, {}, stop);
+        QStringList out = co_await std::move(first);
+        auto second = translateBatch(batch.mid(half), system, source, target, {}, stop);
+        out += co_await std::move(second);
+        co_return out;
+    }
+    co_return QStringList{oneParagraph(strippingMarkers(reply))};
+}
+
+QCoro::Task<QStringList> QwenTranslator::translateParagraphs(
+    QStringList paragraphs, std::optional<TranslationLanguage> source, TranslationLanguage target,
+    Progress onProgress, std::stop_token stop) {
+    if (paragraphs.isEmpty())
+        co_return QStringList{};
+    const QString system = systemPrompt(target);
+    QStringList results;
+    // The highest count reported so far: a late or lower count is never passed on.
+    auto highWater = std::make_shared<int>(0);
+    for (const auto& [first, last] : batches(paragraphs, maxChunkChars, maxBatchTokens)) {
+        const int base = static_cast<int>(results.size());
+        std::function<void(int)> onPartial;
+        if (onProgress) {
+            onPartial = [highWater, base, onProgress](int done) {
+                const int total = base + done;
+                if (total > *highWater) {
+                    *highWater = total;
+                    onProgress(total);
+                }
+            };
+        }
+        auto batch = translateBatch(paragraphs.mid(first, last - first), system, source, target,
+                                    onPartial, stop);
+        results += co_await std::move(batch);
+        if (results.size() > *highWater) {
+            *highWater = static_cast<int>(results.size());
+            if (onProgress)
+                onProgress(*highWater);
+        }
+    }
+    co_return results;
+}
+
+QCoro::Task<QString> QwenTranslator::translate(QString text,
+                                               std::optional<TranslationLanguage> source,
+                                               TranslationLanguage target) {
+    auto translating = translate(std::move(text), std::move(source), std::move(target), {});
+    co_return co_await std::move(translating);
+}
+
+QCoro::Task<QString> QwenTranslator::translate(QString text,
+                                               std::optional<TranslationLanguage> source,
+                                               TranslationLanguage target, Progress onProgress,
+                                               std::stop_token stop) {
+    if (text.isEmpty())
+        co_return QString();
+    std::vector<MarkdownLine> lines;
+    for (const QString& line : text.split(u'\n'))
+        lines.emplace_back(line);
+
+    // Each line's words in pieces that stay within the token budget by the
+    // line's own density.
+    QStringList pieces;
+    std::vector<qsizetype> pieceCounts;
+    std::vector<qsizetype> lineEnds;
+    for (const MarkdownLine& line : lines) {
+        QStringList own;
+        if (!line.words.isEmpty()) {
+            const qsizetype chars = text::graphemeCount(line.words);
+            const double estimate =
+                static_cast<double>(std::max<qsizetype>(outputTokenEstimate(line.words), 1));
+            const qsizetype limit = std::clamp<qsizetype>(
+                static_cast<qsizetype>(static_cast<double>(chars) * maxBatchTokens / estimate), 1,
+                maxChunkChars);
+            own = chars <= limit ? QStringList{line.words}
+                                 : TranscriptBriefer::chunk(line.words, limit);
+        }
+        pieces += own;
+        pieceCounts.push_back(own.size());
+        if (!own.isEmpty())
+            lineEnds.push_back(pieces.size());
+    }
+    if (pieces.isEmpty())
+        co_return text;
+
+    Progress byLines;
+    if (onProgress) {
+        byLines = [lineEnds, onProgress](int done) {
+            const auto finished = std::count_if(lineEnds.begin(), lineEnds.end(),
+                                                [done](qsizetype end) { return end <= done; });
+            onProgress(static_cast<int>(finished));
+        };
+    }
+    auto translating = translateParagraphs(pieces, source, target, byLines, std::move(stop));
+    const QStringList results = co_await std::move(translating);
+
+    const QString joiner = joinsWithoutSpace(target) ? QString() : QStringLiteral(" ");
+    QStringList out;
+    qsizetype next = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        QStringList translated;
+        for (qsizetype k = 0; k < pieceCounts[i] && next < results.size(); ++k, ++next) {
+            QString piece = results[next];
+            translated << piece.replace(u'\n', joiner);
+        }
+        QString words = translated.join(joiner);
+        if (words.isEmpty())
+            words = lines[i].words;
+        out << lines[i].marker + words;
+    }
+    co_return out.join(u'\n');
+}
+
+} // namespace kr::translation

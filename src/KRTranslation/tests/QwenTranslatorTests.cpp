@@ -1,0 +1,329 @@
+// The local-model translator: budgets, prompts, reply parsing, halving,
+// Markdown structure, progress and cancellation, against a scripted engine.
+#include "AwaitTask.h"
+#include "FakeInferenceEngine.h"
+#include "KRCore/Cancellation.h"
+#include "KRTranslation/QwenTranslator.h"
+#include "TranslationTestSupport.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace kr;
+using namespace kr::translation;
+using kr::test::awaitTask;
+using kr::test::FakeInferenceEngine;
+using kr::test::lang;
+
+namespace {
+
+QString repeated(const QString& s, int n) {
+    QString out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// The numbered parts of a request's user message.
+QStringList partsOf(const QString& user) {
+    const qsizetype start = user.indexOf(QStringLiteral("keeping every marker:\n\n"));
+    const QString body = user.mid(start + 23);
+    static const QRegularExpression marker(QStringLiteral("\\[\\[(\\d+)\\]\\]\\n"));
+    QStringList parts;
+    auto it = marker.globalMatch(body);
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    while (it.hasNext()) {
+        const auto m = it.next();
+        spans.emplace_back(m.capturedStart(), m.capturedEnd());
+    }
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const qsizetype end = i + 1 < spans.size() ? spans[i + 1].first - 2 : body.size();
+        parts << body.mid(spans[i].second, end - spans[i].second);
+    }
+    return parts;
+}
+
+// A well-behaved model: every part comes back upper-cased under its marker.
+FakeInferenceEngine::Reply politeReply(const FakeInferenceEngine::Request& request) {
+    const QStringList parts = partsOf(request.user);
+    QStringList out;
+    for (qsizetype k = 0; k < parts.size(); ++k)
+        out << QStringLiteral("[[%1]]\n%2").arg(k + 1).arg(parts[k].toUpper());
+    return FakeInferenceEngine::Reply::text(out.join(QStringLiteral("\n\n")));
+}
+
+std::vector<qsizetype> batchSizes(const FakeInferenceEngine& engine) {
+    std::vector<qsizetype> sizes;
+    for (const auto& r : engine.requests())
+        sizes.push_back(partsOf(r.user).size());
+    return sizes;
+}
+
+} // namespace
+
+TEST(QwenTranslator, TokenEstimateCountsDenseScriptsWhole) {
+    const struct {
+        QString text;
+        qsizetype expected;
+    } cases[] = {
+        {QString(), 0},
+        {QStringLiteral("a"), 1},
+        {QStringLiteral("abc"), 1},
+        {QStringLiteral("abcd"), 2},
+        {QStringLiteral("日本語"), 3},
+        {QStringLiteral("ひらがな"), 4},
+        {QStringLiteral("한국어"), 3},
+        {QStringLiteral("日本 ok"), 3},
+        {QStringLiteral("𠀀"), 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QwenTranslator::outputTokenEstimate(c.text), c.expected) << c.text.toStdString();
+}
+
+TEST(QwenTranslator, BatchesStayWithinBothBudgets) {
+    using Ranges = std::vector<std::pair<qsizetype, qsizetype>>;
+    const QString latin1000 = repeated(QStringLiteral("abcd "), 200);
+    const QString latin2000 = repeated(QStringLiteral("abcd "), 400);
+    const QString ideographs800 = repeated(QStringLiteral("漢"), 800);
+    const struct {
+        const char* name;
+        QStringList paragraphs;
+        Ranges expected;
+    } cases[] = {
+        {"three of 1,000 characters form one batch", {latin1000, latin1000, latin1000}, {{0, 3}}},
+        {"three of 2,000 characters form three",
+         {latin2000, latin2000, latin2000},
+         {{0, 1}, {1, 2}, {2, 3}}},
+        {"two of 800 ideographs exceed the token budget",
+         {ideographs800, ideographs800},
+         {{0, 1}, {1, 2}}},
+        {"one paragraph over the budget is sent whole",
+         {repeated(QStringLiteral("a"), 5000), QStringLiteral("b")},
+         {{0, 1}, {1, 2}}},
+        {"no paragraphs, no batches", {}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QwenTranslator::batches(c.paragraphs, 4000, 1536), c.expected) << c.name;
+}
+
+TEST(QwenTranslator, PromptsNameTheLanguagesAndNumberTheParts) {
+    EXPECT_EQ(QwenTranslator::partsPrompt({QStringLiteral("Hello."), QStringLiteral("Bye.")},
+                                          lang("en"), lang("pt-BR")),
+              QStringLiteral("Translate the following 2 numbered parts from English into "
+                             "Portuguese (Brazil), keeping every marker:\n\n[[1]]\nHello.\n\n"
+                             "[[2]]\nBye."));
+    EXPECT_EQ(QwenTranslator::partsPrompt({QStringLiteral("Hi.")}, TranslationLanguage::automatic(),
+                                          lang("zh-Hans")),
+              QStringLiteral("Translate the following 1 numbered part into Simplified Chinese, "
+                             "keeping every marker:\n\n[[1]]\nHi."));
+    const QString system = QwenTranslator::systemPrompt(lang("de"));
+    EXPECT_TRUE(system.startsWith(QStringLiteral(
+        "You are a professional translator. Translate the user's text into German.")));
+    EXPECT_TRUE(
+        system.contains(QStringLiteral("If a passage is already in German, keep it as-is.")));
+}
+
+TEST(QwenTranslator, LanguageNamesAreEnglish) {
+    EXPECT_EQ(QwenTranslator::languageName(lang("pt-BR")), QStringLiteral("Portuguese (Brazil)"));
+    EXPECT_EQ(QwenTranslator::languageName(lang("zh-Hant")), QStringLiteral("Traditional Chinese"));
+    EXPECT_EQ(QwenTranslator::languageName(lang("fr")), QStringLiteral("French"));
+    EXPECT_EQ(QwenTranslator::languageName(lang("qq")), QStringLiteral("qq"));
+}
+
+TEST(QwenTranslator, RepliesAreTakenApartByTheirMarkers) {
+    const struct {
+        const char* name;
+        QString reply;
+        qsizetype expecting;
+        std::optional<QStringList> expected;
+    } cases[] = {
+        {"two parts", QStringLiteral("Sure:\n[[1]]\n  Un.  \n\n[[2]]\nDeux\n trois"), 2,
+         QStringList{QStringLiteral("Un."), QStringLiteral("Deux\ntrois")}},
+        {"a part missing", QStringLiteral("[[1]]\nUn."), 2, std::nullopt},
+        {"numbered 1 and 3", QStringLiteral("[[1]]\nUn.\n[[3]]\nTrois."), 2, std::nullopt},
+        {"a blank part", QStringLiteral("[[1]]\nUn.\n[[2]]\n \n\n[[3]]\nTrois."), 3, std::nullopt},
+        {"a letter is no marker", QStringLiteral("[[1]]\nUn [[a]] deux"), 1,
+         QStringList{QStringLiteral("Un [[a]] deux")}},
+        {"a space before the number is no marker", QStringLiteral("[[1]]\nUn [[ 2]] deux"), 1,
+         QStringList{QStringLiteral("Un [[ 2]] deux")}},
+        {"non-ASCII digits are no marker", QStringLiteral("[[1]]\nUn [[٢]] deux"), 1,
+         QStringList{QStringLiteral("Un [[٢]] deux")}},
+        {"an extra part", QStringLiteral("[[1]]\nUn.\n[[2]]\nDeux."), 1, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QwenTranslator::parts(c.reply, c.expecting), c.expected) << c.name;
+
+    EXPECT_EQ(QwenTranslator::strippingMarkers(QStringLiteral("[[1]]\nUn [[x]] [[2]]deux")),
+              QStringLiteral("\nUn [[x]] deux"));
+    EXPECT_EQ(QwenTranslator::oneParagraph(QStringLiteral(" a \r\n\r\n\tb\u2028c \n")),
+              QStringLiteral("a\nb\nc"));
+}
+
+TEST(QwenTranslator, EmptyInputsNeedNoRequest) {
+    auto engine = std::make_shared<FakeInferenceEngine>();
+    QwenTranslator translator(engine);
+    EXPECT_TRUE(
+        awaitTask(translator.translateParagraphs({}, std::nullopt, lang("fr"), {})).isEmpty());
+    EXPECT_EQ(awaitTask(translator.translate(QString(), std::nullopt, lang("fr"))), QString());
+    const QString noWords = QStringLiteral("## \n\n- \n   \n1. ");
+    EXPECT_EQ(awaitTask(translator.translate(noWords, std::nullopt, lang("fr"))), noWords);
+    EXPECT_TRUE(engine->requests().empty());
+}
+
+TEST(QwenTranslator, ParagraphsComeBackOnePerInputInOrder) {
+    auto engine = std::make_shared<FakeInferenceEngine>();
+    engine->setResponder(politeReply);
+    QwenTranslator translator(engine);
+    const QStringList result = awaitTask(translator.translateParagraphs(
+        {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}, lang("en"),
+        lang("fr"), {}));
+    EXPECT_EQ(result,
+              (QStringList{QStringLiteral("ONE"), QStringLiteral("TWO"), QStringLiteral("THREE")}));
+    ASSERT_EQ(engine->requests().size(), 1u);
+    const auto request = engine->requests().front();
+    EXPECT_EQ(request.kind, FakeInferenceEngine::Kind::generateCapped);
+    EXPECT_EQ(request.maxTokens, QwenTranslator::maxOutputTokens);
+    EXPECT_EQ(request.system, QwenTranslator::systemPrompt(lang("fr")));
+}
+
+TEST(QwenTranslator, UnparsableRepliesAreHalved) {
+    // A batch of four whose reply drops a part is asked again as two and two.
+    auto engine = std::make_shared<FakeInferenceEngine>();
+    engine->setResponder([](const FakeInferenceEngine::Request& r) {
+        const QStringList parts = partsOf(r.user);
+        if (parts.size() == 4)
+            return FakeInferenceEngine::Reply::text(QStringLiteral("[[1]]\nA\n[[2]]\nB\n[[3]]\nC"));
+        return politeReply(r);
+    });
+    QwenTranslator translator(engine);
+    const QStringList four{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                           QStringLiteral("d")};
+    EXPECT_EQ(awaitTask(translator.translateParagraphs(four, std::nullopt, lang("fr"), {})),
+              (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                           QStringLiteral("D")}));
+    EXPECT_EQ(batchSizes(*engine), (std::vector<qsizetype>{4, 2, 2}));
+
+    // Three parts whose second is blank split into one and two.
+    auto blank = std::make_shared<FakeInferenceEngine>();
+    blank->setResponder([](const FakeInferenceEngine::Request& r) {
+        if (partsOf(r.user).size() == 3)
+            return FakeInferenceEngine::Reply::text(
+                QStringLiteral("[[1]]\nA\n[[2]]\n\n  \n[[3]]\nC"));
+        return politeReply(r);
+    });
+    QwenTranslator second(blank);
+    awaitTask(second.translateParagraphs(four.mid(0, 3), std::nullopt, lang("fr"), {}));
+    EXPECT_EQ(batchSizes(*blank), (std::vector<qsizetype>{3, 1, 2}));
+}
+
+TEST(QwenTranslator, SingleParagraphTakesTheWholeReply) {
+    auto engine = std::make_shared<FakeInferenceEngine>();
+    engine->script(QStringLiteral("  Bonjour\n\n  tout le monde [[7]] "));
+    engine->script(QStringLiteral("[[1]]\n \n"));
+    QwenTranslator translator(engine);
+    EXPECT_EQ(awaitTask(translator.translateParagraphs({QStringLiteral("Hello")}, std::nullopt,
+                                                       lang("fr"), {})),
+              QStringList{QStringLiteral("Bonjour\ntout le monde")});
+    // A reply with nothing in it leaves the paragraph empty for the caller to fill.
+    EXPECT_EQ(awaitTask(translator.translateParagraphs({QStringLiteral("Hello")}, std::nullopt,
+                                                       lang("fr"), {})),
+              QStringList{QString()});
+}
+
+TEST(QwenTranslator, MarkdownKeepsItsLineStructure) {
+    auto engine = std::make_shared<FakeInferenceEngine>();
+    engine->setResponder(politeReply);
+    QwenTranslator translator(engine);
+    const QString markdown = QStringLiteral("## Summary\n\n- point one\n  * nested point\n"
+                                            "3. third item\n4) fourth\n**bold** start\n"
+                                            "-dash\n1.5 litres\n#tag\n• dot");
+    const QString out = awaitTask(translator.translate(markdown, lang("en"), lang("fr")));
+    EXPECT_EQ(out, QStringLiteral("## SUMMARY\n\n- POINT ONE\n  * NESTED POINT\n3. THIRD ITEM\n"
+                                  "4) FOURTH\n**BOLD** START\n-DASH\n1.5 LITRES\n#TAG\n• DOT"));
+    EXPECT_EQ(QwenTranslator::progressTotal(markdown), 10);
+    ASSERT_EQ(engine->requests().size(), 1u);
+    EXPECT_EQ(partsOf(engine->requests().front().user).size(), 10);
+}
+
+TEST(QwenTranslator, PiecesOfALongLineJoinAsTheTargetWrites) {
+    // A Japanese line long enough to be cut into two pieces, each its own batch.
+    const QString line = repeated(QStringLiteral("これは文です。"), 300);
+    for (const char* target : {"ja", "zh-Hans", "ko", "fr"}) {
+        auto engine = std::make_shared<FakeInferenceEngine>();
+        int n = 0;
+        engine->setResponder([&n](const FakeInferenceEngine::Request&) {
+            ++n;
+            return FakeInferenceEngine::Reply::text(n == 1 ? QStringLiteral("[[1]]\nfirst\npart")
+                                                           : QStringLiteral("[[1]]\nsecond"));
+        });
+        QwenTranslator translator(engine);
+        const QString out =
+            awaitTask(translator.translate(QStringLiteral("- ") + line, lang("ja"), lang(target)));
+        ASSERT_EQ(engine->requests().size(), 2u) << target;
+        const bool tight = QString::fromLatin1(target).startsWith(u"ja") ||
+                           QString::fromLatin1(target).startsWith(u"zh");
+        EXPECT_EQ(out, tight ? QStringLiteral("- firstpartsecond")
+                             : QStringLiteral("- first part second"))
+            << target;
+    }
+}
+
+TEST(QwenTranslator, ProgressRisesToTheTotal) {
+    auto engine = std::make_shared<FakeInferenceEngine>();
+    engine->setResponder([](const FakeInferenceEngine::Request& r) {
+        const QStringList parts = partsOf(r.user);
+        QStringList pieces;
+        for (qsizetype k = 0; k < parts.size(); ++k)
+            pieces << QStringLiteral("[[%1]]\n").arg(k + 1) << parts[k].toUpper() + u'\n';
+        return FakeInferenceEngine::Reply::inPieces(pieces);
+    });
+    QwenTranslator translator(engine);
+    std::vector<int> reported;
+    const QString markdown = QStringLiteral("# A\n\n- b\n- c\n\nd");
+    awaitTask(translator.translate(markdown, std::nullopt, lang("fr"),
+                                   [&](int done) { reported.push_back(done); }));
+    ASSERT_FALSE(reported.empty());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_EQ(reported.back(), QwenTranslator::progressTotal(markdown));
+
+    reported.clear();
+    awaitTask(translator.translateParagraphs(
+        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, std::nullopt, lang("fr"),
+        [&](int done) { reported.push_back(done); }));
+    EXPECT_EQ(reported, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(QwenTranslator, StopEndsTheCallWithCancellation) {
+    auto engine = std::make_shared<FakeInferenceEngine>();
+    FakeInferenceEngine::Reply slow;
+    slow.pieces = {{QStringLiteral("[[1]]\nUN\n"), 0}, {QStringLiteral("[[2]]\nDEUX"), 5}};
+    engine->script(slow);
+    QwenTranslator translator(engine);
+    std::stop_source stop;
+    auto task = translator.translateParagraphs(
+        {QStringLiteral("one"), QStringLiteral("two")}, std::nullopt, lang("fr"),
+        [&](int) { stop.request_stop(); }, stop.get_token());
+    // The first piece has arrived; the stop during the reply ends the call.
+    engine->advance(1);
+    stop.request_stop();
+    EXPECT_THROW(awaitTask(std::move(task)), CancellationError);
+
+    // A stop before the first request sends nothing.
+    std::stop_source early;
+    early.request_stop();
+    const size_t before = engine->requests().size();
+    EXPECT_THROW(awaitTask(translator.translateParagraphs({QStringLiteral("x")}, std::nullopt,
+                                                          lang("fr"), {}, early.get_token())),
+                 CancellationError);
+    EXPECT_EQ(engine->requests().size(), before);
+}
+
+TEST(QwenTranslator, EngineErrorsEndTheCall) {
+    auto engine = std::make_shared<FakeInferenceEngine>();
+    engine->script(FakeInferenceEngine::Reply::failing(
+        std::make_exception_ptr(std::runtime_error("engine")), {QStringLiteral("[[1]]\n")}));
+    QwenTranslator translator(engine);
+    EXPECT_THROW(awaitTask(translator.translateParagraphs({QStringLiteral("x")}, std::nullopt,
+                                                          lang("fr"), {})),
+                 std::runtime_error);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "legal/LegalDocument.h"
+
+#include <QHash>
+#include <QPointer>
+
+namespace kr::ui {
+
+class LegalDocView;
+
+// The "legal" group of windows: one window per document. Opening a document
+// whose window is open brings that window forward instead of making another.
+// Windows close themselves (and are deleted) like any other window; the
+// registry only remembers which are open.
+class LegalWindows {
+public:
+    LegalWindows() = default;
+    ~LegalWindows();
+    LegalWindows(const LegalWindows&) = delete;
+    LegalWindows& operator=(const LegalWindows&) = delete;
+
+    // The application's registry, shared by the Help menu and the settings.
+    static LegalWindows& shared();
+
+    // Shows the document's window, made when none is open, raised and
+    // activated.
+    LegalDocView* open(LegalDocument document);
+    // The open window of a document, or null.
+    LegalDocView* window(LegalDocument document) const;
+    // Every open window, in the order of LegalDocument::allCases().
+    QList<LegalDocView*> openWindows() const;
+    // Closes every open window.
+    void closeAll();
+
+    // The document of a window restored from its stored value: the terms when
+    // the value names no document.
+    static LegalDocument documentFor(const QString& storedValue);
+
+private:
+    QHash<LegalDocument, QPointer<LegalDocView>> windows_;
+};
+
+} // namespace kr::ui

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace kr::ui {
+
+// What the library pane warns about in its one line.
+enum class LibraryError {
+    // The object store could not be opened; sessions are kept as files.
+    storeUnavailable,
+    // The object store is damaged and was left as it is; sessions are kept as files.
+    storeDamaged,
+    // A change did not reach the store.
+    writeFailed,
+    // The store refused a session; it was kept as a file in the sessions folder.
+    writeKeptAsFile,
+};
+
+// The warning in the interface language.
+QString libraryErrorMessage(LibraryError error);
+
+} // namespace kr::ui

@@ -1,0 +1,270 @@
+#include "library/LibraryViewModel.h"
+
+#include "KRPersistence/FileSessionStore.h"
+#include "KRPersistence/ModelContainer.h"
+#include "KRPersistence/ObjectSessionStore.h"
+#include "library/SessionTitleCleaning.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace kr::ui {
+
+// --- creation and store ---
+
+LibraryViewModel::StoreLocations LibraryViewModel::StoreLocations::defaults() {
+    return {std::nullopt, FileSessionStore::defaultDirectory(),
+            ObjectSessionStore::defaultRecordingsDirectory()};
+}
+
+LibraryViewModel::StoreChoice LibraryViewModel::openStore(const StoreLocations& locations) {
+    std::optional<LibraryError> error;
+    try {
+        SessionModelContainer container(locations.storeFile, false);
+        return {std::make_unique<ObjectSessionStore>(container, locations.recordingsFolder,
+                                                     QStringLiteral("local"),
+                                                     locations.sessionsFolder),
+                false, std::nullopt};
+    } catch (const ModelContainerError& e) {
+        error = e.reason() == StoreRefusal::damaged ? LibraryError::storeDamaged
+                                                    : LibraryError::storeUnavailable;
+    } catch (const std::exception&) {
+        error = LibraryError::storeUnavailable;
+    }
+    return {
+        std::make_unique<FileSessionStore>(locations.sessionsFolder, locations.recordingsFolder),
+        true, error};
+}
+
+LibraryViewModel::LibraryViewModel(std::unique_ptr<SessionStoring> store, Date now, QObject* parent)
+    : LibraryViewModel(store ? StoreChoice{std::move(store), false, std::nullopt}
+                             : openStore(StoreLocations::defaults()),
+                       now, parent) {}
+
+LibraryViewModel::LibraryViewModel(StoreChoice choice, Date now, QObject* parent)
+    : QObject(parent), store_(std::move(choice.store)), isFallback_(choice.isFallback),
+      lastError_(choice.error), clock_(&Date::now) {
+    sessions_ = store_->summaries();
+    holdSelection();
+    purgeExpired(now);
+}
+
+LibraryViewModel::~LibraryViewModel() = default;
+
+QString LibraryViewModel::lastErrorMessage() const {
+    return lastError_ ? libraryErrorMessage(*lastError_) : QString();
+}
+
+void LibraryViewModel::noteError(LibraryError error) {
+    // A store that could not be opened stays the warning for the whole run.
+    if (lastError_ == LibraryError::storeUnavailable || lastError_ == LibraryError::storeDamaged)
+        return;
+    if (lastError_ == error)
+        return;
+    lastError_ = error;
+    emit lastErrorChanged();
+}
+
+void LibraryViewModel::noteWrite() {
+    if (const auto error = store_->lastWriteError())
+        noteError(*error == StoreWriteError::keptAsFile ? LibraryError::writeKeptAsFile
+                                                        : LibraryError::writeFailed);
+}
+
+void LibraryViewModel::save(const Session& record) {
+    store_->save(record);
+    noteWrite();
+}
+
+void LibraryViewModel::reload() {
+    setSessions(store_->summaries());
+    held_.clear();
+    unsaved_.clear();
+    holdSelection();
+}
+
+// --- rows and selection ---
+
+void LibraryViewModel::setSessions(std::vector<SessionSummary> rows) {
+    const bool changed = rows != sessions_;
+    sessions_ = std::move(rows);
+    if (changed)
+        emit sessionsChanged();
+}
+
+std::vector<SessionSummary> LibraryViewModel::activeSessions() const {
+    std::vector<SessionSummary> out;
+    for (const auto& r : sessions_) {
+        if (!r.deletedAt && !r.isPending)
+            out.push_back(r);
+    }
+    return out;
+}
+
+const SessionSummary* LibraryViewModel::row(const QUuid& id) const {
+    const qsizetype i = rowIndex(id);
+    return i < 0 ? nullptr : &sessions_[static_cast<size_t>(i)];
+}
+
+qsizetype LibraryViewModel::rowIndex(const QUuid& id) const {
+    for (size_t i = 0; i < sessions_.size(); ++i) {
+        if (sessions_[i].id() == id)
+            return static_cast<qsizetype>(i);
+    }
+    return -1;
+}
+
+void LibraryViewModel::setSelection(std::optional<QUuid> id) {
+    const bool changed = id != selection_;
+    selection_ = id;
+    if (!changed)
+        return;
+    holdSelection();
+    emit selectionChanged();
+}
+
+void LibraryViewModel::setSelected(std::optional<Session> session) {
+    const bool changed = session != selected_;
+    selected_ = std::move(session);
+    if (changed)
+        emit selectedChanged();
+}
+
+void LibraryViewModel::setSelectedIDs(QSet<QUuid> ids) {
+    const bool changed = ids != selectedIDs_;
+    selectedIDs_ = std::move(ids);
+    // Extending the multiple selection keeps the detail; a new one without the
+    // shown session shows its first member in list order, so the detail never
+    // depends on the set's hash order.
+    if (!(selection_ && selectedIDs_.contains(*selection_))) {
+        std::optional<QUuid> first;
+        for (const auto& r : sessions_) {
+            if (selectedIDs_.contains(r.id())) {
+                first = r.id();
+                break;
+            }
+        }
+        setSelection(first);
+    }
+    if (changed)
+        emit selectedIDsChanged();
+}
+
+void LibraryViewModel::selectOnly(const std::optional<QUuid>& id) {
+    setSelection(id);
+    setSelectedIDs(id ? QSet<QUuid>{*id} : QSet<QUuid>{});
+}
+
+void LibraryViewModel::selectAll() {
+    QSet<QUuid> ids;
+    for (const auto& r : sessions_) {
+        if (!r.deletedAt && !r.isPending)
+            ids.insert(r.id());
+    }
+    setSelectedIDs(std::move(ids));
+}
+
+void LibraryViewModel::holdSelection() {
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (it->first == selection_ || it->second.isPending || unsaved_.contains(it->first))
+            ++it;
+        else
+            it = held_.erase(it);
+    }
+    if (selection_) {
+        if (auto record = session(*selection_)) {
+            held_.insert_or_assign(*selection_, *record);
+            setSelected(std::move(record));
+            return;
+        }
+    }
+    setSelected(std::nullopt);
+}
+
+std::optional<Session> LibraryViewModel::session(const QUuid& id) const {
+    const auto it = held_.find(id);
+    if (it != held_.end())
+        return it->second;
+    return store_->session(id);
+}
+
+void LibraryViewModel::settle(const Session& record) {
+    noteWrite();
+    const QUuid& id = record.id();
+    if (store_->lastWriteError())
+        unsaved_.insert(id);
+    else
+        unsaved_.remove(id);
+    if (selection_ == id || record.isPending || unsaved_.contains(id))
+        held_.insert_or_assign(id, record);
+    else
+        held_.erase(id);
+    if (selection_ == id && selected_ != record)
+        setSelected(record);
+    const qsizetype i = rowIndex(id);
+    if (i < 0)
+        return;
+    SessionSummary summary = record.summary();
+    auto& current = sessions_[static_cast<size_t>(i)];
+    if (current == summary)
+        return;
+    current = std::move(summary);
+    emit sessionsChanged();
+}
+
+// --- copying ---
+
+QString LibraryViewModel::copiedText() const {
+    QSet<QUuid> ids = selectedIDs_;
+    if (ids.isEmpty() && selection_)
+        ids.insert(*selection_);
+    QStringList transcripts;
+    for (const auto& r : sessions_) {
+        if (!ids.contains(r.id()))
+            continue;
+        if (const auto record = session(r.id()))
+            transcripts.push_back(record->transcript);
+    }
+    return transcripts.join(QStringLiteral("\n\n"));
+}
+
+void LibraryViewModel::copySelected() const {
+    const QString text = copiedText();
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (text.isEmpty() || !app)
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+std::unique_ptr<QMimeData> LibraryViewModel::copyPasteboardItems() const {
+    const QString text = copiedText();
+    if (text.isEmpty())
+        return nullptr;
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    return data;
+}
+
+// --- renaming ---
+
+bool LibraryViewModel::rename(const QUuid& id, const QString& typed) {
+    const QString title = cleanedSessionTitle(typed);
+    if (title.isEmpty())
+        return false;
+    const SessionSummary* r = row(id);
+    if (!r || r->title == title)
+        return false;
+    // Nothing written is no rename: the list would show the old title again.
+    auto record = session(id);
+    if (!record)
+        return false;
+    record->title = title;
+    save(*record);
+    settle(*record);
+    return true;
+}
+
+} // namespace kr::ui

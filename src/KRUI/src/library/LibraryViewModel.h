@@ -1,0 +1,239 @@
+#pragma once
+
+#include "KRCore/Identifiers.h"
+#include "KRPersistence/Session.h"
+#include "KRPersistence/SessionStoring.h"
+#include "library/LibraryError.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QMimeData;
+
+namespace kr::ui {
+
+// The one model through which the rest of the system sees and changes the
+// session library. It owns the session store, keeps the list rows of every
+// stored session (active, pending and Recently Deleted alike) in store order,
+// the single selection shown in the detail and the multiple selection of the
+// list, and caches the full records of the selected session and of pending
+// sessions. Every write goes to the store first and is then settled into the
+// rows, the cache and the shown record, so views show what is stored.
+//
+// Lives on the GUI thread; every member runs synchronously there, store calls
+// included. Observable fields signal only when their value changes.
+//
+// Unlike a store that fails silently, this model reports a store that could
+// not be opened and writes that did not reach the store (lastError()), so the
+// library pane can warn in one line; while it runs on the stand-in JSON store,
+// recordings on disk are not adopted. Pending sessions can be neither deleted
+// nor purged: only discardPending() ends one, so a running recording never
+// loses its file.
+class LibraryViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool ok READ ok NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString lastErrorMessage READ lastErrorMessage NOTIFY lastErrorChanged)
+
+public:
+    using Clock = std::function<Date()>;
+
+    // A permanent delete that awaits the user's confirmation.
+    class PurgeRequest {
+    public:
+        static PurgeRequest sessions(QSet<QUuid> ids) {
+            return PurgeRequest(false, std::move(ids));
+        }
+        static PurgeRequest everything() { return PurgeRequest(true, {}); }
+        bool isEverything() const { return everything_; }
+        // The sessions to purge; empty for everything.
+        const QSet<QUuid>& ids() const { return ids_; }
+        friend bool operator==(const PurgeRequest&, const PurgeRequest&) = default;
+
+    private:
+        PurgeRequest(bool everything, QSet<QUuid> ids)
+            : everything_(everything), ids_(std::move(ids)) {}
+        bool everything_;
+        QSet<QUuid> ids_;
+    };
+
+    // Where the default store lives.
+    struct StoreLocations {
+        // The object store's file; absent: "KestrelRoom.store" in its default folder.
+        std::optional<QString> storeFile;
+        QString sessionsFolder;
+        QString recordingsFolder;
+        static StoreLocations defaults();
+    };
+    // The store the library runs on, and why it is not the object store.
+    struct StoreChoice {
+        std::unique_ptr<SessionStoring> store;
+        // The JSON store stands in for an object store that could not be opened.
+        bool isFallback = false;
+        std::optional<LibraryError> error;
+    };
+    // The object store when its file opens (and passes its checks), else the
+    // JSON store in the sessions folder, with the reason.
+    static StoreChoice openStore(const StoreLocations& locations);
+
+    // How long a deleted session is kept: 30 days.
+    static constexpr double retention = 2'592'000;
+
+    // A null store means the default store (openStore with the default locations).
+    LibraryViewModel(std::unique_ptr<SessionStoring> store, Date now, QObject* parent = nullptr);
+    LibraryViewModel(StoreChoice choice, Date now, QObject* parent = nullptr);
+    ~LibraryViewModel() override;
+
+    // The current date for deletions; Date::now unless replaced.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    // --- store ---
+    SessionStoring& store() const { return *store_; }
+    bool isOnFallbackStore() const { return isFallback_; }
+    // False once the store failed to open or a write failed, for the rest of
+    // the run. A store that failed to open stays the error shown; otherwise
+    // the latest failed write is.
+    bool ok() const { return !lastError_; }
+    const std::optional<LibraryError>& lastError() const { return lastError_; }
+    // One line for the library pane; empty while ok.
+    QString lastErrorMessage() const;
+    // Re-reads the rows from the store and holds the selection again.
+    void reload();
+
+    // --- rows and selection ---
+    const std::vector<SessionSummary>& sessions() const { return sessions_; }
+    void setSessions(std::vector<SessionSummary> rows);
+    // Neither deleted nor pending, in store order: what the library list shows.
+    std::vector<SessionSummary> activeSessions() const;
+    const std::optional<QUuid>& selection() const { return selection_; }
+    void setSelection(std::optional<QUuid> id);
+    const std::optional<Session>& selected() const { return selected_; }
+    void setSelected(std::optional<Session> session);
+    const QSet<QUuid>& selectedIDs() const { return selectedIDs_; }
+    void setSelectedIDs(QSet<QUuid> ids);
+    void selectAll();
+
+    // The full record, from the cache when held, else from the store.
+    std::optional<Session> session(const QUuid& id) const;
+    // Brings the cache, the shown record and the list row up to date with a
+    // record just saved through store(). Never inserts a row.
+    void settle(const Session& record);
+
+    // --- copying ---
+    // Puts the transcripts of the selected sessions on the clipboard, in row
+    // order, one blank line apart; does nothing when that text is empty.
+    void copySelected() const;
+    // The same text for a list's copy action; null when it is empty.
+    std::unique_ptr<QMimeData> copyPasteboardItems() const;
+
+    // True when the title changed. False for a title that is empty after
+    // cleaning or unchanged, and for a session that cannot be loaded.
+    bool rename(const QUuid& id, const QString& typed);
+
+    // --- pending session, adoption and saves ---
+    std::optional<SessionSummary> pendingSession() const;
+    QUuid add(const QString& transcript, const std::optional<QString>& audioPath, Date startedAt,
+              double duration, const std::vector<double>& paragraphStarts, const TextMap& briefings,
+              const std::optional<QString>& detectedType,
+              const std::optional<QString>& spokenLanguage, bool pending);
+    void updateRecording(const QUuid& id, const QString& transcript,
+                         const std::vector<double>& paragraphStarts, double duration,
+                         const std::optional<QString>& spokenLanguage);
+    void keepPending(const QUuid& id);
+    void discardPending(const QUuid& id, Date now);
+    // Skipped while the library runs on the stand-in JSON store: every
+    // recording would look orphaned there and be scheduled for deletion.
+    void adoptRecording(const QString& fileName, Date recordedAt, double duration, Date now);
+    void saveBriefing(const QUuid& id, const QString& kind, const QString& text);
+    void saveDetectedType(const QUuid& id, const QString& rawValue);
+    void saveTranscriptTranslation(const QUuid& id, const QString& source, const QString& target,
+                                   const QString& translated, bool refined);
+    void saveTranslatedBriefing(const QUuid& id, const QString& kind, const QString& translated,
+                                bool refined);
+
+    // --- Recently Deleted, undo and purge ---
+    void deleteSession(const QUuid& id);
+    void deleteSessions(const QSet<QUuid>& ids);
+    void deleteSelected();
+    void restore(const QSet<QUuid>& ids);
+    void undoDelete();
+    bool canUndoDelete() const { return !lastDeletedIDs_.empty(); }
+    const std::vector<QSet<QUuid>>& lastDeletedIDs() const { return lastDeletedIDs_; }
+    // The deleted rows, newest deletion first (stable).
+    std::vector<SessionSummary> deletedSessions() const;
+    const QSet<QUuid>& deletedSelection() const { return deletedSelection_; }
+    void setDeletedSelection(QSet<QUuid> ids);
+    void restoreDeletedSelection();
+    void selectAllDeleted();
+    const std::optional<PurgeRequest>& purgeRequest() const { return purgeRequest_; }
+    void setPurgeRequest(std::optional<PurgeRequest> request);
+    void requestPurge(const QSet<QUuid>& ids);
+    void requestEmptyDeleted();
+    void confirmPurge();
+    void purge(const QSet<QUuid>& ids);
+    void purgeAllDeleted();
+    void purgeExpired(Date now);
+    static int daysUntilPurge(const SessionSummary& row, Date now);
+
+    // --- default titles ---
+    // The date (medium style) and time (short style) in the locale, in the
+    // current time zone.
+    static QString stamp(Date date, const QString& localeIdentifier);
+    // "Session · " and the stamp, in the interface language and locale.
+    static QString defaultTitle(Date date);
+    // The default title in every shipped language, with the current region.
+    static QSet<QString> defaultTitles(Date date);
+    // Whether the row's title is still a default title of its date (also one
+    // written before a change of time zone or region).
+    bool hasDefaultTitle(const QUuid& id) const;
+    // Stores the title as it is, but only over a default title.
+    void setGeneratedTitle(const QUuid& id, const QString& title);
+
+signals:
+    void sessionsChanged();
+    void selectionChanged();
+    void selectedChanged();
+    void selectedIDsChanged();
+    void deletedSelectionChanged();
+    void purgeRequestChanged();
+    void lastErrorChanged();
+
+private:
+    void holdSelection();
+    const SessionSummary* row(const QUuid& id) const;
+    qsizetype rowIndex(const QUuid& id) const;
+    // Saves and reports a failed write.
+    void save(const Session& record);
+    void noteWrite();
+    void noteError(LibraryError error);
+    void selectOnly(const std::optional<QUuid>& id);
+    QString copiedText() const;
+    void softDelete(const QSet<QUuid>& ids, Date now);
+    void setDeletedAt(std::optional<Date> date, const QSet<QUuid>& ids);
+
+    std::unique_ptr<SessionStoring> store_;
+    bool isFallback_ = false;
+    std::optional<LibraryError> lastError_;
+    Clock clock_;
+
+    std::vector<SessionSummary> sessions_;
+    std::optional<QUuid> selection_;
+    std::optional<Session> selected_;
+    std::map<QUuid, Session> held_;
+    // Sessions whose last write did not reach the store: their record stays
+    // held, so later changes build on what the user sees, not on the stale
+    // stored copy.
+    QSet<QUuid> unsaved_;
+    QSet<QUuid> selectedIDs_;
+    QSet<QUuid> deletedSelection_;
+    std::optional<PurgeRequest> purgeRequest_;
+    std::vector<QSet<QUuid>> lastDeletedIDs_;
+};
+
+} // namespace kr::ui

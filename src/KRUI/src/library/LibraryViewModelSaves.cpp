@@ -1,0 +1,155 @@
+// The pending session, adoption of orphaned recordings, and the saves of
+// briefings, recording types and translations.
+#include "library/LibraryViewModel.h"
+
+#include <QFileInfo>
+
+namespace kr::ui {
+
+std::optional<SessionSummary> LibraryViewModel::pendingSession() const {
+    for (const auto& r : sessions_) {
+        if (r.isPending)
+            return r;
+    }
+    return std::nullopt;
+}
+
+QUuid LibraryViewModel::add(const QString& transcript, const std::optional<QString>& audioPath,
+                            Date startedAt, double duration,
+                            const std::vector<double>& paragraphStarts, const TextMap& briefings,
+                            const std::optional<QString>& detectedType,
+                            const std::optional<QString>& spokenLanguage, bool pending) {
+    const QUuid id = newUuid();
+    const Session record(id, startedAt, defaultTitle(startedAt), transcript,
+                         audioPath ? std::optional(QFileInfo(*audioPath).fileName()) : std::nullopt,
+                         duration, paragraphStarts, std::nullopt, pending, briefings, std::nullopt,
+                         std::nullopt, std::nullopt, {}, false, {}, detectedType, spokenLanguage);
+    save(record);
+    sessions_.insert(sessions_.begin(), record.summary());
+    emit sessionsChanged();
+    settle(record);
+    if (!pending)
+        selectOnly(id);
+    return id;
+}
+
+void LibraryViewModel::updateRecording(const QUuid& id, const QString& transcript,
+                                       const std::vector<double>& paragraphStarts, double duration,
+                                       const std::optional<QString>& spokenLanguage) {
+    auto record = session(id);
+    if (!record)
+        return;
+    record->transcript = transcript;
+    record->paragraphStarts = paragraphStarts;
+    record->duration = duration;
+    if (spokenLanguage)
+        record->spokenLanguage = spokenLanguage;
+    save(*record);
+    settle(*record);
+}
+
+void LibraryViewModel::keepPending(const QUuid& id) {
+    const SessionSummary* r = row(id);
+    if (!r || !r->isPending)
+        return;
+    if (auto record = session(id)) {
+        record->isPending = false;
+        save(*record);
+        settle(*record);
+    }
+    selectOnly(id);
+}
+
+void LibraryViewModel::discardPending(const QUuid& id, Date now) {
+    const SessionSummary* r = row(id);
+    if (!r || !r->isPending)
+        return;
+    auto record = session(id);
+    if (!record)
+        return;
+    record->isPending = false;
+    record->deletedAt = now;
+    save(*record);
+    settle(*record);
+}
+
+void LibraryViewModel::adoptRecording(const QString& fileName, Date recordedAt, double duration,
+                                      Date now) {
+    if (isFallback_)
+        return;
+    const Session record(newUuid(), recordedAt, defaultTitle(recordedAt), QString(), fileName,
+                         duration, {}, now, false, {}, std::nullopt, std::nullopt, std::nullopt, {},
+                         false, {}, std::nullopt, std::nullopt);
+    save(record);
+    auto at = sessions_.begin();
+    while (at != sessions_.end() && !(at->date() < recordedAt))
+        ++at;
+    sessions_.insert(at, record.summary());
+    emit sessionsChanged();
+}
+
+void LibraryViewModel::saveBriefing(const QUuid& id, const QString& kind, const QString& text) {
+    auto record = session(id);
+    if (!record)
+        return;
+    const auto existing = record->briefings.find(kind);
+    // A translation of another text no longer fits.
+    if (existing == record->briefings.end() || existing->second != text) {
+        record->translatedBriefings.erase(kind);
+        record->translatedBriefingsRefined.erase(kind);
+    }
+    record->briefings[kind] = text;
+    save(*record);
+    settle(*record);
+}
+
+void LibraryViewModel::saveDetectedType(const QUuid& id, const QString& rawValue) {
+    auto record = session(id);
+    if (!record)
+        return;
+    record->detectedType = rawValue;
+    save(*record);
+    settle(*record);
+}
+
+void LibraryViewModel::saveTranscriptTranslation(const QUuid& id, const QString& source,
+                                                 const QString& target, const QString& translated,
+                                                 bool refined) {
+    const auto stored = session(id);
+    if (!stored)
+        return;
+    if (stored->translationSource == source && stored->translationTarget == target &&
+        stored->translatedTranscriptRefined == refined &&
+        stored->translatedTranscript == translated)
+        return;
+    auto record = session(id);
+    if (!record)
+        return;
+    record->translationSource = source;
+    record->translationTarget = target;
+    record->translatedTranscript = translated;
+    record->translatedTranscriptRefined = refined;
+    save(*record);
+    settle(*record);
+}
+
+void LibraryViewModel::saveTranslatedBriefing(const QUuid& id, const QString& kind,
+                                              const QString& translated, bool refined) {
+    const auto stored = session(id);
+    if (!stored)
+        return;
+    const auto flag = stored->translatedBriefingsRefined.find(kind);
+    const auto text = stored->translatedBriefings.find(kind);
+    if (flag != stored->translatedBriefingsRefined.end() && flag->second == refined &&
+        text != stored->translatedBriefings.end() && text->second == translated)
+        return;
+    auto record = session(id);
+    if (!record)
+        return;
+    record->translatedBriefings[kind] = translated;
+    record->translatedBriefingsRefined[kind] = refined;
+    save(*record);
+    settle(*record);
+}
+
+} // namespace kr::ui

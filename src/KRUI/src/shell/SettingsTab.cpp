@@ -1,0 +1,40 @@
+#include "shell/SettingsTab.h"
+
+#include "KRUI/Messages.h"
+
+namespace kr::ui {
+
+std::optional<SettingsTab> SettingsTab::fromRawValue(const QString& raw) {
+    for (Value value : allCases())
+        if (SettingsTab(value).rawValue() == raw)
+            return SettingsTab(value);
+    return std::nullopt;
+}
+
+QString SettingsTab::rawValue() const {
+    switch (value_) {
+    case transcription:
+        return QStringLiteral("Transcription");
+    case audioInput:
+        return QStringLiteral("Audio Input");
+    case briefing:
+        return QStringLiteral("Briefing");
+    case fileExport:
+        return QStringLiteral("File Export");
+    case privacy:
+        return QStringLiteral("Privacy");
+    case about:
+        return QStringLiteral("About");
+    }
+    return {};
+}
+
+QString SettingsTab::title() const {
+    return title(MessageTable::forInterface());
+}
+
+QString SettingsTab::title(const MessageTable& table) const {
+    return table.lookup(rawValue());
+}
+
+} // namespace kr::ui

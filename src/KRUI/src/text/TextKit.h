@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPalette>
+#include <QString>
+#include <functional>
+
+class QAbstractScrollArea;
+
+namespace kr::ui::textkit {
+
+// The pieces of the interface kit the transcript and briefing views draw with,
+// taken through this one file so the views never depend on how the kit makes
+// them.
+
+// A symbol by its name ("magnifyingglass", "chevron.up", "sparkles", ...); a
+// null icon when there is none.
+QIcon icon(const QString& symbolName);
+// The symbol drawn in one colour.
+QIcon icon(const QString& symbolName, const QColor& tint);
+
+// The capture controls' red and the shared attention orange.
+QColor captureRed();
+QColor permissionOrange();
+// Text of lesser and of least importance under a palette.
+QColor secondaryLabel(const QPalette& palette);
+QColor tertiaryLabel(const QPalette& palette);
+
+// Keeps a scroll area at the end of a growing text while the reader stays at
+// the end and no search runs. The returned function takes each new text and
+// whether a search is open.
+using NewestTextUpdate = std::function<void(const QString& text, bool isSearching)>;
+NewestTextUpdate followNewest(QAbstractScrollArea* area);
+
+} // namespace kr::ui::textkit

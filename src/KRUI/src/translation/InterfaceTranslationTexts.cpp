@@ -1,0 +1,15 @@
+#include "translation/InterfaceTranslationTexts.h"
+
+#include "KRUI/DisplayNames.h"
+#include "KRUI/Messages.h"
+
+namespace kr::ui {
+
+translation::TranslationTexts interfaceTranslationTexts() {
+    translation::TranslationTexts texts;
+    texts.localize = [](const QString& key) { return message(key); };
+    texts.languageName = [](const TranslationLanguage& language) { return name(language); };
+    return texts;
+}
+
+} // namespace kr::ui

@@ -1,0 +1,263 @@
+// A session's whole life over each real store, with real recordings; and the
+// choice of store, with what the library reports when the store fails it.
+#include "LibraryTestSupport.h"
+#include "library/DefaultTitleCatalog.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace kr;
+using namespace kr::ui;
+using kr::test::day;
+using kr::test::idsOf;
+using kr::test::record;
+
+namespace {
+
+struct ObjectStoreKind {
+    static std::unique_ptr<SessionStoring> open(const test::LibraryFolders& f) {
+        return f.objectStore();
+    }
+};
+struct FileStoreKind {
+    static std::unique_ptr<SessionStoring> open(const test::LibraryFolders& f) {
+        return f.fileStore();
+    }
+};
+
+template <typename Kind>
+class LibraryScenario : public ::testing::Test {
+protected:
+    test::LibraryFolders folders;
+};
+
+using Kinds = ::testing::Types<ObjectStoreKind, FileStoreKind>;
+TYPED_TEST_SUITE(LibraryScenario, Kinds);
+
+} // namespace
+
+TYPED_TEST(LibraryScenario, ASessionFromFirstSnapshotToPurge) {
+    const test::LibraryFolders& folders = this->folders;
+    const Date now = Date{800'000'000};
+    // A session discarded 30 days ago, and one deleted yesterday.
+    const QUuid expired = newUuid(), recent = newUuid();
+    {
+        auto store = TypeParam::open(folders);
+        Session old = record(expired, now.secondsSinceReference - 40 * day, "old", "old words",
+                             QStringLiteral("old.wav"));
+        old.deletedAt = now.addingSeconds(-30 * day);
+        store->save(old);
+        Session yesterday = record(recent, now.secondsSinceReference - 2 * day, "recent", "",
+                                   QStringLiteral("recent.wav"));
+        yesterday.deletedAt = now.addingSeconds(-day);
+        store->save(yesterday);
+    }
+    for (const char* name : {"old.wav", "recent.wav", "take.wav"})
+        ASSERT_TRUE(test::writeWav(folders.recording(QString::fromLatin1(name))));
+
+    LibraryViewModel library(TypeParam::open(folders), now);
+    EXPECT_TRUE(library.ok());
+    EXPECT_FALSE(library.session(expired));
+    EXPECT_FALSE(QFile::exists(folders.recording("old.wav")));
+    EXPECT_EQ(idsOf(library.deletedSessions()), std::vector<QUuid>{recent});
+    EXPECT_TRUE(QFile::exists(folders.recording("recent.wav")));
+
+    // The recording: first snapshot, later snapshots, the live briefing, Save.
+    const Date started = now.addingSeconds(-600);
+    const QUuid id = library.add(QStringLiteral("Good morning"), folders.recording("take.wav"),
+                                 started, 15, {0}, {}, std::nullopt, QStringLiteral("en"), true);
+    library.updateRecording(id, QStringLiteral("Good morning everyone.\n\nFirst item."), {0, 9.5},
+                            30, std::nullopt);
+    library.saveBriefing(id, QStringLiteral("auto"), QStringLiteral("## Summary\nA short one."));
+    library.saveDetectedType(id, QStringLiteral("meeting"));
+    EXPECT_TRUE(library.hasDefaultTitle(id));
+    library.keepPending(id);
+    EXPECT_EQ(library.selection(), id);
+    EXPECT_EQ(idsOf(library.activeSessions()), std::vector<QUuid>{id});
+    {
+        auto reopened = TypeParam::open(folders);
+        const auto stored = reopened->session(id);
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(stored->isPending);
+        EXPECT_EQ(stored->transcript, QStringLiteral("Good morning everyone.\n\nFirst item."));
+        EXPECT_EQ(stored->paragraphStarts, (std::vector<double>{0, 9.5}));
+        EXPECT_EQ(stored->briefings.at(QStringLiteral("auto")),
+                  QStringLiteral("## Summary\nA short one."));
+        EXPECT_EQ(stored->audioFileName, QStringLiteral("take.wav"));
+        EXPECT_EQ(stored->title, LibraryViewModel::defaultTitle(started));
+    }
+
+    // Delete, undo, delete again, and purge for good.
+    library.setClock([&] { return now; });
+    library.deleteSession(id);
+    EXPECT_TRUE(library.activeSessions().empty());
+    library.undoDelete();
+    EXPECT_EQ(idsOf(library.activeSessions()), std::vector<QUuid>{id});
+    EXPECT_FALSE(TypeParam::open(folders)->session(id)->deletedAt);
+    library.deleteSession(id);
+    EXPECT_EQ(TypeParam::open(folders)->session(id)->deletedAt, now);
+    EXPECT_EQ(LibraryViewModel::daysUntilPurge(library.deletedSessions().front(), now), 30);
+    library.requestPurge({id});
+    library.confirmPurge();
+    EXPECT_FALSE(QFile::exists(folders.recording("take.wav")));
+    EXPECT_TRUE(QFile::exists(folders.recording("recent.wav")));
+    EXPECT_TRUE(library.ok());
+
+    // What is left on disk is what the library shows after a restart.
+    LibraryViewModel restarted(TypeParam::open(folders), now);
+    EXPECT_EQ(idsOf(restarted.sessions()), std::vector<QUuid>{recent});
+    // And a month later the remaining deletion has run out too.
+    LibraryViewModel later(TypeParam::open(folders), now.addingSeconds(29 * day + 1));
+    EXPECT_TRUE(later.sessions().empty());
+    EXPECT_FALSE(QFile::exists(folders.recording("recent.wav")));
+}
+
+TYPED_TEST(LibraryScenario, GeneratedTitlesReplaceDefaultTitlesInAnyLanguageOnly) {
+    const test::LibraryFolders& folders = this->folders;
+    const Date date = Date::fromUnixSeconds(1736089467);
+    DefaultTitleCatalog& current = DefaultTitleCatalog::current();
+    const QUuid english = newUuid(), german = newUuid();
+    {
+        auto store = TypeParam::open(folders);
+        store->save(record(english, date.secondsSinceReference, current.title(date, "en", "en")));
+        store->save(record(german, date.secondsSinceReference,
+                           current.title(date, "de", current.localeIdentifier("de"))));
+    }
+    LibraryViewModel library(TypeParam::open(folders), date);
+    for (const QUuid& id : {english, german}) {
+        EXPECT_TRUE(LibraryViewModel::defaultTitles(date).contains(library.session(id)->title));
+        EXPECT_TRUE(library.hasDefaultTitle(id));
+    }
+    library.setGeneratedTitle(english, QStringLiteral("Quarterly planning"));
+    EXPECT_EQ(TypeParam::open(folders)->session(english)->title,
+              QStringLiteral("Quarterly planning"));
+    // Now a title of its own: neither a second generated title nor the user's
+    // is ever replaced.
+    library.setGeneratedTitle(english, QStringLiteral("Second proposal"));
+    EXPECT_TRUE(library.rename(german, QStringLiteral("Budget")));
+    library.setGeneratedTitle(german, QStringLiteral("Proposal"));
+    EXPECT_EQ(TypeParam::open(folders)->session(english)->title,
+              QStringLiteral("Quarterly planning"));
+    EXPECT_EQ(TypeParam::open(folders)->session(german)->title, QStringLiteral("Budget"));
+}
+
+TEST(LibraryStore, TheObjectStoreIsUsedWhenItOpens) {
+    test::LibraryFolders folders;
+    LibraryViewModel library(LibraryViewModel::openStore(folders.locations()), Date{0});
+    EXPECT_TRUE(library.ok());
+    EXPECT_FALSE(library.isOnFallbackStore());
+    EXPECT_TRUE(library.lastErrorMessage().isEmpty());
+    EXPECT_TRUE(dynamic_cast<ObjectSessionStore*>(&library.store()));
+    EXPECT_TRUE(QFile::exists(folders.storeFile()));
+}
+
+TEST(LibraryStore, AStoreThatCannotBeOpenedIsReportedAndAdoptsNothing) {
+    const struct {
+        const char* name;
+        QByteArray content;
+        LibraryError error;
+    } cases[] = {
+        {"not a database", QByteArray(8192, 'x'), LibraryError::storeUnavailable},
+        {"a store of a newer version", {}, LibraryError::storeUnavailable},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::LibraryFolders folders;
+        const auto locations = folders.locations();
+        if (k.content.isEmpty()) {
+            sqlite::Database::openFile(folders.storeFile()).setUserVersion(990000);
+        } else {
+            QFile f(folders.storeFile());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(k.content);
+        }
+        // Sessions kept as files earlier are what the stand-in store shows.
+        FileSessionStore(folders.sessions(), folders.recordings())
+            .save(record(newUuid(), 5, "kept as a file"));
+        ASSERT_TRUE(test::writeWav(folders.recording("a recording.wav")));
+        const QByteArray before = test::readAll(folders.storeFile());
+
+        LibraryViewModel library(LibraryViewModel::openStore(locations), Date{100});
+        EXPECT_FALSE(library.ok());
+        EXPECT_EQ(library.lastError(), k.error);
+        EXPECT_FALSE(library.lastErrorMessage().isEmpty());
+        EXPECT_TRUE(library.isOnFallbackStore());
+        ASSERT_EQ(library.sessions().size(), 1u);
+        EXPECT_EQ(library.sessions().front().title, QStringLiteral("kept as a file"));
+
+        // Every recording would look orphaned here: none is adopted (and so
+        // none is scheduled for deletion).
+        library.adoptRecording(QStringLiteral("a recording.wav"), Date{50}, 1, Date{100});
+        EXPECT_EQ(library.sessions().size(), 1u);
+        EXPECT_EQ(FileSessionStore(folders.sessions(), folders.recordings()).load().size(), 1u);
+        EXPECT_EQ(test::readAll(folders.storeFile()), before);
+    }
+}
+
+TEST(LibraryStore, ADamagedStoreIsReportedAsSuchAndLeftAsItIs) {
+    test::LibraryFolders folders;
+    const auto locations = folders.locations();
+    {
+        auto store = folders.objectStore();
+        for (int i = 0; i < 40; ++i)
+            store->save(record(newUuid(), i, QStringLiteral("S%1").arg(i), QString(3000, 'w')));
+    }
+    qint64 tablePage = 0;
+    {
+        auto db = sqlite::Database::openFile(folders.storeFile(), sqlite::Database::Mode::readOnly);
+        auto st = db.prepare("SELECT (rootpage - 1) * (SELECT page_size FROM pragma_page_size) "
+                             "FROM sqlite_schema WHERE name = 'Meeting'");
+        ASSERT_TRUE(st.step());
+        tablePage = st.columnInt(0);
+    }
+    {
+        QFile f(folders.storeFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(tablePage + 12));
+        f.write(QByteArray(64, '\xff'));
+    }
+    const QByteArray before = test::readAll(folders.storeFile());
+    LibraryViewModel library(LibraryViewModel::openStore(locations), Date{100});
+    EXPECT_EQ(library.lastError(), LibraryError::storeDamaged);
+    EXPECT_TRUE(library.isOnFallbackStore());
+    EXPECT_EQ(test::readAll(folders.storeFile()), before);
+}
+
+TEST(LibraryStore, AFailedWriteIsReportedOnceAndTheSessionIsKeptAsAFile) {
+    test::LibraryFolders folders;
+    const QUuid id = newUuid();
+    {
+        auto store = folders.objectStore();
+        store->save(record(id, 1, "first", "the words"));
+    }
+    LibraryViewModel library(LibraryViewModel::openStore(folders.locations()), Date{10});
+    QSignalSpy errors(&library, &LibraryViewModel::lastErrorChanged);
+    sqlite::Database::openFile(folders.storeFile(), sqlite::Database::Mode::readWrite)
+        .exec("CREATE TRIGGER refuse BEFORE UPDATE ON Meeting BEGIN SELECT RAISE(ABORT, 'no'); "
+              "END");
+
+    EXPECT_TRUE(library.rename(id, QStringLiteral("second")));
+    EXPECT_EQ(library.lastError(), LibraryError::writeKeptAsFile);
+    EXPECT_FALSE(library.lastErrorMessage().isEmpty());
+    library.saveBriefing(id, QStringLiteral("auto"), QStringLiteral("text"));
+    EXPECT_EQ(errors.size(), 1);
+    const auto kept = FileSessionStore(folders.sessions(), folders.recordings()).session(id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->title, QStringLiteral("second"));
+    EXPECT_EQ(kept->transcript, QStringLiteral("the words"));
+    EXPECT_EQ(kept->briefings.at(QStringLiteral("auto")), QStringLiteral("text"));
+
+    // A deletion date that cannot be written is reported as lost.
+    library.deleteSession(id);
+    EXPECT_EQ(library.lastError(), LibraryError::writeFailed);
+}
+
+TEST(LibraryStore, AFileStoreThatCannotWriteIsReported) {
+    test::LibraryFolders folders;
+    ASSERT_TRUE(test::writeAll(folders.sessions(), "not a folder"));
+    LibraryViewModel library(folders.fileStore(), Date{10});
+    EXPECT_TRUE(library.ok());
+    library.add(QStringLiteral("words"), std::nullopt, Date{5}, 1, {}, {}, std::nullopt,
+                std::nullopt, true);
+    EXPECT_EQ(library.lastError(), LibraryError::writeFailed);
+}

@@ -1,0 +1,277 @@
+#include "kit/Palette.h"
+#include "text/BriefingAttributedText.h"
+#include "text/InlineMarkdown.h"
+#include "text/TranscriptAttributedText.h"
+#include "text/TranscriptSearch.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <gtest/gtest.h>
+
+using namespace kr::ui;
+using Line = BriefingAttributedText::Line;
+
+namespace {
+
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// The runs of a rendering as (text, bold, italic) triples.
+struct Piece {
+    QString text;
+    bool bold;
+    bool italic;
+    friend bool operator==(const Piece&, const Piece&) = default;
+    friend std::ostream& operator<<(std::ostream& o, const Piece& p) {
+        return o << '"' << p.text.toStdString() << '"' << (p.bold ? " bold" : "")
+                 << (p.italic ? " italic" : "");
+    }
+};
+
+std::vector<Piece> pieces(const AttributedText& t) {
+    std::vector<Piece> out;
+    for (const auto& p : t.paragraphs()) {
+        qsizetype at = 0;
+        for (const auto& run : p.runs) {
+            out.push_back({p.text.mid(at, run.length), run.format.fontWeight() >= QFont::Bold,
+                           run.format.fontItalic()});
+            at += run.length;
+        }
+    }
+    return out;
+}
+
+// The application's body size, set for a test and put back after it.
+struct BodySize {
+    QFont saved = QApplication::font();
+    explicit BodySize(qreal points) {
+        QFont f = saved;
+        f.setPointSizeF(points);
+        QApplication::setFont(f);
+        BriefingAttributedText::clearCaches();
+    }
+    ~BodySize() {
+        QApplication::setFont(saved);
+        BriefingAttributedText::clearCaches();
+    }
+};
+
+} // namespace
+
+TEST(BriefingAttributedText, ClosesAnOpenBoldRunOnTheLastLine) {
+    struct Case {
+        const char* line;
+        const char* closed;
+    } cases[] = {
+        {"**Key point", "**Key point**"},
+        {"Summary **", "Summary "},
+        {"a **b*", "a **b**"},
+        {"a **b** c", "a **b** c"},
+        {"**a** **b  \t", "**a** **b**"},
+        {"***", "*"},
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BriefingAttributedText::closingBold(q(c.line)).toStdString(), c.closed) << c.line;
+}
+
+TEST(BriefingAttributedText, ClassifiesLines) {
+    struct Case {
+        const char* line;
+        Line expected;
+    } cases[] = {
+        {"#Title", {Line::heading, "Title"}},
+        {"## Title", {Line::heading, "Title"}},
+        {"######   Title\t", {Line::heading, "Title"}},
+        {"  ## **Title**", {Line::heading, "**Title**"}},
+        {"#", {Line::body, "#"}},
+        {"###", {Line::body, "###"}},
+        {"- item", {Line::bullet, "item"}},
+        {"* item", {Line::bullet, "item"}},
+        {"• item", {Line::bullet, "item"}},
+        {"   -   spaced  ", {Line::bullet, "spaced"}},
+        {"-item", {Line::body, "-item"}},
+        {"+ item", {Line::body, "+ item"}},
+        {"2. Second", {Line::bullet, "Second"}},
+        {"2) Second", {Line::bullet, "Second"}},
+        {"10) Ten", {Line::bullet, "Ten"}},
+        {"٣. Arabic-Indic", {Line::bullet, "Arabic-Indic"}},
+        {"2024. A year", {Line::bullet, "A year"}},
+        {"1.5 kg", {Line::body, "1.5 kg"}},
+        {"3.", {Line::body, "3."}},
+        {"a. not a number", {Line::body, "a. not a number"}},
+        {"  body keeps its spaces ", {Line::body, "  body keeps its spaces "}},
+        {"", {Line::blank, ""}},
+        {" \t\u3000", {Line::blank, ""}},
+        {"\r", {Line::body, "\r"}},
+    };
+    for (const Case& c : cases) {
+        const auto lines = BriefingAttributedText::lines(q(c.line));
+        ASSERT_EQ(lines.size(), 1u) << c.line;
+        EXPECT_EQ(lines[0].kind, c.expected.kind) << c.line;
+        EXPECT_EQ(lines[0].text, q(c.expected.text.toUtf8().constData())) << c.line;
+    }
+    // Only the last line is repaired; line feeds split, carriage returns stay.
+    const auto lines = BriefingAttributedText::lines(q("**open\r\n**open"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, q("**open\r"));
+    EXPECT_EQ(lines[1].text, q("**open**"));
+    EXPECT_EQ(BriefingAttributedText::lines(QString()).size(), 1u);
+}
+
+TEST(BriefingAttributedText, InlineRunsKeepOnlyTextBoldAndItalic) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<Piece> expected;
+    } cases[] = {
+        {"streaming bold", "**Key point", {{"Key point", true, false}}},
+        {"dangling opener", "Summary **", {{"Summary", false, false}}},
+        {"half a closer", "a **b*", {{"a ", false, false}, {"b", true, false}}},
+        {"bold and italic",
+         "*i* and ***both***",
+         {{"i", false, true}, {" and ", false, false}, {"both", true, true}}},
+        {"underscores", "_i_ __b__", {{"i", false, true}, {" ", false, false}, {"b", true, false}}},
+        {"links, code and strikethrough keep their text",
+         "[site](https://example.com) `x` ~~gone~~",
+         {{"site x gone", false, false}}},
+        {"quote marks are consumed", "> quoted", {{"quoted", false, false}}},
+        {"plus item loses its plus", "+ item", {{"item", false, false}}},
+        {"raw html stays", "a <b>c</b>", {{"a <b>c</b>", false, false}}},
+        {"entities", "&amp; &#65; &#x42; &copy;", {{"& A B \u00a9", false, false}}},
+        {"heading keeps its asterisks", "## **Title**", {{"**Title**", false, false}}},
+        {"earlier open run keeps its asterisks",
+         "**open\nclosed",
+         {{"**open", false, false}, {"closed", false, false}}},
+    };
+    for (const Case& c : cases) {
+        auto expected = c.expected;
+        for (auto& p : expected)
+            p.text = q(p.text.toUtf8().constData());
+        EXPECT_EQ(pieces(BriefingAttributedText::make(q(c.text))), expected) << c.name;
+    }
+    // A heading is semibold, not bold.
+    const auto heading = BriefingAttributedText::make(q("## **Title**"));
+    EXPECT_EQ(heading.paragraphs()[0].runs[0].format.fontWeight(), QFont::DemiBold);
+}
+
+TEST(BriefingAttributedText, RendersStructureAndSpacing) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* string;
+        std::vector<qreal> topMargins;
+    } cases[] = {
+        {"empty", "", "", {}},
+        {"thematic break and lone mark are empty", "a\n---\n#", "a\n\n", {0, 0, 0}},
+        {"two blank lines are one gap", "a\n\n\nb", "a\nb", {0, 6}},
+        {"a heading keeps its own spacing after a gap", "a\n\n## H", "a\nH", {0, 8}},
+        {"a first heading is spaced too", "# H\nb", "H\nb", {8, 0}},
+        {"leading blank lines add nothing", "\n\nb", "b", {0}},
+        {"a bullet after a gap", "a\n\n- b", "a\n\u2022\tb", {0, 6}},
+        {"a carriage return line is body, not blank", "a\n\r\nb", "a\n\nb", {0, 0, 0}},
+        {"CR LF lines", "x\r\ny", "x\ny", {0, 0}},
+        {"nothing first leaves nothing", "---\nb", "b", {0}},
+    };
+    for (const Case& c : cases) {
+        const AttributedText t = BriefingAttributedText::make(q(c.text));
+        EXPECT_EQ(t.string(), q(c.string)) << c.name;
+        std::vector<qreal> margins;
+        for (const auto& p : t.paragraphs())
+            margins.push_back(p.block.topMargin());
+        EXPECT_EQ(margins, c.topMargins) << c.name;
+    }
+
+    const AttributedText bullet = BriefingAttributedText::make(q("- item text"), true);
+    const auto& p = bullet.paragraphs()[0];
+    EXPECT_EQ(p.block.leftMargin(), 14);
+    EXPECT_EQ(p.block.textIndent(), -14);
+    ASSERT_EQ(p.block.tabPositions().size(), 1);
+    EXPECT_EQ(p.block.tabPositions()[0].position, 14);
+    EXPECT_EQ(p.block.alignment(), Qt::AlignJustify);
+    // The bullet is drawn in the secondary text colour of the interface.
+    EXPECT_EQ(p.runs[0].format.foreground().color(),
+              Palette::secondaryLabel(QApplication::palette()));
+    EXPECT_FALSE(p.runs[1].format.hasProperty(QTextFormat::ForegroundBrush));
+    const AttributedText heading = BriefingAttributedText::make(q("# H"), true);
+    EXPECT_NE(heading.paragraphs()[0].block.alignment(), Qt::AlignJustify);
+}
+
+TEST(BriefingAttributedText, ExportSizesScaleEverySpacing) {
+    const BodySize thirteen(13);
+    const QString text = q("a\n\n## H\n\n- b");
+    const AttributedText onScreen = BriefingAttributedText::make(text);
+    const AttributedText same = BriefingAttributedText::make(text, false, 13.0);
+    for (qsizetype i = 0; i < onScreen.paragraphs().size(); ++i)
+        EXPECT_EQ(onScreen.paragraphs()[i].block, same.paragraphs()[i].block);
+
+    const AttributedText big = BriefingAttributedText::make(text, false, 18.0);
+    EXPECT_EQ(big.paragraphs()[1].block.topMargin(), 11);  // s(8)
+    EXPECT_EQ(big.paragraphs()[2].block.topMargin(), 8);   // s(6)
+    EXPECT_EQ(big.paragraphs()[2].block.leftMargin(), 19); // s(14)
+    EXPECT_EQ(big.paragraphs()[0].runs[0].format.font().pointSizeF(), 18);
+    EXPECT_EQ(big.paragraphs()[1].runs[0].format.font().weight(), QFont::DemiBold);
+}
+
+TEST(BriefingAttributedText, SearchRangesReferToTheRenderedText) {
+    const QString markdown = q("## Plan\n- **budget** review\n\nThe budget.");
+    const QString shown = BriefingAttributedText::searchText(markdown);
+    EXPECT_EQ(shown, q("Plan\n\u2022\tbudget review\nThe budget."));
+    const auto ranges = TranscriptSearch::matches(QStringLiteral("budget"), shown);
+    ASSERT_EQ(ranges.size(), 2u);
+    const AttributedText tinted =
+        BriefingAttributedText::make(markdown, false, std::nullopt, {ranges, 1});
+    const auto& item = tinted.paragraphs()[1];
+    EXPECT_EQ(item.text.mid(2, 6), QStringLiteral("budget"));
+    EXPECT_EQ(item.runs[1].format.background().color(), TranscriptAttributedText::searchMatch());
+    EXPECT_EQ(item.runs[1].format.fontWeight(), QFont::Bold); // tint keeps the bold
+    const auto& last = tinted.paragraphs()[2];
+    EXPECT_EQ(last.runs[1].format.background().color(),
+              TranscriptAttributedText::searchActiveMatch());
+}
+
+TEST(BriefingAttributedText, AParseFailureShowsTheRawLine) {
+    BriefingAttributedText::clearCaches();
+    const auto previous = InlineMarkdown::replaceParser(
+        [](QStringView) -> std::optional<std::vector<InlineMarkdown::Run>> {
+            return std::nullopt;
+        });
+    const AttributedText t = BriefingAttributedText::make(q("**raw** _text_"));
+    InlineMarkdown::replaceParser(previous);
+    BriefingAttributedText::clearCaches();
+    EXPECT_EQ(pieces(t), (std::vector<Piece>{{q("**raw** _text_"), false, false}}));
+}
+
+TEST(BriefingAttributedText, CachesLinesAndHeightsUpToTheirLimits) {
+    BriefingAttributedText::clearCaches();
+    BriefingAttributedText::make(q("a\nb\na"));
+    EXPECT_EQ(BriefingAttributedText::cachedLineCount(), 2);
+    BriefingAttributedText::make(q("x"), false, 20.0); // sized renderings bypass it
+    EXPECT_EQ(BriefingAttributedText::cachedLineCount(), 2);
+    {
+        const BodySize bigger(QApplication::font().pointSizeF() + 3);
+        BriefingAttributedText::make(q("a"));
+        EXPECT_EQ(BriefingAttributedText::cachedLineCount(), 1);
+    }
+    for (int i = 0; i < 4010; ++i)
+        BriefingAttributedText::make(QStringLiteral("line %1").arg(i));
+    EXPECT_LE(BriefingAttributedText::cachedLineCount(), 4001);
+
+    const QString text = q("## Heading\n- a bullet that is long enough to wrap at a narrow width");
+    const qreal wide = BriefingAttributedText::height(text, 600);
+    const qreal narrow = BriefingAttributedText::height(text, 80);
+    EXPECT_GT(wide, 0);
+    EXPECT_GT(narrow, wide);
+    EXPECT_EQ(BriefingAttributedText::height(text, 600), wide);
+    EXPECT_EQ(BriefingAttributedText::cachedHeightCount(), 2);
+    EXPECT_EQ(BriefingAttributedText::height(QString(), 600), 0);
+    for (int i = 0; i < 210; ++i)
+        BriefingAttributedText::height(text, 100 + i);
+    EXPECT_LE(BriefingAttributedText::cachedHeightCount(), 201);
+    {
+        // A new font size measures anew instead of answering from the cache.
+        const BodySize bigger(QApplication::font().pointSizeF() * 2);
+        EXPECT_GT(BriefingAttributedText::height(text, 600), wide);
+    }
+}
