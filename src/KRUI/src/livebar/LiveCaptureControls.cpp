@@ -66,6 +66,10 @@ void LiveCaptureControls::setRow(const std::vector<CaptureButtonSpec>& row) {
         button->setInert(spec.inert);
     }
     retitle();
+    // The row's height comes from its buttons: tell the enclosing layouts now,
+    // not at the next event-loop turn.
+    layout_->activate();
+    updateGeometry();
 }
 
 void LiveCaptureControls::retitle() {

@@ -98,6 +98,7 @@ MenuBarQuickView::MenuBarQuickView(QWidget* parent) : QWidget(parent) {
     outer->setSpacing(0);
 
     auto* region = new QWidget(this);
+    region_ = region;
     auto* regionLayout = new QVBoxLayout(region);
     regionLayout->setContentsMargins(12, 12, 12, 10);
     regionLayout->setSpacing(10);
@@ -230,7 +231,14 @@ void MenuBarQuickView::show(const State& state) {
     error_->setText(state.lastError.value_or(QString()));
     error_->setVisible(state.lastError.has_value());
     restyle();
-    adjustSize();
+    // The height follows the content (the width is fixed), whether the panel
+    // is a window of its own or sits in another.
+    region_->updateGeometry();
+    layout()->invalidate();
+    layout()->activate();
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth)
+                                                     : layout()->totalSizeHint().height();
+    setFixedHeight(height);
 }
 
 void MenuBarQuickView::restyle() {

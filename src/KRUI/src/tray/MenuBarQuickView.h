@@ -77,6 +77,7 @@ private:
     void restyle();
 
     State state_;
+    QWidget* region_ = nullptr;
     CaptureStatusIndicator* indicator_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* statusText_ = nullptr;
