@@ -73,6 +73,7 @@ Sidebar::Sidebar(NavigationModel& nav, QWidget* parent) : QListWidget(parent), n
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setIconSize(QSize(16, 16));
+    setViewportMargins(8, 8, 8, 8);
     setItemDelegate(new SidebarDelegate(*this, this));
     setAutoFillBackground(true);
     QPalette pal = palette();

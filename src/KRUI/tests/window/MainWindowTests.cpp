@@ -190,3 +190,22 @@ TEST_F(MainWindowTest, OpensWithNoTextFieldFocused) {
     QTest::qWait(20);
     EXPECT_TRUE(search->hasFocus());
 }
+
+TEST_F(MainWindowTest, TheSidebarColumnIsBetweenItsLimitsWithTheToolbarAboveThePane) {
+    auto window = makeWindow();
+    auto* toolbar = new QToolBar;
+    toolbar->addWidget(new QLineEdit);
+    window->setLiveToolbar(toolbar);
+    window->setPermissionNeedsAttention(true);
+    window->resize(1000, 640);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const int sidebar = window->sidebar()->width();
+    EXPECT_GE(sidebar, Sidebar::minimumColumnWidth());
+    EXPECT_LE(sidebar, Sidebar::maximumColumnWidth());
+    EXPECT_GE(Sidebar::minimumColumnWidth(), 160);
+    EXPECT_GE(Sidebar::maximumColumnWidth(), 220);
+    const QString dir = qEnvironmentVariable("KR_GALLERY_DIR");
+    if (!dir.isEmpty())
+        window->grab().save(dir + "/main-window.png");
+}
