@@ -24,10 +24,39 @@ struct Consumer {
     uint64_t id = 0;
     std::stop_source stop;
     std::thread thread;
-    QFuture<void> ended;
-    std::exception_ptr error;                 // the stream's error, set before `ended` completes
+    std::exception_ptr error;                 // the stream's error, set before the end is announced
     std::optional<ImportShortfall> shortfall; // how the stream's import ended short, likewise
     std::atomic<bool> finished{false};
+
+    // A future of its own for each operation that waits for the end: a QFuture
+    // keeps a single continuation, so two operations awaiting one future (a stop
+    // and an awaitConsumption, say) would leave one of them waiting forever.
+    QFuture<void> whenEnded() {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        QFuture<void> future = promise->future();
+        std::lock_guard lock(endMutex);
+        if (hasEnded)
+            promise->finish();
+        else
+            endWaiters.push_back(std::move(promise));
+        return future;
+    }
+    void announceEnd() {
+        std::vector<std::shared_ptr<QPromise<void>>> waiting;
+        {
+            std::lock_guard lock(endMutex);
+            hasEnded = true;
+            waiting.swap(endWaiters);
+        }
+        for (auto& promise : waiting)
+            promise->finish();
+    }
+
+private:
+    std::mutex endMutex;
+    bool hasEnded = false;
+    std::vector<std::shared_ptr<QPromise<void>>> endWaiters;
 };
 
 } // namespace
@@ -152,11 +181,8 @@ struct CaptureController::Impl {
         pruneRetired();
         auto c = std::make_shared<Consumer>();
         c->id = nextConsumerId++;
-        auto ended = std::make_shared<QPromise<void>>();
-        ended->start();
-        c->ended = ended->future();
         consumer = c;
-        c->thread = std::thread([this, c, stream, ended] {
+        c->thread = std::thread([this, c, stream] {
             const std::stop_token stop = c->stop.get_token();
             try {
                 while (auto chunk = stream.waitNext(stop)) {
@@ -175,7 +201,7 @@ struct CaptureController::Impl {
                 }
             }
             c->finished = true;
-            ended->finish();
+            c->announceEnd();
         });
     }
 
@@ -264,7 +290,7 @@ struct CaptureController::Impl {
         auto old = consumer;
         co_await on(backend->stop());
         if (old)
-            co_await on(old->ended);
+            co_await on(old->whenEnded());
         if (consumer == old)
             retireConsumer();
 
@@ -329,7 +355,7 @@ struct CaptureController::Impl {
         stopping = true;
         co_await on(backend->stop());
         if (auto c = consumer)
-            co_await on(c->ended);
+            co_await on(c->whenEnded());
         if (consumer) {
             retired.push_back(std::move(consumer));
             consumer.reset();
@@ -354,7 +380,7 @@ struct CaptureController::Impl {
         auto c = consumer;
         if (!c)
             co_return;
-        co_await on(c->ended);
+        co_await on(c->whenEnded());
         if (c->error)
             std::rethrow_exception(c->error);
         shortfall = c->shortfall;

@@ -274,6 +274,33 @@ WAVLayout readLayout(int fd, uint64_t length, const QString& path) {
 
 } // namespace
 
+std::optional<double> WAVFileInfo::duration(const QString& path) {
+    Fd f;
+    f.fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (f.fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const uint64_t length = uint64_t(st.st_size);
+    WAVLayout w;
+    try {
+        w = readLayout(f.fd, length, path);
+    } catch (const AudioFileError&) {
+        return std::nullopt;
+    }
+    const uint32_t rate = getU32(w.fmt.data() + 4);
+    const uint64_t align = getU16(w.fmt.data() + 12);
+    if (rate == 0 || align == 0 || w.dataOffset > length)
+        return std::nullopt;
+    const uint64_t present = length - w.dataOffset;
+    const uint64_t bytes = w.dataSize == 0 || w.dataSize > present ? present : w.dataSize;
+    const uint64_t frames = bytes / align;
+    if (frames == 0)
+        return std::nullopt;
+    return double(frames) / double(rate);
+}
+
 std::optional<uint64_t> detail::declaredWAVDataBytes(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)

@@ -6,9 +6,11 @@
 
 #include <KRCore/Cancellation.h>
 #include <KRCore/Futures.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPromise>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -368,4 +370,27 @@ TEST(CaptureController, ABackendFutureWithoutAResultFailsTheStart) {
     CaptureController controller(std::make_unique<Dropping>());
     EXPECT_TRUE(errorAs<CancellationError>(outcome(controller.start(std::nullopt))).has_value());
     EXPECT_EQ(controller.state(), CaptureState::idle);
+}
+
+// A caller waiting for the end of the file's consumption while another stops
+// the capture: both learn of the end (a stop during an import must not leave
+// the import waiting forever).
+TEST(CaptureController, EveryOperationWaitingForTheEndOfAStreamIsResumed) {
+    Rig rig;
+    ASSERT_EQ(outcome(rig.controller->start(rig.wav(), rig.collector())), nullptr);
+    rig.backend->deliver(ramp(1000, 0.5f));
+    auto first = rig.controller->awaitConsumption();
+    auto second = rig.controller->awaitConsumption();
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    while (!(first.isFinished() && second.isFinished()) && waited.elapsed() < 5000)
+        QThread::msleep(5);
+    ASSERT_TRUE(first.isFinished());
+    ASSERT_TRUE(second.isFinished());
+    EXPECT_EQ(outcome(first), nullptr);
+    EXPECT_EQ(outcome(second), nullptr);
+    EXPECT_FALSE(first.result().has_value()) << "a stopped stream fell short of nothing";
+    EXPECT_FALSE(second.result().has_value());
+    EXPECT_EQ(outcome(rig.controller->awaitConsumption()), nullptr) << "none running: at once";
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace kr {
@@ -60,6 +61,16 @@ namespace WAVHeaderRepair {
 // 32 bits). Throws AudioFileError when opening, reading or writing fails.
 bool repair(const QString& path);
 } // namespace WAVHeaderRepair
+
+namespace WAVFileInfo {
+// The length in seconds of a WAV file by its header: the frames of the data
+// chunk over the "fmt " rate. A declared data size of 0, or one that runs past
+// the end of the file (a recording whose writer never finished), counts the
+// whole frames present instead, as WAVHeaderRepair would. Absent when the file
+// is not a RIFF WAVE file with both chunks, its rate or block size is 0, or it
+// holds no frame. Throws nothing.
+std::optional<double> duration(const QString& path);
+} // namespace WAVFileInfo
 
 namespace AudioFileCrop {
 // Shortens a WAV file in place to its first `seconds` (rounded to the nearest

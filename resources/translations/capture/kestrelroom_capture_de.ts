@@ -1,0 +1,79 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>KestrelRoom</name>
+    <message>
+        <source>Paused</source>
+        <translation>Pausiert</translation>
+    </message>
+    <message>
+        <source>Importing…</source>
+        <translation>Wird importiert…</translation>
+    </message>
+    <message>
+        <source>Wrapping up…</source>
+        <translation>Wird abgeschlossen…</translation>
+    </message>
+    <message>
+        <source>Initializing…</source>
+        <translation>Wird initialisiert…</translation>
+    </message>
+    <message>
+        <source>Idle</source>
+        <translation>Inaktiv</translation>
+    </message>
+    <message>
+        <source>Recording…</source>
+        <translation>Aufnahme läuft…</translation>
+    </message>
+    <message>
+        <source>Reconnecting audio…</source>
+        <translation>Audio wird neu verbunden…</translation>
+    </message>
+    <message>
+        <source>Audio disconnected</source>
+        <translation>Audio getrennt</translation>
+    </message>
+    <message>
+        <source>Transcription unavailable — recording audio only.</source>
+        <translation>Transkription nicht verfügbar – nur Audio wird aufgenommen.</translation>
+    </message>
+    <message>
+        <source>Couldn't start recording. Check that Kestrel Room is allowed to record in Settings ▸ Privacy, then try again.</source>
+        <translation>Aufnahme konnte nicht gestartet werden. Prüfe, ob Kestrel Room unter Einstellungen ▸ Datenschutz aufnehmen darf, und versuche es erneut.</translation>
+    </message>
+    <message>
+        <source>Transcription keeps failing, so part of this recording has no transcript. The audio is still being recorded.</source>
+        <translation>Die Transkription schlägt wiederholt fehl, daher fehlt für einen Teil dieser Aufnahme das Transkript. Das Audio wird weiterhin aufgenommen.</translation>
+    </message>
+    <message>
+        <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
+        <translation>Die Aufnahme wurde nicht sauber beendet, daher fehlen möglicherweise die letzten Momente.</translation>
+    </message>
+    <message>
+        <source>Couldn't pause the recording. Try again.</source>
+        <translation>Aufnahme konnte nicht pausiert werden. Versuche es erneut.</translation>
+    </message>
+    <message>
+        <source>Couldn't resume the recording. Try again.</source>
+        <translation>Aufnahme konnte nicht fortgesetzt werden. Versuche es erneut.</translation>
+    </message>
+    <message>
+        <source>Choose a recording to transcribe.</source>
+        <translation>Wähle eine Aufnahme zum Transkribieren.</translation>
+    </message>
+    <message>
+        <source>Transcribe</source>
+        <translation>Transkribieren</translation>
+    </message>
+    <message>
+        <source>Audio and video</source>
+        <translation>Audio und Video</translation>
+    </message>
+    <message>
+        <source>The recording can't be written to disk, so part of its audio is missing. Check that the disk has free space.</source>
+        <translation>Die Aufnahme kann nicht auf den Datenträger geschrieben werden, daher fehlt ein Teil des Audios. Prüfe, ob auf dem Datenträger genug Speicherplatz frei ist.</translation>
+    </message>
+</context>
+</TS>

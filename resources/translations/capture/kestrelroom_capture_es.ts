@@ -1,0 +1,79 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es_ES" sourcelanguage="en">
+<context>
+    <name>KestrelRoom</name>
+    <message>
+        <source>Paused</source>
+        <translation>En pausa</translation>
+    </message>
+    <message>
+        <source>Importing…</source>
+        <translation>Importando…</translation>
+    </message>
+    <message>
+        <source>Wrapping up…</source>
+        <translation>Finalizando…</translation>
+    </message>
+    <message>
+        <source>Initializing…</source>
+        <translation>Inicializando…</translation>
+    </message>
+    <message>
+        <source>Idle</source>
+        <translation>Inactivo</translation>
+    </message>
+    <message>
+        <source>Recording…</source>
+        <translation>Grabando…</translation>
+    </message>
+    <message>
+        <source>Reconnecting audio…</source>
+        <translation>Reconectando audio…</translation>
+    </message>
+    <message>
+        <source>Audio disconnected</source>
+        <translation>Audio desconectado</translation>
+    </message>
+    <message>
+        <source>Transcription unavailable — recording audio only.</source>
+        <translation>Transcripción no disponible: solo se graba el audio.</translation>
+    </message>
+    <message>
+        <source>Couldn't start recording. Check that Kestrel Room is allowed to record in Settings ▸ Privacy, then try again.</source>
+        <translation>No se pudo iniciar la grabación. Comprueba que Kestrel Room tiene permiso para grabar en Ajustes ▸ Privacidad e inténtalo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Transcription keeps failing, so part of this recording has no transcript. The audio is still being recorded.</source>
+        <translation>La transcripción sigue fallando, así que parte de esta grabación no tiene transcripción. El audio se sigue grabando.</translation>
+    </message>
+    <message>
+        <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
+        <translation>La grabación no se detuvo correctamente, por lo que pueden faltar sus últimos momentos.</translation>
+    </message>
+    <message>
+        <source>Couldn't pause the recording. Try again.</source>
+        <translation>No se pudo pausar la grabación. Inténtalo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Couldn't resume the recording. Try again.</source>
+        <translation>No se pudo reanudar la grabación. Inténtalo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Choose a recording to transcribe.</source>
+        <translation>Elige una grabación para transcribir.</translation>
+    </message>
+    <message>
+        <source>Transcribe</source>
+        <translation>Transcribir</translation>
+    </message>
+    <message>
+        <source>Audio and video</source>
+        <translation>Audio y vídeo</translation>
+    </message>
+    <message>
+        <source>The recording can't be written to disk, so part of its audio is missing. Check that the disk has free space.</source>
+        <translation>No se puede escribir la grabación en el disco, así que falta parte de su audio. Comprueba que el disco tiene espacio libre.</translation>
+    </message>
+</context>
+</TS>

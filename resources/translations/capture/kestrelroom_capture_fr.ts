@@ -1,0 +1,79 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR" sourcelanguage="en">
+<context>
+    <name>KestrelRoom</name>
+    <message>
+        <source>Paused</source>
+        <translation>En pause</translation>
+    </message>
+    <message>
+        <source>Importing…</source>
+        <translation>Importation…</translation>
+    </message>
+    <message>
+        <source>Wrapping up…</source>
+        <translation>Finalisation…</translation>
+    </message>
+    <message>
+        <source>Initializing…</source>
+        <translation>Initialisation…</translation>
+    </message>
+    <message>
+        <source>Idle</source>
+        <translation>Inactif</translation>
+    </message>
+    <message>
+        <source>Recording…</source>
+        <translation>Enregistrement…</translation>
+    </message>
+    <message>
+        <source>Reconnecting audio…</source>
+        <translation>Reconnexion audio…</translation>
+    </message>
+    <message>
+        <source>Audio disconnected</source>
+        <translation>Audio déconnecté</translation>
+    </message>
+    <message>
+        <source>Transcription unavailable — recording audio only.</source>
+        <translation>Transcription indisponible — enregistrement de l’audio uniquement.</translation>
+    </message>
+    <message>
+        <source>Couldn't start recording. Check that Kestrel Room is allowed to record in Settings ▸ Privacy, then try again.</source>
+        <translation>Impossible de démarrer l’enregistrement. Vérifiez que Kestrel Room est autorisé à enregistrer dans Réglages ▸ Confidentialité, puis réessayez.</translation>
+    </message>
+    <message>
+        <source>Transcription keeps failing, so part of this recording has no transcript. The audio is still being recorded.</source>
+        <translation>La transcription échoue sans cesse : une partie de cet enregistrement n’a pas de transcription. L’audio continue d’être enregistré.</translation>
+    </message>
+    <message>
+        <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
+        <translation>L’enregistrement ne s’est pas arrêté correctement : ses derniers instants peuvent manquer.</translation>
+    </message>
+    <message>
+        <source>Couldn't pause the recording. Try again.</source>
+        <translation>Impossible de mettre l’enregistrement en pause. Réessayez.</translation>
+    </message>
+    <message>
+        <source>Couldn't resume the recording. Try again.</source>
+        <translation>Impossible de reprendre l’enregistrement. Réessayez.</translation>
+    </message>
+    <message>
+        <source>Choose a recording to transcribe.</source>
+        <translation>Choisissez un enregistrement à transcrire.</translation>
+    </message>
+    <message>
+        <source>Transcribe</source>
+        <translation>Transcrire</translation>
+    </message>
+    <message>
+        <source>Audio and video</source>
+        <translation>Audio et vidéo</translation>
+    </message>
+    <message>
+        <source>The recording can't be written to disk, so part of its audio is missing. Check that the disk has free space.</source>
+        <translation>Impossible d’écrire l’enregistrement sur le disque : une partie de son audio manque. Vérifiez qu’il reste de l’espace libre sur le disque.</translation>
+    </message>
+</context>
+</TS>

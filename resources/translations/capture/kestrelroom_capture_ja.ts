@@ -1,0 +1,79 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP" sourcelanguage="en">
+<context>
+    <name>KestrelRoom</name>
+    <message>
+        <source>Paused</source>
+        <translation>一時停止中</translation>
+    </message>
+    <message>
+        <source>Importing…</source>
+        <translation>読み込み中…</translation>
+    </message>
+    <message>
+        <source>Wrapping up…</source>
+        <translation>仕上げ中…</translation>
+    </message>
+    <message>
+        <source>Initializing…</source>
+        <translation>初期化中…</translation>
+    </message>
+    <message>
+        <source>Idle</source>
+        <translation>待機中</translation>
+    </message>
+    <message>
+        <source>Recording…</source>
+        <translation>録音中…</translation>
+    </message>
+    <message>
+        <source>Reconnecting audio…</source>
+        <translation>オーディオを再接続中…</translation>
+    </message>
+    <message>
+        <source>Audio disconnected</source>
+        <translation>オーディオが切断されました</translation>
+    </message>
+    <message>
+        <source>Transcription unavailable — recording audio only.</source>
+        <translation>文字起こしを利用できません — 音声のみを録音しています。</translation>
+    </message>
+    <message>
+        <source>Couldn't start recording. Check that Kestrel Room is allowed to record in Settings ▸ Privacy, then try again.</source>
+        <translation>録音を開始できませんでした。「設定」▸「プライバシー」で Kestrel Room に録音が許可されていることを確認してから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Transcription keeps failing, so part of this recording has no transcript. The audio is still being recorded.</source>
+        <translation>文字起こしの失敗が続いているため、この録音の一部には文字起こしがありません。音声の録音は続いています。</translation>
+    </message>
+    <message>
+        <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
+        <translation>録音が正常に停止しなかったため、最後の部分が欠けている可能性があります。</translation>
+    </message>
+    <message>
+        <source>Couldn't pause the recording. Try again.</source>
+        <translation>録音を一時停止できませんでした。もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Couldn't resume the recording. Try again.</source>
+        <translation>録音を再開できませんでした。もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Choose a recording to transcribe.</source>
+        <translation>文字起こしする録音を選択してください。</translation>
+    </message>
+    <message>
+        <source>Transcribe</source>
+        <translation>文字起こし</translation>
+    </message>
+    <message>
+        <source>Audio and video</source>
+        <translation>オーディオとビデオ</translation>
+    </message>
+    <message>
+        <source>The recording can't be written to disk, so part of its audio is missing. Check that the disk has free space.</source>
+        <translation>録音をディスクに書き込めないため、音声の一部が欠けています。ディスクに空き容量があるか確認してください。</translation>
+    </message>
+</context>
+</TS>

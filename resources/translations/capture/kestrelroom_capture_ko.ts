@@ -1,0 +1,79 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ko_KR" sourcelanguage="en">
+<context>
+    <name>KestrelRoom</name>
+    <message>
+        <source>Paused</source>
+        <translation>일시 정지됨</translation>
+    </message>
+    <message>
+        <source>Importing…</source>
+        <translation>가져오는 중…</translation>
+    </message>
+    <message>
+        <source>Wrapping up…</source>
+        <translation>마무리하는 중…</translation>
+    </message>
+    <message>
+        <source>Initializing…</source>
+        <translation>초기화하는 중…</translation>
+    </message>
+    <message>
+        <source>Idle</source>
+        <translation>대기 중</translation>
+    </message>
+    <message>
+        <source>Recording…</source>
+        <translation>녹음 중…</translation>
+    </message>
+    <message>
+        <source>Reconnecting audio…</source>
+        <translation>오디오 다시 연결하는 중…</translation>
+    </message>
+    <message>
+        <source>Audio disconnected</source>
+        <translation>오디오 연결 끊김</translation>
+    </message>
+    <message>
+        <source>Transcription unavailable — recording audio only.</source>
+        <translation>받아쓰기를 사용할 수 없음 — 오디오만 녹음합니다.</translation>
+    </message>
+    <message>
+        <source>Couldn't start recording. Check that Kestrel Room is allowed to record in Settings ▸ Privacy, then try again.</source>
+        <translation>녹음을 시작할 수 없습니다. 설정 ▸ 개인정보 보호에서 Kestrel Room의 녹음이 허용되어 있는지 확인한 후 다시 시도하세요.</translation>
+    </message>
+    <message>
+        <source>Transcription keeps failing, so part of this recording has no transcript. The audio is still being recorded.</source>
+        <translation>받아쓰기가 계속 실패하여 이 녹음의 일부에는 받아쓰기가 없습니다. 오디오는 계속 녹음되고 있습니다.</translation>
+    </message>
+    <message>
+        <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
+        <translation>녹음이 정상적으로 중지되지 않아 마지막 부분이 누락되었을 수 있습니다.</translation>
+    </message>
+    <message>
+        <source>Couldn't pause the recording. Try again.</source>
+        <translation>녹음을 일시 정지할 수 없습니다. 다시 시도하세요.</translation>
+    </message>
+    <message>
+        <source>Couldn't resume the recording. Try again.</source>
+        <translation>녹음을 재개할 수 없습니다. 다시 시도하세요.</translation>
+    </message>
+    <message>
+        <source>Choose a recording to transcribe.</source>
+        <translation>받아쓸 녹음을 선택하세요.</translation>
+    </message>
+    <message>
+        <source>Transcribe</source>
+        <translation>받아쓰기</translation>
+    </message>
+    <message>
+        <source>Audio and video</source>
+        <translation>오디오 및 비디오</translation>
+    </message>
+    <message>
+        <source>The recording can't be written to disk, so part of its audio is missing. Check that the disk has free space.</source>
+        <translation>녹음을 디스크에 쓸 수 없어 오디오 일부가 누락되었습니다. 디스크에 여유 공간이 있는지 확인하세요.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,79 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+<context>
+    <name>KestrelRoom</name>
+    <message>
+        <source>Paused</source>
+        <translation>已暂停</translation>
+    </message>
+    <message>
+        <source>Importing…</source>
+        <translation>正在导入…</translation>
+    </message>
+    <message>
+        <source>Wrapping up…</source>
+        <translation>正在收尾…</translation>
+    </message>
+    <message>
+        <source>Initializing…</source>
+        <translation>正在初始化…</translation>
+    </message>
+    <message>
+        <source>Idle</source>
+        <translation>空闲</translation>
+    </message>
+    <message>
+        <source>Recording…</source>
+        <translation>正在录制…</translation>
+    </message>
+    <message>
+        <source>Reconnecting audio…</source>
+        <translation>正在重新连接音频…</translation>
+    </message>
+    <message>
+        <source>Audio disconnected</source>
+        <translation>音频已断开</translation>
+    </message>
+    <message>
+        <source>Transcription unavailable — recording audio only.</source>
+        <translation>转写不可用——仅录制音频。</translation>
+    </message>
+    <message>
+        <source>Couldn't start recording. Check that Kestrel Room is allowed to record in Settings ▸ Privacy, then try again.</source>
+        <translation>无法开始录制。请在“设置”▸“隐私”中确认 Kestrel Room 已获准录制，然后重试。</translation>
+    </message>
+    <message>
+        <source>Transcription keeps failing, so part of this recording has no transcript. The audio is still being recorded.</source>
+        <translation>转写一直失败，因此此录音的部分内容没有转写文本。音频仍在录制。</translation>
+    </message>
+    <message>
+        <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
+        <translation>录制未能正常停止，因此最后片刻可能缺失。</translation>
+    </message>
+    <message>
+        <source>Couldn't pause the recording. Try again.</source>
+        <translation>无法暂停录制。请重试。</translation>
+    </message>
+    <message>
+        <source>Couldn't resume the recording. Try again.</source>
+        <translation>无法继续录制。请重试。</translation>
+    </message>
+    <message>
+        <source>Choose a recording to transcribe.</source>
+        <translation>选择要转写的录音。</translation>
+    </message>
+    <message>
+        <source>Transcribe</source>
+        <translation>转写</translation>
+    </message>
+    <message>
+        <source>Audio and video</source>
+        <translation>音频和视频</translation>
+    </message>
+    <message>
+        <source>The recording can't be written to disk, so part of its audio is missing. Check that the disk has free space.</source>
+        <translation>无法将录音写入磁盘，因此部分音频缺失。请检查磁盘是否有可用空间。</translation>
+    </message>
+</context>
+</TS>

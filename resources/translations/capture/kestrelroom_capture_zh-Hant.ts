@@ -1,0 +1,79 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW" sourcelanguage="en">
+<context>
+    <name>KestrelRoom</name>
+    <message>
+        <source>Paused</source>
+        <translation>已暫停</translation>
+    </message>
+    <message>
+        <source>Importing…</source>
+        <translation>正在匯入…</translation>
+    </message>
+    <message>
+        <source>Wrapping up…</source>
+        <translation>正在收尾…</translation>
+    </message>
+    <message>
+        <source>Initializing…</source>
+        <translation>正在初始化…</translation>
+    </message>
+    <message>
+        <source>Idle</source>
+        <translation>閒置</translation>
+    </message>
+    <message>
+        <source>Recording…</source>
+        <translation>正在錄製…</translation>
+    </message>
+    <message>
+        <source>Reconnecting audio…</source>
+        <translation>正在重新連接音訊…</translation>
+    </message>
+    <message>
+        <source>Audio disconnected</source>
+        <translation>音訊已中斷</translation>
+    </message>
+    <message>
+        <source>Transcription unavailable — recording audio only.</source>
+        <translation>無法使用轉寫——僅錄製音訊。</translation>
+    </message>
+    <message>
+        <source>Couldn't start recording. Check that Kestrel Room is allowed to record in Settings ▸ Privacy, then try again.</source>
+        <translation>無法開始錄製。請在「設定」▸「隱私權」中確認 Kestrel Room 已獲准錄製，然後再試一次。</translation>
+    </message>
+    <message>
+        <source>Transcription keeps failing, so part of this recording has no transcript. The audio is still being recorded.</source>
+        <translation>轉寫持續失敗，因此此錄音的部分內容沒有轉寫文字。音訊仍在錄製。</translation>
+    </message>
+    <message>
+        <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
+        <translation>錄製未能正常停止，因此最後片刻可能遺失。</translation>
+    </message>
+    <message>
+        <source>Couldn't pause the recording. Try again.</source>
+        <translation>無法暫停錄製。請再試一次。</translation>
+    </message>
+    <message>
+        <source>Couldn't resume the recording. Try again.</source>
+        <translation>無法繼續錄製。請再試一次。</translation>
+    </message>
+    <message>
+        <source>Choose a recording to transcribe.</source>
+        <translation>選擇要轉寫的錄音。</translation>
+    </message>
+    <message>
+        <source>Transcribe</source>
+        <translation>轉寫</translation>
+    </message>
+    <message>
+        <source>Audio and video</source>
+        <translation>音訊和影片</translation>
+    </message>
+    <message>
+        <source>The recording can't be written to disk, so part of its audio is missing. Check that the disk has free space.</source>
+        <translation>無法將錄音寫入磁碟，因此部分音訊遺失。請檢查磁碟是否有可用空間。</translation>
+    </message>
+</context>
+</TS>

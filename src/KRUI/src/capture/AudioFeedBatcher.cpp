@@ -1,0 +1,44 @@
+#include "capture/AudioFeedBatcher.h"
+
+#include <algorithm>
+
+namespace kr::ui {
+
+AudioFeedBatcher::AudioFeedBatcher(std::size_t frames, Stream stream)
+    : frames_(std::max<std::size_t>(frames, 1)), stream_(std::move(stream)) {
+    pending_.reserve(frames_);
+}
+
+void AudioFeedBatcher::add(std::span<const float> samples) {
+    std::lock_guard lock(mutex_);
+    std::size_t at = 0;
+    // Complete the block begun by earlier chunks first.
+    if (!pending_.empty()) {
+        const std::size_t take = std::min(frames_ - pending_.size(), samples.size());
+        pending_.insert(pending_.end(), samples.begin(), samples.begin() + take);
+        at = take;
+        if (pending_.size() < frames_)
+            return;
+        stream_.yield(std::exchange(pending_, {}));
+        pending_.reserve(frames_);
+    }
+    while (samples.size() - at >= frames_) {
+        stream_.yield(std::vector<float>(samples.begin() + at, samples.begin() + at + frames_));
+        at += frames_;
+    }
+    pending_.insert(pending_.end(), samples.begin() + at, samples.end());
+}
+
+void AudioFeedBatcher::flush() {
+    std::lock_guard lock(mutex_);
+    if (pending_.empty())
+        return;
+    stream_.yield(std::exchange(pending_, {}));
+}
+
+std::size_t AudioFeedBatcher::pendingCount() const {
+    std::lock_guard lock(mutex_);
+    return pending_.size();
+}
+
+} // namespace kr::ui

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <KRCore/AsyncQueue.h>
+#include <cstddef>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace kr::ui {
+
+// Regroups the small, irregular chunks of a live capture into blocks of a fixed
+// size for the recording's sample stream, so that each step of the session's
+// consumer (silence check, gate, transcriber) runs once per block rather than
+// once per chunk. Shared by the capture controller's thread, which adds, and
+// the GUI thread, which flushes at stop; the lock is held only to cut and yield,
+// and yielding into the unbounded stream never waits.
+class AudioFeedBatcher {
+public:
+    using Stream = AsyncQueue<std::vector<float>>;
+
+    AudioFeedBatcher(std::size_t frames, Stream stream);
+
+    // Appends the samples and yields every whole block they complete; fewer
+    // than `frames` samples stay behind.
+    void add(std::span<const float> samples);
+    // Yields what is still pending as one shorter block (nothing when empty).
+    void flush();
+
+    std::size_t frames() const { return frames_; }
+    std::size_t pendingCount() const;
+
+private:
+    const std::size_t frames_;
+    mutable std::mutex mutex_;
+    std::vector<float> pending_;
+    Stream stream_;
+};
+
+} // namespace kr::ui

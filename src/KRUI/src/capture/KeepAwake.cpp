@@ -1,0 +1,29 @@
+#include "capture/KeepAwake.h"
+
+namespace kr::ui {
+
+KeepAwake::~KeepAwake() = default;
+
+namespace {
+
+class SystemKeepAwake final : public KeepAwake {
+public:
+    SystemKeepAwake(Kind kind, const QString& reason) : assertion_(kind, reason) {}
+    void begin() override { assertion_.begin(); }
+    void end() override { assertion_.end(); }
+    bool isHeld() const override { return assertion_.isHeld(); }
+    Kind kind() const override { return assertion_.kind(); }
+
+private:
+    SleepAssertion assertion_;
+};
+
+} // namespace
+
+KeepAwake::Factory KeepAwake::system() {
+    return [](Kind kind, const QString& reason) -> std::unique_ptr<KeepAwake> {
+        return std::make_unique<SystemKeepAwake>(kind, reason);
+    };
+}
+
+} // namespace kr::ui

@@ -1,0 +1,201 @@
+// What keeps a recording going beside its audio: the recording clock, the
+// idle-sleep assertion, the stall watchdog, the recovery after a wake, and the
+// mirror of the capture controller's health. Every task holds the model weakly
+// and runs on the GUI thread; all time is the session clock's monotonic time.
+#include "capture/CaptureViewModel.h"
+
+#include <QCoroFuture>
+
+namespace kr::ui {
+
+namespace {
+
+constexpr std::chrono::milliseconds clockPeriod{500};
+constexpr std::chrono::seconds watchdogPeriod{1};
+// After a wake, a live capture silent for longer than this is restarted.
+constexpr double wakeGapSeconds = 2;
+
+} // namespace
+
+void CaptureViewModel::beginTiming() {
+    accumulatedElapsed_ = 0;
+    segmentStart_ = env_.clock->seconds();
+    setStartedAt(env_.clock->wallNow());
+    setLastDuration(0);
+    setElapsed(0);
+    startTicking();
+}
+
+void CaptureViewModel::startTicking() {
+    tickTask_.cancel();
+    QPointer<CaptureViewModel> self(this);
+    const auto clock = env_.clock;
+    tickTask_ = CancellableTask<void>::start(
+        [self, clock](std::stop_token stop) { return tick(self, clock, stop); });
+}
+
+QCoro::Task<void> CaptureViewModel::tick(QPointer<CaptureViewModel> self,
+                                         std::shared_ptr<SessionClock> clock,
+                                         std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        if (self)
+            self->recomputeElapsed();
+        co_await clock->wait(clockPeriod, stop);
+    }
+}
+
+void CaptureViewModel::pauseTiming() {
+    if (segmentStart_)
+        accumulatedElapsed_ += std::max(0.0, env_.clock->seconds() - *segmentStart_);
+    segmentStart_.reset();
+    tickTask_.cancel();
+    tickTask_ = {};
+    recomputeElapsed();
+}
+
+void CaptureViewModel::recomputeElapsed() {
+    setElapsed(recordedSeconds(env_.clock->seconds()));
+}
+
+void CaptureViewModel::freezeTiming() {
+    tickTask_.cancel();
+    tickTask_ = {};
+    if (segmentStart_)
+        accumulatedElapsed_ += std::max(0.0, env_.clock->seconds() - *segmentStart_);
+    segmentStart_.reset();
+    recomputeElapsed();
+}
+
+void CaptureViewModel::endTiming() {
+    tickTask_.cancel();
+    tickTask_ = {};
+    accumulatedElapsed_ = 0;
+    segmentStart_.reset();
+    setElapsed(0);
+}
+
+void CaptureViewModel::beginRobustness() {
+    const bool keepsSystemAwake = audioSource_ == AudioSource::microphone || isImporting_;
+    keepAwake_ =
+        env_.keepAwake(keepsSystemAwake ? KeepAwake::Kind::system : KeepAwake::Kind::display,
+                       sleepAssertionReason);
+    keepAwake_->begin();
+    startWatchdog();
+    installWakeObserver();
+}
+
+void CaptureViewModel::startWatchdog() {
+    watchdogTask_.cancel();
+    QPointer<CaptureViewModel> self(this);
+    const auto clock = env_.clock;
+    const double threshold = stallThreshold_;
+    watchdogTask_ = CancellableTask<void>::start([self, clock, threshold](std::stop_token stop) {
+        return watch(self, clock, threshold, stop);
+    });
+}
+
+QCoro::Task<void> CaptureViewModel::watch(QPointer<CaptureViewModel> self,
+                                          std::shared_ptr<SessionClock> clock, double threshold,
+                                          std::stop_token stop) {
+    for (;;) {
+        co_await clock->wait(watchdogPeriod, stop);
+        if (!self || stop.stop_requested())
+            co_return;
+        // Quiet while the capture reconnects or has given up; an import's
+        // reader waits on purpose and is never restarted.
+        if (self->state_ == CaptureState::running && !self->isImporting_ &&
+            self->captureHealth_ == CaptureHealth::healthy) {
+            const auto controller = self->controller_;
+            const std::optional<double> quiet = controller->secondsSinceLastChunk();
+            if (quiet && *quiet > threshold) {
+                try {
+                    co_await controller->restart();
+                } catch (...) {
+                }
+            }
+        }
+        if (stop.stop_requested())
+            co_return;
+    }
+}
+
+void CaptureViewModel::installWakeObserver() {
+    if (wakeConnection_)
+        return;
+    QPointer<CaptureViewModel> self(this);
+    wakeConnection_ = connect(env_.wake.get(), &WakeMonitor::woke, this, [self] {
+        [[maybe_unused]] auto recovering = recoverAfterWake(self);
+    });
+}
+
+QCoro::Task<void> CaptureViewModel::recoverAfterWake(QPointer<CaptureViewModel> self) {
+    if (!self || self->state_ != CaptureState::running || self->isImporting_)
+        co_return;
+    // Health is not consulted: a capture whose restarts failed gets another try.
+    const auto controller = self->controller_;
+    const std::optional<double> quiet = controller->secondsSinceLastChunk();
+    if (!quiet || !(*quiet > wakeGapSeconds))
+        co_return;
+    try {
+        co_await controller->restart();
+    } catch (...) {
+    }
+}
+
+void CaptureViewModel::endRobustness() {
+    keepAwake_->end();
+    watchdogTask_.cancel();
+    watchdogTask_ = {};
+    if (wakeConnection_) {
+        QObject::disconnect(wakeConnection_);
+        wakeConnection_ = {};
+    }
+}
+
+void CaptureViewModel::bindHealthConsumer() {
+    healthTask_.cancel();
+    problemTask_.cancel();
+    // The previous controller is discarded: its streams end, and with them the
+    // tasks that followed them.
+    if (healthStream_)
+        healthStream_->cancel();
+    if (problemStream_)
+        problemStream_->cancel();
+    healthStream_ = controller_->health();
+    problemStream_ = controller_->problems();
+    QPointer<CaptureViewModel> self(this);
+    const AsyncQueue<CaptureHealth> health = *healthStream_;
+    healthTask_ = CancellableTask<void>::start(
+        [self, health](std::stop_token stop) { return followHealth(self, health, stop); });
+    const AsyncQueue<CaptureProblem> problems = *problemStream_;
+    problemTask_ = CancellableTask<void>::start(
+        [self, problems](std::stop_token stop) { return followProblems(self, problems, stop); });
+}
+
+QCoro::Task<void> CaptureViewModel::followProblems(QPointer<CaptureViewModel> self,
+                                                   AsyncQueue<CaptureProblem> problems,
+                                                   std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        const std::optional<CaptureProblem> problem = co_await problems.next();
+        if (!problem || stop.stop_requested())
+            co_return;
+        // A source that ends with an error is the import's end report, taken
+        // where the import awaits its file.
+        if (self && problem->kind == CaptureProblem::Kind::recordingWriteFailed)
+            self->setLastError(recordingWriteFailedMessage());
+    }
+}
+
+QCoro::Task<void> CaptureViewModel::followHealth(QPointer<CaptureViewModel> self,
+                                                 AsyncQueue<CaptureHealth> health,
+                                                 std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        const std::optional<CaptureHealth> value = co_await health.next();
+        if (!value || stop.stop_requested())
+            co_return;
+        if (self)
+            self->setCaptureHealth(*value);
+    }
+}
+
+} // namespace kr::ui

@@ -1,0 +1,317 @@
+// The start of a recording and the road its audio takes: the chunk callback on
+// the capture controller's thread, the sample stream, and the consumer on the
+// GUI thread that feeds the streaming transcriber and applies its updates.
+#include "capture/CaptureViewModel.h"
+#include "capture/RecordingFileName.h"
+
+#include <KRCore/Identifiers.h>
+#include <QCoroFuture>
+#include <QDir>
+
+namespace kr::ui {
+
+using transcription::PartialFinishError;
+using transcription::StreamingTranscriber;
+using transcription::TranscriptUpdate;
+
+namespace {
+
+// The streaming transcriber's settings for every recording.
+constexpr double refineWindowSeconds = 30;
+constexpr double commitMarginSeconds = 3;
+constexpr double overlapSeconds = 4;
+constexpr std::chrono::milliseconds importPausePoll{100};
+
+} // namespace
+
+void CaptureViewModel::resetPerRecording() {
+    setLastError(std::nullopt);
+    setTranscript(QString());
+    setParagraphStarts({});
+    setCommittedTranscript(QString());
+    setCommittedThrough(0);
+    setDetectedLanguage(std::nullopt);
+    languageVotes_.clear();
+    accumulator_ = {};
+    lastSnapshotAt_.reset();
+    silenceRun.reset();
+    autoStopFired_ = false;
+    importWasCutShort_ = false;
+}
+
+QCoro::Task<void> CaptureViewModel::start() {
+    if (state_ != CaptureState::idle)
+        co_return;
+    if (isStarting_)
+        co_return;
+    // While an import is under way only the import itself starts its run.
+    if (isImporting_ && !importAwaitsStart_)
+        co_return;
+    importAwaitsStart_ = false;
+    // An unsaved session must be saved or discarded first; the controls say so,
+    // and a start that slips past them must not make a second pending session.
+    if (pendingSessionWaits && pendingSessionWaits())
+        co_return;
+    isStarting_ = true;
+    QPointer<CaptureViewModel> self(this);
+    resetPerRecording();
+
+    const bool importing = isImporting_;
+    auto streaming = std::make_shared<StreamingTranscriber>(
+        transcriber_, importing ? std::nullopt : std::optional<double>(windowSeconds_),
+        refineSeconds_, refineWindowSeconds, commitMarginSeconds, overlapSeconds);
+    std::shared_ptr<NearFieldGate> gate;
+    if (voiceIsolation_ && audioSource_ == AudioSource::microphone)
+        gate = std::make_shared<NearFieldGate>(NearFieldGate::makeForSession());
+    runIsGated_ = gate != nullptr;
+
+    bool modelReady = false;
+    if (importing) {
+        setInitializing(true);
+        modelReady = co_await loadModel();
+        if (!self)
+            co_return;
+        setInitializing(false);
+    }
+
+    SampleStream stream;
+    chunkContinuation_ = stream;
+    auto captured = std::make_shared<std::atomic<int64_t>>(0);
+    auto consumed = std::make_shared<std::atomic<int64_t>>(0);
+    capturedCount_ = captured;
+    consumedCount_ = consumed;
+    std::shared_ptr<AudioFeedBatcher> batcher;
+    if (!importing)
+        batcher = std::make_shared<AudioFeedBatcher>(feedBlockFrames, stream);
+    feedBatcher_ = batcher;
+
+    const QString url = co_await newRecordingURL();
+    if (!self)
+        co_return;
+    const auto controller = controller_;
+    // Runs on the controller's thread once the chunk is in the file; it touches
+    // only the counter, the batcher and the stream, none of which waits.
+    auto onChunk = [captured, batcher, stream](const AudioChunk& chunk) {
+        captured->fetch_add(chunk.frameCount());
+        if (batcher)
+            batcher->add(chunk.samples);
+        else
+            stream.yield(chunk.samples);
+    };
+    bool started = false;
+    try {
+        co_await controller->start(url, onChunk);
+        started = true;
+    } catch (...) {
+        // Why capture could not start is not shown; the message says what to do.
+    }
+    if (!self)
+        co_return;
+    if (!started) {
+        co_await failStart(stream);
+        co_return;
+    }
+
+    setLastRecordingURL(url);
+    setState(CaptureState::running);
+    setCaptureHealth(CaptureHealth::healthy);
+    beginTiming();
+    beginRobustness();
+
+    Run run;
+    run.live = !importing;
+    run.modelReady = modelReady;
+    run.readAhead = importReadAhead;
+    run.gate = gate;
+    run.captured = captured;
+    run.consumed = consumed;
+    run.transcriber = streaming;
+    run.stream = stream;
+    run.clock = env_.clock;
+    chunkTask_ = CancellableTask<void>::start(
+        [self, run](std::stop_token stop) { return consume(self, run, stop); });
+    isStarting_ = false;
+}
+
+QCoro::Task<void> CaptureViewModel::failStart(SampleStream stream) {
+    QPointer<CaptureViewModel> self(this);
+    setLastError(couldNotStartMessage());
+    stream.finish();
+    chunkContinuation_.reset();
+    feedBatcher_.reset();
+    if (isImporting_) {
+        if (!instantRecording_)
+            co_await transcriber_->release();
+    } else if (onSessionStarted) {
+        // The hook runs for a live start whose model never loaded, too.
+        co_await onSessionStarted();
+    }
+    if (!self)
+        co_return;
+    isStarting_ = false;
+    if (backendIsStale_ && !isImporting_)
+        rebuildBackend();
+}
+
+QCoro::Task<bool> CaptureViewModel::loadModel() {
+    QPointer<CaptureViewModel> self(this);
+    if (onSessionStarted)
+        co_await onSessionStarted();
+    if (!self)
+        co_return false;
+    const auto transcriber = transcriber_;
+    try {
+        co_await transcriber->prepare();
+        co_return true;
+    } catch (...) {
+    }
+    if (self)
+        setLastError(transcriptionUnavailableMessage());
+    co_return false;
+}
+
+QCoro::Task<QString> CaptureViewModel::newRecordingURL() {
+    const QString folder = recordingsDirectory_;
+    // A folder that cannot be made shows up as a failed start.
+    const QFuture<void> made = files_.run([folder] { QDir().mkpath(folder); });
+    co_await made;
+    co_return QDir(folder).filePath(
+        recordingFileName(env_.clock->wallNow().toQDateTime(), newUuid()));
+}
+
+QCoro::Task<void> CaptureViewModel::consume(QPointer<CaptureViewModel> self, Run run,
+                                            std::stop_token stop) {
+    bool modelReady = run.modelReady;
+    if (run.live)
+        modelReady = self ? co_await self->loadModel() : false;
+    const auto release = [&run](int64_t count) {
+        if (run.readAhead)
+            run.readAhead->release(count);
+    };
+
+    int64_t consumed = 0;
+    for (;;) {
+        std::optional<std::vector<float>> next = co_await run.stream.next();
+        if (!next)
+            break;
+        std::vector<float> samples = std::move(*next);
+        const auto count = int64_t(samples.size());
+        const int64_t consumedAfter = consumed + count;
+        if (self)
+            self->noteCapturedAudio(samples);
+        if (!modelReady) {
+            // Recorded, not transcribed; the import's reader may go on.
+            release(count);
+            consumed = consumedAfter;
+            run.consumed->store(consumed);
+            continue;
+        }
+        while (self && self->isImportPaused_ && !stop.stop_requested())
+            co_await run.clock->wait(importPausePoll, stop);
+        if (stop.stop_requested()) {
+            release(count);
+            break;
+        }
+        if (run.gate)
+            samples = run.gate->process(std::move(samples));
+        const int64_t backlog = run.captured->load() - consumedAfter;
+        const bool provisional =
+            backlog < provisionalBacklogLimit && (!self || !self->isWrappingUp_);
+        try {
+            const std::vector<TranscriptUpdate> updates =
+                co_await run.transcriber->append(std::move(samples), provisional);
+            for (const TranscriptUpdate& update : updates)
+                if (self)
+                    co_await self->applyUpdate(update);
+        } catch (...) {
+            // A failed pass is counted by the transcriber and reported below.
+        }
+        if (self)
+            self->noteTranscription(run.transcriber->isFailing());
+        release(count);
+        consumed = consumedAfter;
+        run.consumed->store(consumed);
+    }
+
+    if (!modelReady)
+        co_return;
+    std::optional<TranscriptUpdate> last;
+    try {
+        last = co_await run.transcriber->finish();
+    } catch (const PartialFinishError& partial) {
+        // Text committed before the failure is kept.
+        last = partial.committed;
+    } catch (...) {
+    }
+    if (last && self)
+        co_await self->applyUpdate(*last);
+}
+
+void CaptureViewModel::noteCapturedAudio(const std::vector<float>& samples) {
+    if (isImporting_ || !(autoStopSilence_ > 0) || state_ != CaptureState::running ||
+        isWrappingUp_ || autoStopFired_)
+        return;
+    if (silenceRun.note(samples) < autoStopSilence_)
+        return;
+    autoStopFired_ = true;
+    QPointer<CaptureViewModel> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self) {
+                [[maybe_unused]] auto stopping = self->stop();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> CaptureViewModel::applyUpdate(TranscriptUpdate update) {
+    QPointer<CaptureViewModel> self(this);
+    accumulator_.apply(update);
+    auto grouped = accumulator_.grouped();
+    setTranscript(std::move(grouped.text));
+    setParagraphStarts(std::move(grouped.paragraphStarts));
+    const double old = committedThrough_;
+    const double committed = std::max(update.committedThrough, old);
+    setCommittedThrough(committed);
+    setCommittedTranscript(accumulator_.text(committed));
+
+    // The text of the update is on show before its language is known.
+    const auto transcriber = transcriber_;
+    std::optional<QString> language;
+    try {
+        language = co_await transcriber->detectedLanguage();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    if (language) {
+        languageVotes_.add(*language);
+        setDetectedLanguage(languageVotes_.leader());
+    }
+    if (committed > old)
+        snapshotIfDue(env_.clock->seconds());
+}
+
+void CaptureViewModel::noteTranscription(bool failing) {
+    const QString& failingText = transcriptionFailingMessage();
+    if (failing) {
+        if (!lastError_ || lastError_->isEmpty())
+            setLastError(failingText);
+    } else if (lastError_ && *lastError_ == failingText) {
+        setLastError(std::nullopt);
+    }
+}
+
+void CaptureViewModel::snapshotIfDue(double now) {
+    if (transcript_.isEmpty())
+        return;
+    if (lastSnapshotAt_ && now - *lastSnapshotAt_ < snapshotInterval_)
+        return;
+    lastSnapshotAt_ = now;
+    if (!onSessionAdvanced)
+        return;
+    onSessionAdvanced(snapshot(now));
+}
+
+} // namespace kr::ui

@@ -1,0 +1,283 @@
+// The end of a recording, pause and resume, and the import of a file, which
+// runs the recording road with a file backend and stops at the file's end.
+#include "KRUI/Messages.h"
+#include "capture/CaptureViewModel.h"
+#include "capture/ImportShortfallMessage.h"
+
+#include <KRAudioCapture/AudioFileError.h>
+#include <KRAudioCapture/FileCaptureBackend.h>
+#include <KRAudioCapture/WAVFile.h>
+#include <QCoroFuture>
+#include <QFile>
+
+namespace kr::ui {
+
+namespace {
+
+constexpr double sampleRate = 16000.0;
+
+} // namespace
+
+QCoro::Task<void> CaptureViewModel::stop() {
+    QPointer<CaptureViewModel> self(this);
+    if (isImporting_ && isWrappingUp_) {
+        // A second stop while an import drains what it read: the rest is not
+        // transcribed, and the first stop crops the recording.
+        setImportPaused(false);
+        importWasCutShort_ = true;
+        chunkTask_.cancel();
+        co_return;
+    }
+    if (isWrappingUp_)
+        co_return;
+    // Nothing runs (a late silence auto-stop after the user's own stop): the
+    // finished recording must not be reported a second time.
+    if (state_ == CaptureState::idle)
+        co_return;
+    setWrappingUp(true);
+
+    bool cutShort = false;
+    if (isImporting_ && !importReadToEnd_) {
+        setImportPaused(false);
+        importWasCutShort_ = true;
+        cutShort = true;
+    }
+    // The clock stops first, so the duration is exactly what was recorded up
+    // to now, not the last twice-a-second refresh.
+    freezeTiming();
+    double duration = importDuration_ ? *importDuration_ : elapsed_;
+    const Date startDate = startedAt_ ? *startedAt_ : env_.clock->wallNow();
+    setLastDuration(duration);
+
+    const auto controller = controller_;
+    bool stoppedCleanly = true;
+    try {
+        co_await controller->stop();
+    } catch (...) {
+        stoppedCleanly = false;
+    }
+    if (!self)
+        co_return;
+    if (!stoppedCleanly)
+        setLastError(message(QStringLiteral(
+            "The recording didn't stop cleanly, so its last moments may be missing.")));
+
+    if (feedBatcher_) {
+        feedBatcher_->flush();
+        feedBatcher_.reset();
+    }
+    if (chunkContinuation_) {
+        chunkContinuation_->finish();
+        chunkContinuation_.reset();
+    }
+    if (cutShort)
+        chunkTask_.cancel();
+    if (chunkTask_.isValid()) {
+        const CancellableTask<void> consumer = chunkTask_;
+        co_await consumer.result();
+        if (!self)
+            co_return;
+        chunkTask_ = {};
+    }
+
+    if (isImporting_) {
+        // An import reports what its recording holds: a file read only in part
+        // (stopped early, or unreadable past some point) is never reported with
+        // the source's full length, nor with the time the import took.
+        std::optional<double> held;
+        if (lastRecordingURL_)
+            held = co_await durationOnDisk(*lastRecordingURL_);
+        if (!self)
+            co_return;
+        const double recorded = held ? *held : double(controller->totalSampleCount()) / sampleRate;
+        duration = importDuration_ ? std::min(*importDuration_, recorded) : recorded;
+        setLastDuration(duration);
+    }
+    const std::optional<double> cropped = co_await cropToTranscript(duration);
+    if (!self)
+        co_return;
+    if (cropped) {
+        duration = *cropped;
+        setLastDuration(duration);
+    }
+
+    endTiming();
+    endRobustness();
+    setCaptureHealth(CaptureHealth::healthy);
+    setState(CaptureState::idle);
+    if (!instantRecording_) {
+        const auto transcriber = transcriber_;
+        co_await transcriber->release();
+        if (!self)
+            co_return;
+    }
+
+    bool readable = false;
+    if (lastRecordingURL_) {
+        readable = (co_await durationOnDisk(*lastRecordingURL_)).has_value();
+        if (!self)
+            co_return;
+    }
+    if (!transcript_.isEmpty() || readable) {
+        if (onSessionEnded)
+            onSessionEnded(SessionSnapshot{transcript_, paragraphStarts_, lastRecordingURL_,
+                                           startDate, duration, detectedLanguage_});
+    } else if (lastRecordingURL_) {
+        const QString path = *lastRecordingURL_;
+        const QFuture<void> removed = files_.run([path] { QFile::remove(path); });
+        co_await removed;
+        if (!self)
+            co_return;
+    }
+
+    if (backendIsStale_ && !isImporting_)
+        rebuildBackend();
+    setWrappingUp(false);
+    resumeStopWaiters();
+}
+
+void CaptureViewModel::resumeStopWaiters() {
+    for (auto h : std::exchange(stopWaiters_, {}))
+        h.resume();
+}
+
+QCoro::Task<std::optional<double>> CaptureViewModel::cropToTranscript(double ceiling) {
+    if (!isImporting_ || !importWasCutShort_)
+        co_return std::nullopt;
+    const double length = std::min(ceiling, accumulator_.transcribedThrough());
+    if (!(length > 0 && length < ceiling))
+        co_return std::nullopt;
+    if (lastRecordingURL_) {
+        const QString path = *lastRecordingURL_;
+        const QFuture<void> cropped = files_.run([path, length] {
+            try {
+                AudioFileCrop::crop(path, length);
+            } catch (const AudioFileError&) {
+                // The file keeps its length; the transcribed length is reported.
+            }
+        });
+        co_await cropped;
+    }
+    co_return length;
+}
+
+QCoro::Task<void> CaptureViewModel::pause() {
+    QPointer<CaptureViewModel> self(this);
+    if (isImporting_) {
+        setImportPaused(true);
+        co_return;
+    }
+    const auto controller = controller_;
+    bool paused = true;
+    try {
+        co_await controller->pause();
+    } catch (...) {
+        paused = false;
+    }
+    if (!self)
+        co_return;
+    if (!paused) {
+        setLastError(message(QStringLiteral("Couldn't pause the recording. Try again.")));
+        co_return;
+    }
+    setState(CaptureState::paused);
+    pauseTiming();
+    keepAwake_->end();
+    watchdogTask_.cancel();
+    watchdogTask_ = {};
+}
+
+QCoro::Task<void> CaptureViewModel::resume() {
+    QPointer<CaptureViewModel> self(this);
+    if (isImporting_) {
+        setImportPaused(false);
+        co_return;
+    }
+    const auto controller = controller_;
+    bool resumed = true;
+    try {
+        co_await controller->resume();
+    } catch (...) {
+        resumed = false;
+    }
+    if (!self)
+        co_return;
+    if (!resumed) {
+        setLastError(message(QStringLiteral("Couldn't resume the recording. Try again.")));
+        co_return;
+    }
+    setState(CaptureState::running);
+    segmentStart_ = env_.clock->seconds();
+    startTicking();
+    // Silence before the pause does not count toward the auto-stop.
+    silenceRun.reset();
+    setCaptureHealth(CaptureHealth::healthy);
+    keepAwake_->begin();
+    startWatchdog();
+}
+
+QCoro::Task<void> CaptureViewModel::importAudioFile(QString path) {
+    if (state_ != CaptureState::idle || isStarting_ || isImporting_)
+        co_return;
+    if (pendingSessionWaits && pendingSessionWaits())
+        co_return;
+    QPointer<CaptureViewModel> self(this);
+    setImporting(true);
+    const std::optional<double> length = co_await durationOnDisk(path);
+    if (!self)
+        co_return;
+    setImportDuration(length);
+    importReadAhead = std::make_shared<ReadAhead>(importReadAheadSeconds);
+    importReadToEnd_ = false;
+    replaceController(
+        std::make_unique<FileCaptureBackend>(path, importBlockFrames, importReadAhead));
+
+    importAwaitsStart_ = true;
+    co_await start();
+    if (!self)
+        co_return;
+    importAwaitsStart_ = false;
+    if (state_ == CaptureState::running) {
+        const auto controller = controller_;
+        std::optional<ImportShortfall> shortfall;
+        std::exception_ptr report;
+        try {
+            auto consumed = controller->awaitConsumption();
+            shortfall = co_await consumed;
+        } catch (...) {
+            report = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        noteImportEnd(shortfall, report);
+        if (isWrappingUp_) {
+            co_await untilStopped();
+        } else {
+            importReadToEnd_ = true;
+            co_await stop();
+        }
+        if (!self)
+            co_return;
+    }
+
+    rebuildBackend();
+    setImporting(false);
+    setImportPaused(false);
+    setImportDuration(std::nullopt);
+    importReadAhead.reset();
+    importReadToEnd_ = false;
+}
+
+void CaptureViewModel::noteImportEnd(const std::optional<ImportShortfall>& shortfall,
+                                     const std::exception_ptr& report) {
+    // A file that did not come through whole has been transcribed as far as it
+    // was read and ends like a complete import (not cut short, not cropped); the
+    // user is told how much of it arrived (read errors arrive this way too). A
+    // stream that failed in some other way keeps what it delivered and says
+    // nothing of its own.
+    if (report || !shortfall)
+        return;
+    setLastError(importShortfallMessage(shortfall->importedSeconds, shortfall->expectedSeconds()));
+}
+
+} // namespace kr::ui

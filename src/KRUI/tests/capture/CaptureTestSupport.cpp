@@ -1,0 +1,312 @@
+#include "CaptureTestSupport.h"
+
+#include <KRTranscription/HeardAudio.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPromise>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kr::test {
+
+// ---------------------------------------------------------------------------
+// ManualSessionClock
+
+namespace {
+
+// Built with a constructor, never as a braced aggregate: g++ 12 destroys the
+// members of an aggregate temporary in a co_await expression twice.
+struct ManualWait {
+    ManualWait(ManualSessionClock* clock, std::chrono::nanoseconds deadline, std::stop_token stop)
+        : clock(clock), deadline(deadline), stop(std::move(stop)) {}
+
+    ManualSessionClock* clock;
+    std::chrono::nanoseconds deadline;
+    std::stop_token stop;
+    std::unique_ptr<std::stop_callback<std::function<void()>>> onStop;
+
+    bool await_ready() const { return stop.stop_requested() || clock->now() >= deadline; }
+    void await_suspend(std::coroutine_handle<> h) {
+        auto entry = std::make_shared<ManualSessionClock::Entry>();
+        entry->deadline = deadline;
+        entry->fire = [h] { h.resume(); };
+        clock->add(entry);
+        onStop = std::make_unique<std::stop_callback<std::function<void()>>>(
+            stop, [entry] { ManualSessionClock::post(entry); });
+    }
+    void await_resume() const {}
+};
+
+} // namespace
+
+void ManualSessionClock::post(const std::shared_ptr<Entry>& entry) {
+    if (entry->fired.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [entry] { entry->fire(); }, Qt::QueuedConnection);
+}
+
+void ManualSessionClock::add(std::shared_ptr<Entry> entry) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
+}
+
+QFuture<void> ManualSessionClock::sleep(std::chrono::nanoseconds duration, std::stop_token stop) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    if (duration.count() <= 0 || stop.stop_requested()) {
+        promise->finish();
+        return future;
+    }
+    auto entry = std::make_shared<Entry>();
+    entry->deadline = now() + duration;
+    // Completed where it falls due; the controller waits on its own thread.
+    entry->fire = [promise] { promise->finish(); };
+    add(entry);
+    return future;
+}
+
+Date ManualSessionClock::wallNow() const {
+    // 2026-01-05 09:00:00 UTC at the clock's start.
+    const double base = Date::fromUnixSeconds(1767603600).secondsSinceReference;
+    return Date{base + double(now_.load() - 1'000'000'000) / 1e9 + double(wallStepNs_) / 1e9};
+}
+
+QCoro::Task<void> ManualSessionClock::wait(std::chrono::nanoseconds duration,
+                                           std::stop_token stop) {
+    co_await ManualWait(this, now() + duration, stop);
+}
+
+void ManualSessionClock::advance(std::chrono::nanoseconds by) {
+    now_ += by.count();
+    std::vector<std::shared_ptr<Entry>> due;
+    {
+        std::lock_guard lock(mutex_);
+        const auto t = now();
+        auto it = std::stable_partition(entries_.begin(), entries_.end(),
+                                        [t](const auto& e) { return e->deadline > t; });
+        due.assign(it, entries_.end());
+        entries_.erase(it, entries_.end());
+        std::erase_if(entries_, [](const auto& e) { return e->fired.load(); });
+    }
+    std::stable_sort(due.begin(), due.end(),
+                     [](const auto& a, const auto& b) { return a->deadline < b->deadline; });
+    for (const auto& e : due)
+        post(e);
+}
+
+void ManualSessionClock::stepWallClock(double seconds) {
+    wallStepNs_ += int64_t(seconds * 1e9);
+}
+
+size_t ManualSessionClock::pendingWaits() const {
+    std::lock_guard lock(mutex_);
+    return size_t(std::count_if(entries_.begin(), entries_.end(),
+                                [](const auto& e) { return !e->fired.load(); }));
+}
+
+void pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (t.elapsed() < ms);
+}
+
+void advanceInSteps(ManualSessionClock& clock, std::chrono::nanoseconds total,
+                    std::chrono::nanoseconds step) {
+    while (total.count() > 0) {
+        const auto by = std::min(step, total);
+        clock.advance(by);
+        total -= by;
+        pump(5);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// RecordingKeepAwake, HookLog
+
+void RecordingKeepAwake::begin() {
+    std::lock_guard lock(log_->mutex);
+    if (held_)
+        return;
+    held_ = true;
+    log_->held = true;
+    ++log_->begins;
+}
+
+void RecordingKeepAwake::end() {
+    std::lock_guard lock(log_->mutex);
+    if (!held_)
+        return;
+    held_ = false;
+    log_->held = false;
+    ++log_->ends;
+}
+
+ui::KeepAwake::Factory RecordingKeepAwake::factory(std::shared_ptr<Log> log) {
+    return [log](Kind kind, const QString&) -> std::unique_ptr<ui::KeepAwake> {
+        {
+            std::lock_guard lock(log->mutex);
+            log->made.push_back(kind);
+        }
+        return std::make_unique<RecordingKeepAwake>(kind, log);
+    };
+}
+
+void HookLog::attach(ui::CaptureViewModel& model, const std::shared_ptr<ui::SessionClock>& clock) {
+    model.onSessionStarted = [this]() -> QCoro::Task<void> {
+        ++started;
+        co_return;
+    };
+    model.onSessionAdvanced = [this, clock](const ui::SessionSnapshot& s) {
+        advanced.push_back(s);
+        advancedAt.push_back(clock->seconds());
+    };
+    ui::CaptureViewModel* m = &model;
+    model.onSessionEnded = [this, m](const ui::SessionSnapshot& s) {
+        ended.push_back(s);
+        wrappingUpAtEnd.push_back(m->isWrappingUp());
+    };
+}
+
+// ---------------------------------------------------------------------------
+// Sound
+
+ScriptedTranscriber::Hearing soundHearing(QString language, double gapSeconds) {
+    return [language, gapSeconds](const std::vector<float>& samples) {
+        using kr::transcription::Voice::blockFrames;
+        using kr::transcription::Voice::isVoicedBlock;
+        ScriptedReading reading;
+        reading.language = language;
+        const auto n = int64_t(samples.size());
+        const auto gapBlocks = int64_t(gapSeconds * 16000 / double(blockFrames));
+        int64_t runStart = -1, runEnd = -1, quiet = 0;
+        double energy = 0;
+        auto close = [&] {
+            if (runStart < 0)
+                return;
+            const double start = double(runStart) / 16000, end = double(runEnd) / 16000;
+            reading.spans.emplace_back(QStringLiteral("word%1x%2")
+                                           .arg(qRound64(start * 10))
+                                           .arg(qRound64(std::sqrt(energy) * 100)),
+                                       start, end);
+            runStart = -1;
+            energy = 0;
+        };
+        for (int64_t at = 0; at < n; at += blockFrames) {
+            const int64_t len = std::min<int64_t>(blockFrames, n - at);
+            const std::span<const float> block(samples.data() + at, size_t(len));
+            if (isVoicedBlock(block)) {
+                if (runStart < 0)
+                    runStart = at;
+                runEnd = at + len;
+                quiet = 0;
+                energy += kr::transcription::Voice::sumOfSquares(block) / double(len);
+            } else if (runStart >= 0 && ++quiet > gapBlocks) {
+                close();
+            }
+        }
+        close();
+        return reading;
+    };
+}
+
+std::vector<float> tone(double seconds, float amplitude) {
+    const auto n = size_t(seconds * 16000);
+    std::vector<float> out(n);
+    for (size_t i = 0; i < n; ++i)
+        out[i] =
+            amplitude * float(std::sin(2 * std::numbers::pi * 440.0 * double(i) / 16000 + 0.3));
+    return out;
+}
+
+std::vector<float> silence(double seconds) {
+    return std::vector<float>(size_t(seconds * 16000), 0.0f);
+}
+
+SoxInfo soxi(const QString& path) {
+    auto ask = [&](const char* flag) {
+        QProcess p;
+        p.start(QStringLiteral("soxi"), {QString::fromLatin1(flag), path});
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    SoxInfo info;
+    info.rate = ask("-r").toInt();
+    info.channels = ask("-c").toInt();
+    info.bits = ask("-b").toInt();
+    info.samples = ask("-s").toLongLong();
+    return info;
+}
+
+// ---------------------------------------------------------------------------
+// CaptureFixture
+
+void CaptureFixture::SetUp() {
+    recordingsDir = dir.filePath(QStringLiteral("Recordings"));
+    transcriber->setHearing(soundHearing());
+}
+
+void CaptureFixture::TearDown() {
+    if (model && model->state() != CaptureState::idle)
+        stopAndWait();
+    model.reset();
+    pump(20);
+}
+
+ui::CaptureViewModel& CaptureFixture::make(double stallThreshold, double snapshotInterval) {
+    auto first = std::make_unique<ScriptedCaptureBackend>();
+    backends.push_back(first.get());
+    ui::CaptureViewModel::Environment env;
+    env.clock = clock;
+    env.keepAwake = RecordingKeepAwake::factory(awake);
+    env.wake = wake;
+    env.makeBackend = [this](AudioSource source, bool, bool voiceIsolation) {
+        backendRequests.push_back({source, voiceIsolation});
+        auto next = std::make_unique<ScriptedCaptureBackend>();
+        backends.push_back(next.get());
+        return std::unique_ptr<CaptureBackend>(std::move(next));
+    };
+    model = std::make_unique<ui::CaptureViewModel>(std::move(first), transcriber, 5, 15,
+                                                   snapshotInterval, recordingsDir, defaults,
+                                                   stallThreshold, env);
+    hooks.attach(*model, clock);
+    return *model;
+}
+
+void CaptureFixture::startLive() {
+    const int before = hooks.started;
+    run(model->start());
+    ASSERT_EQ(model->state(), CaptureState::running);
+    // The consumer runs the started hook and loads the model on its own turn.
+    ASSERT_TRUE(processEventsUntil([&] { return hooks.started > before; }));
+    pump(20);
+}
+
+void CaptureFixture::stopAndWait() {
+    run(model->stop());
+    ASSERT_TRUE(processEventsUntil([&] { return !model->isWrappingUp(); }));
+}
+
+void CaptureFixture::deliver(const std::vector<float>& samples) {
+    const int64_t before = ui::CaptureViewModelTestAccess{*model}.controller()->totalSampleCount();
+    ASSERT_TRUE(backend().deliver(samples));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return ui::CaptureViewModelTestAccess{*model}.controller()->totalSampleCount() >=
+               before + int64_t(samples.size());
+    }));
+}
+
+std::vector<QString> CaptureFixture::recordings() const {
+    std::vector<QString> out;
+    for (const QString& name : QDir(recordingsDir).entryList(QDir::Files))
+        out.push_back(QDir(recordingsDir).filePath(name));
+    return out;
+}
+
+} // namespace kr::test

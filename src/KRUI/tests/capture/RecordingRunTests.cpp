@@ -1,0 +1,491 @@
+// A live recording from start to stop over a scripted backend and recognizer,
+// with the real controller and WAV writer: what is recorded, transcribed and
+// reported, and what happens when parts fail.
+#include "CaptureTestSupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QThread>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace kr;
+using namespace kr::test;
+using namespace kr::ui;
+using transcription::TranscriptionError;
+using transcription::TranscriptSpan;
+using transcription::TranscriptUpdate;
+
+namespace {
+
+using Access = CaptureViewModelTestAccess;
+
+class RecordingRun : public CaptureFixture {
+protected:
+    // Delivers audio in uneven chunks, as a sound server does.
+    void deliverInChunks(const std::vector<float>& samples) {
+        size_t at = 0;
+        size_t size = 700;
+        while (at < samples.size()) {
+            const size_t n = std::min(size, samples.size() - at);
+            deliver(std::vector<float>(samples.begin() + long(at), samples.begin() + long(at + n)));
+            at += n;
+            size = size == 700 ? 2300 : 700;
+        }
+    }
+};
+
+TEST_F(RecordingRun, ALiveRecordingIsWrittenTranscribedAndReportedOnce) {
+    make();
+    startLive();
+    EXPECT_EQ(hooks.started, 1);
+    EXPECT_TRUE(transcriber->isPrepared());
+    const QString url = model->lastRecordingURL().value_or(QString());
+    ASSERT_TRUE(url.startsWith(recordingsDir + QLatin1Char('/'))) << url.toStdString();
+
+    std::vector<float> speech;
+    for (int i = 0; i < 5; ++i) {
+        const auto on = tone(1.5);
+        const auto off = silence(0.5);
+        speech.insert(speech.end(), on.begin(), on.end());
+        speech.insert(speech.end(), off.begin(), off.end());
+    }
+    deliverInChunks(speech);
+    advanceInSteps(*clock, 10s);
+    EXPECT_EQ(model->elapsedText(), "00:10");
+    stopAndWait();
+
+    ASSERT_EQ(hooks.ended.size(), 1u);
+    const SessionSnapshot& s = hooks.ended[0];
+    EXPECT_TRUE(hooks.wrappingUpAtEnd[0]) << "the hook runs before the stop is over";
+    EXPECT_FALSE(model->isWrappingUp());
+    EXPECT_EQ(s.audioURL, url);
+    EXPECT_DOUBLE_EQ(s.duration, 10);
+    EXPECT_EQ(model->lastDuration(), 10);
+    EXPECT_EQ(s.startedAt, model->startedAt().value_or(Date{}));
+    EXPECT_FALSE(s.transcript.isEmpty());
+    EXPECT_EQ(s.transcript, model->transcript());
+    EXPECT_EQ(s.detectedLanguage, "en");
+    EXPECT_FALSE(transcriber->isPrepared()) << "the model is released after the recording";
+    EXPECT_EQ(model->state(), CaptureState::idle);
+    EXPECT_EQ(model->elapsed(), 0);
+
+    const SoxInfo info = soxi(url);
+    EXPECT_EQ(info.rate, 16000);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.bits, 16);
+    EXPECT_EQ(info.samples, int64_t(speech.size()));
+}
+
+TEST_F(RecordingRun, ASecondStartWhileTheFirstIsUnderWayDoesNothing) {
+    make();
+    backend().holdStarts(true);
+    auto first = model->start();
+    ASSERT_TRUE(processEventsUntil([&] { return backend().heldStartCount() == 1; }));
+    auto second = model->start();
+    EXPECT_TRUE(second.isReady()) << "returns at once";
+    backend().releaseHeldStarts();
+    run(std::move(first));
+    ASSERT_EQ(model->state(), CaptureState::running);
+    pump(30);
+    EXPECT_EQ(backend().startCalls(), 1);
+    EXPECT_EQ(hooks.started, 1);
+    EXPECT_EQ(recordings().size(), 1u);
+
+    // Starting again while running or paused resets nothing.
+    deliver(tone(1));
+    const auto url = model->lastRecordingURL();
+    run(model->start());
+    run(model->pause());
+    run(model->start());
+    EXPECT_EQ(model->lastRecordingURL(), url);
+    EXPECT_EQ(recordings().size(), 1u);
+    EXPECT_EQ(backend().startCalls(), 1);
+}
+
+TEST_F(RecordingRun, OnlyTheMicrophoneWithVoiceIsolationIsGated) {
+    struct Case {
+        AudioSource source;
+        bool isolation;
+        bool gated;
+    };
+    const Case cases[] = {
+        {AudioSource::system, false, false},
+        {AudioSource::system, true, false},
+        {AudioSource::microphone, false, false},
+        {AudioSource::microphone, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.source).toStdString() + (c.isolation ? " isolated" : ""));
+        defaults->set(CaptureViewModel::audioSourceKey, rawValue(c.source));
+        defaults->set(CaptureViewModel::voiceIsolationKey, c.isolation);
+        make();
+        startLive();
+        EXPECT_EQ(Access{*model}.runIsGated(), c.gated);
+        stopAndWait();
+        model.reset();
+        backends.clear();
+    }
+}
+
+TEST_F(RecordingRun, WithoutASpeechModelTheWholeRecordingIsKeptWithAMessage) {
+    transcriber->failPrepare(
+        std::make_exception_ptr(TranscriptionError::modelLoadFailed(QStringLiteral("no model"))));
+    make();
+    startLive();
+    EXPECT_EQ(model->lastError(), CaptureViewModel::transcriptionUnavailableMessage());
+    deliverInChunks(tone(5));
+    stopAndWait();
+    EXPECT_TRUE(model->transcript().isEmpty());
+    EXPECT_TRUE(transcriber->transcriptions().empty());
+    ASSERT_EQ(hooks.ended.size(), 1u) << "audio without a transcript is still a recording";
+    EXPECT_EQ(soxi(*hooks.ended[0].audioURL).samples, 80000);
+    EXPECT_EQ(model->lastError(), CaptureViewModel::transcriptionUnavailableMessage());
+}
+
+TEST_F(RecordingRun, AFailedLiveStartLeavesNoFileAndRunsTheStartedHookOnce) {
+    make();
+    // A recording before, so that its address must survive the failed start.
+    startLive();
+    deliver(tone(1));
+    stopAndWait();
+    const auto previous = model->lastRecordingURL();
+    ASSERT_TRUE(previous);
+    const size_t filesBefore = recordings().size();
+    const int startedBefore = hooks.started;
+
+    backend().setStartScript(
+        [](int) { return std::make_exception_ptr(CaptureBackendError::noCaptureContent()); });
+    run(model->start());
+    EXPECT_EQ(model->state(), CaptureState::idle);
+    EXPECT_EQ(model->lastError(), CaptureViewModel::couldNotStartMessage());
+    EXPECT_TRUE(model->lastError()->contains(QStringLiteral("Privacy")));
+    EXPECT_EQ(hooks.started, startedBefore + 1);
+    EXPECT_EQ(recordings().size(), filesBefore) << "the new file is removed";
+    EXPECT_EQ(model->lastRecordingURL(), previous);
+    EXPECT_TRUE(model->transcript().isEmpty()) << "the fields were reset before the attempt";
+    EXPECT_FALSE(Access{*model}.watchdogRunning());
+    EXPECT_FALSE(Access{*model}.wakeObserverInstalled());
+    EXPECT_FALSE(Access{*model}.isStarting());
+    EXPECT_EQ(hooks.ended.size(), 1u);
+}
+
+TEST_F(RecordingRun, SilenceStopsALiveRecordingOnceAndALoudFrameCountsAgain) {
+    defaults->set(CaptureViewModel::autoStopSilenceKey, 30.0);
+    make();
+    startLive();
+    deliverInChunks(silence(29.5));
+    std::vector<float> click = silence(0.5);
+    std::fill(click.begin() + 100, click.begin() + 420, 0.3f); // one loud 20 ms frame
+    deliverInChunks(click);
+    deliverInChunks(silence(20));
+    pump(30);
+    EXPECT_EQ(model->state(), CaptureState::running) << "the loud frame started the count again";
+    deliverInChunks(silence(9));
+    pump(30);
+    EXPECT_EQ(model->state(), CaptureState::running) << "29.5 s of silence since the loud frame";
+    // The stop comes within this second; what arrives after it is not taken.
+    for (int i = 0; i < 10; ++i)
+        backend().deliver(silence(0.15));
+    ASSERT_TRUE(processEventsUntil([&] { return model->state() == CaptureState::idle; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !model->isWrappingUp(); }));
+    pump(30);
+    EXPECT_EQ(hooks.ended.size(), 1u) << "one stop, reported once";
+}
+
+TEST_F(RecordingRun, SilenceNeverStopsARecordingWhenTheSettingIsZero) {
+    defaults->set(CaptureViewModel::autoStopSilenceKey, 0.0);
+    make();
+    startLive();
+    for (int i = 0; i < 4; ++i)
+        deliverInChunks(silence(30));
+    pump(30);
+    EXPECT_EQ(model->state(), CaptureState::running);
+}
+
+TEST_F(RecordingRun, SnapshotsFollowCommittedProgressAtMostOncePerInterval) {
+    make();
+    startLive();
+    auto update = [&](double committed, QString text, double end) {
+        std::vector<TranscriptSpan> spans;
+        if (!text.isEmpty())
+            spans.emplace_back(std::move(text), end - 1, end);
+        run(Access{*model}.applyUpdate(TranscriptUpdate(end - 1, std::move(spans), committed)));
+    };
+    // Progress without text: nothing to report, and the interval is not used up.
+    update(3, QString(), 3);
+    EXPECT_TRUE(hooks.advanced.empty());
+    EXPECT_FALSE(Access{*model}.lastSnapshotAt());
+
+    advanceInSteps(*clock, 4s);
+    update(5, QStringLiteral("Hello there."), 5);
+    ASSERT_EQ(hooks.advanced.size(), 1u);
+    EXPECT_EQ(hooks.advanced[0].transcript, model->transcript());
+    EXPECT_DOUBLE_EQ(hooks.advanced[0].duration, 4) << "the recorded time so far";
+    EXPECT_EQ(hooks.advanced[0].audioURL, model->lastRecordingURL());
+
+    // Revising uncommitted text, or committing less, reports nothing.
+    advanceInSteps(*clock, 20s);
+    update(5, QStringLiteral("Hello everyone."), 6);
+    update(4, QStringLiteral("Hello everyone!"), 6);
+    EXPECT_EQ(hooks.advanced.size(), 1u);
+    EXPECT_EQ(Access{*model}.committedThrough(), 5) << "never moves back";
+
+    update(8, QStringLiteral("Welcome."), 8);
+    EXPECT_EQ(hooks.advanced.size(), 2u) << "24 s after the first";
+    advanceInSteps(*clock, 5s);
+    update(11, QStringLiteral("Let's begin."), 11);
+    EXPECT_EQ(hooks.advanced.size(), 2u) << "5 s after the last";
+    advanceInSteps(*clock, 10s);
+    update(14, QStringLiteral("First item."), 14);
+    ASSERT_EQ(hooks.advanced.size(), 3u) << "15 s after the last";
+    for (size_t i = 1; i < hooks.advancedAt.size(); ++i)
+        EXPECT_GE(hooks.advancedAt[i] - hooks.advancedAt[i - 1], 15.0);
+    EXPECT_EQ(model->committedTranscript(), model->transcript());
+}
+
+TEST_F(RecordingRun, TheDetectedLanguageIsTheMostReportedWithTiesToTheFirst) {
+    make();
+    startLive();
+    double t = 0;
+    auto heard = [&](const char* language) {
+        ScriptedReading r;
+        r.language = QString::fromLatin1(language);
+        transcriber->enqueue(r);
+        transcriber->transcribe(std::vector<float>(160, 0.1f), {}).waitForFinished();
+        t += 1;
+        run(Access{*model}.applyUpdate(
+            TranscriptUpdate(t - 1, {TranscriptSpan(QStringLiteral("x"), t - 1, t)}, t)));
+    };
+    for (const char* l : {"fr", "de", "fr", "de", "fr", "de"})
+        heard(l);
+    EXPECT_EQ(model->detectedLanguage(), "fr") << "3:3 keeps the first reported";
+    heard("de");
+    EXPECT_EQ(model->detectedLanguage(), "de");
+    EXPECT_EQ(Access{*model}.votes().votes(QStringLiteral("de")), 4);
+}
+
+TEST_F(RecordingRun, TheFailingMessageNeitherReplacesNorClearsAnotherOne) {
+    make();
+    Access a{*model};
+    const QString& failing = CaptureViewModel::transcriptionFailingMessage();
+    a.noteTranscription(true);
+    EXPECT_EQ(model->lastError(), failing);
+    a.noteTranscription(false);
+    EXPECT_FALSE(model->lastError());
+
+    const QString other = QStringLiteral("Couldn't pause the recording. Try again.");
+    a.setLastError(other);
+    a.noteTranscription(true);
+    EXPECT_EQ(model->lastError(), other);
+    a.noteTranscription(false);
+    EXPECT_EQ(model->lastError(), other);
+}
+
+TEST_F(RecordingRun, PersistentTranscriptionFailuresShowAMessageUntilAPassSucceeds) {
+    make();
+    const auto error =
+        std::make_exception_ptr(TranscriptionError::transcriptionFailed(QStringLiteral("x")));
+    transcriber->failTranscriptions(error, -1);
+    startLive();
+    const QString& failing = CaptureViewModel::transcriptionFailingMessage();
+    // Refine passes back off after each failure (15 s, then 30 s, then 60 s of
+    // audio); the third failure in a row shows the message.
+    for (int i = 0; i < 110; ++i)
+        deliver(tone(1));
+    ASSERT_TRUE(processEventsUntil([&] { return model->lastError() == failing; }));
+    const qsizetype textBefore = model->transcript().size();
+
+    // The next refine comes after 120 s more; it succeeds.
+    transcriber->failTranscriptions(nullptr, 0);
+    for (int i = 0; i < 125; ++i)
+        deliver(tone(1));
+    ASSERT_TRUE(processEventsUntil([&] { return !model->lastError(); }))
+        << "the first good pass clears it";
+    EXPECT_GT(model->transcript().size(), textBefore) << "text resumes after the gap";
+}
+
+TEST_F(RecordingRun, AnEmptyRecordingIsDeletedAndOneWithOnlyAudioIsReported) {
+    make();
+    // Audio without speech: no transcript, but a readable file.
+    startLive();
+    deliverInChunks(silence(2));
+    stopAndWait();
+    ASSERT_EQ(hooks.ended.size(), 1u);
+    EXPECT_TRUE(hooks.ended[0].transcript.isEmpty());
+    ASSERT_TRUE(hooks.ended[0].audioURL);
+    EXPECT_TRUE(QFile::exists(*hooks.ended[0].audioURL));
+
+    // Nothing captured at all: the file goes and nobody hears of it.
+    startLive();
+    const QString empty = *model->lastRecordingURL();
+    stopAndWait();
+    EXPECT_EQ(hooks.ended.size(), 1u);
+    EXPECT_FALSE(QFile::exists(empty));
+}
+
+TEST_F(RecordingRun, AStopAfterTheEndReportsNothingAgain) {
+    make();
+    startLive();
+    deliverInChunks(tone(2));
+    stopAndWait();
+    ASSERT_EQ(hooks.ended.size(), 1u);
+    // A late stop (an auto-stop queued before the user's own stop ended).
+    run(model->stop());
+    pump(20);
+    EXPECT_EQ(hooks.ended.size(), 1u);
+    EXPECT_FALSE(model->lastError());
+    EXPECT_FALSE(model->transcript().isEmpty()) << "the finished recording stays on view";
+}
+
+TEST_F(RecordingRun, NoRecordingStartsWhileAnUnsavedSessionWaits) {
+    make();
+    bool pending = true;
+    model->pendingSessionWaits = [&] { return pending; };
+    run(model->start());
+    EXPECT_EQ(model->state(), CaptureState::idle);
+    run(model->importAudioFile(dir.filePath(QStringLiteral("any.wav"))));
+    EXPECT_FALSE(model->isImporting());
+    EXPECT_EQ(hooks.started, 0);
+    EXPECT_EQ(backend().startCalls(), 0);
+    EXPECT_TRUE(recordings().empty());
+    pending = false;
+    startLive();
+}
+
+TEST_F(RecordingRun, PauseAndResumeMoveTheStateAndFailuresOnlyShowAMessage) {
+    make();
+    run(model->pause());
+    EXPECT_EQ(model->lastError(), "Couldn't pause the recording. Try again.");
+    run(model->resume());
+    EXPECT_EQ(model->lastError(), "Couldn't resume the recording. Try again.");
+    EXPECT_EQ(model->state(), CaptureState::idle);
+
+    startLive();
+    EXPECT_FALSE(model->lastError()) << "a start clears the message";
+    deliver(tone(1));
+    model->silenceRun.seconds = 20;
+    run(model->pause());
+    EXPECT_EQ(model->state(), CaptureState::paused);
+    EXPECT_FALSE(model->offersPause());
+    EXPECT_FALSE(awake->held);
+    EXPECT_FALSE(Access{*model}.watchdogRunning());
+    // Chunks that arrive while paused are dropped by the controller.
+    ASSERT_TRUE(backend().deliver(tone(1)));
+    pump(20);
+    run(model->resume());
+    EXPECT_EQ(model->state(), CaptureState::running);
+    EXPECT_EQ(model->silenceRun.seconds, 0) << "silence before the pause does not count";
+    EXPECT_TRUE(awake->held);
+    EXPECT_TRUE(Access{*model}.watchdogRunning());
+    EXPECT_EQ(backend().pauseCalls(), 1);
+    EXPECT_EQ(backend().resumeCalls(), 1);
+    stopAndWait();
+    EXPECT_EQ(soxi(*model->lastRecordingURL()).samples, 16000) << "nothing recorded while paused";
+}
+
+TEST_F(RecordingRun, TheFinishedSessionIsClearedOrRestoredOnlyWhileIdle) {
+    make();
+    startLive();
+    deliverInChunks(tone(2));
+    model->clearFinishedSession();
+    model->restoreFinishedSession(QStringLiteral("other"), {0}, std::nullopt, Date{5}, 99,
+                                  QStringLiteral("it"));
+    EXPECT_NE(model->transcript(), "other");
+    stopAndWait();
+    EXPECT_FALSE(model->transcript().isEmpty());
+
+    model->clearFinishedSession();
+    EXPECT_TRUE(model->transcript().isEmpty());
+    EXPECT_FALSE(model->lastRecordingURL());
+    EXPECT_EQ(model->lastDuration(), 0);
+    EXPECT_FALSE(model->startedAt());
+    EXPECT_FALSE(model->detectedLanguage());
+
+    model->restoreFinishedSession(QStringLiteral("Restored text."), {0, 12},
+                                  QStringLiteral("/r.wav"), Date{1000}, 42, QStringLiteral("de"));
+    EXPECT_EQ(model->transcript(), "Restored text.");
+    EXPECT_EQ(model->committedTranscript(), "Restored text.");
+    EXPECT_EQ(model->paragraphStarts(), (std::vector<double>{0, 12}));
+    EXPECT_EQ(model->lastDuration(), 42);
+    EXPECT_EQ(Access{*model}.committedThrough(), 42);
+    EXPECT_EQ(model->lastRecordingURL(), "/r.wav");
+    EXPECT_EQ(model->startedAt(), Date{1000});
+    EXPECT_EQ(model->detectedLanguage(), "de");
+    const SessionSnapshot shown = model->currentSnapshot();
+    EXPECT_EQ(shown.duration, 42);
+    EXPECT_EQ(shown.startedAt, Date{1000});
+}
+
+TEST_F(RecordingRun, TheModelMayGoAwayWhileARecordingRuns) {
+    make();
+    startLive();
+    deliver(tone(3));
+    const QString url = *model->lastRecordingURL();
+    model.reset();
+    advanceInSteps(*clock, 5s);
+    pump(50);
+    EXPECT_TRUE(hooks.ended.empty());
+    // The capture was stopped with the model: its file is complete.
+    EXPECT_EQ(soxi(url).samples, 48000);
+}
+
+TEST_F(RecordingRun, AFullDiskIsSaidAtOnceAndTheRecordingGoesOn) {
+    make();
+    startLive();
+    // Files of this process may hold one second of audio (the write fails with
+    // EFBIG, not a signal), as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit cap = old;
+    cap.rlim_cur = 44 + 32000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cap), 0);
+    for (int i = 0; i < 3; ++i)
+        deliver(tone(1));
+    const bool said = processEventsUntil(
+        [&] { return model->lastError() == CaptureViewModel::recordingWriteFailedMessage(); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(model->state(), CaptureState::running) << "transcription goes on";
+    stopAndWait();
+    ASSERT_EQ(hooks.ended.size(), 1u);
+    EXPECT_EQ(soxi(*hooks.ended[0].audioURL).samples, 16000) << "what fitted is kept";
+    EXPECT_EQ(model->lastError(), CaptureViewModel::recordingWriteFailedMessage());
+}
+
+TEST_F(RecordingRun, TheBacklogIsWhatTheTranscriptionHasNotTakenYet) {
+    make();
+    EXPECT_EQ(model->transcriptionBacklogSeconds(), 0);
+    std::atomic<bool> hold{false};
+    transcriber->setOnTranscribe([&](size_t) {
+        for (int i = 0; i < 10000 && hold.load(); ++i)
+            QThread::msleep(1);
+    });
+    startLive();
+    hold = true;
+    for (int i = 0; i < 20; ++i)
+        deliver(tone(1));
+    ASSERT_TRUE(processEventsUntil([&] { return model->transcriptionBacklogSeconds() > 10; }));
+    hold = false;
+    ASSERT_TRUE(processEventsUntil([&] { return model->transcriptionBacklogSeconds() == 0; }));
+    stopAndWait();
+    EXPECT_EQ(model->transcriptionBacklogSeconds(), 0);
+}
+
+TEST_F(RecordingRun, ObservedFieldsNotifyOnlyOnChange) {
+    make();
+    QSignalSpy state(model.get(), &CaptureViewModel::stateChanged);
+    QSignalSpy elapsed(model.get(), &CaptureViewModel::elapsedChanged);
+    QSignalSpy health(model.get(), &CaptureViewModel::captureHealthChanged);
+    startLive();
+    EXPECT_EQ(state.count(), 1);
+    EXPECT_EQ(health.count(), 0) << "healthy already";
+    const int ticks = elapsed.count();
+    pump(50); // the clock task runs, but time stands still
+    EXPECT_EQ(elapsed.count(), ticks);
+    advanceInSteps(*clock, 1s, 500ms);
+    EXPECT_EQ(elapsed.count(), ticks + 2);
+}
+
+} // namespace
