@@ -274,31 +274,40 @@ WAVLayout readLayout(int fd, uint64_t length, const QString& path) {
 
 } // namespace
 
-std::optional<double> WAVFileInfo::duration(const QString& path) {
+WAVFileInfo::Contents WAVFileInfo::read(const QString& path) {
     Fd f;
-    f.fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe would otherwise wait for a writer.
+    f.fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (f.fd < 0)
-        return std::nullopt;
+        throw AudioFileError(AudioFileError::Reason::cannotOpen, errno, path);
     struct stat st {};
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
+    if (::fstat(f.fd, &st) != 0)
+        throw AudioFileError(AudioFileError::Reason::readFailed, errno, path);
+    if (!S_ISREG(st.st_mode))
+        throw AudioFileError(AudioFileError::Reason::notAudio, 0, path);
     const uint64_t length = uint64_t(st.st_size);
-    WAVLayout w;
+    const WAVLayout w = readLayout(f.fd, length, path);
+    const uint64_t align = getU16(w.fmt.data() + 12);
+    if (align == 0)
+        throw AudioFileError(AudioFileError::Reason::notAudio, 0, path);
+    Contents c;
+    c.sampleRate = getU32(w.fmt.data() + 4);
+    const uint64_t present = w.dataOffset > length ? 0 : length - w.dataOffset;
+    const uint64_t bytes = w.dataSize == 0 || w.dataSize > present ? present : w.dataSize;
+    c.frames = bytes / align;
+    return c;
+}
+
+std::optional<double> WAVFileInfo::duration(const QString& path) {
+    Contents c;
     try {
-        w = readLayout(f.fd, length, path);
+        c = read(path);
     } catch (const AudioFileError&) {
         return std::nullopt;
     }
-    const uint32_t rate = getU32(w.fmt.data() + 4);
-    const uint64_t align = getU16(w.fmt.data() + 12);
-    if (rate == 0 || align == 0 || w.dataOffset > length)
+    if (c.sampleRate == 0 || c.frames == 0)
         return std::nullopt;
-    const uint64_t present = length - w.dataOffset;
-    const uint64_t bytes = w.dataSize == 0 || w.dataSize > present ? present : w.dataSize;
-    const uint64_t frames = bytes / align;
-    if (frames == 0)
-        return std::nullopt;
-    return double(frames) / double(rate);
+    return double(c.frames) / double(c.sampleRate);
 }
 
 std::optional<uint64_t> detail::declaredWAVDataBytes(int fd) {

@@ -86,4 +86,45 @@ TEST(AudioFileDuration, NothingToMeasureGivesNone) {
         EXPECT_FALSE(audioFileDuration(c.path).has_value()) << c.name;
 }
 
+TEST(AudioFileDuration, TheHeaderReadingTellsAFileWithoutFramesFromOneThatIsNoRecording) {
+    AudioFixtures files;
+    const auto contents = [](const QString& path) {
+        const WAVFileInfo::Contents c = WAVFileInfo::read(path);
+        return std::pair<uint32_t, uint64_t>(c.sampleRate, c.frames);
+    };
+    EXPECT_EQ(contents(writeRecording(files.path("done.wav"), 40000, true)),
+              (std::pair<uint32_t, uint64_t>(16000, 40000)));
+    EXPECT_EQ(contents(writeRecording(files.path("crashed.wav"), 8000, false)),
+              (std::pair<uint32_t, uint64_t>(16000, 8000)));
+    EXPECT_EQ(contents(writeRecording(files.path("empty.wav"), 0, true)),
+              (std::pair<uint32_t, uint64_t>(16000, 0)));
+
+    const QString text = files.path("notes.wav");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no audio here\n");
+    }
+    const QString fifo = files.path("pipe.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        QString path;
+        AudioFileError::Reason reason;
+    };
+    const Case cases[] = {
+        {"missing", files.path("missing.wav"), AudioFileError::Reason::cannotOpen},
+        {"text", text, AudioFileError::Reason::notAudio},
+        {"a pipe (opened without waiting for a writer)", fifo, AudioFileError::Reason::notAudio},
+    };
+    for (const Case& c : cases) {
+        try {
+            WAVFileInfo::read(c.path);
+            ADD_FAILURE() << c.name << ": read";
+        } catch (const AudioFileError& e) {
+            EXPECT_EQ(e.reason(), c.reason) << c.name;
+        }
+    }
+}
+
 } // namespace

@@ -70,6 +70,17 @@ namespace WAVFileInfo {
 // is not a RIFF WAVE file with both chunks, its rate or block size is 0, or it
 // holds no frame. Throws nothing.
 std::optional<double> duration(const QString& path);
+
+// The sample rate and the whole frames of a WAV file by its header, the frames
+// counted as duration() counts them. Unlike duration(), it tells a file that
+// holds no frame (0 frames) from one it cannot read: throws AudioFileError
+// (cannotOpen or readFailed when the file cannot be read, notAudio when it is
+// not a RIFF WAVE file with both chunks and a block size).
+struct Contents {
+    uint32_t sampleRate = 0;
+    uint64_t frames = 0;
+};
+Contents read(const QString& path);
 } // namespace WAVFileInfo
 
 namespace AudioFileCrop {

@@ -1,0 +1,309 @@
+#include "app/AppCore.h"
+
+#include "KRUI/EngineCoordinator.h"
+#include "KRUI/InsightViewModel.h"
+#include "capture/CaptureViewModel.h"
+#include "legal/ConsentViewModel.h"
+#include "session/LiveSessionSink.h"
+#include "session/PendingSessionSlot.h"
+#include "session/SessionFlowModel.h"
+#include "shell/NavigationModel.h"
+#include "shell/SystemPermissions.h"
+#include "text/BriefingSectionSettings.h"
+#include "updates/AppBuildDate.h"
+
+#include <KRCore/CancellableTask.h>
+#include <KRCore/UserDefaults.h>
+#include <KRInference/TextWatermark.h>
+#include <KRInferenceLocal/LocalInferenceEngine.h>
+#include <KRTranslation/TranslationService.h>
+#include <KRTranslation/TranslationSettings.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace kr::ui {
+
+namespace {
+
+// How long the live briefing and the library's briefings may cut a transcript.
+constexpr qsizetype kMaxChunkChars = 40000;
+
+std::optional<QString> detectedTypeOf(const InsightViewModel& insight) {
+    if (const auto& type = insight.detectedType())
+        return type->rawValue();
+    return std::nullopt;
+}
+
+// The session-started hook's body. A free coroutine with its arguments copied
+// into its frame: the hook itself may be replaced by a later wiring while
+// this still runs.
+QCoro::Task<void> readyForNewRecording(QPointer<EngineCoordinator> coordinator,
+                                       QPointer<InsightViewModel> insight,
+                                       LiveSessionTranslation* live) {
+    if (coordinator) {
+        auto titles = coordinator->cancelTitles();
+        co_await std::move(titles);
+    }
+    if (coordinator) {
+        auto refines = coordinator->cancelRefines();
+        co_await std::move(refines);
+    }
+    if (insight)
+        insight->reset();
+    live->startNewRecording();
+}
+
+// Names a finished recording's session with a proposed title, unless the
+// user named it meanwhile (the library replaces only a default title).
+QCoro::Task<void> proposeTitle(QPointer<EngineCoordinator> coordinator,
+                               QPointer<LibraryViewModel> library, QUuid id, QString transcript,
+                               std::optional<QString> spokenLanguage) {
+    if (!coordinator)
+        co_return;
+    auto request = coordinator->title(std::move(transcript), std::move(spokenLanguage));
+    const std::optional<QString> title = co_await std::move(request);
+    if (title && library)
+        library->setGeneratedTitle(id, *title);
+}
+
+} // namespace
+
+struct AppCore::Lazy {
+    std::unique_ptr<NavigationModel> nav;
+    std::optional<std::shared_ptr<translation::TranslationService>> translationService;
+    std::unique_ptr<translation::TranslationSettings> translation;
+    std::unique_ptr<BriefingSectionSettings> sectionSettings;
+    std::unique_ptr<PermissionsViewModel> permissions;
+    std::unique_ptr<ConsentViewModel> consent;
+    std::unique_ptr<UpdateViewModel> updates;
+    std::unique_ptr<EngineCoordinator> engineCoordinator;
+};
+
+std::optional<QString> AppCore::modelsFolder() {
+    if (!QCoreApplication::instance())
+        return std::nullopt;
+    const QDir app(QCoreApplication::applicationDirPath());
+    // Installed: <prefix>/bin beside <prefix>/share; in a build tree the data
+    // folder sits beside the executable.
+    for (const QString& candidate : {QStringLiteral("../share/kestrel-room/Models"),
+                                     QStringLiteral("share/kestrel-room/Models")}) {
+        const QFileInfo info(app.filePath(candidate));
+        if (info.isDir())
+            return info.canonicalFilePath();
+    }
+    return std::nullopt;
+}
+
+AppCore::AppCore(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), lazy_(std::make_unique<Lazy>()) {
+    defaults_ = options_.defaults ? options_.defaults : UserDefaults::standard();
+    if (!options_.now)
+        options_.now = &Date::now;
+
+    capture_ =
+        options_.makeCapture ? options_.makeCapture() : std::make_unique<CaptureViewModel>(false);
+    library_ = std::make_unique<LibraryViewModel>(
+        options_.openStore
+            ? options_.openStore()
+            : LibraryViewModel::openStore(LibraryViewModel::StoreLocations::defaults()),
+        options_.now());
+    liveSession_ = std::make_unique<PendingSessionSlot>();
+    makeEngine();
+    insightLive_ = std::make_unique<InsightViewModel>(engine_, kMaxChunkChars);
+    // One sink for the life of the process: a later wiring while a recording
+    // runs must not drop what it holds back.
+    sink_ = std::make_shared<LiveSessionSink>(*library_, *liveSession_);
+    liveSession_->setSink(sink_);
+
+    restoreAndAdopt();
+}
+
+AppCore::~AppCore() {
+    // The hooks name models about to go.
+    if (capture_) {
+        capture_->onSessionStarted = nullptr;
+        capture_->onSessionAdvanced = nullptr;
+        capture_->onSessionEnded = nullptr;
+        capture_->pendingSessionWaits = nullptr;
+    }
+}
+
+void AppCore::makeEngine() {
+    const std::optional<QString> models =
+        options_.modelsFolder ? options_.modelsFolder : modelsFolder();
+    if (!models)
+        return;
+    const QFileInfo insight(QDir(*models).filePath(QStringLiteral("insight")));
+    // No model: no briefings and no titles, and nothing to tell.
+    if (!insight.isDir())
+        return;
+    const QString folder = insight.absoluteFilePath();
+    if (options_.makeEngine)
+        engine_ = options_.makeEngine(folder);
+    else
+        engine_ =
+            std::make_shared<LocalInferenceEngine>(folder.toStdString(), TextWatermark::current());
+}
+
+void AppCore::restoreAndAdopt() {
+    SessionFlowModel flow(*library_, *capture_, *liveSession_, *insightLive_);
+    startupReport_.restoredPendingSession = flow.restorePendingSession();
+    const SessionFlowModel::Adoption adoption = flow.adoptOrphanedRecordings(options_.now());
+    startupReport_.adoptedRecordings = adoption.adopted;
+    startupReport_.deletedRecordings = adoption.deleted;
+    startupReport_.unreadableRecordings = adoption.unreadable;
+    startupReport_.adoptionSkipped = adoption.skipped;
+}
+
+CaptureViewModel& AppCore::capture() const {
+    return *capture_;
+}
+LibraryViewModel& AppCore::library() const {
+    return *library_;
+}
+InsightViewModel& AppCore::insightLive() const {
+    return *insightLive_;
+}
+const std::shared_ptr<InferenceEngine>& AppCore::engine() const {
+    return engine_;
+}
+LiveSessionSink& AppCore::sink() const {
+    return *sink_;
+}
+LiveSessionTranslation& AppCore::liveSession() const {
+    return *liveSession_;
+}
+
+NavigationModel& AppCore::nav() {
+    if (!lazy_->nav)
+        lazy_->nav = std::make_unique<NavigationModel>(SidebarItem::live);
+    return *lazy_->nav;
+}
+
+const std::shared_ptr<translation::TranslationService>& AppCore::translationService() {
+    if (!lazy_->translationService) {
+        if (options_.makeTranslationService) {
+            lazy_->translationService = options_.makeTranslationService();
+        } else {
+            std::optional<std::filesystem::path> insight;
+            if (const auto models = options_.modelsFolder ? options_.modelsFolder : modelsFolder())
+                insight = QDir(*models).filePath(QStringLiteral("insight")).toStdString();
+            lazy_->translationService = translation::TranslationService::standard(insight);
+        }
+    }
+    return *lazy_->translationService;
+}
+
+translation::TranslationSettings& AppCore::translation() {
+    if (!lazy_->translation) {
+        const auto& service = translationService();
+        lazy_->translation = std::make_unique<translation::TranslationSettings>(
+            defaults_, service && service->isUsable());
+    }
+    return *lazy_->translation;
+}
+
+BriefingSectionSettings& AppCore::sectionSettings() {
+    if (!lazy_->sectionSettings)
+        lazy_->sectionSettings = std::make_unique<BriefingSectionSettings>(defaults_);
+    return *lazy_->sectionSettings;
+}
+
+PermissionsViewModel& AppCore::permissions() {
+    if (!lazy_->permissions) {
+        auto rows = options_.permissionRows
+                        ? options_.permissionRows
+                        : PermissionsViewModel::RecheckFunction(&systemPermissions);
+        lazy_->permissions = std::make_unique<PermissionsViewModel>(std::move(rows), defaults_);
+        lazy_->permissions->setRequestAccess(&requestSystemAudioAccess);
+    }
+    return *lazy_->permissions;
+}
+
+ConsentViewModel& AppCore::consent() {
+    if (!lazy_->consent)
+        lazy_->consent = std::make_unique<ConsentViewModel>(defaults_);
+    return *lazy_->consent;
+}
+
+UpdateViewModel& AppCore::updates() {
+    if (!lazy_->updates) {
+        const UpdateCheckClient::Configuration configuration =
+            options_.updateConfiguration ? *options_.updateConfiguration
+                                         : UpdateCheckClient::Configuration::kestrelRoom();
+        lazy_->updates = std::make_unique<UpdateViewModel>(
+            UpdateCheckClient(configuration), AppBuildDate::current(), options_.openURL);
+    }
+    return *lazy_->updates;
+}
+
+EngineCoordinator& AppCore::engineCoordinator() {
+    if (!lazy_->engineCoordinator)
+        lazy_->engineCoordinator = std::make_unique<EngineCoordinator>(engine_);
+    return *lazy_->engineCoordinator;
+}
+
+LiveTranslationState* AppCore::liveTx() const {
+    return nullptr;
+}
+LibraryTranslationState* AppCore::libraryTx() {
+    return nullptr;
+}
+LibraryBriefingState* AppCore::libraryBriefings() {
+    return nullptr;
+}
+ExportSettings* AppCore::exportSettings() {
+    return nullptr;
+}
+AudioPlayerModel* AppCore::player() {
+    return nullptr;
+}
+
+std::unique_ptr<SessionFlowModel> AppCore::sessionFlow() const {
+    return std::make_unique<SessionFlowModel>(*library_, *capture_, *liveSession_, *insightLive_);
+}
+
+void AppCore::wire() {
+    ++wireCount_;
+    BriefingSectionSettings* sections = &sectionSettings();
+    EngineCoordinator* coordinator = &engineCoordinator();
+    InsightViewModel* insight = insightLive_.get();
+    LibraryViewModel* library = library_.get();
+    LiveSessionSink* sink = sink_.get();
+    LiveSessionTranslation* live = liveSession_.get();
+
+    insight->setSectionsProvider(
+        [sections](RecordingType type) { return sections->sections(type); });
+    insight->setCoordinator(coordinator);
+    liveSession_->setSink(sink_);
+
+    insight->setOnComplete([sink, insight](const QString& kind, const QString& text) {
+        sink->briefingCompleted(kind, text, detectedTypeOf(*insight));
+    });
+    capture_->onSessionStarted = [coordinator, insight, live]() {
+        return readyForNewRecording(coordinator, insight, live);
+    };
+    capture_->onSessionAdvanced = [sink, insight](const SessionSnapshot& snapshot) {
+        sink->recordingAdvanced(snapshot, detectedTypeOf(*insight));
+    };
+    // Without the live translation state in this build there is no system
+    // translation of the live transcript to let finish at the end.
+    capture_->onSessionEnded = [sink, insight, coordinator,
+                                library](const SessionSnapshot& snapshot) {
+        const QUuid id = sink->recordingEnded(snapshot, detectedTypeOf(*insight));
+        if (coordinator->engine() && !snapshot.transcript.isEmpty()) {
+            QPointer<EngineCoordinator> c(coordinator);
+            QPointer<LibraryViewModel> l(library);
+            CancellableTask<void>::start([c, l, id, transcript = snapshot.transcript,
+                                          language = snapshot.detectedLanguage](std::stop_token) {
+                return proposeTitle(c, l, id, transcript, language);
+            });
+        }
+    };
+    // While an unsaved session waits, a new recording would take its place.
+    capture_->pendingSessionWaits = [library] { return library->pendingSession().has_value(); };
+}
+
+} // namespace kr::ui

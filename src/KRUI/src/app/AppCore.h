@@ -1,0 +1,198 @@
+#pragma once
+
+#include "KRCore/Identifiers.h"
+#include "library/LibraryViewModel.h"
+#include "shell/PermissionsViewModel.h"
+#include "updates/UpdateCheckClient.h"
+#include "updates/UpdateViewModel.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kr {
+class InferenceEngine;
+class UserDefaults;
+namespace translation {
+class TranslationService;
+class TranslationSettings;
+} // namespace translation
+} // namespace kr
+
+namespace kr::ui {
+
+class AudioPlayerModel;
+class BriefingSectionSettings;
+class CaptureViewModel;
+class ConsentViewModel;
+class EngineCoordinator;
+class ExportSettings;
+class InsightViewModel;
+class LibraryBriefingState;
+class LibraryTranslationState;
+class LiveSessionSink;
+class LiveSessionTranslation;
+class LiveTranslationState;
+class NavigationModel;
+class PendingSessionSlot;
+class SessionFlowModel;
+
+// The running application without its windows: every long-lived model, made
+// once and kept until the process ends, and the wiring that joins them. The
+// main window shows these models; the headless mode and the tests run the same
+// core without any window.
+//
+// Construction is the start-up: the capture model, the library (which opens
+// its store and purges what was deleted 30 days or more ago), the live
+// translation side, the shared language-model engine and the live briefing
+// model are made in that order; then a pending session left by an earlier run
+// is put back on show (its recording's header repaired) and recordings that no
+// session names are adopted, all before any window exists. The other models
+// are made on their first read. Nothing is loaded, checked or asked at
+// start-up: no speech or language model, no update check, no permission
+// request.
+//
+// GUI thread only. The process must hold the single-instance lock before it
+// makes a core: start-up touches the recordings folder.
+class AppCore : public QObject {
+    Q_OBJECT
+
+public:
+    // What the core is made of besides its models; every part has the
+    // application's default, so `AppCore core;` is the application's core.
+    // Tests and the headless mode replace parts.
+    struct Options {
+        // The settings database; UserDefaults::standard() when absent.
+        std::shared_ptr<UserDefaults> defaults;
+        // The current date for the start-up purge, restore and adoption;
+        // Date::now when absent.
+        std::function<Date()> now;
+        // Makes the capture model; the application's model
+        // (CaptureViewModel(preferProcessTap: false)) when absent. A test or
+        // the headless mode makes its own with another recordings folder,
+        // transcriber or snapshot interval.
+        std::function<std::unique_ptr<CaptureViewModel>()> makeCapture;
+        // Opens the library's store; the default store
+        // (LibraryViewModel::openStore over the default locations) when
+        // absent.
+        std::function<LibraryViewModel::StoreChoice()> openStore;
+        // The folder that holds the language model "insight"; absent: the
+        // installed "Models" folder (modelsFolder()). No "insight" in it means
+        // no engine, silently.
+        std::optional<QString> modelsFolder;
+        // Makes the engine over an existing "insight" folder; the local engine
+        // with the current text watermark when absent. Making it loads nothing.
+        std::function<std::shared_ptr<InferenceEngine>(const QString& insightFolder)> makeEngine;
+        // The translation service of the translation settings' isSupported;
+        // TranslationService::standard over the "insight" folder when absent.
+        std::function<std::shared_ptr<translation::TranslationService>()> makeTranslationService;
+        // The permission rows; systemPermissions() when absent.
+        PermissionsViewModel::RecheckFunction permissionRows;
+        // The update check's configuration; the product's when absent.
+        std::optional<UpdateCheckClient::Configuration> updateConfiguration;
+        // Opens a web address for the update model; the desktop's handler when
+        // absent.
+        UpdateViewModel::Opener openURL;
+    };
+
+    // What start-up did with what an earlier run left behind.
+    struct StartupReport {
+        // A pending session was put back on show.
+        bool restoredPendingSession = false;
+        // Recordings that no session named, adopted into Recently Deleted.
+        int adoptedRecordings = 0;
+        // Recordings that no session names and that held no audio, deleted.
+        QStringList deletedRecordings;
+        // Recordings that no session names and that could not be read: left
+        // in place, never deleted.
+        QStringList unreadableRecordings;
+        // Adoption did not run because the library is on its stand-in store.
+        bool adoptionSkipped = false;
+    };
+
+    explicit AppCore(Options options = {}, QObject* parent = nullptr);
+    ~AppCore() override;
+
+    AppCore(const AppCore&) = delete;
+    AppCore& operator=(const AppCore&) = delete;
+
+    // The installed "Models" folder ("../share/kestrel-room/Models" beside the
+    // executable, or "share/kestrel-room/Models" in a build tree); none when
+    // missing.
+    static std::optional<QString> modelsFolder();
+
+    // --- made at construction, in this order ---
+    CaptureViewModel& capture() const;
+    LibraryViewModel& library() const;
+    // The live briefing model.
+    InsightViewModel& insightLive() const;
+    // The shared language-model engine; null when there is no "insight" model.
+    const std::shared_ptr<InferenceEngine>& engine() const;
+    // The live-session sink: made once, so a second wiring while a recording
+    // runs keeps what it holds back.
+    LiveSessionSink& sink() const;
+    // What the sink and the session flow use of the live translation state:
+    // the pending session's identifier and the live translation models.
+    LiveSessionTranslation& liveSession() const;
+
+    // --- made on first read ---
+    NavigationModel& nav();
+    // This computer's translation service (also what decides whether
+    // translation is supported at all).
+    const std::shared_ptr<translation::TranslationService>& translationService();
+    translation::TranslationSettings& translation();
+    BriefingSectionSettings& sectionSettings();
+    PermissionsViewModel& permissions();
+    ConsentViewModel& consent();
+    UpdateViewModel& updates();
+    EngineCoordinator& engineCoordinator();
+
+    // --- models of areas not in this build yet: null until they land ---
+    // The live and library translation states.
+    LiveTranslationState* liveTx() const;
+    LibraryTranslationState* libraryTx();
+    // The per-session briefing models of the library.
+    LibraryBriefingState* libraryBriefings();
+    // The export choices.
+    ExportSettings* exportSettings();
+    // The recording player of the library.
+    AudioPlayerModel* player();
+
+    // A new session-flow model over the capture model, the library, the live
+    // translation side and the live briefing model at every call; each acts on
+    // the same models.
+    std::unique_ptr<SessionFlowModel> sessionFlow() const;
+
+    // Joins the models: section providers and the coordinator for the briefing
+    // models, the sink for the translation side, and the capture model's
+    // session hooks (started, advanced, ended). Run each time the main window
+    // is shown; every run replaces what earlier runs installed, with the same
+    // sink.
+    void wire();
+    int wireCount() const { return wireCount_; }
+
+    const StartupReport& startupReport() const { return startupReport_; }
+
+private:
+    struct Lazy;
+
+    void makeEngine();
+    void restoreAndAdopt();
+
+    Options options_;
+    std::shared_ptr<UserDefaults> defaults_;
+    std::unique_ptr<CaptureViewModel> capture_;
+    std::unique_ptr<LibraryViewModel> library_;
+    std::unique_ptr<PendingSessionSlot> liveSession_;
+    std::shared_ptr<InferenceEngine> engine_;
+    std::unique_ptr<InsightViewModel> insightLive_;
+    std::shared_ptr<LiveSessionSink> sink_;
+    std::unique_ptr<Lazy> lazy_;
+    StartupReport startupReport_;
+    int wireCount_ = 0;
+};
+
+} // namespace kr::ui

@@ -1,0 +1,200 @@
+#include "session/SessionFlowModel.h"
+
+#include "KRUI/InsightViewModel.h"
+#include "capture/CaptureViewModel.h"
+#include "library/LibraryViewModel.h"
+#include "session/LiveSessionTranslation.h"
+
+#include <KRAudioCapture/WAVFile.h>
+#include <KRInference/RecordingType.h>
+#include <KRInference/TranslationLanguage.h>
+#include <KRPersistence/RecordingFiles.h>
+#include <KRTranslation/TranslationModel.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace kr::ui {
+
+namespace {
+
+const QString kLiveBriefing = QStringLiteral("auto");
+
+QString textOrEmpty(const TextMap& map, const QString& key) {
+    const auto it = map.find(key);
+    return it == map.end() ? QString() : it->second;
+}
+
+// What a recording file that no session names holds.
+enum class Contents { audio, empty, unreadable };
+
+struct Inspection {
+    Contents contents = Contents::unreadable;
+    double seconds = 0;
+};
+
+Inspection inspect(const QString& path) {
+    if (QFileInfo(path).size() == 0)
+        return {Contents::empty, 0};
+    try {
+        const WAVFileInfo::Contents c = WAVFileInfo::read(path);
+        if (c.sampleRate == 0)
+            return {Contents::unreadable, 0};
+        if (c.frames == 0)
+            return {Contents::empty, 0};
+        return {Contents::audio, double(c.frames) / double(c.sampleRate)};
+    } catch (const AudioFileError&) {
+        return {Contents::unreadable, 0};
+    }
+}
+
+} // namespace
+
+SessionFlowModel::SessionFlowModel(LibraryViewModel& library, CaptureViewModel& capture,
+                                   LiveSessionTranslation& translation, InsightViewModel& insight)
+    : library_(library), capture_(capture), translation_(translation), insight_(insight) {}
+
+std::optional<SessionSummary> SessionFlowModel::pendingSession() const {
+    return library_.pendingSession();
+}
+
+bool SessionFlowModel::canSave() const {
+    return hasPendingSession() && !insight_.isGenerating();
+}
+
+void SessionFlowModel::save() {
+    const auto pending = pendingSession();
+    if (!pending || insight_.isGenerating())
+        return;
+    library_.keepPending(pending->id());
+    clearLivePane();
+}
+
+void SessionFlowModel::discard(Date now) {
+    const auto pending = pendingSession();
+    if (!pending)
+        return;
+    library_.discardPending(pending->id(), now);
+    clearLivePane();
+}
+
+void SessionFlowModel::clearLivePane() {
+    translation_.startNewRecording();
+    insight_.reset();
+    capture_.clearFinishedSession();
+}
+
+bool SessionFlowModel::restorePendingSession() {
+    const auto pending = pendingSession();
+    if (!pending)
+        return false;
+    const auto session = library_.session(pending->id());
+    if (!session)
+        return false;
+    if (translation_.pendingSessionID() == session->id())
+        return false;
+
+    std::optional<QString> audioPath;
+    if (session->audioFileName)
+        audioPath =
+            recordings::pathInFolder(capture_.recordingsDirectoryURL(), *session->audioFileName);
+    if (audioPath) {
+        try {
+            WAVHeaderRepair::repair(*audioPath);
+        } catch (const AudioFileError&) {
+            // The recording is shown as it was found.
+        }
+    }
+
+    std::optional<QString> spoken = session->spokenLanguage;
+    if (!spoken && session->translationSource && !session->translationSource->isEmpty())
+        spoken = session->translationSource;
+
+    capture_.restoreFinishedSession(session->transcript, session->paragraphStarts, audioPath,
+                                    session->date(), session->duration, spoken);
+    translation_.setPendingSessionID(session->id());
+    translation_.setSourceWasGrouped(!session->paragraphStarts.empty());
+
+    const QString briefing = textOrEmpty(session->briefings, kLiveBriefing);
+    if (!briefing.isEmpty()) {
+        const auto type = session->detectedType
+                              ? RecordingType::fromRawValue(*session->detectedType)
+                              : std::nullopt;
+        insight_.show(briefing, type);
+    }
+
+    if (session->translationTarget) {
+        const TranslationLanguage source =
+            TranslationLanguage::matching(session->translationSource);
+        const TranslationLanguage target(*session->translationTarget);
+        if (auto* model = translation_.transcriptModel())
+            model->prime(source, target, session->transcript,
+                         session->translatedTranscript.value_or(QString()),
+                         session->translatedTranscriptRefined);
+        if (auto* model = translation_.insightModel()) {
+            const auto refined = session->translatedBriefingsRefined.find(kLiveBriefing);
+            model->prime(source, target, briefing,
+                         textOrEmpty(session->translatedBriefings, kLiveBriefing),
+                         refined != session->translatedBriefingsRefined.end() && refined->second);
+        }
+        translation_.setDidPrimeLanguages(true);
+    }
+    return true;
+}
+
+SessionFlowModel::Adoption SessionFlowModel::adoptOrphanedRecordings(Date now) {
+    Adoption result;
+    // On the stand-in store no session names any recording: adopting would
+    // schedule every recording on disk for deletion.
+    if (library_.isOnFallbackStore()) {
+        result.skipped = true;
+        return result;
+    }
+    const QDir folder(capture_.recordingsDirectoryURL());
+    if (!folder.exists())
+        return result;
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+
+    QSet<QString> named;
+    for (const SessionSummary& row : library_.sessions()) {
+        if (row.audioFileName)
+            named.insert(*row.audioFileName);
+    }
+
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName().startsWith(QLatin1Char('.')))
+            continue;
+        if (entry.suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) != 0)
+            continue;
+        if (named.contains(entry.fileName()))
+            continue;
+        const QString path = entry.absoluteFilePath();
+        try {
+            WAVHeaderRepair::repair(path);
+        } catch (const AudioFileError&) {
+            // Judged as found.
+        }
+        const Inspection seen = inspect(path);
+        switch (seen.contents) {
+        case Contents::audio: {
+            const QDateTime born = entry.birthTime();
+            const Date recordedAt = born.isValid() ? Date::fromQDateTime(born) : now;
+            library_.adoptRecording(entry.fileName(), recordedAt, seen.seconds, now);
+            ++result.adopted;
+            break;
+        }
+        case Contents::empty:
+            QFile::remove(path);
+            result.deleted.append(entry.fileName());
+            break;
+        case Contents::unreadable:
+            result.unreadable.append(entry.fileName());
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace kr::ui

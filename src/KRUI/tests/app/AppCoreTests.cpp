@@ -1,0 +1,281 @@
+// The application core in process: what start-up makes and restores, what the
+// wiring joins, and the three hooks through which a recording becomes a library
+// session with a proposed title. The recording itself is the capture model's
+// (its own tests); here its hooks are called as it calls them.
+#include "../EngineCoordinatorTestSupport.h"
+#include "../capture/CaptureTestSupport.h"
+#include "../library/LibraryTestSupport.h"
+#include "FakeInferenceEngine.h"
+#include "KRUI/EngineCoordinator.h"
+#include "KRUI/InsightViewModel.h"
+#include "app/AppCore.h"
+#include "session/LiveSessionSink.h"
+#include "session/LiveSessionTranslation.h"
+#include "session/SessionFlowModel.h"
+#include "shell/NavigationModel.h"
+
+#include <KRAudioCapture/WAVFile.h>
+#include <KRTranslation/TranslationSettings.h>
+#include <QFile>
+
+using namespace kr;
+using namespace kr::test;
+using namespace kr::ui;
+
+namespace {
+
+class AppCoreTest : public CaptureFixture {
+protected:
+    void SetUp() override {
+        CaptureFixture::SetUp();
+        QDir().mkpath(recordingsDir);
+        QDir().mkpath(dir.filePath("Models"));
+        QDir().mkpath(dir.filePath("Store"));
+    }
+    void TearDown() override {
+        core.reset();
+        CaptureFixture::TearDown();
+    }
+
+    std::unique_ptr<SessionStoring> objectStore() const {
+        SessionModelContainer container(dir.filePath("Store/KestrelRoom.store"), false);
+        return std::make_unique<ObjectSessionStore>(
+            container, recordingsDir, QStringLiteral("local"), dir.filePath("Sessions"));
+    }
+
+    AppCore::Options options(bool withModel) {
+        if (withModel)
+            QDir().mkpath(dir.filePath("Models/insight"));
+        AppCore::Options o;
+        o.defaults = defaults;
+        o.now = [] { return Date{10'000}; };
+        o.makeCapture = [this] {
+            make();
+            return std::move(model);
+        };
+        o.openStore = [this] {
+            return LibraryViewModel::StoreChoice{objectStore(), fallbackStore, std::nullopt};
+        };
+        o.modelsFolder = dir.filePath("Models");
+        o.makeEngine = [this](const QString& folder) {
+            engineFolder = folder;
+            return engine;
+        };
+        o.makeTranslationService = [] {
+            return std::shared_ptr<translation::TranslationService>();
+        };
+        o.permissionRows = [] { return PermissionsViewModel::Items{}; };
+        o.updateConfiguration = UpdateCheckClient::Configuration::unconfigured();
+        return o;
+    }
+    AppCore& start(bool withModel) {
+        core = std::make_unique<AppCore>(options(withModel));
+        return *core;
+    }
+
+    SessionSnapshot snapshot(const QString& transcript, double duration) const {
+        return SessionSnapshot{transcript, {0},      QDir(recordingsDir).filePath("take.wav"),
+                               Date{9000}, duration, QStringLiteral("en")};
+    }
+    // A title reply that arrives only when the test moves the engine's clock.
+    void scriptSlowTitle(const QString& title) {
+        FakeInferenceEngine::Reply slow;
+        slow.pieces.push_back({title, 5});
+        engine->script(slow);
+    }
+    bool titlesDone() const {
+        return core->engineCoordinator().titleTaskCount() == 0 && engine->activeCount() == 0 &&
+               !core->engineCoordinator().busy();
+    }
+    QString titleOf(const QUuid& id) const { return core->library().session(id)->title; }
+
+    bool fallbackStore = false;
+    std::shared_ptr<FakeInferenceEngine> engine = std::make_shared<FakeInferenceEngine>();
+    QString engineFolder;
+    std::unique_ptr<AppCore> core;
+};
+
+} // namespace
+
+TEST_F(AppCoreTest, WithoutALanguageModelItStartsAndNeverAsksForATitle) {
+    AppCore& c = start(false);
+    EXPECT_FALSE(c.engine());
+    EXPECT_TRUE(engineFolder.isEmpty()) << "no engine is made without the model folder";
+    EXPECT_FALSE(c.insightLive().isAvailable());
+    EXPECT_FALSE(c.engineCoordinator().engine());
+
+    c.wire();
+    run(c.capture().onSessionStarted());
+    c.capture().onSessionEnded(snapshot(QStringLiteral("We went through the budget."), 4));
+    settle();
+    const auto pending = c.library().pendingSession();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->title, LibraryViewModel::defaultTitle(Date{9000}));
+    EXPECT_EQ(c.engineCoordinator().titleTaskCount(), 0u);
+    EXPECT_TRUE(engine->requests().empty());
+}
+
+TEST_F(AppCoreTest, TheEngineIsMadeOnceOverTheModelFolderAndShared) {
+    AppCore& c = start(true);
+    EXPECT_EQ(c.engine(), engine);
+    EXPECT_EQ(engineFolder, QDir(dir.filePath("Models")).filePath("insight"));
+    EXPECT_EQ(c.insightLive().engine(), engine);
+    EXPECT_EQ(c.engineCoordinator().engine(), engine);
+    EXPECT_EQ(engine->loadCount(), 0) << "making it loads nothing";
+}
+
+TEST_F(AppCoreTest, ModelsAreMadeOnceAndEveryWiringKeepsThemAndTheSink) {
+    AppCore& c = start(false);
+    NavigationModel* nav = &c.nav();
+    EXPECT_EQ(nav->selection(), SidebarItem(SidebarItem::live));
+    EXPECT_EQ(&c.nav(), nav);
+    EXPECT_EQ(&c.translation(), &c.translation());
+    EXPECT_FALSE(c.translation().isSupported()) << "no translation service";
+    EXPECT_EQ(&c.permissions(), &c.permissions());
+    EXPECT_EQ(&c.consent(), &c.consent());
+    EXPECT_EQ(&c.updates(), &c.updates());
+    EXPECT_EQ(&c.sectionSettings(), &c.sectionSettings());
+    LiveSessionSink* sink = &c.sink();
+
+    c.wire();
+    c.wire();
+    EXPECT_EQ(c.wireCount(), 2);
+    EXPECT_EQ(&c.sink(), sink);
+    EXPECT_EQ(&c.nav(), nav);
+    EXPECT_TRUE(c.capture().onSessionStarted);
+    EXPECT_TRUE(c.capture().onSessionAdvanced);
+    EXPECT_TRUE(c.capture().onSessionEnded);
+
+    const auto one = c.sessionFlow();
+    const auto two = c.sessionFlow();
+    EXPECT_NE(one.get(), two.get());
+    c.capture().onSessionAdvanced(snapshot(QStringLiteral("Hello"), 1));
+    EXPECT_TRUE(one->hasPendingSession());
+    EXPECT_TRUE(two->hasPendingSession());
+    EXPECT_TRUE(c.capture().pendingSessionWaits()) << "a new recording waits for Save or Discard";
+    two->discard(Date{10'000});
+    EXPECT_FALSE(one->hasPendingSession());
+    EXPECT_FALSE(c.capture().pendingSessionWaits());
+}
+
+TEST_F(AppCoreTest, RewiringWhileARecordingRunsKeepsWhatTheSinkHoldsBack) {
+    AppCore& c = start(false);
+    c.wire();
+    run(c.capture().onSessionStarted());
+    EXPECT_TRUE(c.sink().isRecording());
+    c.sink().briefingCompleted(QStringLiteral("auto"), QStringLiteral("## Summary\n\nEarly"),
+                               std::nullopt);
+
+    // The window was closed and shown again mid-recording.
+    c.wire();
+    EXPECT_TRUE(c.sink().isRecording());
+    c.capture().onSessionAdvanced(snapshot(QStringLiteral("Hello"), 1));
+    const auto stored = c.sink().storedSession();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->briefings.at(QStringLiteral("auto")), QStringLiteral("## Summary\n\nEarly"));
+}
+
+TEST_F(AppCoreTest, AnEmptyTranscriptAsksForNoTitle) {
+    AppCore& c = start(true);
+    c.wire();
+    run(c.capture().onSessionStarted());
+    c.capture().onSessionEnded(snapshot(QString(), 4));
+    settle();
+    ASSERT_TRUE(c.library().pendingSession());
+    EXPECT_EQ(c.engineCoordinator().titleTaskCount(), 0u);
+    EXPECT_TRUE(engine->requests().empty());
+}
+
+TEST_F(AppCoreTest, AProposedTitleNamesTheSessionUnlessTheUserNamedItFirst) {
+    for (const bool userRenames : {false, true}) {
+        SCOPED_TRACE(userRenames ? "renamed by the user" : "default title");
+        engine = std::make_shared<FakeInferenceEngine>();
+        AppCore& c = start(true);
+        for (const auto& row : c.library().sessions())
+            c.library().store().deleteSession(row.id());
+        c.library().reload();
+        c.wire();
+        run(c.capture().onSessionStarted());
+        scriptSlowTitle(QStringLiteral("Quarterly Budget Review"));
+        c.capture().onSessionEnded(snapshot(QStringLiteral("We went through the budget."), 4));
+        const QUuid id = c.library().pendingSession()->id();
+        ASSERT_TRUE(processEventsUntil([&] { return engine->requests().size() == 1; }));
+        EXPECT_EQ(engine->requests()[0].kind, FakeInferenceEngine::Kind::label);
+
+        if (userRenames) {
+            ASSERT_TRUE(c.library().rename(id, QStringLiteral("Budget talk")));
+        }
+        engine->advance(5);
+        ASSERT_TRUE(processEventsUntil([&] { return titlesDone(); }));
+        settle();
+        EXPECT_EQ(titleOf(id), userRenames ? QStringLiteral("Budget talk")
+                                           : QStringLiteral("Quarterly Budget Review"));
+        core.reset();
+    }
+}
+
+TEST_F(AppCoreTest, ANewRecordingCancelsATitleStillBeingDrafted) {
+    AppCore& c = start(true);
+    c.wire();
+    run(c.capture().onSessionStarted());
+    scriptSlowTitle(QStringLiteral("Quarterly Budget Review"));
+    c.capture().onSessionEnded(snapshot(QStringLiteral("We went through the budget."), 4));
+    const QUuid previous = c.library().pendingSession()->id();
+    ASSERT_TRUE(processEventsUntil([&] { return engine->requests().size() == 1; }));
+    c.sessionFlow()->save();
+
+    // The next recording's speech model is about to load.
+    auto started = launch(c.capture().onSessionStarted());
+    settle();
+    EXPECT_FALSE(started->done) << "waits until the title request has ended";
+    engine->advance(5);
+    ASSERT_TRUE(processEventsUntil([&] { return started->done; }));
+    ASSERT_TRUE(processEventsUntil([&] { return titlesDone(); }));
+    settle();
+    EXPECT_EQ(titleOf(previous), LibraryViewModel::defaultTitle(Date{9000}));
+    EXPECT_FALSE(c.liveSession().pendingSessionID());
+    EXPECT_TRUE(c.sink().isRecording());
+}
+
+TEST_F(AppCoreTest, StartUpRestoresTheLeftSessionAndAdoptsOnlyWhatHoldsAudio) {
+    {
+        auto store = objectStore();
+        store->save(Session(newUuid(), Date{500}, QStringLiteral("Left"), QStringLiteral("So far"),
+                            QStringLiteral("take.wav"), 2, {0}, std::nullopt, true, {},
+                            std::nullopt, std::nullopt, std::nullopt, {}, false, {}, std::nullopt,
+                            QStringLiteral("en")));
+    }
+    ASSERT_TRUE(writeWav(QDir(recordingsDir).filePath("take.wav"), 2));
+    ASSERT_TRUE(writeWav(QDir(recordingsDir).filePath("orphan.wav"), 1));
+    ASSERT_TRUE(writeAll(QDir(recordingsDir).filePath("empty.wav"), QByteArray()));
+    ASSERT_TRUE(writeAll(QDir(recordingsDir).filePath("odd.wav"), QByteArray("RIFF....")));
+
+    AppCore& c = start(false);
+    const AppCore::StartupReport& report = c.startupReport();
+    EXPECT_TRUE(report.restoredPendingSession);
+    EXPECT_EQ(report.adoptedRecordings, 1);
+    EXPECT_EQ(report.deletedRecordings, QStringList{"empty.wav"});
+    EXPECT_EQ(report.unreadableRecordings, QStringList{"odd.wav"});
+    EXPECT_FALSE(report.adoptionSkipped);
+    EXPECT_EQ(c.capture().transcript(), QStringLiteral("So far"));
+    EXPECT_EQ(c.capture().lastRecordingURL(), QDir(recordingsDir).filePath("take.wav"));
+    const auto pending = c.library().pendingSession();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(c.liveSession().pendingSessionID(), pending->id());
+    EXPECT_TRUE(QFile::exists(QDir(recordingsDir).filePath("odd.wav")));
+
+    c.sessionFlow()->save();
+    EXPECT_FALSE(c.library().session(pending->id())->isPending);
+    EXPECT_EQ(c.library().selection(), pending->id());
+}
+
+TEST_F(AppCoreTest, OnTheStandInStoreStartUpAdoptsAndDeletesNothing) {
+    fallbackStore = true;
+    ASSERT_TRUE(writeWav(QDir(recordingsDir).filePath("orphan.wav"), 1));
+    ASSERT_TRUE(writeAll(QDir(recordingsDir).filePath("empty.wav"), QByteArray()));
+    AppCore& c = start(false);
+    EXPECT_TRUE(c.startupReport().adoptionSkipped);
+    EXPECT_EQ(c.startupReport().adoptedRecordings, 0);
+    EXPECT_TRUE(QFile::exists(QDir(recordingsDir).filePath("empty.wav")));
+    EXPECT_TRUE(c.library().sessions().empty());
+}

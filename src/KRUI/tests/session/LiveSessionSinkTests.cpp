@@ -1,0 +1,227 @@
+// The live session sink against a real library on a real object store: what a
+// running recording leaves in the library, snapshot by snapshot.
+#include "../library/LibraryTestSupport.h"
+#include "SessionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kr;
+using namespace kr::ui;
+using kr::test::TestLiveTranslation;
+
+namespace {
+
+class LiveSessionSinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto counting = std::make_unique<test::CountingStore>(folders.objectStore());
+        store = counting.get();
+        library = std::make_unique<LibraryViewModel>(std::move(counting), Date{1000});
+        live.setPendingSessionID(std::nullopt);
+        sink = std::make_unique<LiveSessionSink>(*library, live);
+        live.sink = sink.get();
+    }
+
+    SessionSnapshot snapshot(const QString& transcript, double duration,
+                             std::optional<QString> language = QStringLiteral("en"),
+                             std::optional<QString> audio = std::nullopt) const {
+        return SessionSnapshot{transcript, {0},      std::move(audio),
+                               Date{500},  duration, std::move(language)};
+    }
+    Session stored(const QUuid& id) const { return *store->inner().session(id); }
+
+    test::LibraryFolders folders;
+    test::CountingStore* store = nullptr;
+    std::unique_ptr<LibraryViewModel> library;
+    TestLiveTranslation live;
+    std::unique_ptr<LiveSessionSink> sink;
+};
+
+} // namespace
+
+TEST_F(LiveSessionSinkTest, TheFirstSnapshotMakesThePendingSessionAtTheTopOfTheList) {
+    library->add(QStringLiteral("older"), std::nullopt, Date{100}, 1, {}, {}, std::nullopt,
+                 std::nullopt, false);
+    sink->recordingStarted();
+    const QUuid id = sink->recordingAdvanced(snapshot(QStringLiteral("Hello"), 2.5), "meeting");
+
+    EXPECT_EQ(live.pendingSessionID(), id);
+    EXPECT_EQ(library->sessions().front().id(), id);
+    const Session s = stored(id);
+    EXPECT_TRUE(s.isPending);
+    EXPECT_EQ(s.title, LibraryViewModel::defaultTitle(Date{500}));
+    EXPECT_EQ(s.date(), Date{500});
+    EXPECT_EQ(s.transcript, QStringLiteral("Hello"));
+    EXPECT_EQ(s.duration, 2.5);
+    EXPECT_EQ(s.audioFileName, std::nullopt) << "no recording file, no name";
+    EXPECT_EQ(s.detectedType, QStringLiteral("meeting"));
+    EXPECT_EQ(s.spokenLanguage, QStringLiteral("en"));
+    EXPECT_TRUE(s.briefings.empty());
+    EXPECT_FALSE(s.translationTarget);
+
+    const QUuid withFile = [&] {
+        live.setPendingSessionID(std::nullopt);
+        return sink->recordingAdvanced(
+            snapshot(QStringLiteral("Take two"), 1, std::nullopt, folders.recording("a b.wav")),
+            std::nullopt);
+    }();
+    EXPECT_EQ(stored(withFile).audioFileName, QStringLiteral("a b.wav"));
+}
+
+TEST_F(LiveSessionSinkTest, LaterSnapshotsRewriteTheTranscriptAndKeepWhatTheyDoNotCarry) {
+    sink->recordingStarted();
+    const QUuid id = sink->recordingAdvanced(
+        snapshot(QStringLiteral("One"), 1, QStringLiteral("en"), folders.recording("r.wav")),
+        "lecture");
+    library->rename(id, QStringLiteral("Named by the user"));
+
+    EXPECT_EQ(
+        sink->recordingAdvanced(snapshot(QStringLiteral("One two"), 2, std::nullopt), "meeting"),
+        id);
+    Session s = stored(id);
+    EXPECT_EQ(s.transcript, QStringLiteral("One two"));
+    EXPECT_EQ(s.duration, 2);
+    EXPECT_EQ(s.spokenLanguage, QStringLiteral("en")) << "no language keeps the stored one";
+    EXPECT_EQ(s.title, QStringLiteral("Named by the user"));
+    EXPECT_EQ(s.audioFileName, QStringLiteral("r.wav"));
+    EXPECT_EQ(s.detectedType, QStringLiteral("lecture")) << "the type is set once, at creation";
+
+    sink->recordingAdvanced(snapshot(QStringLiteral("Eins zwei"), 3, QStringLiteral("de")),
+                            std::nullopt);
+    EXPECT_EQ(stored(id).spokenLanguage, QStringLiteral("de"));
+    EXPECT_EQ(library->sessions().size(), 1u);
+}
+
+TEST_F(LiveSessionSinkTest, APendingSessionThatVanishedIsMadeAgainFromTheNextSnapshot) {
+    sink->recordingStarted();
+    const QUuid first =
+        sink->recordingAdvanced(snapshot(QStringLiteral("Before"), 1), std::nullopt);
+    // Removed behind the library's back (another program, a damaged store).
+    store->inner().deleteSession(first);
+    library->reload();
+    ASSERT_FALSE(library->session(first));
+
+    const QUuid second =
+        sink->recordingAdvanced(snapshot(QStringLiteral("Before and after"), 2), std::nullopt);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(live.pendingSessionID(), second);
+    EXPECT_EQ(stored(second).transcript, QStringLiteral("Before and after"));
+    EXPECT_TRUE(stored(second).isPending);
+
+    const QUuid third =
+        sink->recordingEnded(snapshot(QStringLiteral("Before and after, end"), 3), std::nullopt);
+    EXPECT_EQ(third, second);
+    EXPECT_EQ(stored(second).transcript, QStringLiteral("Before and after, end"));
+}
+
+TEST_F(LiveSessionSinkTest, BriefingsWaitForThePendingSessionThenGoStraightIntoIt) {
+    sink->recordingStarted();
+    sink->briefingCompleted(QStringLiteral("auto"), QStringLiteral("first"), "meeting");
+    sink->briefingCompleted(QStringLiteral("auto"), QStringLiteral("second"), "meeting");
+    sink->briefingCompleted(QStringLiteral("auto"), QString(), "meeting");
+    EXPECT_EQ(sink->pendingBriefings(),
+              (TextMap{{QStringLiteral("auto"), QStringLiteral("second")}}));
+
+    const QUuid id = sink->recordingAdvanced(snapshot(QStringLiteral("T"), 1), std::nullopt);
+    EXPECT_TRUE(sink->pendingBriefings().empty());
+    EXPECT_EQ(stored(id).briefings, (TextMap{{QStringLiteral("auto"), QStringLiteral("second")}}));
+    EXPECT_EQ(stored(id).detectedType, std::nullopt) << "a held briefing's type is not kept";
+
+    library->saveTranslatedBriefing(id, QStringLiteral("auto"), QStringLiteral("zweite"), true);
+    const int saves = store->saves;
+    sink->briefingCompleted(QStringLiteral("auto"), QString(), "lecture");
+    EXPECT_EQ(store->saves, saves) << "an empty briefing saves nothing, not even the type";
+
+    sink->briefingCompleted(QStringLiteral("auto"), QStringLiteral("second"), std::nullopt);
+    EXPECT_EQ(stored(id).translatedBriefings.at(QStringLiteral("auto")), QStringLiteral("zweite"))
+        << "the same text keeps its translation";
+    sink->briefingCompleted(QStringLiteral("auto"), QStringLiteral("third"), "interview");
+    const Session s = stored(id);
+    EXPECT_EQ(s.briefings.at(QStringLiteral("auto")), QStringLiteral("third"));
+    EXPECT_FALSE(s.translatedBriefings.contains(QStringLiteral("auto")));
+    EXPECT_FALSE(s.translatedBriefingsRefined.contains(QStringLiteral("auto")));
+    EXPECT_EQ(s.detectedType, QStringLiteral("interview"));
+}
+
+TEST_F(LiveSessionSinkTest,
+       ATranscriptTranslationIsHeldWhileRecordingAndWrittenAfterTheNextSnapshot) {
+    live.transcript.prime(TranslationLanguage(QStringLiteral("en")),
+                          TranslationLanguage(QStringLiteral("de")), QStringLiteral("Hello"),
+                          QStringLiteral("Hallo"), true);
+    sink->recordingStarted();
+    sink->transcriptTranslated(QStringLiteral("Hallo"));
+    sink->transcriptTranslated(QStringLiteral("Hallo du"));
+    EXPECT_EQ(sink->heldTranscriptTranslation(), QStringLiteral("Hallo du"));
+
+    // No pending session yet: the first snapshot makes it and then writes it.
+    const QUuid id =
+        sink->recordingAdvanced(snapshot(QStringLiteral("Hello you"), 1), std::nullopt);
+    EXPECT_FALSE(sink->heldTranscriptTranslation());
+    Session s = stored(id);
+    EXPECT_EQ(s.translatedTranscript, QStringLiteral("Hallo du"));
+    EXPECT_EQ(s.translationSource, QStringLiteral("en"));
+    EXPECT_EQ(s.translationTarget, QStringLiteral("de"));
+    EXPECT_TRUE(s.translatedTranscriptRefined);
+
+    sink->transcriptTranslated(QStringLiteral("Hallo ihr"));
+    EXPECT_EQ(stored(id).translatedTranscript, QStringLiteral("Hallo du"))
+        << "held while recording";
+    sink->recordingEnded(snapshot(QStringLiteral("Hello you all"), 2), std::nullopt);
+    EXPECT_EQ(stored(id).translatedTranscript, QStringLiteral("Hallo ihr"));
+
+    // Out of recording state: written at once, and only when something differs.
+    sink->transcriptTranslated(QStringLiteral("Hallo ihr alle"));
+    EXPECT_EQ(stored(id).translatedTranscript, QStringLiteral("Hallo ihr alle"));
+    const int saves = store->saves;
+    sink->transcriptTranslated(QStringLiteral("Hallo ihr alle"));
+    EXPECT_EQ(store->saves, saves);
+}
+
+TEST_F(LiveSessionSinkTest, WithoutTranslationModelsOrAPendingSessionNoTranslationIsWritten) {
+    live.withModels = false;
+    const QUuid id = sink->recordingAdvanced(snapshot(QStringLiteral("T"), 1), std::nullopt);
+    const int saves = store->saves;
+    sink->transcriptTranslated(QStringLiteral("übersetzt"));
+    EXPECT_EQ(store->saves, saves);
+
+    sink->briefingTranslated(QStringLiteral("Kurz"));
+    EXPECT_EQ(stored(id).translatedBriefings.at(QStringLiteral("auto")), QStringLiteral("Kurz"));
+    EXPECT_FALSE(stored(id).translatedBriefingsRefined.at(QStringLiteral("auto")));
+
+    live.setPendingSessionID(std::nullopt);
+    const int before = store->saves;
+    sink->briefingTranslated(QStringLiteral("Lang"));
+    sink->briefingTranslated(QString());
+    EXPECT_EQ(store->saves, before);
+    EXPECT_FALSE(sink->storedSession());
+}
+
+TEST_F(LiveSessionSinkTest, ABriefingTranslationCarriesTheRefinedFlagOfTheLiveBriefingModel) {
+    const QUuid id = sink->recordingAdvanced(snapshot(QStringLiteral("T"), 1), std::nullopt);
+    live.insight.prime(TranslationLanguage(QStringLiteral("en")),
+                       TranslationLanguage(QStringLiteral("de")), QStringLiteral("Brief"),
+                       QStringLiteral("Kurz"), true);
+    sink->briefingTranslated(QStringLiteral("Kurz und gut"));
+    const Session s = stored(id);
+    EXPECT_EQ(s.translatedBriefings.at(QStringLiteral("auto")), QStringLiteral("Kurz und gut"));
+    EXPECT_TRUE(s.translatedBriefingsRefined.at(QStringLiteral("auto")));
+    EXPECT_EQ(sink->storedSession()->id(), id);
+}
+
+TEST_F(LiveSessionSinkTest, StartingAndResettingDropWhatIsHeld) {
+    sink->briefingCompleted(QStringLiteral("auto"), QStringLiteral("b"), std::nullopt);
+    sink->recordingStarted();
+    EXPECT_TRUE(sink->isRecording());
+    EXPECT_TRUE(sink->pendingBriefings().empty());
+
+    sink->briefingCompleted(QStringLiteral("auto"), QStringLiteral("b"), std::nullopt);
+    sink->transcriptTranslated(QStringLiteral("t"));
+    sink->reset();
+    EXPECT_TRUE(sink->isRecording()) << "reset leaves the recording state alone";
+    EXPECT_TRUE(sink->pendingBriefings().empty());
+    EXPECT_FALSE(sink->heldTranscriptTranslation());
+
+    sink->briefingCompleted(QStringLiteral("x"), QStringLiteral("y"), std::nullopt);
+    EXPECT_EQ(sink->drainPendingBriefings(), (TextMap{{QStringLiteral("x"), QStringLiteral("y")}}));
+    EXPECT_TRUE(sink->pendingBriefings().empty());
+}

@@ -1,0 +1,336 @@
+// The session flow over the real capture model, a real library on a real
+// object store and real recording files: Save, Discard, the restore of a
+// session left pending by an earlier run, and the adoption of recordings no
+// session names.
+#include "../capture/CaptureTestSupport.h"
+#include "../library/LibraryTestSupport.h"
+#include "FakeInferenceEngine.h"
+#include "KRUI/InsightViewModel.h"
+#include "SessionTestSupport.h"
+#include "session/SessionFlowModel.h"
+
+#include <KRAudioCapture/WAVFile.h>
+#include <QFile>
+#include <QtEndian>
+
+using namespace kr;
+using namespace kr::test;
+using namespace kr::ui;
+
+namespace {
+
+// A recording as the capture controller leaves it when the process dies: the
+// samples are on disk, the header's sizes are still 0.
+void writeUnfinishedRecording(const QString& path, int64_t frames) {
+    {
+        WAVWriter writer(path);
+        writer.write(std::vector<float>(size_t(frames), 0.1f));
+        writer.finalize();
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray zero(4, '\0');
+    f.seek(4);
+    f.write(zero);
+    f.seek(40);
+    f.write(zero);
+}
+
+quint32 declaredDataBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    f.seek(40);
+    const QByteArray b = f.read(4);
+    return b.size() == 4 ? qFromLittleEndian<quint32>(b.constData()) : 0;
+}
+
+class SessionFlow : public CaptureFixture {
+protected:
+    void SetUp() override {
+        CaptureFixture::SetUp();
+        QDir().mkpath(recordingsDir);
+        make();
+        engine = std::make_shared<FakeInferenceEngine>();
+        insight = std::make_unique<InsightViewModel>(engine, 40000);
+        openLibrary(false);
+    }
+    void TearDown() override {
+        if (insight)
+            run(insight->stop());
+        CaptureFixture::TearDown();
+    }
+
+    void openLibrary(bool fallback) {
+        sink.reset();
+        library.reset();
+        std::unique_ptr<SessionStoring> store;
+        if (fallback) {
+            store = std::make_unique<FileSessionStore>(dir.filePath("Sessions"), recordingsDir);
+        } else {
+            QDir().mkpath(dir.filePath("Store"));
+            SessionModelContainer container(dir.filePath("Store/KestrelRoom.store"), false);
+            store = std::make_unique<ObjectSessionStore>(
+                container, recordingsDir, QStringLiteral("local"), dir.filePath("Sessions"));
+        }
+        library = std::make_unique<LibraryViewModel>(
+            LibraryViewModel::StoreChoice{std::move(store), fallback, std::nullopt}, Date{1000});
+        sink = std::make_unique<LiveSessionSink>(*library, live);
+        live.sink = sink.get();
+    }
+    SessionFlowModel flow() { return SessionFlowModel(*library, *model, live, *insight); }
+
+    // A session stored by an earlier run and still pending.
+    QUuid storePending(const std::function<void(Session&)>& adjust = {}) {
+        Session s(newUuid(), Date{500}, LibraryViewModel::defaultTitle(Date{500}),
+                  QStringLiteral("Left behind"), QStringLiteral("take.wav"), 3, {0, 1.5},
+                  std::nullopt, true, {{QStringLiteral("auto"), QStringLiteral("## Summary\n\nS")}},
+                  std::nullopt, std::nullopt, std::nullopt, {}, false, {},
+                  QStringLiteral("meeting"), QStringLiteral("en"));
+        if (adjust)
+            adjust(s);
+        library->store().save(s);
+        library->reload();
+        return s.id();
+    }
+    QString recording(const QString& name) const { return QDir(recordingsDir).filePath(name); }
+    bool exists(const QString& name) const { return QFile::exists(recording(name)); }
+
+    std::shared_ptr<FakeInferenceEngine> engine;
+    std::unique_ptr<InsightViewModel> insight;
+    std::unique_ptr<LibraryViewModel> library;
+    TestLiveTranslation live;
+    std::unique_ptr<LiveSessionSink> sink;
+};
+
+} // namespace
+
+TEST_F(SessionFlow, SaveKeepsThePendingSessionSelectedAndEmptiesTheLivePane) {
+    const QUuid id = storePending();
+    SessionFlowModel f = flow();
+    ASSERT_TRUE(f.restorePendingSession());
+    ASSERT_TRUE(f.canSave());
+    f.save();
+
+    EXPECT_FALSE(f.hasPendingSession());
+    EXPECT_FALSE(library->session(id)->isPending);
+    EXPECT_EQ(library->selection(), id);
+    EXPECT_FALSE(live.pendingSessionID());
+    EXPECT_EQ(live.newRecordings, 1);
+    EXPECT_TRUE(sink->isRecording()) << "the sink is readied for the next recording";
+    EXPECT_TRUE(model->transcript().isEmpty());
+    EXPECT_FALSE(model->lastRecordingURL());
+    EXPECT_TRUE(insight->output().isEmpty());
+
+    // Nothing pending: both do nothing.
+    f.save();
+    f.discard(Date{2000});
+    EXPECT_EQ(live.newRecordings, 1);
+    EXPECT_FALSE(library->session(id)->deletedAt);
+}
+
+TEST_F(SessionFlow, ABriefingBeingDraftedBlocksSaveButNotDiscard) {
+    const QUuid id = storePending();
+    SessionFlowModel f = flow();
+    FakeInferenceEngine::Reply endless;
+    endless.endless = true;
+    engine->setResponder([endless](const FakeInferenceEngine::Request&) { return endless; });
+    auto draft = insight->generate(QStringLiteral("Some transcript to brief."), std::nullopt,
+                                   QStringLiteral("en"));
+    ASSERT_TRUE(processEventsUntil([&] { return insight->isGenerating(); }));
+
+    EXPECT_TRUE(f.hasPendingSession());
+    EXPECT_FALSE(f.canSave());
+    f.save();
+    EXPECT_TRUE(library->session(id)->isPending);
+
+    f.discard(Date{2000});
+    EXPECT_FALSE(f.hasPendingSession());
+    const Session s = *library->session(id);
+    EXPECT_FALSE(s.isPending);
+    EXPECT_EQ(s.deletedAt, Date{2000});
+    EXPECT_EQ(library->deletedSessions().front().id(), id);
+    run(std::move(draft));
+    EXPECT_FALSE(insight->isGenerating());
+}
+
+TEST_F(SessionFlow, RestorePutsTheLeftSessionBackOnShowWithItsRecordingRepaired) {
+    writeUnfinishedRecording(recording("take.wav"), 48000);
+    ASSERT_EQ(declaredDataBytes(recording("take.wav")), 0u);
+    const QUuid id = storePending([](Session& s) {
+        s.translationSource = QStringLiteral("en");
+        s.translationTarget = QStringLiteral("fr");
+        s.translatedTranscript = QStringLiteral("Laissé derrière");
+        s.translatedTranscriptRefined = true;
+        s.translatedBriefings = {{QStringLiteral("auto"), QStringLiteral("## Résumé\n\nS")}};
+        s.translatedBriefingsRefined = {{QStringLiteral("auto"), true}};
+    });
+
+    SessionFlowModel f = flow();
+    ASSERT_TRUE(f.restorePendingSession());
+    EXPECT_EQ(declaredDataBytes(recording("take.wav")), 96000u) << "the header was repaired";
+    EXPECT_EQ(model->transcript(), QStringLiteral("Left behind"));
+    EXPECT_EQ(model->paragraphStarts(), (std::vector<double>{0, 1.5}));
+    EXPECT_EQ(model->lastRecordingURL(), recording("take.wav"));
+    EXPECT_EQ(model->startedAt(), Date{500});
+    EXPECT_EQ(model->lastDuration(), 3);
+    EXPECT_EQ(model->detectedLanguage(), QStringLiteral("en"));
+    EXPECT_EQ(live.pendingSessionID(), id);
+    EXPECT_TRUE(live.sourceWasGrouped);
+    EXPECT_EQ(insight->output(), QStringLiteral("## Summary\n\nS"));
+    EXPECT_EQ(insight->detectedType(), RecordingType::meeting);
+    EXPECT_EQ(live.transcript.target().identifier(), QStringLiteral("fr"));
+    EXPECT_EQ(live.transcript.translatedText(), QStringLiteral("Laissé derrière"));
+    EXPECT_TRUE(live.transcript.isRefined());
+    EXPECT_EQ(live.insight.translatedText(), QStringLiteral("## Résumé\n\nS"));
+    EXPECT_TRUE(live.didPrimeLanguages);
+    EXPECT_TRUE(library->session(id)->isPending) << "still waits for Save or Discard";
+
+    EXPECT_FALSE(f.restorePendingSession()) << "already on show";
+}
+
+TEST_F(SessionFlow, RestoreTakesLanguageTypeBriefingAndTranslationsAsTheSessionHasThem) {
+    struct Case {
+        const char* name;
+        std::function<void(Session&)> adjust;
+        std::optional<QString> language;
+        QString briefing;
+        std::optional<RecordingType> type;
+        bool primed;
+    } cases[] = {
+        {"spoken language",
+         {},
+         QStringLiteral("en"),
+         QStringLiteral("## Summary\n\nS"),
+         RecordingType::meeting,
+         false},
+        {"translation source stands in",
+         [](Session& s) {
+             s.spokenLanguage.reset();
+             s.translationSource = QStringLiteral("de");
+         },
+         QStringLiteral("de"), QStringLiteral("## Summary\n\nS"), RecordingType::meeting, false},
+        {"empty translation source",
+         [](Session& s) {
+             s.spokenLanguage.reset();
+             s.translationSource = QString();
+             s.translationTarget = QStringLiteral("ja");
+         },
+         std::nullopt, QStringLiteral("## Summary\n\nS"), RecordingType::meeting, true},
+        {"unknown type", [](Session& s) { s.detectedType = QStringLiteral("podcast"); },
+         QStringLiteral("en"), QStringLiteral("## Summary\n\nS"), std::nullopt, false},
+        {"empty briefing", [](Session& s) { s.briefings[QStringLiteral("auto")] = QString(); },
+         QStringLiteral("en"), QString(), std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openLibrary(false);
+        for (const auto& row : library->sessions())
+            library->store().deleteSession(row.id());
+        library->reload();
+        model->clearFinishedSession();
+        insight->reset();
+        live.startNewRecording();
+        storePending(c.adjust);
+
+        ASSERT_TRUE(flow().restorePendingSession());
+        EXPECT_EQ(model->detectedLanguage(), c.language);
+        EXPECT_EQ(insight->output(), c.briefing);
+        EXPECT_EQ(insight->detectedType(), c.type);
+        EXPECT_EQ(live.didPrimeLanguages, c.primed);
+        if (c.primed) {
+            EXPECT_TRUE(live.transcript.source().isAuto());
+            EXPECT_EQ(live.transcript.target().identifier(), QStringLiteral("ja"));
+        }
+    }
+}
+
+TEST_F(SessionFlow, RestoreWithoutARecordingFileOrWhileRecordingLeavesTheRecorderAlone) {
+    storePending([](Session& s) { s.audioFileName.reset(); });
+    ASSERT_TRUE(flow().restorePendingSession());
+    EXPECT_EQ(model->lastRecordingURL(), std::nullopt);
+    EXPECT_EQ(model->transcript(), QStringLiteral("Left behind"));
+
+    model->clearFinishedSession();
+    live.startNewRecording();
+    startLive();
+    ASSERT_TRUE(flow().restorePendingSession());
+    EXPECT_TRUE(model->transcript().isEmpty()) << "a running recording keeps its pane";
+    EXPECT_TRUE(live.pendingSessionID());
+    EXPECT_FALSE(insight->output().isEmpty());
+    stopAndWait();
+}
+
+TEST_F(SessionFlow, RestoreFindsNothingWithoutAPendingSession) {
+    EXPECT_FALSE(flow().restorePendingSession());
+    EXPECT_FALSE(live.pendingSessionID());
+}
+
+TEST_F(SessionFlow, AdoptionKeepsEveryRecordingItCannotProveEmpty) {
+    const Date now{5000};
+    // Named by a session in Recently Deleted.
+    const QUuid named = library->add(QString(), recording("named.wav"), Date{10}, 1, {}, {},
+                                     std::nullopt, std::nullopt, false);
+    library->deleteSession(named);
+    ASSERT_TRUE(writeWav(recording("named.wav")));
+    ASSERT_TRUE(writeWav(recording("LOUD.WAV"), 1.0));
+    writeUnfinishedRecording(recording("unfinished.wav"), 8000);
+    ASSERT_TRUE(writeWav(recording(".hidden.wav")));
+    ASSERT_TRUE(writeWav(recording("notes.txt")));
+    ASSERT_TRUE(writeAll(recording("empty.wav"), QByteArray()));
+    writeUnfinishedRecording(recording("no-frames.wav"), 0);
+    ASSERT_TRUE(writeAll(recording("garbage.wav"), QByteArray("not a recording at all")));
+    QDir().mkpath(recording("sub"));
+    ASSERT_TRUE(writeWav(recording("sub/nested.wav")));
+
+    const SessionFlowModel::Adoption adoption = flow().adoptOrphanedRecordings(now);
+    EXPECT_EQ(adoption.adopted, 2);
+    EXPECT_FALSE(adoption.skipped);
+    QStringList deleted = adoption.deleted;
+    deleted.sort();
+    EXPECT_EQ(deleted, (QStringList{"empty.wav", "no-frames.wav"}));
+    EXPECT_EQ(adoption.unreadable, QStringList{"garbage.wav"});
+
+    EXPECT_FALSE(exists("empty.wav"));
+    EXPECT_FALSE(exists("no-frames.wav"));
+    for (const char* kept :
+         {"garbage.wav", "named.wav", ".hidden.wav", "notes.txt", "LOUD.WAV", "unfinished.wav"})
+        EXPECT_TRUE(exists(kept)) << kept;
+    EXPECT_TRUE(QFile::exists(recording("sub/nested.wav")));
+
+    std::map<QString, SessionSummary> adopted;
+    for (const SessionSummary& row : library->sessions()) {
+        if (row.id() != named)
+            adopted.emplace(*row.audioFileName, row);
+    }
+    ASSERT_EQ(adopted.size(), 2u);
+    const SessionSummary& loud = adopted.at("LOUD.WAV");
+    EXPECT_DOUBLE_EQ(loud.duration, 1.0) << "16,000 frames at 16,000 Hz";
+    EXPECT_EQ(loud.deletedAt, now) << "adopted into Recently Deleted";
+    EXPECT_FALSE(loud.isPending);
+    const QDateTime born = QFileInfo(recording("LOUD.WAV")).birthTime();
+    EXPECT_EQ(loud.date(), born.isValid() ? Date::fromQDateTime(born) : now);
+    EXPECT_DOUBLE_EQ(adopted.at("unfinished.wav").duration, 0.5);
+    EXPECT_EQ(declaredDataBytes(recording("unfinished.wav")), 16000u);
+
+    EXPECT_EQ(flow().adoptOrphanedRecordings(now).adopted, 0) << "now named by their sessions";
+}
+
+TEST_F(SessionFlow, AdoptionDoesNothingWhileTheLibraryRunsOnItsStandInStore) {
+    openLibrary(true);
+    ASSERT_TRUE(writeWav(recording("take.wav"), 1.0));
+    ASSERT_TRUE(writeAll(recording("empty.wav"), QByteArray()));
+    const SessionFlowModel::Adoption adoption = flow().adoptOrphanedRecordings(Date{5000});
+    EXPECT_TRUE(adoption.skipped);
+    EXPECT_EQ(adoption.adopted, 0);
+    EXPECT_TRUE(library->sessions().empty());
+    EXPECT_TRUE(exists("take.wav"));
+    EXPECT_TRUE(exists("empty.wav"));
+}
+
+TEST_F(SessionFlow, AdoptionOfAMissingFolderFindsNothing) {
+    QDir(recordingsDir).removeRecursively();
+    const SessionFlowModel::Adoption adoption = flow().adoptOrphanedRecordings(Date{5000});
+    EXPECT_EQ(adoption.adopted, 0);
+    EXPECT_FALSE(adoption.skipped);
+}
