@@ -62,6 +62,14 @@ std::optional<SidebarItem> MainWindow::selection() const {
     return nav_.selection();
 }
 
+QToolBar* MainWindow::liveToolbar() const {
+    return liveToolbar_;
+}
+
+ConsentView* MainWindow::consentView() const {
+    return consent_view_;
+}
+
 QWidget* MainWindow::currentPane() const {
     return stack_->currentWidget();
 }

@@ -50,12 +50,12 @@ public:
     QWidget* currentPane() const;
     SidebarItem currentItem() const { return shownItem(selection()); }
     void setLiveToolbar(QToolBar* toolbar);
-    QToolBar* liveToolbar() const { return liveToolbar_; }
+    QToolBar* liveToolbar() const;
 
     // The orange mark on Settings: the selected source's permission is
     // missing.
     void setPermissionNeedsAttention(bool needs);
-    ConsentView* consentView() const { return consent_view_; }
+    ConsentView* consentView() const;
 
     // A placeholder pane: the destination's title and nothing more.
     static QWidget* placeholder(SidebarItem item, QWidget* parent);
