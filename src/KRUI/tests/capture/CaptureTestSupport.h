@@ -36,6 +36,8 @@ struct CaptureViewModelTestAccess {
     bool isStarting() const { return m.isStarting_; }
     bool runIsGated() const { return m.runIsGated_; }
     bool consumerRunning() const { return m.chunkTask_.isValid() && !m.chunkTask_.isFinished(); }
+    // Samples the controller has handed on, each after its write to the file.
+    int64_t capturedSamples() const { return m.capturedCount_ ? m.capturedCount_->load() : 0; }
     QCoro::Task<void> applyUpdate(transcription::TranscriptUpdate u) {
         return m.applyUpdate(std::move(u));
     }

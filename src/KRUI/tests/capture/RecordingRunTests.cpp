@@ -443,8 +443,12 @@ TEST_F(RecordingRun, AFullDiskIsSaidAtOnceAndTheRecordingGoesOn) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cap), 0);
     for (int i = 0; i < 3; ++i)
         deliver(tone(1));
-    const bool said = processEventsUntil(
-        [&] { return model->lastError() == CaptureViewModel::recordingWriteFailedMessage(); });
+    // The cap holds until every second has been written (or failed to be),
+    // not only until the first failure is said.
+    const bool said = processEventsUntil([&] {
+        return model->lastError() == CaptureViewModel::recordingWriteFailedMessage() &&
+               Access{*model}.capturedSamples() == 48000;
+    });
     setrlimit(RLIMIT_FSIZE, &old);
     ASSERT_TRUE(said);
     EXPECT_EQ(model->state(), CaptureState::running) << "transcription goes on";
