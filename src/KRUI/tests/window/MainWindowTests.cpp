@@ -152,9 +152,13 @@ TEST_F(MainWindowTest, EveryShowReadsThePermissionsAgainAndAsksForConsentUntilGi
     auto window = makeWindow();
     int shown = 0;
     QObject::connect(window.get(), &MainWindow::shown, [&] { ++shown; });
+    // Counted at the show itself; the application becoming active may read
+    // them once more.
+    int atShow = -1;
+    QObject::connect(window.get(), &MainWindow::shown, [&] { atShow = rechecks; });
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_EQ(rechecks, 1);
+    EXPECT_EQ(atShow, 1);
     EXPECT_EQ(shown, 1);
     ConsentView* dialog = window->consentView();
     ASSERT_NE(dialog, nullptr);
@@ -164,9 +168,10 @@ TEST_F(MainWindowTest, EveryShowReadsThePermissionsAgainAndAsksForConsentUntilGi
 
     // Closed and shown again without an answer: asked again, once.
     dialog->setQuitHook([] {});
+    const int before = rechecks;
     window->hide();
     window->show();
-    EXPECT_EQ(rechecks, 2);
+    EXPECT_EQ(atShow, before + 1);
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(window->consentView(), dialog);
 
