@@ -183,6 +183,11 @@ def main():
     p.add_argument("--vocab", type=int, default=320)
     p.add_argument("--rope-theta", type=float, default=1000000.0)
     p.add_argument("--max-positions", type=int, default=4096)
+    p.add_argument("--letters", type=float, default=0.0,
+                   help="untied head only: scale of the rows of lower-case letters, the "
+                        "word-start mark and the merges, every other row zero, so that sampled "
+                        "text is mostly words that read back as the tokens drawn "
+                        "(0: a plain random head)")
     args = p.parse_args()
 
     os.makedirs(args.out, exist_ok=True)
@@ -223,7 +228,16 @@ def main():
         linear(pre + "mlp.up_proj", args.intermediate, args.hidden)
         linear(pre + "mlp.down_proj", args.hidden, args.intermediate)
     norm("model.norm.weight", args.hidden)
-    if not args.tied:
+    if not args.tied and args.letters > 0:
+        # Drawn from the generator exactly as the plain head is, then masked.
+        w = rng.standard_normal((args.vocab, args.hidden)).astype(np.float32) / np.sqrt(args.hidden)
+        alphabet = bytes_to_unicode()
+        keep = [i for i, ch in enumerate(alphabet) if ch in "abcdefghijklmnopqrstuvwxyzĠ"]
+        keep += list(range(len(alphabet), len(alphabet) + len(MERGES)))
+        mask = np.zeros(args.vocab, dtype=np.float32)
+        mask[keep] = args.letters
+        store_matrix(tensors, "lm_head", w * mask[:, None], args.bits, args.group_size, args.dtype)
+    elif not args.tied:
         linear("lm_head", args.vocab, args.hidden)
 
     names = list(tensors)

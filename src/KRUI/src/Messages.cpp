@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTranslator>
+#include <algorithm>
 #include <vector>
 
 namespace kr::ui {
@@ -16,9 +17,10 @@ constexpr const char* context = "KestrelRoom";
 // Each area of the interface keeps its own table per language
 // (":/translations/kestrelroom[_<area>]_<code>.qm"), so that one language is the
 // union of every table whose name ends in its code.
+//
+// English needs no table for its plain texts (they are the keys), but it has one
+// for the plural forms of counted texts ("1 day", "2 days").
 MessageTable::MessageTable(const QString& languageCode) {
-    if (languageCode == u"en")
-        return;
     const QString suffix = QLatin1Char('_') + languageCode + QStringLiteral(".qm");
     const QDir folder(QStringLiteral(":/translations"));
     for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
@@ -50,8 +52,30 @@ QString MessageTable::lookup(const QString& key) const {
     return key;
 }
 
+QString MessageTable::lookup(const QString& key, long long count) const {
+    if (!loaded_)
+        return key;
+    const QByteArray source = key.toUtf8();
+    // Plural rules only need the number's size class; anything beyond int
+    // behaves as a large number does.
+    const int n = static_cast<int>(std::clamp<long long>(count, 0, 1'000'000'000));
+    for (const auto& translator : translators_) {
+        QString text = translator->translate(context, source.constData(), nullptr, n);
+        // A text without plural forms is only found when asked without a count.
+        if (text.isEmpty())
+            text = translator->translate(context, source.constData());
+        if (!text.isEmpty())
+            return text;
+    }
+    return key;
+}
+
 QString message(const QString& key) {
     return MessageTable::forInterface().lookup(key);
+}
+
+QString message(const QString& key, long long count) {
+    return MessageTable::forInterface().lookup(key, count);
 }
 
 // Fills a message's "%@" (text) and "%lld" (whole number) placeholders in order,

@@ -22,6 +22,10 @@ public:
     static const MessageTable& forInterface();
 
     QString lookup(const QString& key) const;
+    // A counted message ("%lld days"): the table's form of the key for the
+    // number, chosen by the plural rules of the table's language; the key itself
+    // when no table words it. Its "%lld" is left for formatted().
+    QString lookup(const QString& key, long long count) const;
     bool isLoaded() const { return loaded_; }
 
 private:
@@ -31,6 +35,9 @@ private:
 
 // A message in the interface language.
 QString message(const QString& key);
+// A counted message in the interface language, in the form for the number,
+// with its "%lld" still to be filled.
+QString message(const QString& key, long long count);
 
 // Fills a message's "%@" (text) and "%lld" (whole number) placeholders in order,
 // or by position where a translation writes "%2$@"; "%%" is a percent sign.

@@ -154,10 +154,19 @@ void LibraryViewModel::confirmPurge() {
         return;
     const PurgeRequest request = *purgeRequest_;
     setPurgeRequest(std::nullopt);
-    if (request.isEverything())
+    if (request.isEverything()) {
         purgeAllDeleted();
-    else
-        purge(request.ids());
+        return;
+    }
+    // The request names the sessions that were in the bin when it was made;
+    // one restored since (from the menu while the alert was open) is not
+    // destroyed with the others.
+    QSet<QUuid> ids;
+    for (const auto& r : sessions_) {
+        if (r.deletedAt && request.ids().contains(r.id()))
+            ids.insert(r.id());
+    }
+    purge(ids);
 }
 
 void LibraryViewModel::purge(const QSet<QUuid>& requested) {
@@ -216,7 +225,12 @@ int LibraryViewModel::daysUntilPurge(const SessionSummary& row, Date now) {
         return 0;
     const double elapsed = now.secondsSinceReference - row.deletedAt->secondsSinceReference;
     const double days = std::ceil((retention - elapsed) / 86'400.0);
-    return days > 0 ? static_cast<int>(days) : 0;
+    // A deletion date in the future (the clock was set back) never promises
+    // more than the retention.
+    constexpr double most = retention / 86'400.0;
+    if (!(days > 0))
+        return 0;
+    return static_cast<int>(std::min(days, most));
 }
 
 } // namespace kr::ui

@@ -192,6 +192,19 @@ TEST_F(LibraryDeletionTest, PurgeRequestsNameOnlyDeletedSessionsAndAreClearedBef
     model->confirmPurge(); // nothing waits
 }
 
+TEST_F(LibraryDeletionTest, ASessionRestoredWhileThePurgeAwaitsConfirmationIsKept) {
+    model->deleteSessions({a, b});
+    model->requestPurge({a, b});
+    // Restored from the menu while the alert is open.
+    model->restore({a});
+    model->confirmPurge();
+    EXPECT_TRUE(model->session(a));
+    EXPECT_FALSE(storedDeletedAt(a));
+    EXPECT_TRUE(hasRecording("a"));
+    EXPECT_FALSE(model->session(b));
+    EXPECT_FALSE(hasRecording("b"));
+}
+
 TEST_F(LibraryDeletionTest, RecentlyDeletedListsNewestDeletionFirstAndRestoresItsSelection) {
     model->deleteSessions({a, c});
     now = Date{2000};
@@ -245,7 +258,14 @@ TEST(LibraryExpiry, DaysUntilPurge) {
         double deletedAgo;
         int days;
     } cases[] = {
-        {0, 30}, {1, 30}, {29 * day + 1, 1}, {30 * day, 0}, {45 * day, 0}, {-day, 31},
+        {0, 30},
+        {1, 30},
+        {29 * day + 1, 1},
+        {30 * day, 0},
+        {45 * day, 0},
+        // Deleted "in the future" (the clock was set back): never more than 30.
+        {-day, 30},
+        {-400 * day, 30},
     };
     const Date now{50 * day};
     for (const auto& k : cases) {

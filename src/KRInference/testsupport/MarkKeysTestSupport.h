@@ -5,16 +5,18 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
-#include <sodium.h>
+#include <random>
 #include <string>
 
 namespace kr::test {
 
+// A throw-away key: the system's random source, no cryptographic library needed
+// by the tests that include this.
 inline Ed25519Seed randomSeed() {
-    if (sodium_init() < 0)
-        std::abort();
+    std::random_device random;
     Ed25519Seed seed{};
-    randombytes_buf(seed.data(), seed.size());
+    for (auto& byte : seed)
+        byte = static_cast<unsigned char>(random() & 0xFF);
     return seed;
 }
 

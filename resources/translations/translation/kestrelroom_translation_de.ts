@@ -1,0 +1,143 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>KestrelRoom</name>
+    <message>
+        <source>Original</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>Translation</source>
+        <translation>Übersetzung</translation>
+    </message>
+    <message>
+        <source>Refined</source>
+        <translation>Verfeinert</translation>
+    </message>
+    <message>
+        <source>Draft</source>
+        <translation>Entwurf</translation>
+    </message>
+    <message>
+        <source>Translated by the on-device language model</source>
+        <translation>Vom Sprachmodell auf diesem Gerät übersetzt</translation>
+    </message>
+    <message>
+        <source>Translated on this computer; refine for a more accurate translation</source>
+        <translation>Auf diesem Computer übersetzt; verfeinere die Übersetzung für mehr Genauigkeit</translation>
+    </message>
+    <message>
+        <source>Refine</source>
+        <translation>Verfeinern</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stoppen</translation>
+    </message>
+    <message>
+        <source>Stop refining and keep the translation currently shown</source>
+        <translation>Verfeinern beenden und die angezeigte Übersetzung behalten</translation>
+    </message>
+    <message>
+        <source>Refining…</source>
+        <translation>Wird verfeinert…</translation>
+    </message>
+    <message>
+        <source>%lld of %lld paragraphs refined</source>
+        <translation>%lld von %lld Absätzen verfeinert</translation>
+    </message>
+    <message>
+        <source>%lld of %lld lines refined</source>
+        <translation>%lld von %lld Zeilen verfeinert</translation>
+    </message>
+    <message>
+        <source>Translating…</source>
+        <translation>Wird übersetzt…</translation>
+    </message>
+    <message>
+        <source>The language heard in the recording</source>
+        <translation>Die in der Aufnahme gehörte Sprache</translation>
+    </message>
+    <message>
+        <source>Translation Languages</source>
+        <translation>Übersetzungssprachen</translation>
+    </message>
+    <message>
+        <source>Translation runs entirely on your device. Download a language pair to use it.</source>
+        <translation>Die Übersetzung läuft vollständig auf deinem Gerät. Lade ein Sprachpaar, um es zu verwenden.</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Von</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>Nach</translation>
+    </message>
+    <message>
+        <source>Preparing…</source>
+        <translation>Wird vorbereitet…</translation>
+    </message>
+    <message>
+        <source>Downloading…</source>
+        <translation>Wird geladen…</translation>
+    </message>
+    <message>
+        <source>Downloaded</source>
+        <translation>Geladen</translation>
+    </message>
+    <message>
+        <source>Download Language Pair</source>
+        <translation>Sprachpaar laden</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>%@ is downloaded.</source>
+        <translation>%@ ist geladen.</translation>
+    </message>
+    <message>
+        <source>%@ isn&apos;t downloaded yet.</source>
+        <translation>%@ ist noch nicht geladen.</translation>
+    </message>
+    <message>
+        <source>%@ was installed, and this changes to Downloaded in a moment.</source>
+        <translation>%@ wurde installiert; die Anzeige wechselt gleich zu „Geladen“.</translation>
+    </message>
+    <message>
+        <source>The system is installing %@, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>Das System installiert %@; die Anzeige wechselt zu „Geladen“, sobald es fertig ist.</translation>
+    </message>
+    <message>
+        <source>%@ is already being installed, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>%@ wird bereits installiert; die Anzeige wechselt zu „Geladen“, sobald es fertig ist.</translation>
+    </message>
+    <message>
+        <source>%@ isn&apos;t downloaded yet: the installation was cancelled.</source>
+        <translation>%@ ist noch nicht geladen: Die Installation wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t download %@. %@</source>
+        <translation>%@ konnte nicht geladen werden. %@</translation>
+    </message>
+    <message>
+        <source>No software installer is available to add %@. To add it, run “%@” in a terminal.</source>
+        <translation>Kein Software-Installer kann %@ hinzufügen. Führe dazu „%@“ in einem Terminal aus.</translation>
+    </message>
+    <message>
+        <source>Choose two different languages.</source>
+        <translation>Wähle zwei verschiedene Sprachen.</translation>
+    </message>
+    <message>
+        <source>This computer can&apos;t translate %@ to %@.</source>
+        <translation>Dieser Computer kann nicht von %@ nach %@ übersetzen.</translation>
+    </message>
+    <message>
+        <source>No package adds this language pair.</source>
+        <translation>Kein Paket fügt dieses Sprachpaar hinzu.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,486 @@
+#include "export/TranscriptExport.h"
+
+#include "KRCore/TextServices.h"
+#include "KRPersistence/Session.h"
+#include "KRUI/InterfaceLanguage.h"
+#include "KRUI/Messages.h"
+#include "text/TranscriptParagraphs.h"
+
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+namespace kr::ui {
+
+namespace {
+
+bool isBlank(const QString& s) {
+    return text::trimmed(s).isEmpty();
+}
+
+bool isPresentAndNotBlank(const std::optional<QString>& s) {
+    return s && !isBlank(*s);
+}
+
+icu::UnicodeString toIcu(const QString& s) {
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()),
+                              static_cast<int32_t>(s.size()));
+}
+
+QString fromIcu(const icu::UnicodeString& s) {
+    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
+}
+
+icu::Locale icuLocale(const QString& identifier) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = icu::Locale::forLanguageTag(identifier.toStdString(), status);
+    return U_SUCCESS(status) ? locale : icu::Locale::getRoot();
+}
+
+// One long-date, short-time formatter per locale and time zone, made on first
+// use and kept for the life of the process.
+QString formattedDate(Date date, const QString& localeIdentifier, const QString& timeZone) {
+    static std::mutex mutex;
+    static std::map<std::pair<QString, QString>, std::unique_ptr<icu::DateFormat>> formatters;
+    const std::lock_guard lock(mutex);
+    auto& slot = formatters[{localeIdentifier, timeZone}];
+    if (!slot) {
+        slot.reset(icu::DateFormat::createDateTimeInstance(
+            icu::DateFormat::kLong, icu::DateFormat::kShort, icuLocale(localeIdentifier)));
+        if (!slot)
+            return {};
+        if (!timeZone.isEmpty())
+            slot->adoptTimeZone(icu::TimeZone::createTimeZone(toIcu(timeZone)));
+    }
+    icu::UnicodeString out;
+    slot->format(date.unixSeconds() * 1000.0, out);
+    return fromIcu(out);
+}
+
+QString upperCased(const QString& s, const QString& localeIdentifier) {
+    icu::UnicodeString u = toIcu(s);
+    u.toUpper(icuLocale(localeIdentifier));
+    return fromIcu(u);
+}
+
+bool isLineBreak(char16_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isControl(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+bool isSpace(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedSpaces(const QString& s) {
+    return text::trimmedWhere(s, isSpace);
+}
+
+// The number of "#" that open a line and are followed by a space; 0 otherwise.
+qsizetype headingMarks(const QString& line) {
+    qsizetype n = 0;
+    while (n < line.size() && line[n] == u'#')
+        ++n;
+    return n < line.size() && line[n] == u' ' ? n : 0;
+}
+
+// The stem cut to at most `limit` bytes of UTF-8, at a character boundary.
+QString cutToBytes(const QString& stem, qsizetype limit) {
+    if (stem.toUtf8().size() <= limit)
+        return stem;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, stem);
+    qsizetype kept = 0;
+    qsizetype bytes = 0;
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+        bytes += QStringView(stem).mid(kept, at - kept).toUtf8().size();
+        if (bytes > limit)
+            break;
+        kept = at;
+    }
+    return stem.left(kept);
+}
+
+} // namespace
+
+const std::array<TranscriptExport::Format, 3>& TranscriptExport::allFormats() {
+    static const std::array<Format, 3> all = {Format::markdown, Format::plainText, Format::pdf};
+    return all;
+}
+
+QString TranscriptExport::rawValue(Format format) {
+    switch (format) {
+    case Format::markdown:
+        return QStringLiteral("markdown");
+    case Format::plainText:
+        return QStringLiteral("plainText");
+    case Format::pdf:
+        break;
+    }
+    return QStringLiteral("pdf");
+}
+
+std::optional<TranscriptExport::Format> TranscriptExport::format(QStringView raw) {
+    for (Format f : allFormats())
+        if (raw == rawValue(f))
+            return f;
+    return std::nullopt;
+}
+
+QString TranscriptExport::fileExtension(Format format) {
+    switch (format) {
+    case Format::markdown:
+        return QStringLiteral("md");
+    case Format::plainText:
+        return QStringLiteral("txt");
+    case Format::pdf:
+        break;
+    }
+    return QStringLiteral("pdf");
+}
+
+QString TranscriptExport::menuTitle(Format format) {
+    switch (format) {
+    case Format::markdown:
+        return message(QStringLiteral("Markdown…"));
+    case Format::plainText:
+        return message(QStringLiteral("Plain Text…"));
+    case Format::pdf:
+        break;
+    }
+    return message(QStringLiteral("PDF…"));
+}
+
+const TranscriptExport::Language& TranscriptExport::Language::interface() {
+    static const Language language{ContentWords::in(InterfaceLanguage::code()),
+                                   InterfaceLanguage::locale().identifier, QString(),
+                                   message(QStringLiteral("Kestrel Room Session"))};
+    return language;
+}
+
+TranscriptExport::Document TranscriptExport::document(const Session& session) {
+    Document d;
+    d.title = session.title;
+    d.date = session.date();
+    d.duration = session.duration;
+    d.transcript = session.transcript;
+    d.paragraphStarts = session.paragraphStarts;
+    const QString automatic = QStringLiteral("auto");
+    if (const auto found = session.briefings.find(automatic); found != session.briefings.end())
+        d.briefing = found->second;
+    d.translatedTranscript = session.translatedTranscript;
+    if (const auto found = session.translatedBriefings.find(automatic);
+        found != session.translatedBriefings.end())
+        d.translatedBriefing = found->second;
+    d.targetLanguage = session.translationTarget;
+    return d;
+}
+
+bool TranscriptExport::canExportTranslation(const Session& session) {
+    return session.translatedTranscript && !session.translatedTranscript->isEmpty();
+}
+
+QString TranscriptExport::durationLabel(double seconds) {
+    const double rounded = std::isfinite(seconds) ? std::round(seconds) : 0.0;
+    // Beyond any real recording; keeps the conversion to an integer defined.
+    const long long total = rounded > 0 ? static_cast<long long>(std::min(rounded, 1e15)) : 0;
+    const QChar zero = u'0';
+    if (total < 3600)
+        return QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, zero);
+    return QStringLiteral("%1:%2:%3")
+        .arg(total / 3600)
+        .arg(total / 60 % 60, 2, 10, zero)
+        .arg(total % 60, 2, 10, zero);
+}
+
+QString TranscriptExport::dateLine(const Document& document, const Language& language) {
+    return formattedDate(document.date, language.localeIdentifier, language.timeZone) +
+           QStringLiteral(" \u00B7 ") + durationLabel(document.duration);
+}
+
+bool TranscriptExport::carriesBriefing(const Document& document, const Options& options) {
+    return options.includeBriefing && isPresentAndNotBlank(document.briefing);
+}
+
+std::optional<PDFMark::Content> TranscriptExport::mark(const Document& document,
+                                                       const Options& options) {
+    if (!carriesBriefing(document, options))
+        return std::nullopt;
+    if (!options.includeTranscript || isBlank(document.transcript))
+        return PDFMark::Content::briefing;
+    return PDFMark::Content::briefingWithTranscript;
+}
+
+QString TranscriptExport::demotingHeadings(const QString& text) {
+    QStringList lines = text.split(u'\n');
+    bool inFence = false;
+    for (QString& line : lines) {
+        const QString trimmed = trimmedSpaces(line);
+        if (trimmed.startsWith(QStringLiteral("```")) ||
+            trimmed.startsWith(QStringLiteral("~~~"))) {
+            inFence = !inFence;
+            continue;
+        }
+        if (inFence)
+            continue;
+        const qsizetype marks = headingMarks(line);
+        if (marks >= 1 && marks <= 5)
+            line.prepend(u'#');
+    }
+    return lines.join(u'\n');
+}
+
+QStringList TranscriptExport::blocks(const QString& text) {
+    QStringList out;
+    for (const QString& piece : text.split(TranscriptParagraphs::separator())) {
+        QString trimmed = text::trimmed(piece);
+        if (!trimmed.isEmpty())
+            out.append(std::move(trimmed));
+    }
+    return out;
+}
+
+namespace {
+
+std::vector<TranscriptExport::Pair> byPosition(const QStringList& originals,
+                                               const QStringList& translations) {
+    const qsizetype n = std::max(originals.size(), translations.size());
+    std::vector<TranscriptExport::Pair> pairs;
+    pairs.reserve(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        pairs.push_back({i < originals.size() ? originals[i] : QString(),
+                         i < translations.size() ? translations[i] : QString()});
+    return pairs;
+}
+
+} // namespace
+
+std::vector<TranscriptExport::Pair> TranscriptExport::pairedBlocks(const QString& original,
+                                                                   const QString& translation) {
+    return byPosition(blocks(original), blocks(translation));
+}
+
+namespace {
+
+// The pairs of a transcript whose paragraphs are already cut: the formatted
+// transcript is those paragraphs joined, so the original is read only once.
+std::vector<TranscriptExport::Pair> pairedWith(const QStringList& originals,
+                                               const QString& original, const QString& translation,
+                                               bool wasGrouped) {
+    const QString formatted =
+        originals.isEmpty() ? original : originals.join(TranscriptParagraphs::separator());
+    const QString faced = TranscriptParagraphs::facing(formatted, translation);
+    return byPosition(originals, TranscriptParagraphs::paragraphs(faced, wasGrouped));
+}
+
+} // namespace
+
+std::vector<TranscriptExport::Pair> TranscriptExport::pairedParagraphs(const QString& original,
+                                                                       const QString& translation,
+                                                                       bool wasGrouped) {
+    return pairedWith(TranscriptParagraphs::paragraphs(original, wasGrouped), original, translation,
+                      wasGrouped);
+}
+
+QString TranscriptExport::tableCell(const QString& text) {
+    // One pass: CR LF, CR and LF each become one "<br>", "|" becomes "\|".
+    const auto special = [](QChar c) { return c == u'|' || c == u'\r' || c == u'\n'; };
+    if (std::none_of(text.begin(), text.end(), special))
+        return text;
+    QString cell;
+    cell.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'|') {
+            cell += QStringLiteral("\\|");
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            cell += QStringLiteral("<br>");
+        } else {
+            cell += c;
+        }
+    }
+    return cell;
+}
+
+QStringList TranscriptExport::bilingualTable(const std::vector<Pair>& pairs,
+                                             const std::optional<QString>& targetLanguage,
+                                             const ContentWords& words) {
+    const QString translationHeader =
+        targetLanguage ? words.translation + QStringLiteral(" (") + *targetLanguage + u')'
+                       : words.translation;
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(pairs.size()) + 2);
+    lines.append(QStringLiteral("| ") + words.original + QStringLiteral(" | ") + translationHeader +
+                 QStringLiteral(" |"));
+    lines.append(QStringLiteral("| --- | --- |"));
+    for (const Pair& pair : pairs)
+        lines.append(QStringLiteral("| ") + tableCell(pair.original) + QStringLiteral(" | ") +
+                     tableCell(pair.translation) + QStringLiteral(" |"));
+    return lines;
+}
+
+QStringList TranscriptExport::section(const QString& heading, const std::vector<Pair>& pairs,
+                                      const QString& single, BilingualLayout layout,
+                                      const std::optional<QString>& targetLanguage,
+                                      const ContentWords& words) {
+    QStringList lines = {QStringLiteral("## ") + heading, QString()};
+    if (pairs.empty()) {
+        lines << single << QString();
+        return lines;
+    }
+    if (layout == BilingualLayout::table) {
+        lines << bilingualTable(pairs, targetLanguage, words) << QString();
+        return lines;
+    }
+    QStringList originals;
+    QStringList translations;
+    originals.reserve(static_cast<qsizetype>(pairs.size()));
+    for (const Pair& pair : pairs) {
+        originals.append(pair.original);
+        if (!isBlank(pair.translation))
+            translations.append(pair.translation);
+    }
+    lines << originals.join(TranscriptParagraphs::separator()) << QString();
+    if (translations.isEmpty())
+        return lines;
+    lines << QStringLiteral("## ") + heading + QStringLiteral(" (") +
+                 targetLanguage.value_or(words.translation) + u')'
+          << QString() << translations.join(TranscriptParagraphs::separator()) << QString();
+    return lines;
+}
+
+QStringList TranscriptExport::interleaved(const std::vector<Pair>& pairs) {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(pairs.size()));
+    for (const Pair& pair : pairs) {
+        QStringList translated = pair.translation.split(u'\n');
+        for (QString& line : translated)
+            line.prepend(QStringLiteral("    "));
+        out.append(pair.original + u'\n' + translated.join(u'\n'));
+    }
+    return out;
+}
+
+QString TranscriptExport::singleLineTitle(const QString& title) {
+    for (QChar c : title)
+        if (isLineBreak(c.unicode()))
+            return TranscriptParagraphs::flowed(title);
+    return title;
+}
+
+namespace {
+
+struct Sections {
+    bool briefing = false;
+    bool transcript = false;
+    bool wantsTranslation = false;
+    bool wasGrouped = false;
+};
+
+Sections sectionsOf(const TranscriptExport::Document& d, const TranscriptExport::Options& o) {
+    return {TranscriptExport::carriesBriefing(d, o), o.includeTranscript && !isBlank(d.transcript),
+            o.includeTranslation && d.translatedTranscript.has_value(), !d.paragraphStarts.empty()};
+}
+
+const QString& notice(const TranscriptExport::Document& d, const TranscriptExport::Options& o,
+                      const ContentWords& words) {
+    return TranscriptExport::carriesBriefing(d, o) ? words.briefingNotice : words.transcriptNotice;
+}
+
+} // namespace
+
+QString TranscriptExport::markdown(const Document& document, const Options& options,
+                                   BilingualLayout layout, const Language& language) {
+    const ContentWords& words = language.words;
+    const Sections s = sectionsOf(document, options);
+    QStringList lines = {QStringLiteral("# ") + singleLineTitle(document.title), QString(),
+                         dateLine(document, language), QString()};
+    if (s.briefing) {
+        const QString body = demotingHeadings(text::trimmed(*document.briefing));
+        std::vector<Pair> pairs;
+        if (s.wantsTranslation && isPresentAndNotBlank(document.translatedBriefing))
+            pairs =
+                pairedBlocks(body, demotingHeadings(text::trimmed(*document.translatedBriefing)));
+        lines << section(words.briefing, pairs, body, layout, document.targetLanguage, words);
+    }
+    if (s.transcript) {
+        const QStringList paragraphs =
+            TranscriptParagraphs::paragraphs(document.transcript, s.wasGrouped);
+        std::vector<Pair> pairs;
+        if (s.wantsTranslation)
+            pairs = pairedWith(paragraphs, document.transcript, *document.translatedTranscript,
+                               s.wasGrouped);
+        const QString body =
+            pairs.empty() ? paragraphs.join(TranscriptParagraphs::separator()) : QString();
+        lines << section(words.transcript, pairs, body, layout, document.targetLanguage, words);
+    }
+    if (options.includeDisclaimer)
+        lines << QStringLiteral("---") << QString() << notice(document, options, words);
+    return lines.join(u'\n');
+}
+
+QString TranscriptExport::plainText(const Document& document, const Options& options,
+                                    const Language& language) {
+    const ContentWords& words = language.words;
+    const Sections s = sectionsOf(document, options);
+    QStringList blocks = {singleLineTitle(document.title), dateLine(document, language)};
+    if (s.briefing) {
+        blocks << upperCased(words.briefing, language.localeIdentifier);
+        const QString briefing = text::trimmed(*document.briefing);
+        if (s.wantsTranslation && isPresentAndNotBlank(document.translatedBriefing))
+            blocks << interleaved(
+                pairedBlocks(briefing, text::trimmed(*document.translatedBriefing)));
+        else
+            blocks << briefing;
+    }
+    if (s.transcript) {
+        blocks << upperCased(words.transcript, language.localeIdentifier);
+        if (s.wantsTranslation)
+            blocks << interleaved(pairedParagraphs(document.transcript,
+                                                   *document.translatedTranscript, s.wasGrouped));
+        else
+            blocks << TranscriptParagraphs::paragraphs(document.transcript, s.wasGrouped)
+                          .join(TranscriptParagraphs::separator());
+    }
+    if (options.includeDisclaimer)
+        blocks << notice(document, options, words);
+    return blocks.join(TranscriptParagraphs::separator());
+}
+
+QString TranscriptExport::suggestedFileName(const Document& document, Format format,
+                                            const Language& language) {
+    static const QString forbidden = QStringLiteral("/:\\?%*|\"<>");
+    QString stem;
+    stem.reserve(document.title.size());
+    for (QChar c : singleLineTitle(document.title)) {
+        if (forbidden.contains(c))
+            stem.append(u'-');
+        else if (c == u'\t')
+            stem.append(u' ');
+        else if (!isControl(c.unicode()))
+            stem.append(c);
+    }
+    stem = text::trimmed(stem);
+    // A leading dot would hide the file.
+    qsizetype dots = 0;
+    while (dots < stem.size() && stem[dots] == u'.')
+        ++dots;
+    stem = text::trimmed(stem.mid(dots));
+    if (stem.isEmpty())
+        stem = language.untitledName;
+    stem = text::trimmed(cutToBytes(stem, maxFileNameStemBytes));
+    return stem + u'.' + fileExtension(format);
+}
+
+} // namespace kr::ui
