@@ -4,6 +4,7 @@
 #include "KRUI/InsightViewModel.h"
 #include "app/AppCore.h"
 #include "capture/CaptureViewModel.h"
+#include "deleted/RecentlyDeletedPane.h"
 #include "legal/ConsentView.h"
 #include "legal/ConsentViewModel.h"
 #include "legal/LegalWindows.h"
@@ -28,6 +29,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QTableView>
 #include <QToolButton>
 
 namespace kr::ui {
@@ -57,7 +59,17 @@ AppWindows::AppWindows(AppCore& core, Options options, QObject* parent)
     binding_ =
         std::make_unique<CaptureBinding>(std::move(models), std::move(pending), std::move(hooks));
 
-    window_ = std::make_unique<MainWindow>(core_.nav(), core_.permissions(), core_.consent());
+    // The panes other areas have built; the rest are placeholders.
+    auto panes = [this](SidebarItem item, QWidget* parent) -> QWidget* {
+        if (item != SidebarItem::recentlyDeleted)
+            return nullptr;
+        auto* pane = new RecentlyDeletedPane(core_.library(), core_.consent().defaults(), parent);
+        if (commands_)
+            commands_->registerSessionList(pane->table());
+        return pane;
+    };
+    window_ =
+        std::make_unique<MainWindow>(core_.nav(), core_.permissions(), core_.consent(), panes);
     // The models are joined every time the window comes on screen.
     connect(window_.get(), &MainWindow::shown, this, [this] { core_.wire(); });
 

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -165,4 +166,12 @@ TEST_F(AppWindowsTest, TheTrayPanelRowsMoveTheMainWindow) {
 
     emit windows->tray()->quitRequested();
     EXPECT_EQ(quits, 1);
+
+    // Recently Deleted is hosted; its table takes the session keys.
+    core->nav().setSelection(SidebarItem::recentlyDeleted);
+    QWidget* pane = windows->mainWindow()->currentPane();
+    EXPECT_TRUE(pane->inherits("kr::ui::RecentlyDeletedPane"));
+    auto* table = pane->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->actions().contains(windows->commands()->action("Delete Now…")));
 }
