@@ -1,13 +1,18 @@
 // Prints the memory read bandwidth of the machine (the best of readings taken
 // at the start and next to each decode), then for random-weight
 // 4-bit models shaped like the 0.5B and 1.5B Qwen2.5 models: decode and
-// prefill speed, how close they come to the memory and sgemm bounds, load
-// time and peak resident memory.
+// prefill speed (prefill also on two threads), how close they come to the
+// memory and sgemm bounds, load time and peak resident memory; and how far
+// the vector kernels' decoding steps stray from the portable float kernels'
+// on the 0.5B shape with two outlier channels, as real checkpoints have, and
+// how far two float runs that differ only in their order of additions stray
+// from each other there.
 #include "Half.h"
 #include "KRNeural/Generation.h"
 #include "KRNeural/LanguageModel.h"
 #include "KRNeural/ThreadPool.h"
 #include "SgemmRate.h"
+#include "kernels/Kernels.h"
 
 #include <algorithm>
 #include <cblas.h>
@@ -51,14 +56,20 @@ struct Planned {
     std::string dtype;
     std::vector<std::int64_t> shape;
     std::size_t bytes;
-    enum Fill { Packed, Scale, Bias, One } fill;
+    enum Fill { Packed, Scale, Bias, Norm } fill;
     float scale;
 };
+
+// Two hidden channels whose norm weights are `outlierScale` instead of one:
+// real checkpoints have a few activation channels tens to hundreds of times
+// larger than the rest.
+constexpr int outlierChannels[] = {101, 602};
 
 // Writes config.json and model.safetensors straight into a mapped file: the
 // packed words are random, the scales give each weight a spread of about
 // 1/sqrt(inputs) so that activations stay of order one.
-void writeModel(const fs::path& folder, const Shape& s, ThreadPool& pool) {
+void writeModel(const fs::path& folder, const Shape& s, ThreadPool& pool,
+                float outlierScale = 1.0f) {
     fs::create_directories(folder);
     const int headDim = s.hidden / s.heads;
     std::vector<Planned> plan;
@@ -91,7 +102,8 @@ void writeModel(const fs::path& folder, const Shape& s, ThreadPool& pool) {
                             0.01f});
     };
     auto norm = [&](const std::string& name, int size) {
-        plan.push_back({name, "F16", {size}, static_cast<std::size_t>(size) * 2, Planned::One, 1});
+        plan.push_back(
+            {name, "F16", {size}, static_cast<std::size_t>(size) * 2, Planned::Norm, outlierScale});
     };
     linear("model.embed_tokens", s.vocab, s.hidden, false);
     for (int i = 0; i < s.layers; ++i) {
@@ -145,9 +157,14 @@ void writeModel(const fs::path& folder, const Shape& s, ThreadPool& pool) {
                     std::memcpy(dst + j, &v, 8);
                 }
             } else {
-                const std::uint16_t h = floatToHalf(t.scale);
+                const std::uint16_t h = floatToHalf(t.fill == Planned::Norm ? 1.0f : t.scale);
                 for (std::size_t j = 0; j < t.bytes; j += 2)
                     std::memcpy(dst + j, &h, 2);
+                if (t.fill == Planned::Norm)
+                    for (int c : outlierChannels) {
+                        const std::uint16_t o = floatToHalf(t.scale);
+                        std::memcpy(dst + 2 * c, &o, 2);
+                    }
             }
         }
     });
@@ -212,9 +229,94 @@ double peakRssMiB() {
 // taken against the same bound.
 struct Figures {
     std::string name;
-    double decodeRate = 0, bytesPerToken = 0, prefillRate = 0, prefillRatio = 0, loadSeconds = 0,
-           rss = 0;
+    double decodeRate = 0, bytesPerToken = 0, prefillRate = 0, prefillRatio = 0,
+           prefillRateTwoThreads = 0, loadSeconds = 0, rss = 0;
 };
+
+// Prefill: 1024 tokens in two 512-token steps into a fresh cache, best of
+// `rounds`.
+constexpr int prefillStep = 512;
+
+double prefillTokensPerSecond(LanguageModel& model, const std::vector<std::int32_t>& prompt,
+                              int rounds) {
+    const int step = prefillStep;
+    double best = 0.0;
+    for (int round = 0; round < rounds; ++round) {
+        auto fresh = model.newCache();
+        const auto start = Clock::now();
+        model.forward(std::span(prompt).first(step), fresh, Logits::None);
+        model.forward(std::span(prompt).subspan(step, step), fresh, Logits::Last);
+        best = std::max(best, 2 * step / secondsSince(start));
+    }
+    return best;
+}
+
+// The logits of a 100-token prompt, fed at once or one token at a time, and
+// of the 32 decoding steps after it.
+std::vector<std::vector<float>> decodingLogits(const fs::path& folder, int vocab,
+                                               bool promptAtOnce) {
+    auto model = LanguageModel::load(folder);
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<std::int32_t> pick(0, vocab - 1);
+    std::vector<std::int32_t> tokens(132);
+    for (auto& t : tokens)
+        t = pick(rng);
+    constexpr std::size_t prompt = 100;
+    auto cache = model->newCache();
+    std::vector<std::vector<float>> logits;
+    if (promptAtOnce) {
+        logits.push_back(model->forward(std::span(tokens).first(prompt), cache, Logits::Last));
+    } else {
+        std::vector<float> last;
+        for (std::size_t i = 0; i < prompt; ++i)
+            last = model->forward(std::span(tokens).subspan(i, 1), cache, Logits::Last);
+        logits.push_back(std::move(last));
+    }
+    for (std::size_t i = prompt; i < tokens.size(); ++i)
+        logits.push_back(model->forward(std::span(tokens).subspan(i, 1), cache, Logits::Last));
+    return logits;
+}
+
+// The worst relative L2 distance between two runs' logits, step by step.
+double worstRelativeL2(const std::vector<std::vector<float>>& a,
+                       const std::vector<std::vector<float>>& reference) {
+    double worst = 0.0;
+    for (std::size_t step = 0; step < a.size(); ++step) {
+        double diff = 0.0, norm = 0.0;
+        for (std::size_t i = 0; i < a[step].size(); ++i) {
+            const double d = static_cast<double>(a[step][i]) - reference[step][i];
+            diff += d * d;
+            norm += static_cast<double>(reference[step][i]) * reference[step][i];
+        }
+        worst = std::max(worst, std::sqrt(diff / norm));
+    }
+    return worst;
+}
+
+// On the shape with outlier channels scaled by 100: the worst relative L2
+// distance, over the prompt's last logits and 32 decoding steps, between the
+// vector kernels and the portable float kernels; and, as the floor that
+// distance is read against, the same between two runs of the portable float
+// kernels that differ only in the order of their additions (the prompt fed at
+// once, and one token at a time). A random model with channels that large is
+// ill-conditioned at a few steps: rounding alone moves their logits there by
+// about as much as the bound.
+struct OutlierDistances {
+    double vectorToPortable = 0, portableFloor = 0;
+};
+
+OutlierDistances decodeDistancesWithOutliers(const Shape& s, ThreadPool& pool,
+                                             const fs::path& root) {
+    const fs::path folder = root / (std::string(s.name) + "-outliers");
+    writeModel(folder, s, pool, 100.0f);
+    const auto vector = decodingLogits(folder, s.vocab, true);
+    kernels::setVectorKernelsEnabled(false);
+    const auto portable = decodingLogits(folder, s.vocab, true);
+    const auto portableOneByOne = decodingLogits(folder, s.vocab, false);
+    kernels::setVectorKernelsEnabled(true);
+    fs::remove_all(folder);
+    return {worstRelativeL2(vector, portable), worstRelativeL2(portableOneByOne, portable)};
+}
 
 Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path& root) {
     const fs::path folder = root / s.name;
@@ -257,18 +359,9 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
         decodeRate = std::max(decodeRate, decodeSteps / secondsSince(start));
     }
 
-    // Prefill: 1024 tokens in two 512-token steps into a fresh cache.
-    const int step = 512;
-    double prefillRate = 0.0;
-    for (int round = 0; round < 3; ++round) {
-        auto fresh = model->newCache();
-        start = Clock::now();
-        model->forward(std::span(prompt).first(step), fresh, Logits::None);
-        model->forward(std::span(prompt).subspan(step, step), fresh, Logits::Last);
-        prefillRate = std::max(prefillRate, 2 * step / secondsSince(start));
-    }
+    const double prefillRate = prefillTokensPerSecond(*model, prompt, 3);
     const ModelConfig& c = model->config();
-    const double tokens = 2.0 * step;
+    const double tokens = 2.0 * prefillStep;
     // Useful work only: every linear layer per token, and causal attention
     // (scores and weighted values) per layer.
     const double attentionFlops =
@@ -284,6 +377,10 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
     f.loadSeconds = loadSeconds;
     f.rss = rss;
     model.reset();
+    // The same on two threads, as on a laptop that keeps the others for the
+    // rest of the application.
+    f.prefillRateTwoThreads =
+        prefillTokensPerSecond(*LanguageModel::load(folder, LoadOptions{2}), prompt, 2);
     // The sgemm bound read again once the model is gone, and the better
     // reading kept: one taken at a slow moment put prefill above the bound.
     sgemm = std::max(sgemm, sgemmGflops(cores, 512, s.intermediate, s.hidden));
@@ -306,6 +403,7 @@ int main() {
     std::vector<Figures> figures;
     for (const auto& s : shapes)
         figures.push_back(run(s, bandwidth, pool, root));
+    const OutlierDistances outliers = decodeDistancesWithOutliers(shapes[0], pool, root);
     std::printf("memory_bandwidth_gbps: %.2f GB/s\n", bandwidth);
     for (const auto& f : figures) {
         const char* n = f.name.c_str();
@@ -314,9 +412,12 @@ int main() {
                     f.bytesPerToken * f.decodeRate / (bandwidth * 1e9));
         std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", n, f.prefillRate);
         std::printf("prefill_sgemm_ratio_%s: %.3f ratio\n", n, f.prefillRatio);
+        std::printf("prefill_tokens_per_s_%s_t2: %.1f tokens/s\n", n, f.prefillRateTwoThreads);
         std::printf("load_s_%s: %.3f s\n", n, f.loadSeconds);
         std::printf("peak_rss_mib_%s: %.0f MiB\n", n, f.rss);
     }
+    std::printf("decode_rel_l2_outliers: %.2e ratio\n", outliers.vectorToPortable);
+    std::printf("decode_rel_l2_outliers_float_floor: %.2e ratio\n", outliers.portableFloor);
     fs::remove_all(root);
     return 0;
 }

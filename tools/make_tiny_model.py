@@ -188,6 +188,11 @@ def main():
                         "word-start mark and the merges, every other row zero, so that sampled "
                         "text is mostly words that read back as the tokens drawn "
                         "(0: a plain random head)")
+    p.add_argument("--outlier-channels", type=int, default=0,
+                   help="hidden channels whose RMSNorm weights are scaled up")
+    p.add_argument("--outlier-scale", type=float, default=1.0,
+                   help="the factor for those channels, as real checkpoints' few large "
+                        "activation channels")
     args = p.parse_args()
 
     os.makedirs(args.out, exist_ok=True)
@@ -205,8 +210,17 @@ def main():
             data, tag = encode(0.5 * rng.standard_normal(out).astype(np.float32), args.dtype)
             tensors[name + ".bias"] = (data, tag, (out,))
 
-    def norm(name, size):
-        data, tag = encode(1.0 + 0.2 * rng.standard_normal(size).astype(np.float32), args.dtype)
+    # The same channels in every norm of the hidden size, as in real models,
+    # picked by their own generator so that every other weight is the same
+    # with and without them.
+    outliers = np.random.default_rng(args.seed + 1).choice(
+        args.hidden, size=args.outlier_channels, replace=False)
+
+    def norm(name, size, hidden_channels=True):
+        weight = 1.0 + 0.2 * rng.standard_normal(size).astype(np.float32)
+        if hidden_channels:
+            weight[outliers] *= args.outlier_scale
+        data, tag = encode(weight, args.dtype)
         tensors[name] = (data, tag, (size,))
 
     # Embedding rows of unit scale keep the activations of order one.
@@ -221,8 +235,8 @@ def main():
         linear(pre + "self_attn.v_proj", args.kv_heads * head_dim, args.hidden, qwen2)
         linear(pre + "self_attn.o_proj", args.hidden, args.heads * head_dim)
         if not qwen2:
-            norm(pre + "self_attn.q_norm.weight", head_dim)
-            norm(pre + "self_attn.k_norm.weight", head_dim)
+            norm(pre + "self_attn.q_norm.weight", head_dim, False)
+            norm(pre + "self_attn.k_norm.weight", head_dim, False)
         norm(pre + "post_attention_layernorm.weight", args.hidden)
         linear(pre + "mlp.gate_proj", args.intermediate, args.hidden)
         linear(pre + "mlp.up_proj", args.intermediate, args.hidden)

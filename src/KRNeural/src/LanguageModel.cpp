@@ -48,8 +48,9 @@ LanguageModel::~LanguageModel() {
 
 std::unique_ptr<LanguageModel> LanguageModel::load(const std::filesystem::path& folder,
                                                    const LoadOptions& options) {
-    // The runtime parallelises matrix products itself, one single-threaded
-    // sgemm per worker; OpenBLAS's own threads would only compete with it.
+    // The runtime parallelises matrix products itself (without the vector
+    // kernels, one single-threaded sgemm per worker); OpenBLAS's own threads
+    // would only compete with it.
     openblas_set_num_threads(1);
     ModelConfig config = ModelConfig::fromFolder(folder);
     WeightStore weights = WeightStore::openFolder(folder);
@@ -150,7 +151,6 @@ std::vector<float> LanguageModel::forward(std::span<const std::int32_t> tokens, 
     auto v = scratch.acquire(n * kvSize);
     auto attended = scratch.acquire(n * qSize);
     auto gate = scratch.acquire(n * c.intermediateSize);
-    auto up = scratch.acquire(n * c.intermediateSize);
     const RopeTable rope(c.headDim, c.ropeTheta, first, rows);
 
     for (int t = 0; t < rows; ++t)
@@ -161,20 +161,9 @@ std::vector<float> LanguageModel::forward(std::span<const std::int32_t> tokens, 
         const DecoderLayer& l = m.layers[li];
         LayerCache& lc = cache.layers()[li];
         rmsNorm(h.data(), l.inputNorm.data(), rows, hidden, eps, x.data(), m.pool);
-        if (rows <= matvecRowLimit) {
-            for (int t = 0; t < rows; ++t) {
-                const Linear* layers[] = {&l.q, &l.k, &l.v};
-                float* outputs[] = {q.data() + static_cast<std::size_t>(t) * qSize,
-                                    k.data() + static_cast<std::size_t>(t) * kvSize,
-                                    v.data() + static_cast<std::size_t>(t) * kvSize};
-                applyLinearsToRow(layers, x.data() + static_cast<std::size_t>(t) * hidden, outputs,
-                                  m.pool);
-            }
-        } else {
-            applyLinear(l.q, x.data(), rows, q.data(), m.pool);
-            applyLinear(l.k, x.data(), rows, k.data(), m.pool);
-            applyLinear(l.v, x.data(), rows, v.data(), m.pool);
-        }
+        const Linear* projections[] = {&l.q, &l.k, &l.v};
+        float* outputs[] = {q.data(), k.data(), v.data()};
+        applyLinears(projections, x.data(), rows, outputs, m.pool);
         if (!l.qNorm.empty()) {
             rmsNorm(q.data(), l.qNorm.data(), rows * c.headCount, c.headDim, eps, q.data(), m.pool);
             rmsNorm(k.data(), l.kNorm.data(), rows * c.kvHeadCount, c.headDim, eps, k.data(),
@@ -189,18 +178,7 @@ std::vector<float> LanguageModel::forward(std::span<const std::int32_t> tokens, 
             h.data()[i] += x.data()[i];
 
         rmsNorm(h.data(), l.postAttentionNorm.data(), rows, hidden, eps, x.data(), m.pool);
-        const auto inter = static_cast<std::size_t>(c.intermediateSize);
-        if (rows <= matvecRowLimit) {
-            for (int t = 0; t < rows; ++t)
-                applyGatedRow(l.gate, l.up, x.data() + static_cast<std::size_t>(t) * hidden,
-                              gate.data() + t * inter, m.pool);
-        } else {
-            applyLinear(l.gate, x.data(), rows, gate.data(), m.pool);
-            applyLinear(l.up, x.data(), rows, up.data(), m.pool);
-            m.pool.parallelFor(n * inter, 4096, [&](std::size_t b, std::size_t e) {
-                siluMultiply(gate.data() + b, up.data() + b, e - b);
-            });
-        }
+        applyGated(l.gate, l.up, x.data(), rows, gate.data(), m.pool);
         applyLinear(l.down, gate.data(), rows, x.data(), m.pool);
         for (std::size_t i = 0; i < n * hidden; ++i)
             h.data()[i] += x.data()[i];

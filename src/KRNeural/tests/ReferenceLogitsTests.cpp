@@ -6,8 +6,10 @@
 #include "NeuralTestSupport.h"
 #include "kernels/Kernels.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace kr::neural {
 namespace {
@@ -113,6 +115,69 @@ TEST_P(ReferenceLogits, CacheTrimmedAndRefed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ReferenceLogits, ::testing::ValuesIn(variants),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Real checkpoints have a few activation channels tens to hundreds of times
+// larger than the rest, and many layers; errors grow with both and over
+// decoding steps. Every layout with two such channels scaled by 100, and a
+// deep model with and without them: a prefilled prompt, then the logits of
+// each of 32 decoding steps.
+struct HardCase {
+    const char* name;
+    std::string arguments;
+    bool portableKernels;
+};
+
+void PrintTo(const HardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<HardCase> hardCases() {
+    const std::string outliers = " --outlier-channels 2 --outlier-scale 100";
+    std::vector<HardCase> cases;
+    for (const Variant& v : variants)
+        cases.push_back({v.name, v.arguments + outliers, v.portableKernels});
+    cases.push_back({"Deep36_Qwen2_Q4_G64", "--family qwen2 --layers 36", false});
+    cases.push_back(
+        {"Deep36_Qwen2_Q4_G64_Outliers", "--family qwen2 --layers 36" + outliers, false});
+    cases.push_back({"Deep36_Qwen3_Q8_G64_Outliers",
+                     "--family qwen3 --bits 8 --group-size 64 --layers 36" + outliers, false});
+    cases.push_back({"Deep36_Qwen3_Q4_G32_BF16_Outliers",
+                     "--family qwen3 --bits 4 --group-size 32 --dtype bf16 --layers 36" + outliers,
+                     false});
+    return cases;
+}
+
+class HardModelLogits : public ::testing::TestWithParam<HardCase> {
+protected:
+    void SetUp() override { kernels::setVectorKernelsEnabled(!GetParam().portableKernels); }
+    void TearDown() override { kernels::setVectorKernelsEnabled(true); }
+};
+
+TEST_P(HardModelLogits, StayWithinTheBoundAtEveryDecodingStep) {
+    TempDir dir;
+    const auto folder = testing::makeTinyModel(dir, "--seed 7 " + GetParam().arguments);
+    const auto model = LanguageModel::load(folder, LoadOptions{4});
+    constexpr std::size_t prompt = 40, steps = 32;
+    const auto tokens = testing::randomTokens(prompt + steps, tinyVocab, 5);
+    const auto reference = testing::referenceLogits(dir, folder, tokens);
+    ASSERT_EQ(reference.size(), tokens.size() * tinyVocab);
+    auto cache = model->newCache();
+    const std::span<const std::int32_t> all(tokens);
+    auto logits = model->forward(all.first(prompt), cache, Logits::Last);
+    double worst = testing::relativeError(logits.data(),
+                                          reference.data() + (prompt - 1) * tinyVocab, tinyVocab);
+    for (std::size_t i = prompt; i < tokens.size(); ++i) {
+        logits = model->forward(all.subspan(i, 1), cache, Logits::Last);
+        const double error =
+            testing::relativeError(logits.data(), reference.data() + i * tinyVocab, tinyVocab);
+        EXPECT_LT(error, tolerance) << "decoding step " << i - prompt + 1;
+        worst = std::max(worst, error);
+    }
+    RecordProperty("worst_relative_error", std::to_string(worst));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, HardModelLogits, ::testing::ValuesIn(hardCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "KRNeural/ThreadPool.h"
 #include "KernelPaths.h"
 #include "kernels/Kernels.h"
+#include "model/Linear.h"
 
 #include <algorithm>
 #include <atomic>
@@ -54,6 +55,60 @@ std::vector<std::byte> encodeAffine(DType type, std::vector<float>& values) {
     return out;
 }
 
+// A random matrix of one layout: its packed values with their affine values
+// as stored, and the weights they stand for.
+struct QuantMatrix {
+    QuantCase layout;
+    int rows;
+    std::vector<std::uint32_t> q, packed;
+    std::vector<float> scales, biases; // as stored
+    std::vector<std::byte> scaleBytes, biasBytes;
+    kernels::QuantView view;
+
+    QuantMatrix(const QuantCase& c, int rowCount, std::mt19937& rng) : layout(c), rows(rowCount) {
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        const int perWord = 32 / c.bits;
+        q.resize(static_cast<std::size_t>(rows) * c.cols);
+        for (auto& v : q)
+            v = rng() & ((1u << c.bits) - 1);
+        packed.assign(q.size() / perWord, 0);
+        for (std::size_t i = 0; i < q.size(); ++i)
+            packed[i / perWord] |= q[i] << (c.bits * (i % perWord));
+        scales.resize(static_cast<std::size_t>(rows) * (c.cols / c.groupSize));
+        biases.resize(scales.size());
+        for (auto& s : scales)
+            s = 0.01f + 0.05f * std::abs(unit(rng));
+        for (auto& b : biases)
+            b = unit(rng);
+        scaleBytes = encodeAffine(c.affine, scales);
+        biasBytes = encodeAffine(c.affine, biases);
+        view.packed = reinterpret_cast<const std::byte*>(packed.data());
+        view.scales = scaleBytes.data();
+        view.biases = biasBytes.data();
+        view.affineType = c.affine;
+        view.rows = rows;
+        view.cols = c.cols;
+        view.bits = c.bits;
+        view.groupSize = c.groupSize;
+    }
+
+    double weight(int r, int j) const {
+        const std::size_t i = static_cast<std::size_t>(r) * layout.cols + j;
+        const std::size_t g =
+            static_cast<std::size_t>(r) * (layout.cols / layout.groupSize) + j / layout.groupSize;
+        return static_cast<double>(scales[g]) * q[i] + biases[g];
+    }
+
+    // Rows [first, rows) times x through the mat-vec kernel.
+    std::vector<float> times(const std::vector<float>& x, int first) const {
+        std::vector<float> prepared(kernels::preparedInputFloats(view));
+        kernels::prepareInput(view, x.data(), prepared.data());
+        std::vector<float> y(static_cast<std::size_t>(rows));
+        kernels::quantMatvec(view, x.data(), prepared.data(), y.data() + first, first, rows);
+        return y;
+    }
+};
+
 class QuantKernels : public testing::KernelPathTest {};
 
 TEST_P(QuantKernels, MatvecAndDequantizationMatchTheAffineFormula) {
@@ -76,49 +131,20 @@ TEST_P(QuantKernels, MatvecAndDequantizationMatchTheAffineFormula) {
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     for (const auto& c : cases) {
         const int rows = 37;
-        const int perWord = 32 / c.bits;
-        const int groups = c.cols / c.groupSize;
-        std::vector<std::uint32_t> q(static_cast<std::size_t>(rows) * c.cols);
-        for (auto& v : q)
-            v = rng() & ((1u << c.bits) - 1);
-        std::vector<std::uint32_t> packed(q.size() / perWord, 0);
-        for (std::size_t i = 0; i < q.size(); ++i)
-            packed[i / perWord] |= q[i] << (c.bits * (i % perWord));
-        std::vector<float> scales(static_cast<std::size_t>(rows) * groups);
-        std::vector<float> biases(scales.size());
-        for (auto& s : scales)
-            s = 0.01f + 0.05f * std::abs(unit(rng));
-        for (auto& b : biases)
-            b = unit(rng);
-        const auto scaleBytes = encodeAffine(c.affine, scales);
-        const auto biasBytes = encodeAffine(c.affine, biases);
+        const QuantMatrix m(c, rows, rng);
         std::vector<float> x(static_cast<std::size_t>(c.cols));
         for (auto& v : x)
             v = unit(rng);
-
-        kernels::QuantView m;
-        m.packed = reinterpret_cast<const std::byte*>(packed.data());
-        m.scales = scaleBytes.data();
-        m.biases = biasBytes.data();
-        m.affineType = c.affine;
-        m.rows = rows;
-        m.cols = c.cols;
-        m.bits = c.bits;
-        m.groupSize = c.groupSize;
-        std::vector<float> prepared(kernels::preparedInputFloats(m));
-        kernels::prepareInput(m, x.data(), prepared.data());
-        std::vector<float> y(rows);
-        kernels::quantMatvec(m, x.data(), prepared.data(), y.data() + 3, 3, rows);
+        const std::vector<float> y = m.times(x, 3);
         std::vector<float> dense(static_cast<std::size_t>(rows) * c.cols);
-        kernels::dequantizeRows(m, 0, rows, dense.data());
+        kernels::dequantizeRows(m.view, 0, rows, dense.data());
 
         for (int r = 0; r < rows; ++r) {
             double expected = 0.0;
             for (int j = 0; j < c.cols; ++j) {
-                const std::size_t i = static_cast<std::size_t>(r) * c.cols + j;
-                const std::size_t g = static_cast<std::size_t>(r) * groups + j / c.groupSize;
-                const double w = static_cast<double>(scales[g]) * q[i] + biases[g];
-                ASSERT_NEAR(dense[i], w, 1e-5 * (1 + std::abs(w)))
+                const double w = m.weight(r, j);
+                ASSERT_NEAR(dense[static_cast<std::size_t>(r) * c.cols + j], w,
+                            1e-5 * (1 + std::abs(w)))
                     << c.bits << "/" << c.groupSize << " at " << r << "," << j;
                 expected += w * x[static_cast<std::size_t>(j)];
             }
@@ -127,6 +153,198 @@ TEST_P(QuantKernels, MatvecAndDequantizationMatchTheAffineFormula) {
                     << c.bits << "/" << c.groupSize << "/" << c.cols << " row " << r;
             }
         }
+    }
+}
+
+// Beside a few channels hundreds of times larger than the rest (as real
+// models have), the other inputs keep the precision of a vector without them:
+// each input's error stays within what 16 bits give the largest input that is
+// not set apart. One scale for the whole vector, or for a whole group, left
+// them a few bits.
+TEST_P(QuantKernels, SmallInputsKeepTheirPrecisionBesideOutlierChannels) {
+    const QuantCase cases[] = {
+        {4, 64, 448, DType::F16},
+        {4, 128, 1024, DType::BF16},
+        {8, 32, 544, DType::F16},
+        {8, 128, 256, DType::F32},
+    };
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (const auto& c : cases) {
+        const int rows = 21;
+        const QuantMatrix m(c, rows, rng);
+        std::vector<float> x(static_cast<std::size_t>(c.cols));
+        for (auto& v : x)
+            v = unit(rng);
+        // Two outliers in the first group, a tier of them in the second (one
+        // 1000, one 40: both set apart in turn), and in the last group five
+        // values eight times the rest, too many to set apart.
+        x[5] = 1000.0f;
+        x[9] = -700.0f;
+        x[c.groupSize + 1] = 1000.0f;
+        x[c.groupSize + 3] = -40.0f;
+        for (int i = 0; i < 5; ++i)
+            x[c.cols - 1 - 3 * i] = 8.0f;
+        const std::vector<float> y = m.times(x, 0);
+        for (int r = 0; r < rows; ++r) {
+            double expected = 0.0, magnitude = 0.0, weights = 0.0;
+            for (int j = 0; j < c.cols; ++j) {
+                const double w = m.weight(r, j);
+                expected += w * x[static_cast<std::size_t>(j)];
+                magnitude += std::abs(w * x[static_cast<std::size_t>(j)]);
+                // The last group's inputs are scaled by 8, the others by 1.
+                weights += std::abs(w) * (j >= c.cols - c.groupSize ? 8.0 : 1.0);
+            }
+            EXPECT_NEAR(y[static_cast<std::size_t>(r)], expected,
+                        weights / 65534.0 + 2e-6 * magnitude)
+                << c.bits << "/" << c.groupSize << "/" << c.cols << " row " << r;
+        }
+    }
+}
+
+// Sixteen bits per input value were not enough: rounding to them gave
+// decoding steps of real-shaped models errors of 1e-2. Every value here lies
+// halfway between two 16-bit steps of its group's scale (each group's largest
+// value is 1), all rounding the same way, which sixteen bits alone would
+// turn into an error of half a step per value.
+TEST_P(QuantKernels, InputsKeepMoreThanSixteenBits) {
+    const QuantCase cases[] = {
+        {4, 64, 448, DType::F16},
+        {4, 128, 256, DType::BF16},
+        {8, 32, 160, DType::F32},
+        {8, 128, 384, DType::F16},
+    };
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int> step(-15000, 15000);
+    for (const auto& c : cases) {
+        const int rows = 13;
+        const QuantMatrix m(c, rows, rng);
+        std::vector<float> x(static_cast<std::size_t>(c.cols));
+        for (int j = 0; j < c.cols; ++j)
+            x[j] = j % c.groupSize == 0 ? 1.0f
+                                        : (2.0f * static_cast<float>(step(rng)) + 0.5f) / 32767.0f;
+        const std::vector<float> y = m.times(x, 0);
+        for (int r = 0; r < rows; ++r) {
+            double expected = 0.0, magnitude = 0.0;
+            for (int j = 0; j < c.cols; ++j) {
+                const double w = m.weight(r, j);
+                expected += w * x[static_cast<std::size_t>(j)];
+                magnitude += std::abs(w * x[static_cast<std::size_t>(j)]);
+            }
+            EXPECT_NEAR(y[static_cast<std::size_t>(r)], expected, 1e-6 * magnitude)
+                << c.bits << "/" << c.groupSize << "/" << c.cols << " row " << r;
+        }
+    }
+}
+
+// Products over many input rows, for every kind of weights: row and input
+// counts around the kernel's blocks of 16 weight rows and 6 inputs, and
+// inputs longer than one block of columns (the partial sums of each block
+// added up) or of a length no vector divides.
+TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    ThreadPool pool(3);
+    struct Shape {
+        int tokens, out, in;
+    };
+    const auto check = [&](const Linear& layer, const Shape& s, const auto& weight,
+                           const char* kind) {
+        std::vector<float> x(static_cast<std::size_t>(s.tokens) * s.in);
+        for (auto& v : x)
+            v = unit(rng);
+        std::vector<float> y(static_cast<std::size_t>(s.tokens) * s.out, NAN);
+        applyLinear(layer, x.data(), s.tokens, y.data(), pool);
+        for (int t = 0; t < s.tokens; ++t)
+            for (int r = 0; r < s.out; ++r) {
+                double expected = layer.bias.empty() ? 0.0 : layer.bias[r];
+                for (int j = 0; j < s.in; ++j)
+                    expected += weight(r, j) * x[static_cast<std::size_t>(t) * s.in + j];
+                ASSERT_NEAR(y[static_cast<std::size_t>(t) * s.out + r], expected, 1e-5 * s.in)
+                    << kind << " " << s.tokens << "x" << s.out << "x" << s.in << " at " << t << ","
+                    << r;
+            }
+    };
+    for (const QuantCase c :
+         {QuantCase{4, 64, 1152, DType::F16}, QuantCase{8, 128, 640, DType::BF16},
+          QuantCase{4, 32, 96, DType::F32}})
+        for (const Shape s : {Shape{13, 37, c.cols}, Shape{6, 16, c.cols}, Shape{3, 5, c.cols}}) {
+            const QuantMatrix m(c, s.out, rng);
+            Linear layer;
+            layer.kind = Linear::Kind::Quantized;
+            layer.out = s.out;
+            layer.in = c.cols;
+            layer.q = m.view;
+            check(
+                layer, s, [&](int r, int j) { return m.weight(r, j); }, "quantized");
+        }
+    for (const Shape s : {Shape{13, 37, 1100}, Shape{7, 16, 201}, Shape{4, 3, 5}}) {
+        // Magnitudes that F16 holds as normal numbers, as encodeAffine needs.
+        std::vector<float> w(static_cast<std::size_t>(s.out) * s.in);
+        for (auto& v : w)
+            v = std::copysign(0.1f + 0.9f * std::abs(unit(rng)), unit(rng));
+        for (DType type : {DType::F16, DType::BF16}) {
+            std::vector<float> stored = w;
+            const auto bytes = encodeAffine(type, stored);
+            Linear layer;
+            layer.kind = Linear::Kind::Half;
+            layer.out = s.out;
+            layer.in = s.in;
+            layer.half = bytes.data();
+            layer.halfType = type;
+            check(
+                layer, s,
+                [&](int r, int j) { return stored[static_cast<std::size_t>(r) * s.in + j]; },
+                dtypeName(type));
+        }
+        Linear layer;
+        layer.out = s.out;
+        layer.in = s.in;
+        layer.dense = w;
+        layer.bias.assign(static_cast<std::size_t>(s.out), 0.25f);
+        check(
+            layer, s, [&](int r, int j) { return w[static_cast<std::size_t>(r) * s.in + j]; },
+            "float");
+    }
+}
+
+// The gated MLP's activation, silu(gate x) * (up x), for one or two rows and
+// for many, with biases on both layers.
+TEST_P(QuantKernels, GatedActivationMatchesTheDefinition) {
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    ThreadPool pool(3);
+    const QuantCase layout{4, 64, 192, DType::F16};
+    const int width = 40;
+    const QuantMatrix gateWeights(layout, width, rng), upWeights(layout, width, rng);
+    Linear gate, up;
+    for (auto [layer, m] : {std::pair{&gate, &gateWeights}, std::pair{&up, &upWeights}}) {
+        layer->kind = Linear::Kind::Quantized;
+        layer->out = width;
+        layer->in = layout.cols;
+        layer->q = m->view;
+        layer->bias.resize(width);
+        for (auto& b : layer->bias)
+            b = unit(rng);
+    }
+    for (int rows : {1, 2, 13}) {
+        std::vector<float> x(static_cast<std::size_t>(rows) * layout.cols);
+        for (auto& v : x)
+            v = unit(rng);
+        std::vector<float> act(static_cast<std::size_t>(rows) * width, NAN);
+        applyGated(gate, up, x.data(), rows, act.data(), pool);
+        for (int t = 0; t < rows; ++t)
+            for (int r = 0; r < width; ++r) {
+                double g = gate.bias[r], u = up.bias[r];
+                for (int j = 0; j < layout.cols; ++j) {
+                    const double xj = x[static_cast<std::size_t>(t) * layout.cols + j];
+                    g += gateWeights.weight(r, j) * xj;
+                    u += upWeights.weight(r, j) * xj;
+                }
+                EXPECT_NEAR(act[static_cast<std::size_t>(t) * width + r],
+                            g / (1.0 + std::exp(-g)) * u, 1e-4 * (1.0 + std::abs(g * u)))
+                    << rows << " rows, at " << t << "," << r;
+            }
     }
 }
 
@@ -147,9 +365,9 @@ TEST_P(QuantKernels, DotAndAxpyHandleEveryLength) {
 }
 
 // Every length around the four- and eight-lane vectors (the last part-vector
-// is padded), scores spread far below exp's range, and GELU on both sides of
-// zero, against the library functions in double precision.
-TEST_P(QuantKernels, SoftmaxAndGeluMatchTheLibraryFunctions) {
+// is padded), scores spread far below exp's range, GELU and SiLU on both
+// sides of zero, against the library functions in double precision.
+TEST_P(QuantKernels, SoftmaxGeluAndSiluMatchTheLibraryFunctions) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> spread(-120.0f, 30.0f);
     for (int n : {1, 3, 4, 5, 7, 8, 9, 12, 17, 100}) {
@@ -177,6 +395,20 @@ TEST_P(QuantKernels, SoftmaxAndGeluMatchTheLibraryFunctions) {
             EXPECT_NEAR(y[j], 0.5 * v * (1.0 + std::erf(v / std::sqrt(2.0))),
                         2e-7 * (1.0 + std::abs(v)))
                 << n << " at " << j;
+        }
+
+        // SiLU over a range where exp(-x) overflows a float at one end.
+        std::vector<float> gate(static_cast<std::size_t>(n)), up(gate.size());
+        for (int j = 0; j < n; ++j) {
+            gate[j] = -100.0f + 200.0f * static_cast<float>(j) / static_cast<float>(n);
+            up[j] = 0.5f + static_cast<float>(j % 3);
+        }
+        std::vector<float> act = gate;
+        kernels::siluMultiply(act.data(), up.data(), act.size());
+        for (int j = 0; j < n; ++j) {
+            const double g = gate[j];
+            const double expected = g / (1.0 + std::exp(-g)) * up[j];
+            EXPECT_NEAR(act[j], expected, 1e-6 * std::abs(expected) + 1e-30) << n << " at " << j;
         }
     }
 }
@@ -306,9 +538,7 @@ TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
         kernels::setVectorKernelsEnabled(false);
         kernels::prepareInput(m, x.data(), portable.data());
         kernels::setVectorKernelsEnabled(true);
-        const std::size_t from = kernels::preparedIntegerOffset(m);
-        EXPECT_EQ(0, std::memcmp(vector.data() + from, portable.data() + from,
-                                 (vector.size() - from) * sizeof(float)))
+        EXPECT_EQ(0, std::memcmp(vector.data(), portable.data(), vector.size() * sizeof(float)))
             << bits << " bits";
     }
 }

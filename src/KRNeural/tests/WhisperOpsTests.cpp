@@ -1,9 +1,11 @@
 // The speech encoder's attention against a plain double-precision
 // softmax(Q K^T / sqrt(d)) V, on shapes that leave partial query groups, key
-// tiles and column panels, through the vector kernel and the sgemm fallback.
+// tiles and column panels, through the vector kernel and the sgemm fallback;
+// and the language model's causal prompt attention through the same kernel.
 #include "KRNeural/ThreadPool.h"
 #include "KernelPaths.h"
 #include "kernels/Kernels.h"
+#include "model/Ops.h"
 #include "whisper/WhisperOps.h"
 
 #include <algorithm>
@@ -96,6 +98,78 @@ TEST_P(FullAttention, MatchesADoublePrecisionSoftmaxOfScaledScores) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, FullAttention, ::testing::Values(true, false),
                          testing::kernelPathName);
+
+// The language model's prompt attention through the same kernel: query rows
+// at the end of a longer cache, each seeing the positions up to its own, and
+// several query heads per key/value head. Shapes leave partial groups, rows
+// whose mask falls inside a key tile, and a cache longer than the rows.
+TEST(GroupAttention, CausalRowsSeeOnlyThePositionsUpToTheirOwn) {
+    if (!kernels::usingAvx2())
+        GTEST_SKIP() << "no vector kernels on this machine";
+    struct Case {
+        int rows, first, heads, kvHeads, headDim;
+        // Keys of the new positions this many times larger: scores a row must
+        // not see would dwarf those it sees, and underflow them if they counted.
+        float newKeyScale = 1.0f;
+    };
+    const Case cases[] = {
+        {9, 0, 2, 1, 32}, {30, 0, 4, 2, 64}, {25, 7, 3, 3, 16},         {50, 113, 14, 2, 64},
+        {1, 5, 2, 2, 8},  {49, 1, 6, 2, 24}, {40, 20, 2, 1, 32, 40.0f},
+    };
+    ThreadPool pool(3);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (const auto& c : cases) {
+        const int length = c.first + c.rows;
+        const std::size_t stride = static_cast<std::size_t>(c.heads) * c.headDim;
+        // Keys and values as a cache holds them: per head [position][headDim],
+        // heads `capacity` positions apart.
+        const int capacity = length + 3;
+        std::vector<float> q(c.rows * stride),
+            k(static_cast<std::size_t>(c.kvHeads) * capacity * c.headDim), v(k.size());
+        for (auto* m : {&q, &k, &v})
+            for (auto& x : *m)
+                x = 3.0f * unit(rng);
+        const std::size_t headStride = static_cast<std::size_t>(capacity) * c.headDim;
+        for (int h = 0; h < c.kvHeads; ++h)
+            for (int j = c.first; j < length; ++j)
+                for (int d = 0; d < c.headDim; ++d)
+                    k[h * headStride + j * c.headDim + d] *= c.newKeyScale;
+        std::vector<float> out(q.size(), NAN);
+        const AttentionSource keys{k.data(), headStride, static_cast<std::size_t>(c.headDim)};
+        const AttentionSource values{v.data(), headStride, static_cast<std::size_t>(c.headDim)};
+        groupAttention(q.data(), c.rows, c.heads, keys, values, length, c.kvHeads, c.headDim,
+                       c.first, out.data(), pool);
+        const double scale = 1.0 / std::sqrt(static_cast<double>(c.headDim));
+        for (int h = 0; h < c.heads; ++h) {
+            const int kvh = h / (c.heads / c.kvHeads);
+            for (int r = 0; r < c.rows; ++r) {
+                const int visible = c.first + r + 1;
+                std::vector<double> p(static_cast<std::size_t>(visible));
+                double top = -INFINITY;
+                for (int j = 0; j < visible; ++j) {
+                    double sum = 0;
+                    for (int d = 0; d < c.headDim; ++d)
+                        sum += static_cast<double>(q[r * stride + h * c.headDim + d]) *
+                               k[kvh * headStride + j * c.headDim + d];
+                    p[j] = sum * scale;
+                    top = std::max(top, p[j]);
+                }
+                double total = 0;
+                for (auto& x : p)
+                    total += x = std::exp(x - top);
+                for (int d = 0; d < c.headDim; ++d) {
+                    double expected = 0;
+                    for (int j = 0; j < visible; ++j)
+                        expected += p[j] * v[kvh * headStride + j * c.headDim + d];
+                    ASSERT_NEAR(out[r * stride + h * c.headDim + d], expected / total, 1e-4)
+                        << c.rows << " rows from " << c.first << ", head " << h << ", row " << r
+                        << ", column " << d;
+                }
+            }
+        }
+    }
+}
 
 } // namespace
 } // namespace kr::neural

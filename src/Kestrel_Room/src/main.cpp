@@ -5,11 +5,15 @@
 #include "app/HeadlessRecording.h"
 #include "app/InstanceLock.h"
 #include "app/TerminationSignals.h"
+#include "kit/Icons.h"
+#include "window/AppWindows.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 #include <QTimer>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -30,16 +34,12 @@ void sayLine(const QString& line) {
 
 int main(int argc, char** argv) {
     using namespace kr::ui;
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kestrel-room"));
-
     const bool headless = hasArgument(argc, argv, "--headless");
-    if (!headless) {
-        sayLine(message(QStringLiteral(
-            "This build has no window yet. Run “kestrel-room --headless” to record from the "
-            "chosen source until Ctrl+C.")));
-        return 2;
-    }
+    // The windows need the widget application; headless, the core suffices.
+    const std::unique_ptr<QCoreApplication> app =
+        headless ? std::make_unique<QCoreApplication>(argc, argv)
+                 : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kestrel-room"));
 
     const auto lock = InstanceLock::acquire();
     if (!lock) {
@@ -48,17 +48,27 @@ int main(int argc, char** argv) {
     }
 
     AppCore core;
+    if (!headless) {
+        QApplication::setWindowIcon(Icons::get(QStringLiteral("waveform")));
+        AppWindows windows(core);
+        // Ctrl+C or a termination request ends the application as Quit does.
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::terminationRequested, &windows,
+                         [&windows] { windows.quit(); });
+        windows.show();
+        return app->exec();
+    }
     // Without a window, the wiring runs once, as a window's first showing would.
     core.wire();
     TerminationSignals termination;
     HeadlessRecording recording(core, termination, &sayLine);
     int exitCode = 1;
-    QTimer::singleShot(0, &app, [&] {
+    QTimer::singleShot(0, app.get(), [&] {
         [](HeadlessRecording& r, int& code) -> QCoro::Task<void> {
             code = co_await r.run();
             QCoreApplication::quit();
         }(recording, exitCode);
     });
-    app.exec();
+    app->exec();
     return exitCode;
 }

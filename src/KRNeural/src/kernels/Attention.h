@@ -69,9 +69,12 @@ struct AttentionGroup {
     const float* keys = nullptr;   // the head's
     const float* values = nullptr; // the head's
     int rows = 0;                  // real rows of the group (the last may hold fewer)
-    float* work = nullptr;         // workFloats() of scratch
-    float* out = nullptr;          // the group's first output row
-    std::size_t stride = 0;        // between output rows
+    // A causal mask: row i of the group sees the keys before visible + i.
+    // Zero: every row sees every key.
+    int visible = 0;
+    float* work = nullptr;  // workFloats() of scratch
+    float* out = nullptr;   // the group's first output row
+    std::size_t stride = 0; // between output rows
 };
 
 // softmax(query keys^T) values into the group's output rows. Vector kernels

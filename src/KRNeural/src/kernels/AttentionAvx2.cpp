@@ -1,5 +1,6 @@
 // Compiled with -mavx2 -mfma -mf16c; called only after the CPU was checked.
 #include "Attention.h"
+#include "Avx2Common.h"
 #include "VectorMath.h"
 
 #include <cmath>
@@ -55,76 +56,96 @@ inline void productTile(const float* scores, const float* panel, int keys, float
             _mm256_storeu_ps(result + c * groupRows + 8 * i, acc[c][i]);
 }
 
-inline void transpose8(__m256 (&a)[8]) {
-    const __m256 t0 = _mm256_unpacklo_ps(a[0], a[1]), t1 = _mm256_unpackhi_ps(a[0], a[1]);
-    const __m256 t2 = _mm256_unpacklo_ps(a[2], a[3]), t3 = _mm256_unpackhi_ps(a[2], a[3]);
-    const __m256 t4 = _mm256_unpacklo_ps(a[4], a[5]), t5 = _mm256_unpackhi_ps(a[4], a[5]);
-    const __m256 t6 = _mm256_unpacklo_ps(a[6], a[7]), t7 = _mm256_unpackhi_ps(a[6], a[7]);
-    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
-    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
-    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
-    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
-    a[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
-    a[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
-    a[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
-    a[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
-    a[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
-    a[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
-    a[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
-    a[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
-}
-
 inline __m256 expScore(const float* s, __m256 top) {
     return expNonPositive<F8>(_mm256_sub_ps(_mm256_loadu_ps(s), top));
+}
+
+// The lanes of the rows that see key j under a causal mask: row i sees the
+// keys before visible + i, so those of rows i > j - visible.
+inline __m256 seeing(int j, int visible, int vector) {
+    const __m256i row =
+        _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(8 * vector));
+    return _mm256_castsi256_ps(_mm256_cmpgt_epi32(row, _mm256_set1_epi32(j - visible)));
+}
+
+// Scores of key tiles [t0, t1), written once (no zeroing pass), with the
+// row maxima taken while they are in registers. Masked: the tiles a causal
+// mask cuts, whose hidden scores become minus infinity.
+template <bool Masked>
+inline void scoreTiles(const AttentionLayout& layout, const AttentionGroup& g, int t0, int t1,
+                       int length, float* scores, __m256 (&top)[3]) {
+    for (int t = t0; t < t1; ++t) {
+        const float* kt = g.keys + layout.keyIndex(t * tileKeys, 0);
+        __m256 acc[tileKeys][3];
+#pragma GCC unroll 4
+        for (int c = 0; c < tileKeys; ++c)
+            acc[c][0] = acc[c][1] = acc[c][2] = _mm256_setzero_ps();
+        accumulateTile<tileKeys>(g.query, kt, layout.headDim, acc);
+        float* st = scores + static_cast<std::size_t>(t) * tileKeys * groupRows;
+        const int valid = std::min(tileKeys, length - t * tileKeys);
+#pragma GCC unroll 4
+        for (int c = 0; c < tileKeys; ++c) {
+            if constexpr (Masked) {
+                const int j = t * tileKeys + c;
+                if (j >= g.visible)
+#pragma GCC unroll 3
+                    for (int i = 0; i < 3; ++i)
+                        acc[c][i] = _mm256_blendv_ps(_mm256_set1_ps(-INFINITY), acc[c][i],
+                                                     seeing(j, g.visible, i));
+            }
+            _mm256_storeu_ps(st + c * groupRows, acc[c][0]);
+            _mm256_storeu_ps(st + c * groupRows + 8, acc[c][1]);
+            _mm256_storeu_ps(st + c * groupRows + 16, acc[c][2]);
+            // The padding keys of the last tile take no part.
+            if (c < valid)
+#pragma GCC unroll 3
+                for (int i = 0; i < 3; ++i)
+                    top[i] = _mm256_max_ps(top[i], acc[c][i]);
+        }
+    }
+}
+
+// exp(score - max) in place for keys [j0, j1), summed per row. Masked: keys
+// a causal mask hides from some rows, whose exp (of minus infinity, which exp
+// keeps at its smallest value rather than zero) is cleared.
+template <bool Masked>
+inline void expKeys(int j0, int j1, int visible, float* scores, const __m256 (&top)[3],
+                    __m256 (&sum)[3]) {
+    for (int j = j0; j < j1; ++j) {
+        float* s = scores + static_cast<std::size_t>(j) * groupRows;
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i) {
+            __m256 e = expScore(s + 8 * i, top[i]);
+            if constexpr (Masked)
+                e = _mm256_and_ps(e, seeing(j, visible, i));
+            _mm256_storeu_ps(s + 8 * i, e);
+            sum[i] = _mm256_add_ps(sum[i], e);
+        }
+    }
 }
 
 } // namespace
 
 void attendGroup(const AttentionLayout& layout, const AttentionGroup& g) {
     const int hd = layout.headDim;
-    const int length = layout.length;
-    const int tiles = layout.paddedKeys() / tileKeys;
+    // With a causal mask, only the keys the group's last row sees.
+    const int length =
+        g.visible > 0 ? std::min(layout.length, g.visible + g.rows - 1) : layout.length;
+    const int tiles = (length + tileKeys - 1) / tileKeys;
+    // Keys and tiles every row of the group sees.
+    const int open = g.visible > 0 ? std::min(length, g.visible) : length;
+    const int openTiles = g.visible > 0 ? open / tileKeys : tiles;
     float* result = g.work;                        // [column][row]
     float* scores = g.work + layout.groupFloats(); // [key][row]
-    // Scores, written once by the kernel (no zeroing pass), with the row
-    // maxima taken while they are in registers.
-    __m256 m0 = _mm256_set1_ps(-INFINITY), m1 = m0, m2 = m0;
-    for (int t = 0; t < tiles; ++t) {
-        const float* kt = g.keys + layout.keyIndex(t * tileKeys, 0);
-        __m256 acc[tileKeys][3];
-#pragma GCC unroll 4
-        for (int c = 0; c < tileKeys; ++c)
-            acc[c][0] = acc[c][1] = acc[c][2] = _mm256_setzero_ps();
-        accumulateTile<tileKeys>(g.query, kt, hd, acc);
-        float* st = scores + static_cast<std::size_t>(t) * tileKeys * groupRows;
-        const int valid = std::min(tileKeys, length - t * tileKeys);
-#pragma GCC unroll 4
-        for (int c = 0; c < tileKeys; ++c) {
-            _mm256_storeu_ps(st + c * groupRows, acc[c][0]);
-            _mm256_storeu_ps(st + c * groupRows + 8, acc[c][1]);
-            _mm256_storeu_ps(st + c * groupRows + 16, acc[c][2]);
-            // The padding keys of the last tile take no part.
-            if (c < valid) {
-                m0 = _mm256_max_ps(m0, acc[c][0]);
-                m1 = _mm256_max_ps(m1, acc[c][1]);
-                m2 = _mm256_max_ps(m2, acc[c][2]);
-            }
-        }
-    }
-    // exp(score - max) in place while the group's scores are still in L2.
-    __m256 s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0;
-    for (int j = 0; j < length; ++j) {
-        float* s = scores + static_cast<std::size_t>(j) * groupRows;
-        const __m256 e0 = expScore(s, m0);
-        const __m256 e1 = expScore(s + 8, m1);
-        const __m256 e2 = expScore(s + 16, m2);
-        _mm256_storeu_ps(s, e0);
-        _mm256_storeu_ps(s + 8, e1);
-        _mm256_storeu_ps(s + 16, e2);
-        s0 = _mm256_add_ps(s0, e0);
-        s1 = _mm256_add_ps(s1, e1);
-        s2 = _mm256_add_ps(s2, e2);
-    }
+    __m256 top[3] = {_mm256_set1_ps(-INFINITY), _mm256_set1_ps(-INFINITY),
+                     _mm256_set1_ps(-INFINITY)};
+    scoreTiles<false>(layout, g, 0, openTiles, length, scores, top);
+    scoreTiles<true>(layout, g, openTiles, tiles, length, scores, top);
+    // exp while the group's scores are still in L2.
+    __m256 sum[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+    expKeys<false>(0, open, g.visible, scores, top, sum);
+    expKeys<true>(open, length, g.visible, scores, top, sum);
+    const __m256 s0 = sum[0], s1 = sum[1], s2 = sum[2];
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 inverse[3] = {_mm256_div_ps(one, s0), _mm256_div_ps(one, s1),
                                _mm256_div_ps(one, s2)};

@@ -20,10 +20,12 @@ void halfMatvecAvx2(DType type, const std::byte* w, int cols, const float* x, fl
 void widenHalfAvx2(DType type, const std::byte* src, float* dst, std::size_t count);
 void narrowToHalfAvx2(const float* src, std::uint16_t* dst, std::size_t count);
 void halfMatvecTransposedAvx2(const std::uint16_t* w, int rows, int cols, const float* x, float* y);
-float quantizeInputAvx2(const float* x, int cols, int bits, std::int16_t* xq);
+std::int32_t quantizeInputAvx2(const QuantView& m, const float* x, float* scales,
+                               std::int16_t* xHigh, std::int8_t* xLow, SetApart* apart);
 void axpyAvx2(float a, const float* x, float* y, std::size_t n);
 float softmaxUnnormalisedAvx2(float* row, int length);
 void geluAvx2(float* x, std::size_t n);
+void siluMultiplyAvx2(float* x, const float* up, std::size_t n);
 
 namespace {
 
@@ -56,7 +58,7 @@ void quantMatvecPortable(const QuantView& m, const float* x, const float* prepar
     const int perWord = 32 / m.bits;
     const std::uint32_t mask = (1u << m.bits) - 1;
     const int wordsPerGroup = m.groupSize / perWord;
-    const float* sums = prepared + m.cols;
+    const float* sums = prepared + preparedLayout(m).sums;
     for (int r = r0; r < r1; ++r) {
         const std::byte* w = m.packed + static_cast<std::size_t>(r) * words * 4;
         const std::byte* s = m.scales + static_cast<std::size_t>(r) * groups * esize;
@@ -87,41 +89,44 @@ void setVectorKernelsEnabled(bool enabled) {
     haveAvx2 = enabled && detectAvx2();
 }
 
-std::size_t preparedInputFloats(const QuantView& m) {
-    return static_cast<std::size_t>(m.cols) + m.groupsPerRow() + 8 + m.cols / 2 + 8;
-}
-
-std::size_t preparedIntegerOffset(const QuantView& m) {
-    return (static_cast<std::size_t>(m.cols) + m.groupsPerRow() + 7) / 8 * 8;
-}
-
 bool integerPath(const QuantView& m) {
     return m.bits == 8 || m.groupSize >= 64;
 }
 
+PreparedLayout preparedLayout(const QuantView& m) {
+    const std::size_t groups = m.groupsPerRow();
+    const auto cols = static_cast<std::size_t>(m.cols);
+    PreparedLayout l;
+    if (integerPath(m)) {
+        // Scales and sums padded to whole vectors of eight, which the kernel
+        // loads; the 16-bit copy starts on a 32-byte boundary of the buffer.
+        const std::size_t padded = (groups + 7) / 8 * 8;
+        l.sums = 0;
+        l.scales = padded;
+        l.integers = 2 * padded;
+        l.apart = l.integers + 3 * cols / 4;
+        l.floats = l.apart + 2 + 2 * setApartPerGroup * groups;
+    } else {
+        l.permuted = 0;
+        l.sums = cols;
+        l.floats = cols + groups;
+    }
+    return l;
+}
+
+std::size_t preparedInputFloats(const QuantView& m) {
+    return preparedLayout(m).floats;
+}
+
 void prepareInput(const QuantView& m, const float* x, float* prepared) {
+    const PreparedLayout layout = preparedLayout(m);
     const int blockElems = 256 / m.bits;
     const int perWord = 32 / m.bits;
-    // The integer kernel reads only the sums and the 16-bit copy: the
-    // permuted float copy would be work on the calling thread while the
-    // workers wait.
-    const bool integer = integerPath(m);
-    if (!integer) {
-        const int fullBlocks = m.cols / blockElems;
-        for (int blk = 0; blk < fullBlocks; ++blk) {
-            const float* src = x + blk * blockElems;
-            float* dst = prepared + blk * blockElems;
-            for (int i = 0; i < 8; ++i)
-                for (int k = 0; k < perWord; ++k)
-                    dst[k * 8 + i] = src[i * perWord + k];
-        }
-        for (int j = fullBlocks * blockElems; j < m.cols; ++j)
-            prepared[j] = x[j];
-    }
-    float* sums = prepared + m.cols;
+    const std::size_t groups = m.groupsPerRow();
+    float* sums = prepared + layout.sums;
     // Eight partial sums (group sizes are multiples of eight) rather than one
     // chain of dependent additions: this runs while the workers wait.
-    for (std::size_t g = 0; g < m.groupsPerRow(); ++g) {
+    for (std::size_t g = 0; g < groups; ++g) {
         const float* xg = x + g * m.groupSize;
         float part[8] = {};
         for (int j = 0; j < m.groupSize; j += 8)
@@ -130,17 +135,35 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
         sums[g] = ((part[0] + part[4]) + (part[1] + part[5])) +
                   ((part[2] + part[6]) + (part[3] + part[7]));
     }
-    if (!integer)
-        return;
-    // The input as 16-bit integers with one scale, ordered the way the vector
-    // kernel unpacks a block of packed bytes into 16-bit lanes (low nibbles,
-    // then high nibbles; in-lane unpacking of the two 128-bit halves).
-    float* header = prepared + preparedIntegerOffset(m);
-    auto* xq = reinterpret_cast<std::int16_t*>(header + 8);
-    if (haveAvx2) {
-        header[0] = quantizeInputAvx2(x, m.cols, m.bits, xq);
+    if (!integerPath(m)) {
+        // The float kernel's lane order: value k of each word of a block
+        // together.
+        float* permuted = prepared + layout.permuted;
+        const int fullBlocks = m.cols / blockElems;
+        for (int blk = 0; blk < fullBlocks; ++blk) {
+            const float* src = x + blk * blockElems;
+            float* dst = permuted + blk * blockElems;
+            for (int i = 0; i < 8; ++i)
+                for (int k = 0; k < perWord; ++k)
+                    dst[k * 8 + i] = src[i * perWord + k];
+        }
+        for (int j = fullBlocks * blockElems; j < m.cols; ++j)
+            permuted[j] = x[j];
         return;
     }
+    float* scales = prepared + layout.scales;
+    std::fill(scales + groups, prepared + layout.integers, 0.0f);
+    auto* xHigh = reinterpret_cast<std::int16_t*>(prepared + layout.integers);
+    auto* xLow = reinterpret_cast<std::int8_t*>(xHigh + m.cols);
+    auto* apart = reinterpret_cast<SetApart*>(prepared + layout.apart + 2);
+    std::int32_t count = 0;
+    if (haveAvx2) {
+        count = quantizeInputAvx2(m, x, scales, xHigh, xLow, apart);
+        std::memcpy(prepared + layout.apart, &count, sizeof count);
+        return;
+    }
+    // The integer kernel's lane order (low nibbles, then high nibbles; in-lane
+    // unpacking of the two 128-bit halves). Blocks never straddle groups.
     const int vectors = m.bits == 4 ? 4 : 2;
     std::uint8_t order[64];
     for (int v = 0; v < vectors; ++v)
@@ -148,34 +171,46 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
             const int byte = (p / 8) * 16 + (v % 2) * 8 + p % 8;
             order[v * 16 + p] = static_cast<std::uint8_t>(m.bits == 4 ? 2 * byte + v / 2 : byte);
         }
-    float lanes[8] = {};
-    int col = 0;
-    for (; col + 8 <= m.cols; col += 8)
-        for (int i = 0; i < 8; ++i)
-            lanes[i] = std::max(lanes[i], std::abs(x[col + i]));
-    float maxAbs = 0.0f;
-    for (float lane : lanes)
-        maxAbs = std::max(maxAbs, lane);
-    for (; col < m.cols; ++col)
-        maxAbs = std::max(maxAbs, std::abs(x[col]));
-    const float scale = maxAbs > 0.0f ? maxAbs / 32767.0f : 1.0f;
-    header[0] = scale;
+    // The low parts stay bytes: 4 bits, the even values (low nibbles) then the
+    // odd ones; 8 bits, in order.
+    std::uint8_t byteOrder[64];
+    for (int i = 0; i < blockElems; ++i)
+        byteOrder[i] = static_cast<std::uint8_t>(m.bits == 4 ? (i % 32) * 2 + i / 32 : i);
     // Adding and removing 1.5 * 2^23 rounds to the nearest integer, ties to
     // even, as lrint does in the default rounding mode, but without a library
     // call per value: this runs on the calling thread before every product
     // while the pool's workers wait. NaN becomes 0, as lrint's result did once
     // narrowed to 16 bits.
     constexpr float roundingMagic = 12582912.0f;
-    std::int16_t natural[64];
-    for (int blk = 0; blk < m.cols / blockElems; ++blk) {
-        const float* src = x + blk * blockElems;
-        for (int j = 0; j < blockElems; ++j) {
-            const float r = (src[j] / scale + roundingMagic) - roundingMagic;
-            natural[j] = r >= -32768.0f && r <= 32767.0f ? static_cast<std::int16_t>(r) : 0;
+    const auto nearest = [](float v) { return (v + roundingMagic) - roundingMagic; };
+    std::int16_t high[64];
+    std::int8_t low[64];
+    float rest[128];
+    for (std::size_t g = 0; g < groups; ++g) {
+        const float* xg = x + g * m.groupSize;
+        float maxAbs = 0.0f;
+        for (int j = 0; j < m.groupSize; ++j)
+            maxAbs = std::max(maxAbs, std::abs(xg[j]));
+        maxAbs = setApartLargest(xg, m.groupSize, g * m.groupSize, maxAbs, apart, count, rest);
+        const float scale = maxAbs > 0.0f ? maxAbs / 32767.0f : 1.0f;
+        scales[g] = scale;
+        for (int b = 0; b < m.groupSize; b += blockElems) {
+            const float* src = xg + b;
+            for (int j = 0; j < blockElems; ++j) {
+                const float v = src[j] / scale;
+                const float r = nearest(v);
+                const bool inRange = r >= -32768.0f && r <= 32767.0f;
+                high[j] = inRange ? static_cast<std::int16_t>(r) : 0;
+                low[j] = inRange ? static_cast<std::int8_t>(nearest((v - r) * 128.0f)) : 0;
+            }
+            const std::size_t at = g * m.groupSize + b;
+            for (int i = 0; i < blockElems; ++i) {
+                xHigh[at + i] = high[order[i]];
+                xLow[at + i] = low[byteOrder[i]];
+            }
         }
-        for (int i = 0; i < blockElems; ++i)
-            xq[blk * blockElems + i] = natural[order[i]];
     }
+    std::memcpy(prepared + layout.apart, &count, sizeof count);
 }
 
 void quantMatvec(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
@@ -247,6 +282,13 @@ void gelu(float* x, std::size_t n) {
         geluAvx2(x, n);
     else
         geluRange<F4>(x, n);
+}
+
+void siluMultiply(float* x, const float* up, std::size_t n) {
+    if (haveAvx2)
+        siluMultiplyAvx2(x, up, n);
+    else
+        siluMultiplyRange<F4>(x, up, n);
 }
 
 float dot(const float* a, const float* b, std::size_t n) {

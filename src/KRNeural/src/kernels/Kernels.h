@@ -24,14 +24,40 @@ struct QuantView {
     std::size_t groupsPerRow() const { return static_cast<std::size_t>(cols / groupSize); }
 };
 
-// Floats the prepared input of quantMatvec needs (permuted copy and sums).
-std::size_t preparedInputFloats(const QuantView& m);
-// Where the 16-bit copy of the input starts in the prepared input, and
-// whether the vector kernel uses it for this layout.
-std::size_t preparedIntegerOffset(const QuantView& m);
+// Whether the vector kernel multiplies integers for this layout (8 bits, or
+// 4 bits in groups of 64 or more) rather than floats.
 bool integerPath(const QuantView& m);
-// Lays the input out the way the vector kernel consumes packed words, and sums
-// it per group (the bias term of a group is bias * sum of its inputs).
+
+// An input value that the integer parts hold as zero and the product adds as
+// a float: real models have a few channels tens to hundreds of times larger
+// than the rest, and a group scaled by one of them would leave the others only
+// a few bits.
+struct SetApart {
+    std::int32_t column;
+    float value;
+};
+
+// The input as quantMatvec reads it, in one buffer of `floats` floats; the
+// other members are offsets into it, in floats. Every layout has the input's
+// sum per group (the bias term of a group is bias * sum of its inputs). The
+// float path adds the input in the order in which the vector kernel unpacks
+// packed words. The integer path adds the input in two integer parts,
+// x = scale * (high + low / 128) with a 16-bit high part, an 8-bit low part
+// and a scale per group (max |x| / 32767 over what the group keeps): as
+// precise as the float path (16 bits alone left decoding steps of real-shaped
+// models errors of 1e-2); the high parts in the order in which the vector
+// kernel unpacks packed bytes into 16-bit lanes, the low ones in that in
+// which it multiplies packed bytes; and the values set apart from it.
+struct PreparedLayout {
+    std::size_t sums = 0;
+    std::size_t permuted = 0; // float path
+    std::size_t scales = 0;   // integer path, a multiple of eight groups (zero past the last)
+    std::size_t integers = 0; // integer path: `cols` int16 high parts, then `cols` int8 low ones
+    std::size_t apart = 0;    // integer path: an int32 count, then that many SetApart
+    std::size_t floats = 0;
+};
+PreparedLayout preparedLayout(const QuantView& m);
+std::size_t preparedInputFloats(const QuantView& m);
 void prepareInput(const QuantView& m, const float* x, float* prepared);
 // y[r - r0] = row r of m times x, for r in [r0, r1).
 void quantMatvec(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
@@ -55,6 +81,8 @@ void halfMatvecTransposed(const std::uint16_t* w, int rows, int cols, const floa
 float softmaxUnnormalised(float* row, int length);
 // In place: the exact (erf) GELU, to within 1.5e-7.
 void gelu(float* x, std::size_t n);
+// In place: x[i] = silu(x[i]) * up[i], the gated MLP's activation.
+void siluMultiply(float* x, const float* up, std::size_t n);
 
 float dot(const float* a, const float* b, std::size_t n);
 // y += a * x

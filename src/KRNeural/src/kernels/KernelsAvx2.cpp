@@ -1,5 +1,5 @@
 // Compiled with -mavx2 -mfma -mf16c; called only after the CPU was checked.
-#include "QuantCommon.h"
+#include "Avx2Common.h"
 #include "VectorMath.h"
 
 #include <algorithm>
@@ -9,34 +9,6 @@
 namespace kr::neural::kernels {
 
 namespace {
-
-inline float horizontalSum(__m256 v) {
-    __m128 lo = _mm256_castps256_ps128(v);
-    __m128 hi = _mm256_extractf128_ps(v, 1);
-    lo = _mm_add_ps(lo, hi);
-    lo = _mm_add_ps(lo, _mm_movehl_ps(lo, lo));
-    lo = _mm_add_ss(lo, _mm_movehdup_ps(lo));
-    return _mm_cvtss_f32(lo);
-}
-
-// Eight affine values (scales or biases) starting at `index`, as floats.
-inline __m256 loadAffine8(DType type, const std::byte* base, std::size_t index) {
-    switch (type) {
-    case DType::F16:
-        return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * index)));
-    case DType::BF16: {
-        __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * index));
-        return _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_cvtepu16_epi32(h), 16));
-    }
-    default:
-        return _mm256_loadu_ps(reinterpret_cast<const float*>(base + 4 * index));
-    }
-}
-
-// One such value, with the F16C conversion instruction for F16.
-inline float loadAffine1(DType type, const std::byte* base, std::size_t index) {
-    return type == DType::F16 ? _cvtsh_ss(loadU16(base + 2 * index)) : affineAt(type, base, index);
-}
 
 template <int Bits>
 inline __m256 blockDot(__m256i words, const float* xb) {
@@ -111,7 +83,7 @@ void matvecFourRows(const QuantView& m, const float* prepared, float* y, int r) 
         acc3 = _mm256_fmadd_ps(_mm256_set1_ps(loadAffine1(m.affineType, s[3], g)), d3, acc3);
     }
     const __m256 accs[4] = {acc0, acc1, acc2, acc3};
-    const float* sums = prepared + m.cols;
+    const float* sums = prepared + preparedLayout(m).sums;
     for (int i = 0; i < 4; ++i) {
         const std::byte* b = m.biases + static_cast<std::size_t>(r + i) * groups * esize;
         __m256 bacc = _mm256_setzero_ps();
@@ -135,7 +107,7 @@ void matvecRows(const QuantView& m, const float* x, const float* prepared, float
     const std::size_t groups = m.groupsPerRow();
     const std::size_t esize = dtypeSize(m.affineType);
     const int fullBlocks = m.cols / blockElems;
-    const float* sums = prepared + m.cols;
+    const float* sums = prepared + preparedLayout(m).sums;
     const int groupSize = m.groupSize;
     const std::uint32_t mask = (1u << Bits) - 1;
     int r = r0;
@@ -190,39 +162,58 @@ void matvecRows(const QuantView& m, const float* x, const float* prepared, float
     }
 }
 
-// Integer products: the packed values are unpacked to 16-bit lanes and
-// multiplied with a 16-bit copy of the input (one scale for the whole input,
-// so its rounding error is far below that of the weights), summed per group
-// in 32-bit lanes and scaled once per group. Half the instructions of the
-// float path per value.
+// Integer products, one group's at a time in 32-bit lanes: the 16-bit high
+// parts of the input (see prepareInput) against the packed values unpacked to
+// 16-bit lanes, the 8-bit low parts against the packed bytes themselves (one
+// multiply per 32 values); scaled once per group by the weights' and the
+// input's scale. Fewer instructions per value than the float path, as
+// precise.
+struct GroupSums {
+    __m256i high, low;
+};
+
 template <int Bits, int Blocks>
-inline __m256i groupSum(const std::byte* w, const std::int16_t* xq, int blk) {
+__attribute__((always_inline)) inline GroupSums
+groupSums(const std::byte* w, const std::int16_t* xHigh, const std::int8_t* xLow, int blk) {
     constexpr int blockElems = Bits == 4 ? 64 : 32;
-    const __m256i low = _mm256_set1_epi8(0x0f);
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
     const __m256i zero = _mm256_setzero_si256();
-    __m256i sum = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi16(1);
+    GroupSums sums{_mm256_setzero_si256(), _mm256_setzero_si256()};
+    const auto high = [&](__m256i weights, std::size_t offset) {
+        const auto* x = reinterpret_cast<const __m256i*>(xHigh + offset);
+        sums.high = _mm256_add_epi32(sums.high, _mm256_madd_epi16(weights, _mm256_loadu_si256(x)));
+    };
+    const auto low = [&](std::size_t offset) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xLow + offset));
+    };
     for (int j = 0; j < Blocks; ++j, ++blk) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32 * blk));
-        const std::int16_t* xb = xq + blk * blockElems;
-        auto x16 = [&](int v) {
-            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xb + 16 * v));
-        };
+        const std::size_t at = static_cast<std::size_t>(blk) * blockElems;
+        __m256i pairs; // 16-bit sums of the low parts' products
         if constexpr (Bits == 4) {
-            const __m256i lo = _mm256_and_si256(bytes, low);
-            const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), low);
-            const __m256i p0 = _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), x16(0));
-            const __m256i p1 = _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), x16(1));
-            const __m256i p2 = _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), x16(2));
-            const __m256i p3 = _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), x16(3));
-            sum = _mm256_add_epi32(
-                sum, _mm256_add_epi32(_mm256_add_epi32(p0, p1), _mm256_add_epi32(p2, p3)));
+            const __m256i lo = _mm256_and_si256(bytes, nibble);
+            const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+            high(_mm256_unpacklo_epi8(lo, zero), at);
+            high(_mm256_unpackhi_epi8(lo, zero), at + 16);
+            high(_mm256_unpacklo_epi8(hi, zero), at + 32);
+            high(_mm256_unpackhi_epi8(hi, zero), at + 48);
+            pairs = _mm256_add_epi16(_mm256_maddubs_epi16(lo, low(at)),
+                                     _mm256_maddubs_epi16(hi, low(at + 32)));
         } else {
-            const __m256i p0 = _mm256_madd_epi16(_mm256_unpacklo_epi8(bytes, zero), x16(0));
-            const __m256i p1 = _mm256_madd_epi16(_mm256_unpackhi_epi8(bytes, zero), x16(1));
-            sum = _mm256_add_epi32(sum, _mm256_add_epi32(p0, p1));
+            high(_mm256_unpacklo_epi8(bytes, zero), at);
+            high(_mm256_unpackhi_epi8(bytes, zero), at + 16);
+            pairs = _mm256_maddubs_epi16(bytes, low(at));
         }
+        sums.low = _mm256_add_epi32(sums.low, _mm256_madd_epi16(pairs, ones));
     }
-    return sum;
+    return sums;
+}
+
+// high + low / 128 as floats (see prepareInput).
+__attribute__((always_inline)) inline __m256 combine(const GroupSums& sums) {
+    return _mm256_fmadd_ps(_mm256_cvtepi32_ps(sums.low), _mm256_set1_ps(1.0f / 128.0f),
+                           _mm256_cvtepi32_ps(sums.high));
 }
 
 // Eight affine values from `index` of row `row` where only `count` (< 8)
@@ -256,9 +247,10 @@ inline void prefetchAhead(const std::byte* start, std::size_t bytes, std::size_t
 
 // What every row of one product reads of the prepared input.
 struct IntegerInput {
-    const std::int16_t* xq;
+    const std::int16_t* xHigh;
+    const std::int8_t* xLow;
     const float* sums;
-    float inputScale;
+    const float* scales; // zero past the last group, up to a multiple of eight
     std::size_t groups;
     std::size_t rest; // groups past the last multiple of eight
     // The input sums of that last part-vector, zero beyond the row, so that
@@ -296,31 +288,34 @@ inline void integerRows(const QuantView& m, const IntegerInput& in, float* y, in
     alignas(32) float scale[Rows][8];
     std::size_t g = 0;
     for (; g + 8 <= groups; g += 8) {
+        const __m256 inputScales = _mm256_loadu_ps(in.scales + g);
 #pragma GCC unroll 2
         for (int i = 0; i < Rows; ++i)
-            _mm256_store_ps(scale[i], loadAffine8(Affine, s[i], g));
+            _mm256_store_ps(scale[i], _mm256_mul_ps(loadAffine8(Affine, s[i], g), inputScales));
         const int blk = static_cast<int>(g) * Blocks;
         for (int k = 0; k < 8; ++k)
 #pragma GCC unroll 2
             for (int i = 0; i < Rows; ++i) {
-                const __m256i sum = groupSum<Bits, Blocks>(w[i], in.xq, blk + k * Blocks);
-                acc[i] =
-                    _mm256_fmadd_ps(_mm256_set1_ps(scale[i][k]), _mm256_cvtepi32_ps(sum), acc[i]);
+                const GroupSums sums =
+                    groupSums<Bits, Blocks>(w[i], in.xHigh, in.xLow, blk + k * Blocks);
+                acc[i] = _mm256_fmadd_ps(_mm256_set1_ps(scale[i][k]), combine(sums), acc[i]);
             }
     }
     // The last groups of a row whose group count is not a multiple of eight
     // (896 columns hold 14 groups of 64), still eight scales at a time.
     if (rest != 0) {
+        const __m256 inputScales = _mm256_loadu_ps(in.scales + g);
 #pragma GCC unroll 2
         for (int i = 0; i < Rows; ++i)
-            _mm256_store_ps(scale[i], loadAffineTail<Affine>(s[i], g, rest, r + i, groups, m.rows));
+            _mm256_store_ps(scale[i], _mm256_mul_ps(loadAffineTail<Affine>(s[i], g, rest, r + i,
+                                                                           groups, m.rows),
+                                                    inputScales));
         for (std::size_t k = 0; k < rest; ++k)
 #pragma GCC unroll 2
             for (int i = 0; i < Rows; ++i) {
-                const __m256i sum =
-                    groupSum<Bits, Blocks>(w[i], in.xq, static_cast<int>(g + k) * Blocks);
-                acc[i] =
-                    _mm256_fmadd_ps(_mm256_set1_ps(scale[i][k]), _mm256_cvtepi32_ps(sum), acc[i]);
+                const GroupSums sums = groupSums<Bits, Blocks>(w[i], in.xHigh, in.xLow,
+                                                               static_cast<int>(g + k) * Blocks);
+                acc[i] = _mm256_fmadd_ps(_mm256_set1_ps(scale[i][k]), combine(sums), acc[i]);
             }
     }
     // The bias term: each group's bias times the sum of its inputs.
@@ -341,16 +336,42 @@ inline void integerRows(const QuantView& m, const IntegerInput& in, float* y, in
     }
 #pragma GCC unroll 2
     for (int i = 0; i < Rows; ++i)
-        y[i] = horizontalSum(acc[i]) * in.inputScale + horizontalSum(bacc[i]);
+        y[i] = horizontalSum(_mm256_add_ps(acc[i], bacc[i]));
+}
+
+// The values set apart from the integer parts, as floats: each times its
+// column's weight without the bias (the bias term holds them already through
+// the group sums).
+template <int Bits, DType Affine>
+void addSetApart(const QuantView& m, const SetApart* list, std::int32_t count, float* y, int r0,
+                 int r1) {
+    const std::size_t rowBytes = m.rowWords() * 4;
+    const std::size_t groups = m.groupsPerRow();
+    for (int r = r0; r < r1; ++r) {
+        const auto* w = reinterpret_cast<const std::uint8_t*>(m.packed) +
+                        static_cast<std::size_t>(r) * rowBytes;
+        const std::byte* s = m.scales + static_cast<std::size_t>(r) * groups * dtypeSize(Affine);
+        float sum = 0.0f;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::int32_t c = list[i].column;
+            // Packed little-end first: value c is in byte c / 2 (4 bits) or c.
+            const unsigned q = Bits == 4 ? (w[c / 2] >> (4 * (c & 1))) & 15u : w[c];
+            sum += list[i].value * (affineAt(Affine, s, c / m.groupSize) * static_cast<float>(q));
+        }
+        y[r - r0] += sum;
+    }
 }
 
 template <int Bits, int Blocks, DType Affine>
 void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int r0, int r1) {
     IntegerInput in;
-    const float* header = prepared + preparedIntegerOffset(m);
-    in.inputScale = header[0];
-    in.xq = reinterpret_cast<const std::int16_t*>(header + 8);
-    in.sums = prepared + m.cols;
+    const PreparedLayout layout = preparedLayout(m);
+    in.xHigh = reinterpret_cast<const std::int16_t*>(prepared + layout.integers);
+    in.xLow = reinterpret_cast<const std::int8_t*>(in.xHigh + m.cols);
+    in.sums = prepared + layout.sums;
+    in.scales = prepared + layout.scales;
+    std::int32_t setApart;
+    std::memcpy(&setApart, prepared + layout.apart, sizeof setApart);
     in.groups = m.groupsPerRow();
     in.rest = in.groups % 8;
     std::fill(std::begin(in.sumsTail), std::end(in.sumsTail), 0.0f);
@@ -370,6 +391,9 @@ void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int 
     }
     if (r < r1)
         integerRows<Bits, Blocks, Affine, 1>(m, in, y + (r - r0), r);
+    if (setApart != 0)
+        addSetApart<Bits, Affine>(m, reinterpret_cast<const SetApart*>(prepared + layout.apart + 2),
+                                  setApart, y, r0, r1);
 }
 
 template <int Bits, int Blocks>
@@ -495,67 +519,101 @@ void widenHalfAvx2(DType type, const std::byte* src, float* dst, std::size_t cou
         widenRange<DType::F16>(src, dst, count);
 }
 
-// The same values as the portable preparation (division by the scale, then
-// round to nearest, ties to even; out of range or NaN becomes 0), eight at a
-// time: it runs on the calling thread before every product while the workers
-// wait, once per layer on an input of the MLP's width.
-float quantizeInputAvx2(const float* x, int cols, int bits, std::int16_t* xq) {
+// The same values as the portable preparation (a scale per group, division
+// by it, then round to nearest, ties to even; out of range or NaN becomes 0),
+// eight at a time: it runs on the calling thread before every product while
+// the workers wait, once per layer on an input of the MLP's width.
+std::int32_t quantizeInputAvx2(const QuantView& m, const float* x, float* scales,
+                               std::int16_t* xHigh, std::int8_t* xLow, SetApart* apart) {
     const __m256 sign = _mm256_set1_ps(-0.0f);
-    __m256 top = _mm256_setzero_ps();
-    int col = 0;
-    for (; col + 8 <= cols; col += 8)
-        // NaN as the first operand is passed over, as the portable maximum does.
-        top = _mm256_max_ps(_mm256_andnot_ps(sign, _mm256_loadu_ps(x + col)), top);
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, top);
-    float maxAbs = 0.0f;
-    for (float lane : lanes)
-        maxAbs = std::max(maxAbs, lane);
-    for (; col < cols; ++col)
-        maxAbs = std::max(maxAbs, std::abs(x[col]));
-    const float scale = maxAbs > 0.0f ? maxAbs / 32767.0f : 1.0f;
-    const __m256 divisor = _mm256_set1_ps(scale);
     const __m256 lowest = _mm256_set1_ps(-32768.0f);
     const __m256 highest = _mm256_set1_ps(32767.0f);
-    const auto toInteger = [&](const float* src) {
-        const __m256 r = _mm256_round_ps(_mm256_div_ps(_mm256_loadu_ps(src), divisor),
-                                         _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-        const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(r, lowest, _CMP_GE_OQ),
-                                             _mm256_cmp_ps(r, highest, _CMP_LE_OQ));
-        return _mm256_cvttps_epi32(_mm256_and_ps(r, inRange));
-    };
     // The kernel's lane order (see prepareInput) with shuffles rather than a
     // scalar gather: this runs on the calling thread before every product.
     const auto packPair = [](__m256i a, __m256i b) { // a then b, as 16-bit lanes
         return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xd8);
     };
+    // Thirty-two values, eight per vector, as bytes in their order.
+    const __m256i byteOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const auto packBytes = [&](__m256i a, __m256i b, __m256i c, __m256i d) {
+        return _mm256_permutevar8x32_epi32(
+            _mm256_packs_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d)), byteOrder);
+    };
+    // Sixty-four values, eight per vector: the even ones and the odd ones
+    // (low and high nibbles of packed bytes), eight per vector in order.
     const __m256i evensFirst = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    const int blockElems = 256 / bits;
-    const int blocks = cols / blockElems;
-    for (int blk = 0; blk < blocks; ++blk) {
-        const float* src = x + blk * blockElems;
-        auto* dst = reinterpret_cast<__m256i*>(xq + blk * blockElems);
-        if (bits == 8) {
-            const __m256i n0 = toInteger(src), n1 = toInteger(src + 8);
-            const __m256i n2 = toInteger(src + 16), n3 = toInteger(src + 24);
-            _mm256_storeu_si256(dst, packPair(n0, n2));
-            _mm256_storeu_si256(dst + 1, packPair(n1, n3));
-            continue;
-        }
-        // Even values (low nibbles) and odd ones of each run of sixteen.
-        __m256i even[4], odd[4];
+    const auto evensAndOdds = [&](const __m256i* n, __m256i* even, __m256i* odd) {
         for (int k = 0; k < 4; ++k) {
-            const __m256i a = _mm256_permutevar8x32_epi32(toInteger(src + 16 * k), evensFirst);
-            const __m256i b = _mm256_permutevar8x32_epi32(toInteger(src + 16 * k + 8), evensFirst);
-            even[k] = _mm256_permute2x128_si256(a, b, 0x20);
-            odd[k] = _mm256_permute2x128_si256(a, b, 0x31);
+            const __m256i a = _mm256_permutevar8x32_epi32(n[2 * k], evensFirst);
+            const __m256i c = _mm256_permutevar8x32_epi32(n[2 * k + 1], evensFirst);
+            even[k] = _mm256_permute2x128_si256(a, c, 0x20);
+            odd[k] = _mm256_permute2x128_si256(a, c, 0x31);
         }
-        _mm256_storeu_si256(dst, packPair(even[0], even[2]));
-        _mm256_storeu_si256(dst + 1, packPair(even[1], even[3]));
-        _mm256_storeu_si256(dst + 2, packPair(odd[0], odd[2]));
-        _mm256_storeu_si256(dst + 3, packPair(odd[1], odd[3]));
+    };
+    const int blockElems = 256 / m.bits;
+    std::int32_t count = 0;
+    float rest[128];
+    for (std::size_t g = 0; g < m.groupsPerRow(); ++g) {
+        const float* xg = x + g * m.groupSize;
+        __m256 top = _mm256_setzero_ps();
+        for (int j = 0; j < m.groupSize; j += 8)
+            // NaN as the first operand is passed over, as the portable maximum does.
+            top = _mm256_max_ps(_mm256_andnot_ps(sign, _mm256_loadu_ps(xg + j)), top);
+        alignas(32) float lanes[8];
+        _mm256_store_ps(lanes, top);
+        float maxAbs = 0.0f;
+        for (float lane : lanes)
+            maxAbs = std::max(maxAbs, lane);
+        // Counted eight at a time; only a group with few large values (rare)
+        // takes the scalar pass that sets them apart.
+        const __m256 threshold = _mm256_set1_ps(maxAbs / 8.0f);
+        int above = 0;
+        for (int j = 0; j < m.groupSize; j += 8)
+            above += __builtin_popcount(_mm256_movemask_ps(_mm256_cmp_ps(
+                _mm256_andnot_ps(sign, _mm256_loadu_ps(xg + j)), threshold, _CMP_GT_OQ)));
+        if (above <= setApartPerGroup)
+            maxAbs = setApartLargest(xg, m.groupSize, g * m.groupSize, maxAbs, apart, count, rest);
+        const float scale = maxAbs > 0.0f ? maxAbs / 32767.0f : 1.0f;
+        scales[g] = scale;
+        const __m256 divisor = _mm256_set1_ps(scale);
+        // The two parts of eight values: high = round(x / scale), low =
+        // round((x / scale - high) * 128), both 0 for NaN or out of range.
+        const auto split = [&](const float* src, __m256i& high, __m256i& low) {
+            const __m256 v = _mm256_div_ps(_mm256_loadu_ps(src), divisor);
+            const __m256 r = _mm256_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+            const __m256 f =
+                _mm256_round_ps(_mm256_mul_ps(_mm256_sub_ps(v, r), _mm256_set1_ps(128.0f)),
+                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+            const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(r, lowest, _CMP_GE_OQ),
+                                                 _mm256_cmp_ps(r, highest, _CMP_LE_OQ));
+            high = _mm256_cvttps_epi32(_mm256_and_ps(r, inRange));
+            low = _mm256_cvttps_epi32(_mm256_and_ps(f, inRange));
+        };
+        for (int b = 0; b < m.groupSize; b += blockElems) {
+            __m256i high[8], low[8];
+            for (int v = 0; v < blockElems / 8; ++v)
+                split(xg + b + 8 * v, high[v], low[v]);
+            const std::size_t at = g * m.groupSize + b;
+            auto* h = reinterpret_cast<__m256i*>(xHigh + at);
+            auto* l = reinterpret_cast<__m256i*>(xLow + at);
+            if (m.bits == 8) {
+                _mm256_storeu_si256(h, packPair(high[0], high[2]));
+                _mm256_storeu_si256(h + 1, packPair(high[1], high[3]));
+                _mm256_storeu_si256(l, packBytes(low[0], low[1], low[2], low[3]));
+                continue;
+            }
+            __m256i even[4], odd[4];
+            evensAndOdds(high, even, odd);
+            _mm256_storeu_si256(h, packPair(even[0], even[2]));
+            _mm256_storeu_si256(h + 1, packPair(even[1], even[3]));
+            _mm256_storeu_si256(h + 2, packPair(odd[0], odd[2]));
+            _mm256_storeu_si256(h + 3, packPair(odd[1], odd[3]));
+            evensAndOdds(low, even, odd);
+            _mm256_storeu_si256(l, packBytes(even[0], even[1], even[2], even[3]));
+            _mm256_storeu_si256(l + 1, packBytes(odd[0], odd[1], odd[2], odd[3]));
+        }
     }
-    return scale;
+    return count;
 }
 
 void narrowToHalfAvx2(const float* src, std::uint16_t* dst, std::size_t count) {
@@ -637,6 +695,10 @@ float softmaxUnnormalisedAvx2(float* row, int length) {
 
 void geluAvx2(float* x, std::size_t n) {
     geluRange<F8>(x, n);
+}
+
+void siluMultiplyAvx2(float* x, const float* up, std::size_t n) {
+    siluMultiplyRange<F8>(x, up, n);
 }
 
 } // namespace kr::neural::kernels

@@ -7,6 +7,9 @@
 #include "../Half.h"
 #include "Kernels.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace kr::neural::kernels {
@@ -25,6 +28,44 @@ inline float affineAt(DType type, const std::byte* base, std::size_t index) {
         return v;
     }
     }
+}
+
+// A group's values above an eighth of its largest magnitude are set apart
+// (kept as floats beside the integer parts, their place there zero) when there
+// are at most this many: then they are a few outlier channels, and scaling
+// the rest by its own maximum keeps it at least three more bits. Repeated
+// while it sets more apart, up to this many per group.
+constexpr int setApartPerGroup = 4;
+
+// Sets apart the largest values of one group as described above, appending
+// them to `list`. Returns the largest magnitude of what stays; when anything
+// was set apart, `rest` holds the group with those values zero and `group`
+// points to it.
+inline float setApartLargest(const float*& group, int size, std::size_t firstColumn, float maxAbs,
+                             SetApart* list, std::int32_t& count, float* rest) {
+    int taken = 0;
+    while (maxAbs > 0.0f) {
+        const float threshold = maxAbs / 8.0f;
+        int above = 0;
+        for (int i = 0; i < size; ++i)
+            above += std::abs(group[i]) > threshold;
+        if (above > setApartPerGroup - taken)
+            break;
+        if (group != rest) {
+            std::copy(group, group + size, rest);
+            group = rest;
+        }
+        maxAbs = 0.0f;
+        for (int i = 0; i < size; ++i) {
+            if (std::abs(rest[i]) > threshold) {
+                list[count++] = {static_cast<std::int32_t>(firstColumn + i), rest[i]};
+                rest[i] = 0.0f;
+            }
+            maxAbs = std::max(maxAbs, std::abs(rest[i]));
+        }
+        taken += above;
+    }
+    return maxAbs;
 }
 
 inline void dequantizeRowsPortable(const QuantView& m, int r0, int r1, float* out) {

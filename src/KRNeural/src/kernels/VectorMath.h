@@ -138,5 +138,30 @@ inline void geluRange(float* x, std::size_t n) {
     }
 }
 
+// x * sigmoid(x) through exp(-|x|), which never overflows:
+// sigmoid(x) = 1 / (1 + e) for x >= 0 and e / (1 + e) below.
+template <typename V>
+inline V siluLanes(V x) {
+    const V e = expNonPositive(x < 0.0f ? x : -x);
+    const V one = V{} + 1.0f;
+    return x * ((x < 0.0f ? e : one) / (one + e));
+}
+
+// x[i] = silu(x[i]) * up[i].
+template <typename V>
+inline void siluMultiplyRange(float* x, const float* up, std::size_t n) {
+    constexpr std::size_t lanes = Lanes<V>::count;
+    std::size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        storeLanes(x + i, siluLanes(loadLanes<V>(x + i)) * loadLanes<V>(up + i));
+    if (i < n) {
+        float part[lanes] = {};
+        std::copy(x + i, x + n, part);
+        const V g = siluLanes(loadLanes<V>(part));
+        for (std::size_t l = 0; l < n - i; ++l)
+            x[i + l] = g[l] * up[i + l];
+    }
+}
+
 } // namespace
 } // namespace kr::neural::kernels

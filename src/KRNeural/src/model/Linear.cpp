@@ -1,5 +1,6 @@
 #include "Linear.h"
 
+#include "../kernels/Gemm.h"
 #include "KRNeural/Error.h"
 #include "KRNeural/ScratchPool.h"
 #include "KRNeural/ThreadPool.h"
@@ -192,6 +193,75 @@ bool sharesPreparedInput(const Linear& a, const Linear& b) {
            a.q.cols == b.q.cols && a.q.bits == b.q.bits && a.q.groupSize == b.q.groupSize;
 }
 
+// Products over many input rows with the vector kernels. A task takes a run
+// of panels of 16 weight rows and, a block of columns at a time, converts
+// them to floats once (dequantized or widened on the way) and runs every
+// input row against them while they are in its cache. Unlike a library sgemm
+// on a converted copy of the weights, nothing is packed twice and no pass of
+// its own converts or zeroes anything.
+//
+// Columns per block: a multiple of every group size; a task's panels of it
+// (32 KiB each) stay in its core's L2, six input rows of it in L1.
+constexpr int depthBlock = 512;
+
+std::size_t panelCount(const Linear& layer) {
+    return (static_cast<std::size_t>(layer.out) + kernels::panelRows - 1) / kernels::panelRows;
+}
+
+std::size_t panelGrain(std::size_t panels, const ThreadPool& pool) {
+    return std::clamp<std::size_t>(panels / (2 * static_cast<std::size_t>(pool.size())), 1, 4);
+}
+
+// Panels [b, e) of the layer times every input row: y[t][j] is weight row
+// 16 * b + j times input row t, rows of y `ldy` floats apart.
+void multiplyPanels(const Linear& layer, const float* x, int rows, float* y, std::size_t ldy,
+                    std::size_t b, std::size_t e) {
+    const int in = layer.in;
+    const auto out = static_cast<std::size_t>(layer.out);
+    const std::size_t first = b * kernels::panelRows;
+    auto buffer = ScratchPool::shared().acquire(kernels::panelFloats(depthBlock) * (e - b));
+    for (int k0 = 0; k0 < in; k0 += depthBlock) {
+        const int depth = std::min(depthBlock, in - k0);
+        const std::size_t stride = kernels::panelFloats(depth);
+        for (std::size_t p = 0; p < e - b; ++p) {
+            float* panel = buffer.data() + p * stride;
+            const int r0 = static_cast<int>(first + p * kernels::panelRows);
+            switch (layer.kind) {
+            case Linear::Kind::Quantized:
+                kernels::packPanel(layer.q, r0, k0, depth, panel);
+                break;
+            case Linear::Kind::Half:
+                kernels::packPanel(layer.halfType, layer.half, layer.out, in, r0, k0, depth, panel);
+                break;
+            case Linear::Kind::Float:
+                kernels::packPanel(layer.dense.data(), layer.out, in, r0, k0, depth, panel);
+                break;
+            }
+        }
+        for (int t = 0; t < rows; t += kernels::panelTokens)
+            for (std::size_t p = 0; p < e - b; ++p) {
+                const std::size_t column = p * kernels::panelRows;
+                kernels::multiplyPanel(
+                    x + static_cast<std::size_t>(t) * in + k0, static_cast<std::size_t>(in),
+                    std::min(kernels::panelTokens, rows - t), buffer.data() + p * stride, depth,
+                    y + static_cast<std::size_t>(t) * ldy + column, ldy,
+                    static_cast<int>(
+                        std::min<std::size_t>(kernels::panelRows, out - first - column)),
+                    k0 > 0);
+            }
+    }
+}
+
+void addBias(const Linear& layer, float* y, int rows) {
+    if (layer.bias.empty())
+        return;
+    for (int t = 0; t < rows; ++t) {
+        float* yt = y + static_cast<std::size_t>(t) * layer.out;
+        for (int i = 0; i < layer.out; ++i)
+            yt[i] += layer.bias[i];
+    }
+}
+
 } // namespace
 
 void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
@@ -249,10 +319,11 @@ void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* 
             rowsOf(gate, x, preparedGate.data(), act + r0, static_cast<int>(r0),
                    static_cast<int>(r1));
             rowsOf(up, x, upInput, upRows, static_cast<int>(r0), static_cast<int>(r1));
-            for (std::size_t r = r0; r < r1; ++r) {
-                const float g = act[r];
-                act[r] = g / (1.0f + std::exp(-g)) * upRows[r - r0];
-            }
+            if (!gate.bias.empty())
+                kernels::axpy(1.0f, gate.bias.data() + r0, act + r0, r1 - r0);
+            if (!up.bias.empty())
+                kernels::axpy(1.0f, up.bias.data() + r0, upRows, r1 - r0);
+            kernels::siluMultiply(act + r0, upRows, r1 - r0);
         }
     });
 }
@@ -271,6 +342,12 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
                        static_cast<int>(e));
             });
         }
+    } else if (kernels::usingAvx2()) {
+        const std::size_t panels = panelCount(layer);
+        pool.parallelFor(panels, panelGrain(panels, pool), [&](std::size_t b, std::size_t e) {
+            multiplyPanels(layer, x, rows, y + b * kernels::panelRows,
+                           static_cast<std::size_t>(out), b, e);
+        });
     } else {
         // Each worker takes its own slice of weight rows (widened to floats
         // when they are not floats already) and multiplies it with a
@@ -304,12 +381,83 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
                         1.0f, x, in, weights, in, 0.0f, y + b, out);
         });
     }
-    if (!layer.bias.empty())
+    addBias(layer, y, rows);
+}
+
+void applyLinears(std::span<const Linear* const> layers, const float* x, int rows,
+                  std::span<float* const> outputs, ThreadPool& pool) {
+    if (rows <= matvecRowLimit) {
+        std::vector<float*> rowOutputs(outputs.size());
         for (int t = 0; t < rows; ++t) {
-            float* yt = y + static_cast<std::size_t>(t) * out;
-            for (int i = 0; i < out; ++i)
-                yt[i] += layer.bias[i];
+            for (std::size_t i = 0; i < layers.size(); ++i)
+                rowOutputs[i] = outputs[i] + static_cast<std::size_t>(t) * layers[i]->out;
+            applyLinearsToRow(layers, x + static_cast<std::size_t>(t) * layers[0]->in, rowOutputs,
+                              pool);
         }
+        return;
+    }
+    if (!kernels::usingAvx2()) {
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            applyLinear(*layers[i], x, rows, outputs[i], pool);
+        return;
+    }
+    // Where each layer's panels start in the loop over all of them.
+    std::vector<std::size_t> starts(layers.size() + 1, 0);
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        starts[i + 1] = starts[i] + panelCount(*layers[i]);
+    const std::size_t total = starts.back();
+    pool.parallelFor(total, panelGrain(total, pool), [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = 0; i < layers.size() && b < e; ++i) {
+            if (b >= starts[i + 1])
+                continue;
+            const std::size_t end = std::min(e, starts[i + 1]);
+            multiplyPanels(*layers[i], x, rows, outputs[i] + (b - starts[i]) * kernels::panelRows,
+                           static_cast<std::size_t>(layers[i]->out), b - starts[i],
+                           end - starts[i]);
+            b = end;
+        }
+    });
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        addBias(*layers[i], outputs[i], rows);
+}
+
+void applyGated(const Linear& gate, const Linear& up, const float* x, int rows, float* act,
+                ThreadPool& pool) {
+    const auto width = static_cast<std::size_t>(gate.out);
+    if (rows <= matvecRowLimit) {
+        for (int t = 0; t < rows; ++t)
+            applyGatedRow(gate, up, x + static_cast<std::size_t>(t) * gate.in, act + t * width,
+                          pool);
+        return;
+    }
+    if (!kernels::usingAvx2()) {
+        auto upRows = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * width);
+        applyLinear(gate, x, rows, act, pool);
+        applyLinear(up, x, rows, upRows.data(), pool);
+        pool.parallelFor(rows * width, 4096, [&](std::size_t b, std::size_t e) {
+            kernels::siluMultiply(act + b, upRows.data() + b, e - b);
+        });
+        return;
+    }
+    // Each task takes the same panels of both and applies SiLU to its block
+    // while it is in cache: no pass of its own over the two outputs.
+    const std::size_t panels = panelCount(gate);
+    pool.parallelFor(panels, panelGrain(panels, pool), [&](std::size_t b, std::size_t e) {
+        const std::size_t first = b * kernels::panelRows;
+        const std::size_t columns = std::min(width, e * kernels::panelRows) - first;
+        auto upBlock = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * columns);
+        multiplyPanels(gate, x, rows, act + first, width, b, e);
+        multiplyPanels(up, x, rows, upBlock.data(), columns, b, e);
+        for (int t = 0; t < rows; ++t) {
+            float* g = act + static_cast<std::size_t>(t) * width + first;
+            float* u = upBlock.data() + static_cast<std::size_t>(t) * columns;
+            if (!gate.bias.empty())
+                kernels::axpy(1.0f, gate.bias.data() + first, g, columns);
+            if (!up.bias.empty())
+                kernels::axpy(1.0f, up.bias.data() + first, u, columns);
+            kernels::siluMultiply(g, u, columns);
+        }
+    });
 }
 
 } // namespace kr::neural

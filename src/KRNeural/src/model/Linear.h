@@ -46,10 +46,19 @@ std::vector<float> loadFloats(const WeightStore& store, const std::string& name,
 std::vector<float> loadVector(const WeightStore& store, const std::string& name, int size);
 
 // Y (rows x out) = X (rows x in) times the layer. Few rows go through the
-// mat-vec kernels; many rows through sgemm on dequantized tiles.
+// mat-vec kernels; many rows through the vector kernels' panel product, or
+// without them a single-threaded sgemm per worker on dequantized slices.
 void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool);
 // Rows at or below this count go through the mat-vec kernels.
 constexpr int matvecRowLimit = 2;
+// Several layers applied to the same input rows (q, k and v) in one parallel
+// loop: one synchronisation instead of one per layer, and their rows balance
+// across the pool together.
+void applyLinears(std::span<const Linear* const> layers, const float* x, int rows,
+                  std::span<float* const> outputs, ThreadPool& pool);
+// act = silu(gate X) * (up X) for `rows` input rows (gate.out per row).
+void applyGated(const Linear& gate, const Linear& up, const float* x, int rows, float* act,
+                ThreadPool& pool);
 
 // Several layers applied to one input row in a single parallel loop: each
 // loop is a synchronisation point, and decoding runs hundreds per token.

@@ -1,5 +1,6 @@
 #include "Ops.h"
 
+#include "../kernels/Attention.h"
 #include "../kernels/Kernels.h"
 #include "KRNeural/ScratchPool.h"
 #include "KRNeural/ThreadPool.h"
@@ -37,11 +38,6 @@ void rmsNorm(const float* x, const float* weight, int rows, int size, float eps,
         body(0, rows);
 }
 
-void siluMultiply(float* x, const float* up, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        x[i] = x[i] / (1.0f + std::exp(-x[i])) * up[i];
-}
-
 RopeTable::RopeTable(int headDim, double theta, int first, int count) : halfDim(headDim / 2) {
     cosines.resize(static_cast<std::size_t>(count) * halfDim);
     sines.resize(cosines.size());
@@ -71,6 +67,81 @@ void applyRope(float* x, int rows, int heads, int headDim, const RopeTable& tabl
             }
         }
     }
+}
+
+void groupAttention(const float* q, int rows, int heads, AttentionSource keys,
+                    AttentionSource values, int length, int kvHeads, int headDim, int causalFirst,
+                    float* out, ThreadPool& pool) {
+    using kernels::AttentionLayout;
+    const AttentionLayout layout{rows, length, headDim};
+    const int padded = layout.paddedKeys();
+    const int groups = layout.groups();
+    const int perKvHead = heads / kvHeads;
+    const std::size_t stride = static_cast<std::size_t>(heads) * headDim;
+    auto& scratch = ScratchPool::shared();
+    auto keyBuffer = scratch.acquire(layout.keyFloats() * kvHeads);
+    auto valueBuffer = scratch.acquire(layout.valueFloats() * kvHeads);
+    auto queryBuffer = scratch.acquire(layout.groupFloats() * groups * heads);
+    const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
+    // Each head's keys, values and query groups laid out once, reading the
+    // inputs row by row: the group kernels then read only contiguous data.
+    const int layoutRows = std::max(padded, groups * AttentionLayout::groupRows);
+    pool.parallelFor(static_cast<std::size_t>(layoutRows), 64, [&](std::size_t b, std::size_t e) {
+        for (int j = static_cast<int>(b); j < static_cast<int>(e); ++j) {
+            for (int h = 0; h < kvHeads; ++h) {
+                float* keyTiles = keyBuffer.data() + h * layout.keyFloats();
+                float* valuePanels = valueBuffer.data() + h * layout.valueFloats();
+                if (j >= length) {
+                    // Keys past the end, up to a whole tile, are zero.
+                    if (j < padded)
+                        for (int d = 0; d < headDim; ++d)
+                            keyTiles[layout.keyIndex(j, d)] = 0.0f;
+                    continue;
+                }
+                const float* k = keys.data + h * keys.headStride + j * keys.rowStride;
+                const float* v = values.data + h * values.headStride + j * values.rowStride;
+                for (int d = 0; d < headDim; ++d)
+                    keyTiles[layout.keyIndex(j, d)] = k[d];
+                // A panel's columns of one key are contiguous.
+                for (int c0 = 0; c0 < headDim; c0 += AttentionLayout::tileCols) {
+                    float* panel = valuePanels + layout.valueIndex(j, c0);
+                    const int width = std::min(AttentionLayout::tileCols, headDim - c0);
+                    for (int c = 0; c < width; ++c)
+                        panel[c] = v[c0 + c];
+                }
+            }
+            // Rows past the end score zero everywhere; nothing reads their output.
+            if (j < groups * AttentionLayout::groupRows)
+                for (int h = 0; h < heads; ++h) {
+                    float* queries = queryBuffer.data() + h * groups * layout.groupFloats();
+                    const std::size_t at = j * stride + static_cast<std::size_t>(h) * headDim;
+                    for (int d = 0; d < headDim; ++d)
+                        queries[layout.queryIndex(j, d)] = j < rows ? q[at + d] * scale : 0.0f;
+                }
+        }
+    });
+
+    // Head-major task order: the threads at work share one head's keys and
+    // values in the last-level cache.
+    pool.parallelFor(
+        static_cast<std::size_t>(heads) * groups, 1, [&](std::size_t b, std::size_t e) {
+            auto work = scratch.acquire(layout.workFloats());
+            kernels::AttentionGroup g;
+            g.work = work.data();
+            g.stride = stride;
+            for (std::size_t task = b; task < e; ++task) {
+                const int h = static_cast<int>(task / groups);
+                const int r0 = static_cast<int>(task % groups) * AttentionLayout::groupRows;
+                g.query = queryBuffer.data() + task * layout.groupFloats();
+                g.keys = keyBuffer.data() + (h / perKvHead) * layout.keyFloats();
+                g.values = valueBuffer.data() + (h / perKvHead) * layout.valueFloats();
+                g.rows = std::min(AttentionLayout::groupRows, rows - r0);
+                g.visible = causalFirst >= 0 ? causalFirst + r0 + 1 : 0;
+                g.out = out + static_cast<std::size_t>(r0) * stride +
+                        static_cast<std::size_t>(h) * headDim;
+                kernels::attendGroup(layout, g);
+            }
+        });
 }
 
 void attention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
@@ -114,7 +185,18 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
         return;
     }
 
-    // One head per task, each with its own single-threaded sgemm calls.
+    if (kernels::usingAvx2()) {
+        const auto headStride = static_cast<std::size_t>(cache.capacity()) * headDim;
+        const AttentionSource keys{cache.keys(0), headStride, static_cast<std::size_t>(headDim)};
+        const AttentionSource values{cache.values(0), headStride,
+                                     static_cast<std::size_t>(headDim)};
+        groupAttention(q, rows, headCount, keys, values, length, cache.kvHeads(), headDim, first,
+                       out, pool);
+        return;
+    }
+
+    // Without the vector kernels, one head per task, each with its own
+    // single-threaded sgemm calls.
     pool.parallelFor(static_cast<std::size_t>(headCount), 1, [&](std::size_t b, std::size_t e) {
         auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * (length + 1));
         float* s = scores.data();

@@ -11,8 +11,6 @@ class ThreadPool;
 // y[r] = x[r] / rms(x[r]) * weight, for `rows` rows of `size` values.
 void rmsNorm(const float* x, const float* weight, int rows, int size, float eps, float* y,
              ThreadPool& pool);
-// In place: x[i] = silu(x[i]) * up[i].
-void siluMultiply(float* x, const float* up, std::size_t n);
 
 // Rotation tables for `count` positions from `first`: cos then sin, each
 // count x headDim/2.
@@ -24,6 +22,23 @@ struct RopeTable {
 };
 // Rotates the two halves of each head of `rows` rows holding `heads` heads.
 void applyRope(float* x, int rows, int heads, int headDim, const RopeTable& table);
+
+// Where the keys or the values of an attention are: row j of head h at
+// data + h * headStride + j * rowStride, headDim floats.
+struct AttentionSource {
+    const float* data;
+    std::size_t headStride;
+    std::size_t rowStride;
+};
+
+// softmax(Q K^T / sqrt(headDim)) V of `rows` query rows (heads x headDim
+// floats each, as is `out`) against `length` keys and values of `kvHeads`
+// heads (query head h reads KV head h / (heads / kvHeads)), with the vector
+// kernels only (usingAvx2()). With causalFirst >= 0 query row r is position
+// causalFirst + r and sees the keys up to it; below, every key.
+void groupAttention(const float* q, int rows, int heads, AttentionSource keys,
+                    AttentionSource values, int length, int kvHeads, int headDim, int causalFirst,
+                    float* out, ThreadPool& pool);
 
 // Causal attention of `rows` query rows (positions offset-rows .. offset-1 of
 // the cache, already written to it) against the cache. q and out hold

@@ -29,7 +29,7 @@ double melToHz(double mel) {
 }
 
 // The Hann-windowed real DFT as one linear layer: rows 0..200 give the cosine
-// parts, rows 201..401 the sine parts, so a window of frames is one sgemm.
+// parts, rows 201..401 the sine parts, so a window of frames is one matrix product.
 const Linear& dftLayer() {
     static const Linear layer = [] {
         Linear l;

@@ -152,8 +152,9 @@ std::unique_ptr<WhisperModel> WhisperModel::load(const std::filesystem::path& fo
 
 std::unique_ptr<WhisperModel> WhisperModel::load(const std::filesystem::path& folder,
                                                  WhisperConfig config, ThreadPool& pool) {
-    // Matrix products are spread over the runtime's pool, one single-threaded
-    // sgemm per worker; threads of the BLAS library would compete with it.
+    // Matrix products are spread over the runtime's pool (without the vector
+    // kernels, one single-threaded sgemm per worker); threads of the BLAS
+    // library would compete with it.
     openblas_set_num_threads(1);
     std::unique_ptr<WhisperModel> m(new WhisperModel());
     m->config_ = std::move(config);
@@ -240,9 +241,9 @@ std::vector<float> WhisperModel::encode(const float* mel) const {
     for (const EncoderLayer& l : w_->encoder) {
         layerNorm(x.data(), l.attnNorm.weight.data(), l.attnNorm.bias.data(), n, d, layerNormEps,
                   h.data(), pool);
-        applyLinear(l.attn.q, h.data(), n, q.data(), pool);
-        applyLinear(l.attn.k, h.data(), n, k.data(), pool);
-        applyLinear(l.attn.v, h.data(), n, v.data(), pool);
+        const Linear* projections[] = {&l.attn.q, &l.attn.k, &l.attn.v};
+        float* outputs[] = {q.data(), k.data(), v.data()};
+        applyLinears(projections, h.data(), n, outputs, pool);
         fullAttention(q.data(), k.data(), v.data(), n, n, c.encoderHeads, hd, a.data(), pool);
         applyLinear(l.attn.out, a.data(), n, h.data(), pool);
         kernels::axpy(1.0f, h.data(), x.data(), size);
@@ -269,8 +270,9 @@ WhisperModel::Sequence WhisperModel::startSequence(const std::vector<float>& enc
     auto v = ScratchPool::shared().acquire(static_cast<std::size_t>(n) * d);
     for (const DecoderLayer& l : w_->decoder) {
         layers.emplace_back(heads, hd, c.targetPositions);
-        applyLinear(l.cross.k, encoded.data(), n, k.data(), *pool_);
-        applyLinear(l.cross.v, encoded.data(), n, v.data(), *pool_);
+        const Linear* projections[] = {&l.cross.k, &l.cross.v};
+        float* outputs[] = {k.data(), v.data()};
+        applyLinears(projections, encoded.data(), n, outputs, *pool_);
         // Head-major so that a query row reads each head's keys contiguously.
         std::vector<std::uint16_t> keys(static_cast<std::size_t>(n) * d), values(keys.size());
         for (int h = 0; h < heads; ++h)
@@ -332,19 +334,9 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
         LayerCache& cache = self_.layer(li);
         layerNorm(x.data(), l.selfNorm.weight.data(), l.selfNorm.bias.data(), rows, d, layerNormEps,
                   h.data(), pool);
-        if (rows <= matvecRowLimit) {
-            // One parallel loop and one prepared input for the three.
-            for (int r = 0; r < rows; ++r) {
-                const std::size_t at = static_cast<std::size_t>(r) * d;
-                const Linear* layers[] = {&l.self.q, &l.self.k, &l.self.v};
-                float* outputs[] = {q.data() + at, k.data() + at, v.data() + at};
-                applyLinearsToRow(layers, h.data() + at, outputs, pool);
-            }
-        } else {
-            applyLinear(l.self.q, h.data(), rows, q.data(), pool);
-            applyLinear(l.self.k, h.data(), rows, k.data(), pool);
-            applyLinear(l.self.v, h.data(), rows, v.data(), pool);
-        }
+        const Linear* projections[] = {&l.self.q, &l.self.k, &l.self.v};
+        float* outputs[] = {q.data(), k.data(), v.data()};
+        applyLinears(projections, h.data(), rows, outputs, pool);
         cache.append(k.data(), v.data(), rows, static_cast<std::size_t>(d));
         attention(q.data(), rows, heads, cache, a.data(), pool);
         applyLinear(l.self.out, a.data(), rows, h.data(), pool);

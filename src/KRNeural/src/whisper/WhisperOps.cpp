@@ -1,7 +1,7 @@
 #include "WhisperOps.h"
 
-#include "../kernels/Attention.h"
 #include "../kernels/Kernels.h"
+#include "../model/Ops.h"
 #include "KRNeural/ScratchPool.h"
 #include "KRNeural/ThreadPool.h"
 
@@ -136,66 +136,9 @@ void fullAttention(const float* q, const float* k, const float* v, int rows, int
         blasAttention(q, k, v, rows, length, heads, headDim, out, pool);
         return;
     }
-    using kernels::AttentionLayout;
-    const AttentionLayout layout{rows, length, headDim};
-    const int padded = layout.paddedKeys();
-    const int groups = layout.groups();
-    auto& scratch = ScratchPool::shared();
-    auto keyBuffer = scratch.acquire(layout.keyFloats() * heads);
-    auto valueBuffer = scratch.acquire(layout.valueFloats() * heads);
-    auto queryBuffer = scratch.acquire(layout.groupFloats() * groups * heads);
-    const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
-    // Each head's keys, values and query groups laid out once, reading the
-    // inputs row by row: the group kernels then read only contiguous data.
-    const int layoutRows = std::max(padded, groups * AttentionLayout::groupRows);
-    pool.parallelFor(static_cast<std::size_t>(layoutRows), 64, [&](std::size_t b, std::size_t e) {
-        for (int j = static_cast<int>(b); j < static_cast<int>(e); ++j) {
-            const bool isKey = j < length;
-            const bool isQuery = j < rows;
-            for (int h = 0; h < heads; ++h) {
-                const std::size_t off = j * stride + static_cast<std::size_t>(h) * headDim;
-                float* keys = keyBuffer.data() + h * layout.keyFloats();
-                float* values = valueBuffer.data() + h * layout.valueFloats();
-                float* queries = queryBuffer.data() + h * groups * layout.groupFloats();
-                if (j < padded)
-                    for (int d = 0; d < headDim; ++d)
-                        keys[layout.keyIndex(j, d)] = isKey ? k[off + d] : 0.0f;
-                // A panel's columns of one key are contiguous.
-                if (isKey)
-                    for (int c0 = 0; c0 < headDim; c0 += AttentionLayout::tileCols) {
-                        float* panel = values + layout.valueIndex(j, c0);
-                        const int width = std::min(AttentionLayout::tileCols, headDim - c0);
-                        for (int c = 0; c < width; ++c)
-                            panel[c] = v[off + c0 + c];
-                    }
-                // Rows past the end score zero everywhere; nothing reads their output.
-                if (j < groups * AttentionLayout::groupRows)
-                    for (int d = 0; d < headDim; ++d)
-                        queries[layout.queryIndex(j, d)] = isQuery ? q[off + d] * scale : 0.0f;
-            }
-        }
-    });
-
-    // Head-major task order: the threads at work share one head's keys and
-    // values in the last-level cache.
-    pool.parallelFor(
-        static_cast<std::size_t>(heads) * groups, 1, [&](std::size_t b, std::size_t e) {
-            auto work = scratch.acquire(layout.workFloats());
-            kernels::AttentionGroup g;
-            g.work = work.data();
-            g.stride = stride;
-            for (std::size_t task = b; task < e; ++task) {
-                const int h = static_cast<int>(task / groups);
-                const int r0 = static_cast<int>(task % groups) * AttentionLayout::groupRows;
-                g.query = queryBuffer.data() + task * layout.groupFloats();
-                g.keys = keyBuffer.data() + h * layout.keyFloats();
-                g.values = valueBuffer.data() + h * layout.valueFloats();
-                g.rows = std::min(AttentionLayout::groupRows, rows - r0);
-                g.out = out + static_cast<std::size_t>(r0) * stride +
-                        static_cast<std::size_t>(h) * headDim;
-                kernels::attendGroup(layout, g);
-            }
-        });
+    const AttentionSource keys{k, static_cast<std::size_t>(headDim), stride};
+    const AttentionSource values{v, static_cast<std::size_t>(headDim), stride};
+    groupAttention(q, rows, heads, keys, values, length, heads, headDim, -1, out, pool);
 }
 
 } // namespace kr::neural::whisper_ops

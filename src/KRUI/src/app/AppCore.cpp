@@ -5,11 +5,13 @@
 #include "capture/CaptureViewModel.h"
 #include "legal/ConsentViewModel.h"
 #include "session/LiveSessionSink.h"
-#include "session/PendingSessionSlot.h"
+#include "session/LiveStateSession.h"
 #include "session/SessionFlowModel.h"
 #include "shell/NavigationModel.h"
 #include "shell/SystemPermissions.h"
 #include "text/BriefingSectionSettings.h"
+#include "translation/LibraryTranslationState.h"
+#include "translation/LiveTranslationState.h"
 #include "updates/AppBuildDate.h"
 
 #include <KRCore/CancellableTask.h>
@@ -41,7 +43,7 @@ std::optional<QString> detectedTypeOf(const InsightViewModel& insight) {
 // this still runs.
 QCoro::Task<void> readyForNewRecording(QPointer<EngineCoordinator> coordinator,
                                        QPointer<InsightViewModel> insight,
-                                       LiveSessionTranslation* live) {
+                                       QPointer<LiveTranslationState> live) {
     if (coordinator) {
         auto titles = coordinator->cancelTitles();
         co_await std::move(titles);
@@ -52,7 +54,18 @@ QCoro::Task<void> readyForNewRecording(QPointer<EngineCoordinator> coordinator,
     }
     if (insight)
         insight->reset();
-    live->startNewRecording();
+    if (live)
+        live->startNewRecording();
+}
+
+// Lets the system translation of a finished recording's transcript run to its
+// end, whichever view is shown, so the pending session's translation is whole.
+QCoro::Task<void> finishSystemTranslation(QPointer<LiveTranslationState> live,
+                                          std::stop_token stop) {
+    if (!live)
+        co_return;
+    auto completing = live->completeSystemTranslation(60, std::move(stop));
+    co_await std::move(completing);
 }
 
 // Names a finished recording's session with a proposed title, unless the
@@ -109,13 +122,18 @@ AppCore::AppCore(Options options, QObject* parent)
             ? options_.openStore()
             : LibraryViewModel::openStore(LibraryViewModel::StoreLocations::defaults()),
         options_.now());
-    liveSession_ = std::make_unique<PendingSessionSlot>();
+    // Both translation states share the service and the settings, and live as
+    // long as the process. Neither starts a translator or loads a model here:
+    // that happens at the first request.
+    liveTx_ = std::make_unique<LiveTranslationState>(translationService(), &translation());
+    libraryTx_ = std::make_unique<LibraryTranslationState>(translationService(), &translation());
+    liveSession_ = std::make_unique<LiveStateSession>(*liveTx_);
     makeEngine();
     insightLive_ = std::make_unique<InsightViewModel>(engine_, kMaxChunkChars);
     // One sink for the life of the process: a later wiring while a recording
     // runs must not drop what it holds back.
     sink_ = std::make_shared<LiveSessionSink>(*library_, *liveSession_);
-    liveSession_->setSink(sink_);
+    liveTx_->setSink(sink_);
 
     restoreAndAdopt();
 }
@@ -128,6 +146,10 @@ AppCore::~AppCore() {
         capture_->onSessionEnded = nullptr;
         capture_->pendingSessionWaits = nullptr;
     }
+    systemTranslationWait_.cancel();
+    // The states name the settings, the library and each other.
+    libraryTx_.reset();
+    liveTx_.reset();
 }
 
 void AppCore::makeEngine() {
@@ -246,10 +268,10 @@ EngineCoordinator& AppCore::engineCoordinator() {
 }
 
 LiveTranslationState* AppCore::liveTx() const {
-    return nullptr;
+    return liveTx_.get();
 }
-LibraryTranslationState* AppCore::libraryTx() {
-    return nullptr;
+LibraryTranslationState* AppCore::libraryTx() const {
+    return libraryTx_.get();
 }
 LibraryBriefingState* AppCore::libraryBriefings() {
     return nullptr;
@@ -272,12 +294,15 @@ void AppCore::wire() {
     InsightViewModel* insight = insightLive_.get();
     LibraryViewModel* library = library_.get();
     LiveSessionSink* sink = sink_.get();
-    LiveSessionTranslation* live = liveSession_.get();
+    LiveTranslationState* live = liveTx_.get();
+    translation::TranslationSettings* settings = &translation();
 
     insight->setSectionsProvider(
         [sections](RecordingType type) { return sections->sections(type); });
     insight->setCoordinator(coordinator);
-    liveSession_->setSink(sink_);
+    live->setSink(sink_);
+    libraryTx_->setLibrary(library);
+    libraryTx_->setLive(live);
 
     insight->setOnComplete([sink, insight](const QString& kind, const QString& text) {
         sink->briefingCompleted(kind, text, detectedTypeOf(*insight));
@@ -288,10 +313,8 @@ void AppCore::wire() {
     capture_->onSessionAdvanced = [sink, insight](const SessionSnapshot& snapshot) {
         sink->recordingAdvanced(snapshot, detectedTypeOf(*insight));
     };
-    // Without the live translation state in this build there is no system
-    // translation of the live transcript to let finish at the end.
-    capture_->onSessionEnded = [sink, insight, coordinator,
-                                library](const SessionSnapshot& snapshot) {
+    capture_->onSessionEnded = [this, sink, insight, coordinator, library, live,
+                                settings](const SessionSnapshot& snapshot) {
         const QUuid id = sink->recordingEnded(snapshot, detectedTypeOf(*insight));
         if (coordinator->engine() && !snapshot.transcript.isEmpty()) {
             QPointer<EngineCoordinator> c(coordinator);
@@ -300,6 +323,14 @@ void AppCore::wire() {
                                           language = snapshot.detectedLanguage](std::stop_token) {
                 return proposeTitle(c, l, id, transcript, language);
             });
+        }
+        // The result does not matter here: what is translated by then is
+        // what a refine starts from.
+        if (settings->isActive()) {
+            systemTranslationWait_.cancel();
+            QPointer<LiveTranslationState> state(live);
+            systemTranslationWait_ = CancellableTask<void>::start(
+                [state](std::stop_token stop) { return finishSystemTranslation(state, stop); });
         }
     };
     // While an unsaved session waits, a new recording would take its place.

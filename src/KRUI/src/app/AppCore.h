@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KRCore/CancellableTask.h"
 #include "KRCore/Identifiers.h"
 #include "library/LibraryViewModel.h"
 #include "shell/PermissionsViewModel.h"
@@ -37,7 +38,6 @@ class LiveSessionSink;
 class LiveSessionTranslation;
 class LiveTranslationState;
 class NavigationModel;
-class PendingSessionSlot;
 class SessionFlowModel;
 
 // The running application without its windows: every long-lived model, made
@@ -46,8 +46,10 @@ class SessionFlowModel;
 // core without any window.
 //
 // Construction is the start-up: the capture model, the library (which opens
-// its store and purges what was deleted 30 days or more ago), the live
-// translation side, the shared language-model engine and the live briefing
+// its store and purges what was deleted 30 days or more ago), the live and
+// library translation states (over the translation service and settings, which
+// start no translator and load no model until something is translated), the
+// shared language-model engine and the live briefing
 // model are made in that order; then a pending session left by an earlier run
 // is put back on show (its recording's header repaired) and recordings that no
 // session names are adopted, all before any window exists. The other models
@@ -137,6 +139,11 @@ public:
     // What the sink and the session flow use of the live translation state:
     // the pending session's identifier and the live translation models.
     LiveSessionTranslation& liveSession() const;
+    // The translations of the recording in progress (or of the pending
+    // session it left) and of the session the library shows; one each for
+    // the life of the process.
+    LiveTranslationState* liveTx() const;
+    LibraryTranslationState* libraryTx() const;
 
     // --- made on first read ---
     NavigationModel& nav();
@@ -151,9 +158,6 @@ public:
     EngineCoordinator& engineCoordinator();
 
     // --- models of areas not in this build yet: null until they land ---
-    // The live and library translation states.
-    LiveTranslationState* liveTx() const;
-    LibraryTranslationState* libraryTx();
     // The per-session briefing models of the library.
     LibraryBriefingState* libraryBriefings();
     // The export choices.
@@ -167,7 +171,8 @@ public:
     std::unique_ptr<SessionFlowModel> sessionFlow() const;
 
     // Joins the models: section providers and the coordinator for the briefing
-    // models, the sink for the translation side, and the capture model's
+    // models, the sink for the live translation state, the library and the
+    // live state for the library's translation state, and the capture model's
     // session hooks (started, advanced, ended). Run each time the main window
     // is shown; every run replaces what earlier runs installed, with the same
     // sink.
@@ -186,13 +191,17 @@ private:
     std::shared_ptr<UserDefaults> defaults_;
     std::unique_ptr<CaptureViewModel> capture_;
     std::unique_ptr<LibraryViewModel> library_;
-    std::unique_ptr<PendingSessionSlot> liveSession_;
+    std::unique_ptr<LiveTranslationState> liveTx_;
+    std::unique_ptr<LibraryTranslationState> libraryTx_;
+    std::unique_ptr<LiveSessionTranslation> liveSession_;
     std::shared_ptr<InferenceEngine> engine_;
     std::unique_ptr<InsightViewModel> insightLive_;
     std::shared_ptr<LiveSessionSink> sink_;
     std::unique_ptr<Lazy> lazy_;
     StartupReport startupReport_;
     int wireCount_ = 0;
+    // The wait for the system translation of the last recording's transcript.
+    CancellableTask<void> systemTranslationWait_;
 };
 
 } // namespace kr::ui

@@ -27,6 +27,13 @@ void PlayerButton::setSystemImage(const QString& name) {
     update();
 }
 
+void PlayerButton::setGlyphAngle(qreal degrees) {
+    if (degrees == angle_)
+        return;
+    angle_ = degrees;
+    update();
+}
+
 qreal PlayerButton::glyphStrength() const {
     return PlayerInk::kGlyphStrength * (isEnabled() ? 1.0 : PlayerInk::kDisabledStrength);
 }
@@ -56,7 +63,16 @@ void PlayerButton::paintEvent(QPaintEvent*) {
     const QColor ink = PlayerInk::of(palette()).color(glyphStrength());
     const QPixmap pm =
         Icons::pixmap(systemImage_, QSize(glyph_, glyph_), ink, Icons::pixelRatio(p));
-    p.drawPixmap(QPoint((width() - glyph_) / 2, (height() - glyph_) / 2), pm);
+    if (angle_ != 0) {
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(centre);
+        p.rotate(angle_);
+        p.drawPixmap(QPointF(-glyph_ / 2.0, -glyph_ / 2.0), pm);
+        p.restore();
+    } else {
+        p.drawPixmap(QPoint((width() - glyph_) / 2, (height() - glyph_) / 2), pm);
+    }
 
     if (hasFocus()) {
         p.setPen(QPen(palette().color(QPalette::Highlight), 2));

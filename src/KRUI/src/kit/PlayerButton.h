@@ -26,6 +26,10 @@ public:
 
     // The ink strength of the glyph now (0.87, or 0.348 while disabled).
     qreal glyphStrength() const;
+    // Turns the glyph about its centre, in degrees clockwise (the player turns
+    // its skip glyphs on each skip).
+    void setGlyphAngle(qreal degrees);
+    qreal glyphAngle() const { return angle_; }
     PressDisc* pressDisc() const { return pressDisc_; }
 
     QSize sizeHint() const override;
@@ -41,6 +45,7 @@ private:
     QString systemImage_;
     int disc_;
     int glyph_;
+    qreal angle_ = 0;
     PressDisc* pressDisc_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/SessionSnapshot.h"
+#include "translation/LiveTranslationSink.h"
 
 #include <KRPersistence/Session.h>
 #include <QString>
@@ -22,8 +23,9 @@ class LiveSessionTranslation;
 //
 // The pending session's identifier is not kept here but on the live
 // translation side, which Save and Discard clear. GUI thread only; every
-// operation runs to its end without waiting.
-class LiveSessionSink {
+// operation runs to its end without waiting. It is also the sink the live
+// translation state hands its refined translations to.
+class LiveSessionSink final : public LiveTranslationSink {
 public:
     // Neither is kept alive: both outlive the sink.
     LiveSessionSink(LibraryViewModel& library, LiveSessionTranslation& translation);
@@ -47,19 +49,20 @@ public:
                            const std::optional<QString>& detectedType);
     // The final translation of the transcript: held while recording, written
     // with the live model's languages and refined flag otherwise.
-    void transcriptTranslated(const QString& text);
+    void transcriptTranslated(const QString& text) override;
     // A refined translation of the live briefing, stored under "auto".
-    void briefingTranslated(const QString& text);
+    void briefingTranslated(const QString& text) override;
     // The pending session as stored; none without one.
-    std::optional<Session> storedSession() const;
+    std::optional<Session> storedSession() const override;
     // A recording starts: nothing held, recording state.
     void recordingStarted();
+    void beginRecording() override { recordingStarted(); }
     // Hands the held briefings over and forgets them.
     TextMap drainPendingBriefings();
     // Forgets what is held; the recording state stays.
     void reset();
 
-    bool isRecording() const { return isRecording_; }
+    bool isRecording() const override { return isRecording_; }
     const TextMap& pendingBriefings() const { return pendingBriefings_; }
     const std::optional<QString>& heldTranscriptTranslation() const {
         return heldTranscriptTranslation_;

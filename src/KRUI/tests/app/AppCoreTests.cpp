@@ -5,6 +5,7 @@
 #include "../EngineCoordinatorTestSupport.h"
 #include "../capture/CaptureTestSupport.h"
 #include "../library/LibraryTestSupport.h"
+#include "../translation/TranslationStateTestSupport.h"
 #include "FakeInferenceEngine.h"
 #include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
@@ -13,6 +14,9 @@
 #include "session/LiveSessionTranslation.h"
 #include "session/SessionFlowModel.h"
 #include "shell/NavigationModel.h"
+#include "text/TranscriptParagraphs.h"
+#include "translation/LibraryTranslationState.h"
+#include "translation/LiveTranslationState.h"
 
 #include <KRAudioCapture/WAVFile.h>
 #include <KRTranslation/TranslationSettings.h>
@@ -61,9 +65,7 @@ protected:
             engineFolder = folder;
             return engine;
         };
-        o.makeTranslationService = [] {
-            return std::shared_ptr<translation::TranslationService>();
-        };
+        o.makeTranslationService = [this] { return translationService; };
         o.permissionRows = [] { return PermissionsViewModel::Items{}; };
         o.updateConfiguration = UpdateCheckClient::Configuration::unconfigured();
         return o;
@@ -90,6 +92,8 @@ protected:
     QString titleOf(const QUuid& id) const { return core->library().session(id)->title; }
 
     bool fallbackStore = false;
+    // None: this computer cannot translate.
+    std::shared_ptr<translation::TranslationService> translationService;
     std::shared_ptr<FakeInferenceEngine> engine = std::make_shared<FakeInferenceEngine>();
     QString engineFolder;
     std::unique_ptr<AppCore> core;
@@ -278,4 +282,116 @@ TEST_F(AppCoreTest, OnTheStandInStoreStartUpAdoptsAndDeletesNothing) {
     EXPECT_EQ(c.startupReport().adoptedRecordings, 0);
     EXPECT_TRUE(QFile::exists(QDir(recordingsDir).filePath("empty.wav")));
     EXPECT_TRUE(c.library().sessions().empty());
+}
+
+// A recording with translation switched on and no window: the core's hooks
+// drive the live translation state, and the refined end-of-recording
+// translation is written into the pending session by the sink. The test plays
+// the live pane's part (it feeds the transcript model and starts the final
+// translation), as the window will.
+TEST_F(AppCoreTest, ARecordingsTranslationIsFinishedRefinedAndStoredInThePendingSession) {
+    FakeService system;
+    translationService = system.service;
+    defaults->set(translation::TranslationSettings::enabledKey, true);
+    engine->setResponder(refineReply);
+    AppCore& c = start(true);
+    ASSERT_TRUE(c.translation().isActive());
+    LiveTranslationState* live = c.liveTx();
+    LibraryTranslationState* shown = c.libraryTx();
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(live->sink().get(), &c.sink()) << "the state hands its translations to the sink";
+    EXPECT_EQ(c.liveSession().transcriptModel(), &live->transcript());
+    EXPECT_EQ(c.liveSession().insightModel(), &live->insight());
+    EXPECT_TRUE(system.backend->calls().empty()) << "start-up translates nothing";
+    c.translation().setLastTarget(lang("fr"));
+
+    c.wire();
+    run(c.capture().onSessionStarted());
+    EXPECT_TRUE(c.sink().isRecording());
+    live->primeLanguages(c.translation().lastTarget());
+
+    // Two paragraphs; the last word stays provisional, so its translation
+    // waits for the end of the recording.
+    const QString transcript =
+        QStringLiteral("We reviewed the budget today.\n\nThen we planned the launch together");
+    const qsizetype provisional = transcript.lastIndexOf(u' ') + 1;
+    live->transcript().setLiveSource(transcript, provisional,
+                                     TranscriptParagraphs::paragraphEnds(transcript, true));
+    live->setSourceWasGrouped(true);
+    c.capture().onSessionAdvanced(snapshot(transcript, 10));
+    ASSERT_TRUE(live->pendingSessionID());
+    const QUuid id = *live->pendingSessionID();
+    EXPECT_EQ(c.liveSession().pendingSessionID(), id);
+    EXPECT_EQ(c.library().pendingSession()->id(), id);
+
+    // The window was shown again mid-recording: the same states, the same sink.
+    c.wire();
+    EXPECT_EQ(c.liveTx(), live);
+    EXPECT_EQ(c.libraryTx(), shown);
+    EXPECT_EQ(live->sink().get(), &c.sink());
+
+    // The end: the hook lets the system translation run to the last word.
+    c.capture().onSessionEnded(snapshot(transcript, 20));
+    ASSERT_TRUE(processEventsUntil([&] { return live->transcript().isFullyTranslated(); }));
+    EXPECT_EQ(live->transcript().translatedText().simplified(), transcript.toUpper().simplified());
+
+    live->startFinalTranslation(&c.engineCoordinator());
+    ASSERT_TRUE(processEventsUntil([&] { return !live->hasFinalTranslationTask(); }));
+    const QString refined = live->transcript().translatedText();
+    EXPECT_TRUE(refined.startsWith(QStringLiteral("~we reviewed"))) << refined.toStdString();
+    const Session pending = *c.library().session(id);
+    EXPECT_TRUE(pending.isPending);
+    EXPECT_EQ(pending.translatedTranscript, refined);
+    EXPECT_TRUE(pending.translatedTranscriptRefined);
+    EXPECT_EQ(pending.translationTarget, QStringLiteral("fr"));
+
+    // The library's state shows the stored session from the same store.
+    shown->show(pending, c.translation().lastTarget());
+    EXPECT_EQ(shown->transcript().translatedText(), refined);
+    EXPECT_TRUE(shown->transcript().isRefined());
+
+    // A relaunch puts the pending session's translation back into the live
+    // state, its languages given.
+    settle();
+    core.reset();
+    AppCore& again = start(true);
+    ASSERT_TRUE(again.startupReport().restoredPendingSession);
+    LiveTranslationState* restored = again.liveTx();
+    EXPECT_EQ(restored->pendingSessionID(), id);
+    EXPECT_TRUE(restored->didPrimeLanguages());
+    EXPECT_TRUE(restored->sourceWasGrouped());
+    EXPECT_EQ(restored->transcript().translatedText(), refined);
+    EXPECT_TRUE(restored->transcript().isRefined());
+    EXPECT_EQ(restored->transcript().target(), lang("fr"));
+
+    // Save readies the live side for the next recording.
+    again.wire();
+    again.sessionFlow()->save();
+    EXPECT_FALSE(again.library().session(id)->isPending);
+    EXPECT_FALSE(restored->pendingSessionID());
+    EXPECT_FALSE(restored->didPrimeLanguages());
+    EXPECT_TRUE(restored->transcript().translatedText().isEmpty());
+    EXPECT_TRUE(again.sink().isRecording());
+}
+
+// Translation switched off: the end of a recording waits for nothing and
+// the translator is never asked.
+TEST_F(AppCoreTest, WithTranslationOffTheEndOfARecordingTranslatesNothing) {
+    FakeService system;
+    translationService = system.service;
+    AppCore& c = start(false);
+    ASSERT_TRUE(c.translation().isSupported());
+    ASSERT_FALSE(c.translation().isActive());
+    c.wire();
+    run(c.capture().onSessionStarted());
+    const QString transcript = QStringLiteral("We reviewed the budget today.");
+    c.liveTx()->transcript().setLiveSource(transcript, transcript.size(),
+                                           TranscriptParagraphs::paragraphEnds(transcript, true));
+    c.capture().onSessionAdvanced(snapshot(transcript, 2));
+    c.capture().onSessionEnded(snapshot(transcript, 3));
+    settle();
+    EXPECT_TRUE(system.backend->calls().empty());
+    EXPECT_TRUE(c.liveTx()->transcript().translatedText().isEmpty());
+    EXPECT_TRUE(c.library().pendingSession());
 }

@@ -55,7 +55,9 @@ struct Panel {
         engine->advance(1);
         kr::test::settle();
     }
-    // Runs the fake clock until the draft has ended.
+    // Runs the fake clock until the draft has ended. A failing engine answers
+    // from its own thread, so on a busy machine the end can arrive after the
+    // clock has run out of pieces: keep waiting for it, in real time, too.
     bool finish() {
         for (int i = 0; i < 400; ++i) {
             kr::test::settle();
@@ -63,7 +65,10 @@ struct Panel {
                 return true;
             engine->advance(1);
         }
-        return !insight.isGenerating();
+        return kr::test::processEventsUntil([&] {
+            engine->advance(1);
+            return !insight.isGenerating();
+        });
     }
     bool shown(QWidget* w) const { return w->isVisibleTo(&panel); }
 };

@@ -1,0 +1,67 @@
+#pragma once
+
+// Helpers of the units built for AVX2, FMA and F16C (the kernels' *Avx2.cpp
+// files). Internal linkage, like QuantCommon.h.
+
+#ifndef __AVX2__
+#error "only for the units built for AVX2"
+#endif
+
+#include "QuantCommon.h"
+
+#include <immintrin.h>
+
+namespace kr::neural::kernels {
+namespace {
+
+inline float horizontalSum(__m256 v) {
+    __m128 lo = _mm256_castps256_ps128(v);
+    __m128 hi = _mm256_extractf128_ps(v, 1);
+    lo = _mm_add_ps(lo, hi);
+    lo = _mm_add_ps(lo, _mm_movehl_ps(lo, lo));
+    lo = _mm_add_ss(lo, _mm_movehdup_ps(lo));
+    return _mm_cvtss_f32(lo);
+}
+
+// Eight affine values (scales or biases, or 16-bit weights) starting at
+// `index`, as floats.
+inline __m256 loadAffine8(DType type, const std::byte* base, std::size_t index) {
+    switch (type) {
+    case DType::F16:
+        return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * index)));
+    case DType::BF16: {
+        __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * index));
+        return _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_cvtepu16_epi32(h), 16));
+    }
+    default:
+        return _mm256_loadu_ps(reinterpret_cast<const float*>(base + 4 * index));
+    }
+}
+
+// One such value, with the F16C conversion instruction for F16.
+inline float loadAffine1(DType type, const std::byte* base, std::size_t index) {
+    return type == DType::F16 ? _cvtsh_ss(loadU16(base + 2 * index)) : affineAt(type, base, index);
+}
+
+// Rows become columns: a[i][j] = a[j][i] for an 8 x 8 block.
+inline void transpose8(__m256 (&a)[8]) {
+    const __m256 t0 = _mm256_unpacklo_ps(a[0], a[1]), t1 = _mm256_unpackhi_ps(a[0], a[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(a[2], a[3]), t3 = _mm256_unpackhi_ps(a[2], a[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(a[4], a[5]), t5 = _mm256_unpackhi_ps(a[4], a[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(a[6], a[7]), t7 = _mm256_unpackhi_ps(a[6], a[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    a[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    a[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    a[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    a[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    a[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    a[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    a[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    a[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+} // namespace
+} // namespace kr::neural::kernels

@@ -1,0 +1,141 @@
+#include "tray/TrayIcon.h"
+
+#include "KRUI/DisplayNames.h"
+#include "KRUI/Messages.h"
+#include "kit/Icons.h"
+#include "livebar/LiveCaptureControls.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace kr::ui {
+
+TrayIcon::TrayIcon(bool useTray, QObject* parent) : QObject(parent) {
+    panel_ = std::make_unique<MenuBarQuickView>();
+    menu_ = std::make_unique<QMenu>();
+    connect(panel_.get(), &MenuBarQuickView::actionRequested, this, &TrayIcon::actionRequested);
+    connect(panel_.get(), &MenuBarQuickView::sourceChosen, this, &TrayIcon::sourceChosen);
+    connect(panel_.get(), &MenuBarQuickView::viewLiveSessionRequested, this,
+            &TrayIcon::viewLiveSessionRequested);
+    connect(panel_.get(), &MenuBarQuickView::settingsRequested, this, &TrayIcon::settingsRequested);
+    connect(panel_.get(), &MenuBarQuickView::quitRequested, this, &TrayIcon::quitRequested);
+    connect(panel_.get(), &MenuBarQuickView::shown, this, &TrayIcon::shown);
+    connect(menu_.get(), &QMenu::aboutToShow, this, &TrayIcon::shown);
+
+    if (useTray && QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = new QSystemTrayIcon(this);
+        tray_->setContextMenu(menu_.get());
+        tray_->setToolTip(message(QStringLiteral("Kestrel Room")));
+        connect(tray_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger) {
+                        if (panel_->isVisible())
+                            panel_->hide();
+                        else
+                            openPanel();
+                    }
+                });
+        // A popup: it closes when the user clicks elsewhere, like a menu.
+        panel_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    } else {
+        panel_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                               Qt::WindowMinimizeButtonHint);
+        panel_->setWindowTitle(message(QStringLiteral("Kestrel Room")));
+        panel_->setObjectName(QStringLiteral("panel"));
+    }
+    show({}, false);
+    if (tray_) {
+        tray_->setIcon(Icons::get(iconName(false)));
+        tray_->show();
+    }
+}
+
+TrayIcon::~TrayIcon() = default;
+
+QString TrayIcon::iconName(bool isRecording) {
+    return isRecording ? QStringLiteral("waveform.circle.fill") : QStringLiteral("waveform");
+}
+
+void TrayIcon::show(const MenuBarQuickView::State& state, bool isRecording) {
+    panel_->show(state);
+    if (isRecording != recordingIcon_ || (tray_ && tray_->icon().isNull())) {
+        recordingIcon_ = isRecording;
+        if (tray_)
+            tray_->setIcon(Icons::get(iconName(isRecording)));
+    }
+    rebuildMenu();
+}
+
+void TrayIcon::rebuildMenu() {
+    const auto& state = panel_->state();
+    menu_->clear();
+    QString status = state.status.description;
+    if (state.status.word && *state.status.word != status)
+        status += QStringLiteral(" — ") + *state.status.word;
+    else if (!state.status.word && state.status.showsElapsed)
+        status += QStringLiteral(" — ") + state.elapsedText;
+    menu_->addAction(status)->setEnabled(false);
+    for (const auto& button : state.row) {
+        QAction* a =
+            menu_->addAction(Icons::get(button.symbol, LiveCaptureControls::color(button.tint)),
+                             message(button.titleKey));
+        a->setEnabled(!button.inert && button.action != CaptureAction::none);
+        const CaptureAction action = button.action;
+        connect(a, &QAction::triggered, this, [this, action] { emit actionRequested(action); });
+    }
+    if (state.lastError)
+        menu_->addAction(*state.lastError)->setEnabled(false);
+
+    QMenu* sources = menu_->addMenu(message(QStringLiteral("Input Source")));
+    sources->setEnabled(state.sourceEnabled);
+    auto* group = new QActionGroup(sources);
+    for (auto source : allAudioSources) {
+        QAction* a = sources->addAction(audioSourceName(rawValue(source)));
+        a->setCheckable(true);
+        a->setChecked(source == state.source);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, source] {
+            if (source != panel_->state().source)
+                emit sourceChosen(source);
+        });
+    }
+    menu_->addSeparator();
+    connect(menu_->addAction(Icons::get(QStringLiteral("waveform")),
+                             message(QStringLiteral("View Live Session"))),
+            &QAction::triggered, this, &TrayIcon::viewLiveSessionRequested);
+    connect(menu_->addAction(Icons::get(QStringLiteral("gearshape")),
+                             message(QStringLiteral("Settings…"))),
+            &QAction::triggered, this, &TrayIcon::settingsRequested);
+    connect(menu_->addAction(Icons::get(QStringLiteral("power")),
+                             message(QStringLiteral("Quit Kestrel Room"))),
+            &QAction::triggered, this, &TrayIcon::quitRequested);
+}
+
+void TrayIcon::openPanel() {
+    panel_->adjustSize();
+    if (tray_) {
+        const QRect icon = tray_->geometry();
+        QPoint anchor =
+            icon.isValid() ? QPoint(icon.center().x(), icon.bottom() + 1) : QCursor::pos();
+        QRect r(QPoint(anchor.x() - panel_->width() / 2, anchor.y()), panel_->size());
+        if (QScreen* screen = QGuiApplication::screenAt(anchor)) {
+            const QRect avail = screen->availableGeometry();
+            // A tray at the bottom: open above the icon.
+            if (r.bottom() > avail.bottom())
+                r.moveBottom((icon.isValid() ? icon.top() : anchor.y()) - 1);
+            r.moveLeft(std::clamp(r.left(), avail.left(), avail.right() - r.width()));
+            r.moveTop(std::max(r.top(), avail.top()));
+        }
+        panel_->move(r.topLeft());
+    }
+    panel_->show();
+    panel_->raise();
+    panel_->activateWindow();
+}
+
+} // namespace kr::ui

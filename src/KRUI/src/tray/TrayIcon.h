@@ -1,0 +1,63 @@
+#pragma once
+
+#include "tray/MenuBarQuickView.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace kr::ui {
+
+// The application's icon in the desktop's tray and what hangs from it: a click
+// opens the small panel under the icon, and the context menu carries the same
+// rule-driven actions for trays that only show menus. The icon is the
+// waveform, filled while a recording runs.
+//
+// Where the desktop has no tray, the panel is a small normal window instead,
+// shown with the main window.
+class TrayIcon final : public QObject {
+    Q_OBJECT
+public:
+    // `useTray` false makes the panel a normal window even where a tray
+    // exists (the tests, and desktops whose tray cannot be trusted).
+    explicit TrayIcon(bool useTray, QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    // Whether the icon is in a tray; otherwise the panel is a normal window.
+    bool hasTray() const { return tray_ != nullptr; }
+    MenuBarQuickView* panel() const { return panel_.get(); }
+    QMenu* contextMenu() const { return menu_.get(); }
+    QSystemTrayIcon* tray() const { return tray_; }
+
+    void show(const MenuBarQuickView::State& state, bool isRecording);
+    bool isRecordingIcon() const { return recordingIcon_; }
+    // "waveform.circle.fill" while recording, else "waveform".
+    static QString iconName(bool isRecording);
+
+    // Opens the panel: under the tray icon, or where the pointer is when the
+    // tray does not say where the icon is; as a window without a tray.
+    void openPanel();
+
+signals:
+    void actionRequested(CaptureAction action);
+    void sourceChosen(AudioSource source);
+    void viewLiveSessionRequested();
+    void settingsRequested();
+    void quitRequested();
+    // The panel or the context menu came on screen.
+    void shown();
+
+private:
+    void rebuildMenu();
+
+    std::unique_ptr<MenuBarQuickView> panel_;
+    std::unique_ptr<QMenu> menu_;
+    QSystemTrayIcon* tray_ = nullptr;
+    bool recordingIcon_ = false;
+};
+
+} // namespace kr::ui

@@ -1,0 +1,203 @@
+#include "window/AppWindows.h"
+
+#include "KRUI/EngineCoordinator.h"
+#include "KRUI/InsightViewModel.h"
+#include "app/AppCore.h"
+#include "capture/CaptureViewModel.h"
+#include "deleted/RecentlyDeletedPane.h"
+#include "legal/ConsentView.h"
+#include "legal/ConsentViewModel.h"
+#include "legal/LegalWindows.h"
+#include "livebar/CaptureBinding.h"
+#include "livebar/LiveCaptureControls.h"
+#include "livebar/LiveSourcePicker.h"
+#include "livebar/LiveStatusPill.h"
+#include "livebar/LiveToolbar.h"
+#include "session/LiveSessionSink.h"
+#include "session/SessionFlowModel.h"
+#include "shell/NavigationModel.h"
+#include "shell/PermissionsViewModel.h"
+#include "tray/TrayIcon.h"
+#include "window/KestrelRoomCommands.h"
+#include "window/LiveMenu.h"
+#include "window/MainWindow.h"
+
+#include <KRAudioCapture/AudioFileError.h>
+#include <KRAudioCapture/WAVFile.h>
+#include <KRTranslation/TranslationSettings.h>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QTableView>
+#include <QToolButton>
+
+namespace kr::ui {
+
+AppWindows::AppWindows(AppCore& core, QObject* parent) : AppWindows(core, Options(), parent) {}
+
+AppWindows::AppWindows(AppCore& core, Options options, QObject* parent)
+    : QObject(parent), core_(core), options_(std::move(options)) {
+    CaptureBinding::Models models{
+        core_.capture(), core_.engineCoordinator(), core_.consent(),     core_.permissions(),
+        core_.nav(),     core_.library(),           core_.insightLive(), core_.translation()};
+    CaptureBinding::PendingSession pending;
+    pending.exists = [&core] { return core.sessionFlow()->hasPendingSession(); };
+    pending.canSave = [&core] { return core.sessionFlow()->canSave(); };
+    pending.save = [&core] { core.sessionFlow()->save(); };
+    pending.discard = [&core](Date now) { core.sessionFlow()->discard(now); };
+    CaptureBinding::Hooks hooks;
+    hooks.openMainWindow = [this] { openMainWindow(); };
+    hooks.presentConsent = [this] {
+        if (window_ && !window_->consentView() && !core_.consent().didAcknowledge())
+            ConsentView::present(window_.get(), &core_.consent());
+    };
+    hooks.chooseImportFile = [this](const AudioImport::PickerRequest& request) {
+        return options_.chooseImportFile ? options_.chooseImportFile(request) : pickFile(request);
+    };
+    hooks.now = [] { return Date::now(); };
+    binding_ =
+        std::make_unique<CaptureBinding>(std::move(models), std::move(pending), std::move(hooks));
+
+    // The panes other areas have built; the rest are placeholders.
+    auto panes = [this](SidebarItem item, QWidget* parent) -> QWidget* {
+        if (item != SidebarItem::recentlyDeleted)
+            return nullptr;
+        auto* pane = new RecentlyDeletedPane(core_.library(), core_.consent().defaults(), parent);
+        if (commands_)
+            commands_->registerSessionList(pane->table());
+        return pane;
+    };
+    window_ =
+        std::make_unique<MainWindow>(core_.nav(), core_.permissions(), core_.consent(), panes);
+    // The models are joined every time the window comes on screen.
+    connect(window_.get(), &MainWindow::shown, this, [this] { core_.wire(); });
+
+    auto* toolbar = new LiveToolbar;
+    toolbar_ = toolbar;
+    window_->setLiveToolbar(toolbar);
+    connect(
+        toolbar->controls(), &LiveCaptureControls::actionRequested, this,
+        [this](CaptureAction action) { binding_->perform(action, CaptureRowVariant::toolbar); });
+    connect(toolbar->sourcePicker(), &LiveSourcePicker::sourceChosen, binding_.get(),
+            &CaptureBinding::chooseSource);
+    connect(toolbar, &LiveToolbar::importRequested, binding_.get(), &CaptureBinding::importFile);
+
+    KestrelRoomCommands::Hooks commandHooks;
+    commandHooks.showMainWindow = [this] { openMainWindow(); };
+    commandHooks.quit = [this] { quit(); };
+    commandHooks.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    commandHooks.openLegal = [](LegalDocument document) { LegalWindows::shared().open(document); };
+    commands_ = std::make_unique<KestrelRoomCommands>(core_.library(), core_.nav(), core_.updates(),
+                                                      core_.consent().defaults(), commandHooks);
+    commands_->install(window_->menuBar());
+    liveMenu_ = std::make_unique<LiveMenu>(*commands_->liveMenu(), *binding_);
+
+    tray_ = std::make_unique<TrayIcon>(options_.useTray);
+    connect(tray_.get(), &TrayIcon::actionRequested, this,
+            [this](CaptureAction action) { binding_->perform(action, CaptureRowVariant::panel); });
+    connect(tray_.get(), &TrayIcon::sourceChosen, binding_.get(), &CaptureBinding::chooseSource);
+    connect(tray_.get(), &TrayIcon::viewLiveSessionRequested, this, [this] {
+        core_.nav().setSelection(SidebarItem::live);
+        openMainWindow();
+    });
+    connect(tray_.get(), &TrayIcon::settingsRequested, this, [this] {
+        // The settings page last chosen stays.
+        core_.nav().setSelection(SidebarItem::settings);
+        openMainWindow();
+    });
+    connect(tray_.get(), &TrayIcon::quitRequested, this, &AppWindows::quit);
+    connect(tray_.get(), &TrayIcon::shown, &core_.permissions(), &PermissionsViewModel::recheck);
+
+    // Without a tray the panel window keeps the application open; with one,
+    // closing every window leaves it running in the tray.
+    qApp->setQuitOnLastWindowClosed(!tray_->hasTray());
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppWindows::saveRunningRecording);
+
+    connect(binding_.get(), &CaptureBinding::changed, this, &AppWindows::refresh);
+    refresh();
+}
+
+AppWindows::~AppWindows() = default;
+
+void AppWindows::refresh() {
+    const auto row = binding_->rowInputs();
+    const auto pill = StatusPillRule::decide(binding_->pillInputs());
+    const QString elapsed = core_.capture().elapsedText();
+    const auto fraction = binding_->importFraction();
+    if (toolbar_) {
+        toolbar_->controls()->setRow(CaptureRowRule::decide(row, CaptureRowVariant::toolbar));
+        toolbar_->pill()->show(pill, elapsed, fraction);
+        toolbar_->importButton()->setEnabled(binding_->importAvailable());
+        toolbar_->sourcePicker()->setSource(core_.capture().audioSource());
+        toolbar_->sourcePicker()->setEnabled(binding_->sourceChoiceEnabled());
+    }
+    window_->setPermissionNeedsAttention(binding_->permissionNeedsAttention());
+
+    MenuBarQuickView::State state;
+    state.status = pill;
+    state.elapsedText = elapsed;
+    state.importFraction = fraction;
+    state.source = core_.capture().audioSource();
+    state.sourceEnabled = binding_->sourceChoiceEnabled();
+    state.row = CaptureRowRule::decide(row, CaptureRowVariant::panel);
+    state.lastError = core_.capture().lastError();
+    tray_->show(state, binding_->isRecording());
+}
+
+std::optional<QString> AppWindows::pickFile(const AudioImport::PickerRequest& request) {
+    QFileDialog dialog(window_.get(), request.message);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, request.confirmLabel);
+    dialog.setNameFilter(request.nameFilter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void AppWindows::show() {
+    window_->show();
+    if (!tray_->hasTray())
+        tray_->openPanel();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void AppWindows::openMainWindow() {
+    window_->show();
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->raise();
+    window_->activateWindow();
+}
+
+void AppWindows::saveRunningRecording() {
+    if (saved_)
+        return;
+    CaptureViewModel& capture = core_.capture();
+    // An import's file is the user's own and stays whole; only a live
+    // recording is cut short by quitting.
+    if (!capture.isActive() || capture.isImporting())
+        return;
+    saved_ = true;
+    const auto type = core_.insightLive().detectedType();
+    core_.sink().recordingAdvanced(capture.currentSnapshot(),
+                                   type ? std::optional<QString>(type->rawValue()) : std::nullopt);
+    if (const auto& url = capture.lastRecordingURL()) {
+        try {
+            WAVHeaderRepair::repair(*url);
+        } catch (const AudioFileError&) {
+            // The next launch repairs the header as it restores the session.
+        }
+    }
+}
+
+void AppWindows::quit() {
+    saveRunningRecording();
+    if (options_.quit)
+        options_.quit();
+    else
+        QCoreApplication::quit();
+}
+
+} // namespace kr::ui

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "capture/AudioImport.h"
+#include "livebar/LiveToolbar.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+namespace kr::ui {
+
+class AppCore;
+class CaptureBinding;
+class KestrelRoomCommands;
+class LiveMenu;
+
+class MainWindow;
+class TrayIcon;
+
+// The application's windows over its core: the main window with its menu bar
+// and live toolbar, the tray icon with its panel (a small window of its own
+// where the desktop has no tray), and the capture binding they share.
+//
+// Closing the main window keeps the application running while the tray icon
+// exists; without a tray it runs while the panel window is open. Quit ends it,
+// and a recording that runs at that moment first has its latest state written
+// into its pending session and its file's header made whole.
+class AppWindows final : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        // Put the icon in the desktop's tray when there is one.
+        bool useTray = true;
+        // Asks for a file to import; a file dialog over the main window when
+        // absent.
+        AudioImport::FilePicker chooseImportFile;
+        // Ends the event loop; QCoreApplication::quit when absent.
+        std::function<void()> quit;
+    };
+
+    explicit AppWindows(AppCore& core, QObject* parent = nullptr);
+    AppWindows(AppCore& core, Options options, QObject* parent = nullptr);
+    ~AppWindows() override;
+
+    // Shows the main window (and the panel window where there is no tray).
+    void show();
+    // Shows the main window again when it was closed, restores it when
+    // minimized, raises and activates it.
+    void openMainWindow();
+    // Writes what a running recording holds, then ends the application.
+    void quit();
+    // What quit() writes for a running recording: the current snapshot
+    // through the session sink, then the recording file's header. Does
+    // nothing when no live recording runs.
+    void saveRunningRecording();
+
+    MainWindow* mainWindow() const { return window_.get(); }
+    TrayIcon* tray() const { return tray_.get(); }
+    KestrelRoomCommands* commands() const { return commands_.get(); }
+    CaptureBinding* binding() const { return binding_.get(); }
+    LiveToolbar* toolbar() const { return toolbar_; }
+    LiveMenu* liveMenu() const { return liveMenu_.get(); }
+
+private:
+    void refresh();
+    std::optional<QString> pickFile(const AudioImport::PickerRequest& request);
+
+    AppCore& core_;
+    Options options_;
+    std::unique_ptr<CaptureBinding> binding_;
+    std::unique_ptr<MainWindow> window_;
+    QPointer<LiveToolbar> toolbar_;
+    std::unique_ptr<KestrelRoomCommands> commands_;
+    std::unique_ptr<LiveMenu> liveMenu_;
+    std::unique_ptr<TrayIcon> tray_;
+    bool saved_ = false;
+};
+
+} // namespace kr::ui

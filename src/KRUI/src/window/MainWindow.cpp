@@ -1,0 +1,156 @@
+#include "window/MainWindow.h"
+
+#include "KRUI/Messages.h"
+#include "legal/ConsentView.h"
+#include "legal/ConsentViewModel.h"
+#include "shell/NavigationModel.h"
+#include "shell/PermissionsViewModel.h"
+#include "window/Sidebar.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kr::ui {
+
+MainWindow::MainWindow(NavigationModel& nav, PermissionsViewModel& permissions,
+                       ConsentViewModel& consent, PaneFactory panes, QWidget* parent)
+    : QMainWindow(parent), nav_(nav), permissions_(permissions), consent_(consent),
+      factory_(std::move(panes)) {
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(message(QStringLiteral("Kestrel Room")));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    resize(1040, 680);
+
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setChildrenCollapsible(false);
+    sidebar_ = new Sidebar(nav_, split_);
+    stack_ = new QStackedWidget(split_);
+    split_->addWidget(sidebar_);
+    split_->addWidget(stack_);
+    split_->setStretchFactor(0, 0);
+    split_->setStretchFactor(1, 1);
+    split_->setSizes({Sidebar::idealColumnWidth(), width() - Sidebar::idealColumnWidth()});
+    setCentralWidget(split_);
+
+    connect(&nav_, &NavigationModel::selectionChanged, this, &MainWindow::showSelectedPane);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    permissions_.recheck();
+            });
+    showSelectedPane();
+}
+
+MainWindow::~MainWindow() = default;
+
+SidebarItem MainWindow::shownItem(const std::optional<SidebarItem>& selection) {
+    return selection.value_or(SidebarItem::live);
+}
+
+std::optional<SidebarItem> MainWindow::selection() const {
+    return nav_.selection();
+}
+
+QToolBar* MainWindow::liveToolbar() const {
+    return liveToolbar_;
+}
+
+ConsentView* MainWindow::consentView() const {
+    return consent_view_;
+}
+
+QWidget* MainWindow::currentPane() const {
+    return stack_->currentWidget();
+}
+
+QWidget* MainWindow::placeholder(SidebarItem item, QWidget* parent) {
+    auto* pane = new QWidget(parent);
+    auto* layout = new QVBoxLayout(pane);
+    auto* label = new QLabel(item.title(), pane);
+    label->setAlignment(Qt::AlignCenter);
+    QFont f = label->font();
+    f.setPointSizeF(f.pointSizeF() * 1.6);
+    label->setFont(f);
+    label->setEnabled(false);
+    layout->addWidget(label);
+    pane->setObjectName(QStringLiteral("placeholder:") + item.rawValue());
+    return pane;
+}
+
+void MainWindow::showSelectedPane() {
+    const SidebarItem item = currentItem();
+    QWidget* pane = panes_.value(int(item.value()));
+    if (!pane) {
+        pane = factory_ ? factory_(item, stack_) : nullptr;
+        if (!pane)
+            pane = placeholder(item, stack_);
+        panes_.insert(int(item.value()), pane);
+        stack_->addWidget(pane);
+    }
+    stack_->setCurrentWidget(pane);
+    if (liveToolbar_)
+        liveToolbar_->setVisible(item == SidebarItem::live);
+}
+
+void MainWindow::setLiveToolbar(QToolBar* toolbar) {
+    if (liveToolbar_)
+        removeToolBar(liveToolbar_);
+    liveToolbar_ = toolbar;
+    if (!toolbar)
+        return;
+    addToolBar(Qt::TopToolBarArea, toolbar);
+    toolbar->setVisible(currentItem() == SidebarItem::live);
+}
+
+void MainWindow::setPermissionNeedsAttention(bool needs) {
+    sidebar_->setSettingsMarked(needs);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    permissions_.recheck();
+    emit shown();
+    presentConsentIfNeeded();
+}
+
+void MainWindow::presentConsentIfNeeded() {
+    if (consent_.didAcknowledge() || consent_view_)
+        return;
+    consent_view_ = ConsentView::present(this, &consent_);
+}
+
+void MainWindow::clearTextFocusOnce() {
+    QWidget* focus = focusWidget();
+    if (!focus)
+        return;
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+        qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus))
+        focus->clearFocus();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    // A field takes the focus when the window is first activated, not when it
+    // is shown: that is the moment to take it back, once.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !opened_) {
+        opened_ = true;
+        QTimer::singleShot(0, this, &MainWindow::clearTextFocusOnce);
+    }
+    if (event->type() == QEvent::LanguageChange)
+        setWindowTitle(message(QStringLiteral("Kestrel Room")));
+    QMainWindow::changeEvent(event);
+}
+
+} // namespace kr::ui

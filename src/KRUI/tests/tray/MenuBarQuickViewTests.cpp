@@ -1,0 +1,158 @@
+#include "../kit/KitTestSupport.h"
+#include "kit/CaptureButton.h"
+#include "kit/CaptureStatusIndicator.h"
+#include "livebar/LiveCaptureControls.h"
+#include "tray/MenuBarQuickView.h"
+#include "tray/TrayIcon.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kr::ui;
+using namespace kr::test::kit;
+using kr::AudioSource;
+using kr::CaptureState;
+
+namespace {
+
+MenuBarQuickView::State stateFor(CaptureRowInputs row, StatusPillInputs status) {
+    MenuBarQuickView::State s;
+    s.row = CaptureRowRule::decide(row, CaptureRowVariant::panel);
+    s.status = StatusPillRule::decide(status);
+    s.elapsedText = QStringLiteral("00:12");
+    s.sourceEnabled = row.state == CaptureState::idle;
+    return s;
+}
+
+CaptureRowInputs ready() {
+    CaptureRowInputs in;
+    in.consentAcknowledged = in.permissionGranted = true;
+    return in;
+}
+
+} // namespace
+
+TEST(MenuBarQuickView, Is230WideWithItsStatusSourcesButtonsAndRows) {
+    MenuBarQuickView panel;
+    CaptureRowInputs rec = ready();
+    rec.state = CaptureState::running;
+    rec.offersPause = true;
+    StatusPillInputs st;
+    st.state = CaptureState::running;
+    st.statusGlyph = StatusGlyph::pulsingDot;
+    panel.show(stateFor(rec, st));
+    panel.QWidget::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_EQ(panel.width(), 230);
+    EXPECT_EQ(panel.statusText()->text(), "00:12");
+    EXPECT_EQ(panel.indicator()->color(),
+              MenuBarQuickView::color(StatusTone::active, panel.palette()));
+    ASSERT_EQ(panel.controls()->buttons().size(), 2);
+    EXPECT_EQ(panel.controls()->buttons()[0]->title(), "Pause");
+    // Both buttons share the row: the panel less its two 12-point margins.
+    const int rowWidth = panel.controls()->width();
+    EXPECT_EQ(rowWidth, 230 - 24);
+    EXPECT_FALSE(panel.sourceSegment(AudioSource::system)->isEnabled());
+    EXPECT_EQ(panel.sourceSegment(AudioSource::system)->text(), "System Audio");
+    EXPECT_EQ(panel.sourceSegment(AudioSource::microphone)->text(), "Microphone");
+
+    QSignalSpy live(&panel, &MenuBarQuickView::viewLiveSessionRequested);
+    QSignalSpy settings(&panel, &MenuBarQuickView::settingsRequested);
+    QSignalSpy quit(&panel, &MenuBarQuickView::quitRequested);
+    QSignalSpy action(&panel, &MenuBarQuickView::actionRequested);
+    QTest::mouseClick(panel.viewLiveRow(), Qt::LeftButton, {},
+                      QPoint(panel.viewLiveRow()->width() - 4, 5));
+    QTest::mouseClick(panel.settingsRow(), Qt::LeftButton);
+    QTest::mouseClick(panel.quitRow(), Qt::LeftButton);
+    QTest::mouseClick(panel.controls()->buttons()[1], Qt::LeftButton);
+    EXPECT_EQ(live.count(), 1);
+    EXPECT_EQ(settings.count(), 1);
+    EXPECT_EQ(quit.count(), 1);
+    ASSERT_EQ(action.count(), 1);
+    EXPECT_EQ(action[0][0].value<CaptureAction>(), CaptureAction::stop);
+}
+
+TEST(MenuBarQuickView, TheStatusGroupShowsTheWordInsteadOfTheTimeAndTheErrorBelow) {
+    MenuBarQuickView panel;
+    StatusPillInputs degraded;
+    degraded.state = CaptureState::running;
+    degraded.isCaptureDegraded = true;
+    degraded.statusWord = QStringLiteral("Reconnecting audio…");
+    auto s = stateFor(ready(), degraded);
+    s.lastError = QStringLiteral("A long message that says what went wrong with the recording in "
+                                 "more words than two lines of this narrow panel can hold, so "
+                                 "that it is cut after the second line of text.");
+    panel.show(s);
+    panel.QWidget::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_EQ(panel.statusText()->text(), "Reconnecting audio…");
+    EXPECT_EQ(panel.indicator()->color(),
+              MenuBarQuickView::color(StatusTone::caution, panel.palette()));
+    EXPECT_TRUE(panel.errorLine()->isVisible());
+    EXPECT_LE(panel.errorLine()->height(), panel.errorLine()->fontMetrics().lineSpacing() * 2 + 2);
+
+    // An import being prepared: Start inert, no time shown.
+    CaptureRowInputs preparing = ready();
+    preparing.isImporting = true;
+    StatusPillInputs importing;
+    importing.isImporting = true;
+    panel.show(stateFor(preparing, importing));
+    EXPECT_FALSE(panel.statusText()->isVisible());
+    EXPECT_TRUE(panel.controls()->buttons()[0]->isInert());
+    EXPECT_FALSE(panel.errorLine()->isVisible());
+}
+
+TEST(TrayIcon, WithoutATrayThePanelIsANormalWindowAndTheMenuMirrorsTheRow) {
+    TrayIcon icon(false);
+    EXPECT_FALSE(icon.hasTray());
+    EXPECT_EQ(icon.panel()->windowType(), Qt::Window);
+    EXPECT_EQ(icon.panel()->windowTitle(), "Kestrel Room");
+
+    CaptureRowInputs pending = ready();
+    pending.hasPendingSession = true;
+    icon.show(stateFor(pending, {}), false);
+    QStringList titles;
+    for (QAction* a : icon.contextMenu()->actions())
+        if (!a->isSeparator())
+            titles << a->text();
+    ASSERT_GE(titles.size(), 6);
+    EXPECT_EQ(titles[1], "Review Unsaved Session");
+    EXPECT_EQ(titles.mid(titles.size() - 4),
+              (QStringList{"Input Source", "View Live Session", "Settings…", "Quit Kestrel Room"}));
+
+    QSignalSpy asked(&icon, &TrayIcon::actionRequested);
+    icon.contextMenu()->actions()[1]->trigger();
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked[0][0].value<CaptureAction>(), CaptureAction::reviewUnsavedSession);
+
+    QSignalSpy shown(&icon, &TrayIcon::shown);
+    icon.openPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(icon.panel()));
+    EXPECT_EQ(shown.count(), 1);
+
+    EXPECT_EQ(TrayIcon::iconName(true), "waveform.circle.fill");
+    EXPECT_EQ(TrayIcon::iconName(false), "waveform");
+
+    GallerySheet sheet(QStringLiteral("tray-panel"), Look::light);
+    auto* copy = new MenuBarQuickView;
+    CaptureRowInputs rec = ready();
+    rec.state = CaptureState::running;
+    rec.offersPause = true;
+    StatusPillInputs st;
+    st.state = CaptureState::running;
+    st.statusGlyph = StatusGlyph::pulsingDot;
+    copy->show(stateFor(rec, st));
+    sheet.add(QStringLiteral("recording"), copy);
+    auto* waiting = new MenuBarQuickView;
+    auto w = stateFor(pending, {});
+    w.lastError = QStringLiteral("The recording could not be started.");
+    waiting->show(w);
+    sheet.add(QStringLiteral("unsaved, with an error"), waiting);
+    sheet.write();
+    EXPECT_GT(copy->controls()->height(), 20);
+}

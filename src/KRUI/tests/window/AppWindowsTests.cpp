@@ -1,0 +1,177 @@
+// The windows over a real application core: a scripted capture backend and
+// recognizer, a store in a private folder, no tray.
+#include "../capture/CaptureTestSupport.h"
+#include "app/AppCore.h"
+#include "capture/CaptureViewModel.h"
+#include "kit/CaptureButton.h"
+#include "library/LibraryViewModel.h"
+#include "livebar/CaptureBinding.h"
+#include "livebar/LiveCaptureControls.h"
+#include "livebar/LiveToolbar.h"
+#include "shell/NavigationModel.h"
+#include "tray/TrayIcon.h"
+#include "window/AppWindows.h"
+#include "window/KestrelRoomCommands.h"
+#include "window/MainWindow.h"
+
+#include <KRAudioCapture/WAVFile.h>
+#include <KRPersistence/ObjectSessionStore.h>
+#include <KRTestSupport.h>
+#include <QAction>
+#include <QFile>
+#include <QMenuBar>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kr;
+using namespace kr::test;
+using namespace kr::ui;
+
+namespace {
+
+// The data size a WAV header declares (bytes 40 to 43).
+uint32_t declaredDataBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(44);
+    if (head.size() < 44)
+        return 0;
+    return uint32_t(uint8_t(head[40])) | uint32_t(uint8_t(head[41])) << 8 |
+           uint32_t(uint8_t(head[42])) << 16 | uint32_t(uint8_t(head[43])) << 24;
+}
+
+class AppWindowsTest : public CaptureFixture {
+protected:
+    void SetUp() override {
+        CaptureFixture::SetUp();
+        QDir().mkpath(recordingsDir);
+        QDir().mkpath(dir.filePath("Store"));
+        defaults->set(QStringLiteral("onboarding.didAcknowledgeConsent"), true);
+        AppCore::Options o;
+        o.defaults = defaults;
+        o.makeCapture = [this] {
+            make();
+            capture = model.get();
+            return std::move(model);
+        };
+        o.openStore = [this] {
+            SessionModelContainer container(dir.filePath("Store/KestrelRoom.store"), false);
+            return LibraryViewModel::StoreChoice{
+                std::make_unique<ObjectSessionStore>(
+                    container, recordingsDir, QStringLiteral("local"), dir.filePath("Sessions")),
+                false, std::nullopt};
+        };
+        o.modelsFolder = dir.filePath("Models");
+        o.makeTranslationService = [] {
+            return std::shared_ptr<translation::TranslationService>();
+        };
+        o.permissionRows = [] {
+            return PermissionsViewModel::Items{{"screen-audio", "", "", true, {}, {}, false},
+                                               {"microphone", "", "", false, {}, {}, true}};
+        };
+        o.updateConfiguration = UpdateCheckClient::Configuration::unconfigured();
+        core = std::make_unique<AppCore>(o);
+        AppWindows::Options w;
+        w.useTray = false;
+        w.quit = [this] { ++quits; };
+        windows = std::make_unique<AppWindows>(*core, w);
+    }
+    void TearDown() override {
+        windows.reset();
+        if (capture && capture->state() != CaptureState::idle) {
+            run(capture->stop());
+            processEventsUntil([&] { return !capture->isWrappingUp(); });
+        }
+        core.reset();
+        CaptureFixture::TearDown();
+    }
+
+    std::unique_ptr<AppCore> core;
+    std::unique_ptr<AppWindows> windows;
+    CaptureViewModel* capture = nullptr;
+    int quits = 0;
+};
+
+} // namespace
+
+TEST_F(AppWindowsTest, ShowingTheWindowWiresTheCoreAndTheToolbarOffersStart) {
+    const int before = core->wireCount();
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
+    EXPECT_EQ(core->wireCount(), before + 1);
+    EXPECT_TRUE(windows->tray()->panel()->isVisible()) << "no tray: the panel is a window";
+    const auto buttons = windows->toolbar()->controls()->buttons();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->title(), "Start Capture");
+    EXPECT_EQ(windows->mainWindow()->menuBar()->actions().at(1)->text(), "Live");
+
+    // The microphone has no permission here: the Settings row is marked.
+    core->capture().setAudioSource(AudioSource::microphone);
+    EXPECT_TRUE(windows->mainWindow()->sidebar() != nullptr);
+    EXPECT_TRUE(windows->binding()->permissionNeedsAttention());
+    EXPECT_EQ(windows->toolbar()->controls()->buttons()[0]->title(), "Grant Permission…");
+    core->capture().setAudioSource(AudioSource::system);
+    EXPECT_FALSE(windows->binding()->permissionNeedsAttention());
+
+    // Closed and shown again: wired again, the same models.
+    windows->mainWindow()->close();
+    windows->openMainWindow();
+    EXPECT_EQ(core->wireCount(), before + 2);
+}
+
+TEST_F(AppWindowsTest, QuitDuringARecordingWritesItsStateAndMakesTheFileWhole) {
+    windows->show();
+    windows->binding()->start();
+    ASSERT_TRUE(processEventsUntil([&] { return capture->state() == CaptureState::running; }));
+    ASSERT_TRUE(backend().deliver(std::vector<float>(16000, 0.1f)));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto url = capture->lastRecordingURL();
+        return url && QFileInfo(*url).size() >= 44 + 32000;
+    }));
+    const QString wav = *capture->lastRecordingURL();
+    // A file being written declares no length until it is finished.
+    EXPECT_EQ(declaredDataBytes(wav), 0u);
+    EXPECT_FALSE(core->library().pendingSession().has_value());
+
+    windows->quit();
+    EXPECT_EQ(quits, 1);
+    EXPECT_GE(declaredDataBytes(wav), 32000u);
+    const auto pending = core->library().pendingSession();
+    ASSERT_TRUE(pending.has_value()) << "the running recording's state was not written";
+    EXPECT_EQ(pending->audioFileName, QFileInfo(wav).fileName());
+    // Still recording: quitting does not stop or finish it.
+    EXPECT_EQ(capture->state(), CaptureState::running);
+
+    // Written once, however the application ends after that.
+    windows->saveRunningRecording();
+    EXPECT_EQ(core->library().sessions().size(), 1u);
+    EXPECT_EQ(core->library().pendingSession()->id(), pending->id());
+}
+
+TEST_F(AppWindowsTest, TheTrayPanelRowsMoveTheMainWindow) {
+    windows->show();
+    core->nav().setSelection(SidebarItem::library);
+    windows->mainWindow()->hide();
+    emit windows->tray()->viewLiveSessionRequested();
+    EXPECT_EQ(core->nav().selection(), SidebarItem::live);
+    EXPECT_TRUE(windows->mainWindow()->isVisible());
+
+    core->nav().showSettings(SettingsTab::about);
+    core->nav().setSelection(SidebarItem::live);
+    emit windows->tray()->settingsRequested();
+    EXPECT_EQ(core->nav().selection(), SidebarItem::settings);
+    EXPECT_EQ(core->nav().settingsTab(), SettingsTab::about);
+
+    emit windows->tray()->quitRequested();
+    EXPECT_EQ(quits, 1);
+
+    // Recently Deleted is hosted; its table takes the session keys.
+    core->nav().setSelection(SidebarItem::recentlyDeleted);
+    QWidget* pane = windows->mainWindow()->currentPane();
+    EXPECT_TRUE(pane->inherits("kr::ui::RecentlyDeletedPane"));
+    auto* table = pane->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->actions().contains(windows->commands()->action("Delete Now…")));
+}
