@@ -3,6 +3,7 @@
 #include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "capture/CaptureViewModel.h"
+#include "export/ExportSettings.h"
 #include "legal/ConsentViewModel.h"
 #include "session/LiveSessionSink.h"
 #include "session/LiveStateSession.h"
@@ -92,6 +93,7 @@ struct AppCore::Lazy {
     std::unique_ptr<ConsentViewModel> consent;
     std::unique_ptr<UpdateViewModel> updates;
     std::unique_ptr<EngineCoordinator> engineCoordinator;
+    std::unique_ptr<ExportSettings> exportSettings;
 };
 
 std::optional<QString> AppCore::modelsFolder() {
@@ -277,7 +279,9 @@ LibraryBriefingState* AppCore::libraryBriefings() {
     return nullptr;
 }
 ExportSettings* AppCore::exportSettings() {
-    return nullptr;
+    if (!lazy_->exportSettings)
+        lazy_->exportSettings = std::make_unique<ExportSettings>(defaults_);
+    return lazy_->exportSettings.get();
 }
 AudioPlayerModel* AppCore::player() {
     return nullptr;

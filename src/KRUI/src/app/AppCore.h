@@ -156,12 +156,12 @@ public:
     ConsentViewModel& consent();
     UpdateViewModel& updates();
     EngineCoordinator& engineCoordinator();
+    // The export choices, over the application's defaults; never null.
+    ExportSettings* exportSettings();
 
     // --- models of areas not in this build yet: null until they land ---
     // The per-session briefing models of the library.
     LibraryBriefingState* libraryBriefings();
-    // The export choices.
-    ExportSettings* exportSettings();
     // The recording player of the library.
     AudioPlayerModel* player();
 

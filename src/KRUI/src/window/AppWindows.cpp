@@ -15,8 +15,11 @@
 #include "livebar/LiveToolbar.h"
 #include "session/LiveSessionSink.h"
 #include "session/SessionFlowModel.h"
+#include "settings/SettingsPane.h"
 #include "shell/NavigationModel.h"
 #include "shell/PermissionsViewModel.h"
+#include "translation/LanguageManagerView.h"
+#include "translation/PackageKitInstaller.h"
 #include "tray/TrayIcon.h"
 #include "window/KestrelRoomCommands.h"
 #include "window/LiveMenu.h"
@@ -61,6 +64,8 @@ AppWindows::AppWindows(AppCore& core, Options options, QObject* parent)
 
     // The panes other areas have built; the rest are placeholders.
     auto panes = [this](SidebarItem item, QWidget* parent) -> QWidget* {
+        if (item == SidebarItem::settings)
+            return makeSettingsPane(parent);
         if (item != SidebarItem::recentlyDeleted)
             return nullptr;
         auto* pane = new RecentlyDeletedPane(core_.library(), core_.consent().defaults(), parent);
@@ -119,6 +124,29 @@ AppWindows::AppWindows(AppCore& core, Options options, QObject* parent)
 }
 
 AppWindows::~AppWindows() = default;
+
+QWidget* AppWindows::makeSettingsPane(QWidget* parent) {
+    SettingsPane::Models models;
+    models.nav = &core_.nav();
+    models.translation = &core_.translation();
+    models.sectionSettings = &core_.sectionSettings();
+    models.exportSettings = core_.exportSettings();
+    models.permissions = &core_.permissions();
+    models.capture = &core_.capture();
+    models.updates = &core_.updates();
+    SettingsPane::Environment environment;
+    // One installer for every sheet: it answers a second request for a
+    // package it is still installing at once.
+    environment.makeLanguageManager =
+        [service = core_.translationService(),
+         installer = std::shared_ptr<PackageKitInstaller>()](QWidget* parent) mutable -> QDialog* {
+        if (!installer)
+            installer = std::make_shared<PackageKitInstaller>();
+        return new LanguageManagerView(LanguageManagerModel::askingService(service), installer,
+                                       LanguageManagerModel::apertiumPackage, parent);
+    };
+    return new SettingsPane(std::move(models), std::move(environment), parent);
+}
 
 void AppWindows::refresh() {
     const auto row = binding_->rowInputs();

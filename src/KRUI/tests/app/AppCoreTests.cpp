@@ -10,6 +10,7 @@
 #include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "app/AppCore.h"
+#include "export/ExportSettings.h"
 #include "session/LiveSessionSink.h"
 #include "session/LiveSessionTranslation.h"
 #include "session/SessionFlowModel.h"
@@ -139,6 +140,11 @@ TEST_F(AppCoreTest, ModelsAreMadeOnceAndEveryWiringKeepsThemAndTheSink) {
     EXPECT_EQ(&c.consent(), &c.consent());
     EXPECT_EQ(&c.updates(), &c.updates());
     EXPECT_EQ(&c.sectionSettings(), &c.sectionSettings());
+    ASSERT_NE(c.exportSettings(), nullptr);
+    EXPECT_EQ(c.exportSettings(), c.exportSettings());
+    // The export choices are the application's defaults, read and written.
+    c.exportSettings()->setPdfBodySize(18);
+    EXPECT_EQ(defaults->doubleValue(ExportSettings::pdfBodySizeKey()), 18.0);
     LiveSessionSink* sink = &c.sink();
 
     c.wire();

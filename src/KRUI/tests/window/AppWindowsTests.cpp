@@ -3,11 +3,16 @@
 #include "../capture/CaptureTestSupport.h"
 #include "app/AppCore.h"
 #include "capture/CaptureViewModel.h"
+#include "export/ExportSettings.h"
 #include "kit/CaptureButton.h"
 #include "library/LibraryViewModel.h"
 #include "livebar/CaptureBinding.h"
 #include "livebar/LiveCaptureControls.h"
 #include "livebar/LiveToolbar.h"
+#include "settings/AboutPage.h"
+#include "settings/FileExportPage.h"
+#include "settings/SettingsPane.h"
+#include "settings/TranscriptionPage.h"
 #include "shell/NavigationModel.h"
 #include "tray/TrayIcon.h"
 #include "window/AppWindows.h"
@@ -18,8 +23,12 @@
 #include <KRPersistence/ObjectSessionStore.h>
 #include <KRTestSupport.h>
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -174,4 +183,43 @@ TEST_F(AppWindowsTest, TheTrayPanelRowsMoveTheMainWindow) {
     auto* table = pane->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);
     EXPECT_TRUE(table->actions().contains(windows->commands()->action("Delete Now…")));
+}
+
+TEST_F(AppWindowsTest, SettingsIsTheSettingsPaneOverTheApplicationsModels) {
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
+
+    // "Check for Updates…" opens the pane on About.
+    windows->commands()->action("Check for Updates…")->trigger();
+    auto* pane = qobject_cast<SettingsPane*>(windows->mainWindow()->currentPane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(windows->mainWindow()->pane(SidebarItem::settings), pane);
+    EXPECT_TRUE(pane->aboutPage()->isVisible());
+    EXPECT_NE(pane->aboutPage()->updatesSection(), nullptr);
+
+    // Its controls write the application's own settings.
+    core->nav().setSettingsTab(SettingsTab::fileExport);
+    EXPECT_TRUE(pane->fileExportPage()->isVisible());
+    QComboBox* sizes = pane->fileExportPage()->bodySizePicker();
+    const int eighteen = sizes->findData(18.0);
+    ASSERT_GE(eighteen, 0);
+    sizes->setCurrentIndex(eighteen);
+    emit sizes->activated(eighteen);
+    EXPECT_EQ(core->exportSettings()->pdfBodySize(), 18.0);
+    EXPECT_EQ(defaults->doubleValue(ExportSettings::pdfBodySizeKey()), 18.0);
+
+    // This core cannot translate: the languages sheet is the way to add a
+    // backend, and it is the application's.
+    core->nav().setSettingsTab(SettingsTab::transcription);
+    QPushButton* manage = pane->transcriptionPage()->manageLanguagesButton();
+    ASSERT_NE(manage, nullptr);
+    manage->click();
+    QPointer<QDialog> sheet = pane->languageManager();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->inherits("kr::ui::LanguageManagerView"));
+    // Leaving the pane closes the sheet; the pane itself is kept.
+    core->nav().setSelection(SidebarItem::library);
+    EXPECT_TRUE(processEventsUntil([&] { return sheet.isNull(); }, 2000));
+    core->nav().setSelection(SidebarItem::settings);
+    EXPECT_EQ(windows->mainWindow()->currentPane(), pane);
 }
