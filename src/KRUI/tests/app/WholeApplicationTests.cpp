@@ -1,7 +1,9 @@
-// The real application as a new user meets it: the kestrel-room executable on
-// a virtual display with private folders, the private sound server and the
-// consent already given. Keys and clicks come from xdotool, speech is played
-// into the sound server's null output, which the application records.
+// The real application as a user meets it: the kestrel-room executable on a
+// virtual display with private folders and the private sound server. Keys and
+// clicks come from xdotool, a window's close button is the close request a
+// window manager sends, and speech is played into the sound server's null
+// output, which the application records. The update check runs in the
+// application harness, whose manifest address is a loopback server's.
 //
 // The screenshots are kept in the build tree, in artifacts/app/.
 #include "KRUI/Messages.h"
@@ -16,10 +18,13 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 using namespace kr;
 using namespace kr::ui;
@@ -45,11 +50,168 @@ QString run(const QString& program, const QStringList& args, const QProcessEnvir
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
-bool haveTools() {
-    for (const char* tool : {"Xvfb", "xdotool", "import", "paplay", "espeak-ng"})
+bool haveTools(std::initializer_list<const char*> tools) {
+    for (const char* tool : tools)
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             return false;
     return true;
+}
+
+// What a window manager's close button sends: WM_DELETE_WINDOW through
+// WM_PROTOCOLS, which the application may refuse.
+bool requestClose(const QString& display, const QString& window) {
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c)
+            xcb_disconnect(c);
+        return false;
+    }
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window.toULong());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return true;
+}
+
+// A window title as a pattern of xdotool's search that matches it alone.
+QString literally(const QString& title) {
+    QString pattern;
+    for (const QChar c : title) {
+        if (QStringLiteral(".[]()*+?{}|^$\\").contains(c))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern;
+}
+
+int luminance(const QColor& c) {
+    return (c.red() + c.green() + c.blue()) / 3;
+}
+
+// The bounding box of the pixels that differ between two shots of the screen
+// at or below `top`: what a menu that opened covers.
+QRect changedBelow(const QImage& before, const QImage& after, int top) {
+    QRect box;
+    for (int y = std::max(0, top); y < std::min(before.height(), after.height()); ++y)
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x)
+            if (std::abs(luminance(before.pixelColor(x, y)) - luminance(after.pixelColor(x, y))) >
+                24)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The lines of text in a box of a plain background, top to bottom; thin rules
+// (separators) are left out.
+QList<QRect> textLines(const QImage& image, const QRect& box) {
+    const QRect inner = box.adjusted(3, 3, -3, -3);
+    const int background = luminance(image.pixelColor(inner.left(), inner.center().y()));
+    QList<QRect> lines;
+    int start = -1;
+    for (int y = inner.top(); y <= inner.bottom() + 1; ++y) {
+        bool ink = false;
+        for (int x = inner.left(); y <= inner.bottom() && x <= inner.right() && !ink; ++x)
+            ink = std::abs(luminance(image.pixelColor(x, y)) - background) > 40;
+        if (ink && start < 0)
+            start = y;
+        if (!ink && start >= 0) {
+            if (y - start >= 5)
+                lines.append(QRect(inner.left(), start, inner.width(), y - start));
+            start = -1;
+        }
+    }
+    return lines;
+}
+
+// The darkest pixel of a part of an image: text drawn enabled is near black,
+// disabled or secondary text is grey.
+int darkest(const QImage& image, const QRect& area) {
+    int value = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            value = std::min(value, luminance(image.pixelColor(x, y)));
+    return value;
+}
+
+// The bounding box of the pixels of a colour that one shot has and another
+// lacks at the same place: a selection that moved.
+QRect onlyIn(const QImage& shot, const QImage& other, const QColor& colour,
+             const QRect& within = QRect(0, 0, 1 << 16, 1 << 16)) {
+    auto is = [&colour](const QColor& c) {
+        return std::abs(c.red() - colour.red()) <= 8 && std::abs(c.green() - colour.green()) <= 8 &&
+               std::abs(c.blue() - colour.blue()) <= 8;
+    };
+    QRect box;
+    const QRect area = within & QRect(0, 0, std::min(shot.width(), other.width()),
+                                      std::min(shot.height(), other.height()));
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (is(shot.pixelColor(x, y)) && !is(other.pixelColor(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Whether the first of a tab bar's two tabs is the selected one: in the first
+// row that crosses the unselected tab's grey, the selected tab's lighter face
+// comes first. None when no tab bar is found.
+std::optional<bool> firstTabSelected(const QImage& image) {
+    auto runStart = [&image](int y, int low, int high) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const int l = luminance(image.pixelColor(x, y));
+            run = l >= low && l <= high ? run + 1 : 0;
+            if (run == 20)
+                return x - 19;
+        }
+        return -1;
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        const int grey = runStart(y, 212, 230);
+        if (grey < 0)
+            continue;
+        const int light = runStart(y, 242, 255);
+        if (light < 0)
+            return std::nullopt;
+        return light < grey;
+    }
+    return std::nullopt;
+}
+
+// The horizontal extents of the menu titles in a window's menu bar.
+QList<QRect> menuTitles(const QImage& window) {
+    const int top = 2, bottom = 20;
+    const int background = luminance(window.pixelColor(window.width() - 4, 10));
+    QList<QRect> titles;
+    int start = -1, lastInk = -100;
+    for (int x = 0; x < window.width(); ++x) {
+        bool ink = false;
+        for (int y = top; y <= bottom && !ink; ++y)
+            ink = std::abs(luminance(window.pixelColor(x, y)) - background) > 60;
+        if (ink) {
+            if (start < 0 || x - lastInk > 8) {
+                if (start >= 0)
+                    titles.append(QRect(start, top, lastInk - start + 1, bottom - top));
+                start = x;
+            }
+            lastInk = x;
+        }
+    }
+    if (start >= 0)
+        titles.append(QRect(start, top, lastInk - start + 1, bottom - top));
+    return titles;
 }
 
 // The bounding box of the pixels of one colour in the window's toolbar band.
@@ -74,15 +236,13 @@ protected:
 #endif
         if (!qEnvironmentVariableIsSet("KR_TEST_PULSE"))
             GTEST_SKIP() << "needs the private sound server (scripts/test-services)";
-        if (!haveTools())
-            GTEST_SKIP() << "needs Xvfb, xdotool, ImageMagick, paplay and espeak-ng";
+        if (!haveTools({"Xvfb", "xdotool", "import"}))
+            GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick";
         ASSERT_TRUE(home.isValid());
-        // The application and this test read the same private folders.
+        // The application and this test read the same private folders, empty
+        // at first: a new user's.
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
             qputenv(name, (home.path() + '/' + name).toUtf8());
-        UserDefaults defaults(UserDefaults::defaultFilePath());
-        defaults.set(QStringLiteral("onboarding.didAcknowledgeConsent"), true);
-        defaults.set(QStringLiteral("capture.audioSource"), QStringLiteral("system"));
 
         display.setProcessChannelMode(QProcess::SeparateChannels);
         display.start(QStringLiteral("Xvfb"),
@@ -125,34 +285,216 @@ protected:
         return run(QStringLiteral("xdotool"), args, env);
     }
 
-    // The main window: the largest visible window named "Kestrel Room".
-    QString mainWindow() {
+    // Consent given and system audio chosen, as a returning user has them.
+    void agreeBeforehand() {
+        UserDefaults defaults(UserDefaults::defaultFilePath());
+        defaults.set(QStringLiteral("onboarding.didAcknowledgeConsent"), true);
+        defaults.set(QStringLiteral("capture.audioSource"), QStringLiteral("system"));
+    }
+
+    // The stored consent as a new process reads it.
+    std::optional<bool> storedConsent() const {
+        return UserDefaults(UserDefaults::defaultFilePath())
+            .boolValue(QStringLiteral("onboarding.didAcknowledgeConsent"));
+    }
+
+    // Starts the application (or another program that shows its windows).
+    void launch(const QString& program, const QStringList& args = {}) {
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        app.start(program, args);
+        ASSERT_TRUE(app.waitForStarted(10000));
+    }
+    void launchApplication() {
+#ifdef KR_APP_EXECUTABLE
+        launch(QStringLiteral(KR_APP_EXECUTABLE));
+#endif
+    }
+
+    QRect geometry(const QString& window) {
+        const QString shell =
+            xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        QRect r;
+        for (const QString& line : shell.split('\n')) {
+            const QString value = line.section('=', 1);
+            if (line.startsWith(QStringLiteral("X=")))
+                r.moveLeft(value.toInt());
+            if (line.startsWith(QStringLiteral("Y=")))
+                r.moveTop(value.toInt());
+            if (line.startsWith(QStringLiteral("WIDTH=")))
+                r.setWidth(value.toInt());
+            if (line.startsWith(QStringLiteral("HEIGHT=")))
+                r.setHeight(value.toInt());
+        }
+        return r;
+    }
+
+    // The visible windows whose whole title is `title`.
+    QStringList windowsNamed(const QString& title) {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"),
+                        QLatin1Char('^') + literally(title) + QLatin1Char('$')})
+            .split('\n', Qt::SkipEmptyParts);
+    }
+
+    // The largest visible window named `title`; empty when there is none.
+    QString windowNamed(const QString& title) {
         QString best;
         int bestArea = 0;
-        const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                       QStringLiteral("--name"), QStringLiteral("^Kestrel Room$")});
-        for (const QString& id : found.split('\n', Qt::SkipEmptyParts)) {
-            const QString geometry =
-                xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
-            int w = 0, h = 0;
-            for (const QString& line : geometry.split('\n')) {
-                if (line.startsWith(QStringLiteral("WIDTH=")))
-                    w = line.mid(6).toInt();
-                if (line.startsWith(QStringLiteral("HEIGHT=")))
-                    h = line.mid(7).toInt();
-            }
-            if (w * h > bestArea) {
-                bestArea = w * h;
+        for (const QString& id : windowsNamed(title)) {
+            const QRect r = geometry(id);
+            if (r.width() * r.height() > bestArea) {
+                bestArea = r.width() * r.height();
                 best = id;
             }
         }
         return best;
     }
 
+    QString waitForWindow(const QString& title, int limitMs = 30000) {
+        QString window;
+        QElapsedTimer t;
+        t.start();
+        while (window.isEmpty() && t.elapsed() < limitMs && app.state() != QProcess::NotRunning) {
+            QThread::msleep(100);
+            window = windowNamed(title);
+        }
+        return window;
+    }
+
+    // The main window: the largest visible window named "Kestrel Room".
+    QString mainWindow() {
+        return windowNamed(QStringLiteral("Kestrel Room"));
+    }
+
     QImage shoot(const QString& window, const QString& name) {
         const QString path = artifactsDir() + '/' + name;
         run(QStringLiteral("import"), {QStringLiteral("-window"), window, path}, env);
         return QImage(path);
+    }
+    QImage shootScreen(const QString& name) {
+        return shoot(QStringLiteral("root"), name);
+    }
+    // A shot once the window has stopped changing (two shots alike), or the
+    // last one after `limitMs`: a loaded machine paints late.
+    QImage settled(const QString& window, const QString& name, int limitMs = 5000) {
+        QImage last = shoot(window, name);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < limitMs) {
+            QThread::msleep(150);
+            QImage next = shoot(window, name);
+            if (next == last)
+                return next;
+            last = std::move(next);
+        }
+        return last;
+    }
+
+    void focus(const QString& window) {
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    }
+    void press(const QString& window, const QString& keys) {
+        focus(window);
+        xdotool({QStringLiteral("key"), keys});
+    }
+    // A click at a point of a window.
+    void click(const QString& window, const QPoint& at) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                 QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+    }
+    // A click at a point of the screen.
+    void click(const QPoint& at) {
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+    }
+    // The pointer out of the way, so that nothing is drawn hovered.
+    void parkPointer() {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790")});
+    }
+
+    // Opens the main window's menu at `index` (0: the application menu, 5:
+    // Help) with a click on its title, and returns the lines of the menu's
+    // items on the screen, top to bottom (none when no menu opened).
+    QList<QRect> openMenu(const QString& window, int index, const QString& shotName) {
+        // Brought to the front first, as a click on it would with a window
+        // manager: other windows may cover its menu bar.
+        xdotool({QStringLiteral("windowraise"), window});
+        focus(window);
+        parkPointer();
+        QThread::msleep(150);
+        const QImage before = shootScreen(QStringLiteral("before-") + shotName);
+        const QList<QRect> titles = menuTitles(shoot(window, QStringLiteral("menubar.png")));
+        if (index >= titles.size())
+            return {};
+        const QRect at = geometry(window);
+        click(window, titles.at(index).center());
+        // The menu opens below its title, which is drawn highlighted.
+        const int below = at.top() + titles.at(index).bottom() + 6;
+        // Read once two shots show the same menu (the window behind it may
+        // be animating).
+        QImage after;
+        QRect menu;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            QThread::msleep(150);
+            QImage shot = shootScreen(shotName);
+            const QRect box = changedBelow(before, shot, below);
+            const bool same = box == menu && shot.copy(box) == after.copy(box);
+            after = std::move(shot);
+            menu = box;
+            if (same && menu.width() >= 60 && menu.height() >= 40)
+                return textLines(after, menu);
+        }
+        return {};
+    }
+    void closeMenu() {
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QThread::msleep(200);
+    }
+    // Chooses an item of the menu that openMenu opened.
+    void choose(const QRect& line) {
+        click(QPoint(line.left() + 30, line.center().y()));
+        parkPointer();
+    }
+
+    bool waitForExit(int limitMs) {
+        return app.waitForFinished(limitMs);
+    }
+
+    // Help → Terms of Use, twice; the window of the terms, titled `title`,
+    // once it shows.
+    QString openTermsTwice(const QString& window, const QString& title, const QString& shots) {
+        QString terms;
+        for (int i = 0; i < 2; ++i) {
+            // Kestrel Room Support, then the three documents.
+            const QList<QRect> items = openMenu(window, 5, shots + QStringLiteral("-help.png"));
+            if (items.size() != 4) {
+                ADD_FAILURE() << "the Help menu shows " << items.size() << " items";
+                closeMenu();
+                return {};
+            }
+            choose(items.at(1));
+            terms = waitForWindow(title, 10000);
+            if (terms.isEmpty())
+                return {};
+        }
+        QThread::msleep(300);
+        return terms;
+    }
+
+    // The first line under the title of a legal document's window is its
+    // translation notice, drawn in the secondary text colour, or else the
+    // first clause's heading, drawn in the text colour.
+    int firstLineDarkness(const QImage& shot) {
+        // The title, the rule under it, then the page (the scroll bar left out).
+        const QList<QRect> lines =
+            textLines(shot, QRect(10, 0, shot.width() - 40, shot.height() - 10));
+        if (lines.size() < 2)
+            return -1;
+        return darkest(shot, lines.at(1));
     }
 
     QString recordingsFolder() const {
@@ -169,6 +511,9 @@ protected:
 } // namespace
 
 TEST_F(WholeApplication, RecordsFiveSecondsOfSpeechFromTheKeyboardAndKeepsTheSession) {
+    if (!haveTools({"paplay", "espeak-ng"}))
+        GTEST_SKIP() << "needs paplay and espeak-ng";
+    agreeBeforehand();
     // Speech to play: espeak-ng into a file, played over and over into the
     // null output that system audio records.
     const QString speechFile = home.path() + QStringLiteral("/speech.wav");
@@ -179,22 +524,10 @@ TEST_F(WholeApplication, RecordsFiveSecondsOfSpeechFromTheKeyboardAndKeepsTheSes
         env);
     ASSERT_TRUE(QFileInfo(speechFile).size() > 1000);
 
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-#ifdef KR_APP_EXECUTABLE
-    app.start(QStringLiteral(KR_APP_EXECUTABLE), {});
-#endif
-    ASSERT_TRUE(app.waitForStarted(10000));
-
-    QString window;
-    QElapsedTimer t;
-    t.start();
-    while (window.isEmpty() && t.elapsed() < 30000) {
-        QThread::msleep(200);
-        window = mainWindow();
-    }
+    launchApplication();
+    const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    focus(window);
     QThread::msleep(500);
 
     speech.setProcessEnvironment(env);
@@ -208,7 +541,8 @@ TEST_F(WholeApplication, RecordsFiveSecondsOfSpeechFromTheKeyboardAndKeepsTheSes
 
     // The recording runs from the moment its file exists.
     QString wav;
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     while (wav.isEmpty() && t.elapsed() < 20000) {
         const auto files =
             QDir(recordingsFolder()).entryList({QStringLiteral("*.wav")}, QDir::Files);
@@ -282,4 +616,179 @@ TEST_F(WholeApplication, RecordsFiveSecondsOfSpeechFromTheKeyboardAndKeepsTheSes
     const auto seconds = WAVFileInfo::duration(recordingsFolder() + '/' + *stored->audioFileName);
     ASSERT_TRUE(seconds.has_value());
     EXPECT_NEAR(*seconds, 5.0, 0.3);
+}
+
+TEST_F(WholeApplication, ANewUserIsAskedForConsentUntilAgreeing) {
+    const QString title = QStringLiteral("Welcome to Kestrel Room");
+    launchApplication();
+    QString consent = waitForWindow(title);
+    ASSERT_FALSE(consent.isEmpty()) << "no consent dialog on a new user's first launch";
+    EXPECT_FALSE(mainWindow().isEmpty()) << "the dialog sits over the main window";
+    const QRect dialog = geometry(consent);
+    // A window manager keeps a dialog above the window it belongs to; this
+    // display has none, and the main window maps after its dialog.
+    xdotool({QStringLiteral("windowraise"), consent});
+    const QImage first = settled(consent, QStringLiteral("consent.png"));
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(firstTabSelected(first), std::optional<bool>(true)) << "not on the Terms tab";
+
+    // Neither Escape nor the close button answers it.
+    press(consent, QStringLiteral("Escape"));
+    ASSERT_TRUE(requestClose(env.value(QStringLiteral("DISPLAY")), consent));
+    QThread::msleep(600);
+    EXPECT_EQ(windowsNamed(title).size(), 1);
+    EXPECT_EQ(app.state(), QProcess::Running);
+
+    // Decline quits and stores nothing.
+    click(consent, QPoint(50, dialog.height() - 36));
+    ASSERT_TRUE(waitForExit(15000)) << "Decline did not end the application";
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_FALSE(storedConsent().has_value());
+
+    // So the next launch asks again; Agree stores the answer before the
+    // dialog is gone.
+    launchApplication();
+    consent = waitForWindow(title);
+    ASSERT_FALSE(consent.isEmpty()) << "a declined consent was not asked for again";
+    xdotool({QStringLiteral("windowraise"), consent});
+    EXPECT_EQ(firstTabSelected(settled(consent, QStringLiteral("consent-again.png"))),
+              std::optional<bool>(true));
+    click(consent, QPoint(dialog.width() - 50, dialog.height() - 36));
+    QElapsedTimer t;
+    t.start();
+    while (!windowsNamed(title).isEmpty() && t.elapsed() < 10000)
+        QThread::msleep(50);
+    ASSERT_TRUE(windowsNamed(title).isEmpty()) << "Agree did not close the dialog";
+    EXPECT_EQ(storedConsent(), std::optional<bool>(true));
+    EXPECT_EQ(app.state(), QProcess::Running);
+    press(mainWindow(), QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit(15000));
+
+    // A returning user sees the main window alone.
+    launchApplication();
+    const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty());
+    QThread::msleep(1000);
+    EXPECT_TRUE(windowsNamed(title).isEmpty()) << "asked again after Agree";
+    shoot(window, QStringLiteral("after-consent.png"));
+    press(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit(15000));
+}
+
+TEST_F(WholeApplication, HelpOpensOneWindowOfTheTermsWhateverTheLanguage) {
+    agreeBeforehand();
+    launchApplication();
+    QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty());
+    const QString english =
+        openTermsTwice(window, QStringLiteral("Terms of Use"), QStringLiteral("english"));
+    ASSERT_FALSE(english.isEmpty()) << "Help → Terms of Use opened no window";
+    EXPECT_EQ(windowsNamed(QStringLiteral("Terms of Use")).size(), 1);
+    const QRect size = geometry(english);
+    EXPECT_GE(size.width(), 480);
+    EXPECT_GE(size.height(), 400);
+    const int englishLine = firstLineDarkness(settled(english, QStringLiteral("terms-en.png")));
+    press(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit(15000));
+
+    // A German interface: the German terms, with the notice that the English
+    // text governs above them.
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    launchApplication();
+    window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty());
+    const QString german =
+        openTermsTwice(window, QStringLiteral("Nutzungsbedingungen"), QStringLiteral("german"));
+    ASSERT_FALSE(german.isEmpty()) << "no German terms";
+    EXPECT_EQ(windowsNamed(QStringLiteral("Nutzungsbedingungen")).size(), 1);
+    const int germanLine = firstLineDarkness(settled(german, QStringLiteral("terms-de.png")));
+    EXPECT_GE(englishLine, 0);
+    EXPECT_LT(englishLine, 80) << "the English terms start with a heading";
+    EXPECT_GT(germanLine, englishLine + 40) << "the German terms start with their notice";
+    // Its close button closes it, as it does any window.
+    ASSERT_TRUE(requestClose(env.value(QStringLiteral("DISPLAY")), german));
+    QElapsedTimer t;
+    t.start();
+    while (!windowsNamed(QStringLiteral("Nutzungsbedingungen")).isEmpty() && t.elapsed() < 5000)
+        QThread::msleep(50);
+    EXPECT_TRUE(windowsNamed(QStringLiteral("Nutzungsbedingungen")).isEmpty());
+    press(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit(15000));
+}
+
+TEST_F(WholeApplication, CheckForUpdatesOpensAboutAndWaitsForTheCheckItStarted) {
+#ifndef KR_APP_HARNESS
+    GTEST_SKIP() << "this build has no application harness";
+#else
+    agreeBeforehand();
+    // A loopback server that takes the connection and answers only when the
+    // test lets it: until then the check runs.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    launch(QStringLiteral(KR_APP_HARNESS),
+           {QStringLiteral("--manifest-url"),
+            QStringLiteral("https://127.0.0.1:%1/appcast.json").arg(server.serverPort())});
+    const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty());
+
+    // Settings… opens the page last chosen: Transcription at first.
+    press(window, QStringLiteral("ctrl+comma"));
+    const QImage transcription = settled(window, QStringLiteral("settings-transcription.png"));
+
+    QList<QRect> items = openMenu(window, 0, QStringLiteral("application-menu.png"));
+    // Settings…, Check for Updates…, Quit Kestrel Room.
+    ASSERT_EQ(items.size(), 3);
+    const QImage idle = shootScreen(QStringLiteral("application-menu.png"));
+    EXPECT_LT(darkest(idle, items.at(1)), 80) << "Check for Updates… is not enabled";
+    choose(items.at(1));
+    ASSERT_TRUE(server.waitForNewConnection(20000)) << "the check sent no request";
+    std::unique_ptr<QTcpSocket> held(server.nextPendingConnection());
+    // The settings' page list moved its selection from the first row,
+    // Transcription, down five rows to the last, About; the sidebar's stays
+    // on Settings (the About page's busy indicator has the same colour).
+    const QColor selection(48, 140, 198);
+    QRect left, reached;
+    QElapsedTimer shown;
+    shown.start();
+    do {
+        QThread::msleep(150);
+        const QImage about = shoot(window, QStringLiteral("settings-about-checking.png"));
+        left = onlyIn(transcription, about, selection);
+        reached = onlyIn(about, transcription, selection,
+                         QRect(left.left(), 0, left.width(), about.height()));
+    } while ((reached.isEmpty() || reached.top() - left.top() < 5 * left.height() - 6) &&
+             shown.elapsed() < 10000);
+    ASSERT_FALSE(left.isEmpty()) << "the selection did not move";
+    ASSERT_FALSE(reached.isEmpty()) << "the selection did not move";
+    EXPECT_EQ(reached.left(), left.left());
+    EXPECT_EQ(reached.width(), left.width());
+    EXPECT_NEAR(reached.top() - left.top(), 5 * left.height(), 6) << "not on About";
+
+    // While the check runs the item is disabled, and choosing it asks nothing.
+    items = openMenu(window, 0, QStringLiteral("application-menu-checking.png"));
+    ASSERT_EQ(items.size(), 3);
+    const QImage checking = shootScreen(QStringLiteral("application-menu-checking.png"));
+    EXPECT_GT(darkest(checking, items.at(1)), 110) << "Check for Updates… is enabled mid-check";
+    choose(items.at(1));
+    closeMenu();
+    EXPECT_FALSE(server.waitForNewConnection(500)) << "a second check ran";
+
+    // The server hangs up: the check ends, and the item is enabled again.
+    held->abort();
+    bool enabled = false;
+    QElapsedTimer t;
+    t.start();
+    while (!enabled && t.elapsed() < 15000) {
+        items = openMenu(window, 0, QStringLiteral("application-menu-after.png"));
+        const QImage after = shootScreen(QStringLiteral("application-menu-after.png"));
+        enabled = items.size() == 3 && darkest(after, items.at(1)) < 80;
+        closeMenu();
+    }
+    EXPECT_TRUE(enabled) << "Check for Updates… stayed disabled after the check";
+    shoot(window, QStringLiteral("settings-about-after.png"));
+    press(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit(15000));
+#endif
 }
