@@ -14,6 +14,7 @@
 #include <KRCore/UserDefaults.h>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -263,6 +264,13 @@ protected:
                    QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // A runtime folder of its own, and so a single-instance lock of its
+        // own: the whole-application tests run side by side. The sound
+        // server is still found through PULSE_RUNTIME_PATH.
+        const QString runtime = home.path() + QStringLiteral("/runtime");
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     }
 
     void TearDown() override {
