@@ -138,10 +138,11 @@ TEST(LegalResources, ThirdPartyTableLoadsAndResolves) {
 }
 
 TEST(LegalResources, EveryLibraryTheBuildFindsHasANotice) {
-    // Found by the build but not part of what ships: test and build tools, and
-    // the system's own C library threads.
-    const QSet<QString> buildOnly = {"GTest",   "GMock",   "Git",      "PkgConfig",
-                                     "Threads", "Python3", "benchmark"};
+    // Found by the build but not part of what ships: test and build tools, the
+    // system's own C library threads, and xcb, which only the whole-application
+    // tests link (to close a window as a window manager does).
+    const QSet<QString> buildOnly = {"GTest",   "GMock",   "Git",       "PkgConfig",
+                                     "Threads", "Python3", "benchmark", "xcb"};
     QSet<QString> listed;
     const ThirdPartyNotices notices = ThirdPartyNotices::load(legalDir);
     for (const auto& library : notices.libraries()) {
