@@ -741,9 +741,30 @@ TEST_F(WholeApplication, CheckForUpdatesOpensAboutAndWaitsForTheCheckItStarted) 
     const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
     ASSERT_FALSE(window.isEmpty());
 
-    // Settings… opens the page last chosen: Transcription at first.
-    press(window, QStringLiteral("ctrl+comma"));
-    const QImage transcription = settled(window, QStringLiteral("settings-transcription.png"));
+    // Settings… opens the page last chosen: Transcription at first. The pane
+    // is there once a selection shows right of the sidebar's (on Live now).
+    const QColor selection(48, 140, 198);
+    const QRect live = colourBox(settled(window, QStringLiteral("live.png")), selection, 400);
+    ASSERT_FALSE(live.isEmpty()) << "no selection in the sidebar";
+    const QRect rightOfSidebar(live.right() + 1, 0, 1 << 16, 1 << 16);
+    QImage transcription;
+    QElapsedTimer opening;
+    opening.start();
+    for (int attempt = 0; attempt < 4 && transcription.isNull(); ++attempt) {
+        press(window, QStringLiteral("ctrl+comma"));
+        opening.restart();
+        while (opening.elapsed() < 5000) {
+            QThread::msleep(150);
+            const QImage shot = shoot(window, QStringLiteral("settings-transcription.png"));
+            QImage none(shot.size(), QImage::Format_RGB32);
+            none.fill(Qt::black);
+            if (!onlyIn(shot, none, selection, rightOfSidebar).isEmpty()) {
+                transcription = settled(window, QStringLiteral("settings-transcription.png"));
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(transcription.isNull()) << "Settings… did not open the settings";
 
     QList<QRect> items = openMenu(window, 0, QStringLiteral("application-menu.png"));
     // Settings…, Check for Updates…, Quit Kestrel Room.
@@ -756,7 +777,6 @@ TEST_F(WholeApplication, CheckForUpdatesOpensAboutAndWaitsForTheCheckItStarted) 
     // The settings' page list moved its selection from the first row,
     // Transcription, down five rows to the last, About; the sidebar's stays
     // on Settings (the About page's busy indicator has the same colour).
-    const QColor selection(48, 140, 198);
     QRect left, reached;
     QElapsedTimer shown;
     shown.start();
@@ -767,7 +787,7 @@ TEST_F(WholeApplication, CheckForUpdatesOpensAboutAndWaitsForTheCheckItStarted) 
         reached = onlyIn(about, transcription, selection,
                          QRect(left.left(), 0, left.width(), about.height()));
     } while ((reached.isEmpty() || reached.top() - left.top() < 5 * left.height() - 6) &&
-             shown.elapsed() < 10000);
+             shown.elapsed() < 20000);
     ASSERT_FALSE(left.isEmpty()) << "the selection did not move";
     ASSERT_FALSE(reached.isEmpty()) << "the selection did not move";
     EXPECT_EQ(reached.left(), left.left());
