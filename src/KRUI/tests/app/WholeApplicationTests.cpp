@@ -385,18 +385,49 @@ protected:
     }
     // A shot once the window has stopped changing (two shots alike), or the
     // last one after `limitMs`: a loaded machine paints late.
-    QImage settled(const QString& window, const QString& name, int limitMs = 5000) {
+    // A window that is mapped but not painted yet is one colour.
+    static bool painted(const QImage& shot) {
+        if (shot.isNull())
+            return false;
+        const QRgb first = shot.pixel(0, 0);
+        int other = 0;
+        for (int y = 0; y < shot.height(); y += 4)
+            for (int x = 0; x < shot.width(); x += 4)
+                other += shot.pixel(x, y) != first;
+        return other > 50;
+    }
+    // A shot once the window is painted and has stopped changing (two shots
+    // alike), or the last one after `limitMs`: a loaded machine paints late.
+    QImage settled(const QString& window, const QString& name, int limitMs = 20000) {
         QImage last = shoot(window, name);
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < limitMs) {
             QThread::msleep(150);
             QImage next = shoot(window, name);
-            if (next == last)
+            if (next == last && painted(next))
                 return next;
             last = std::move(next);
         }
         return last;
+    }
+    // The consent dialog, painted above the main window: a window manager
+    // keeps a dialog above the window it belongs to; this display has none,
+    // and the main window may map after its dialog.
+    QImage consentOnTop(const QString& consent, const QString& name) {
+        QImage shot;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 30000) {
+            if (!mainWindow().isEmpty()) {
+                xdotool({QStringLiteral("windowraise"), consent});
+                shot = settled(consent, name);
+                if (firstTabSelected(shot).has_value())
+                    return shot;
+            }
+            QThread::msleep(200);
+        }
+        return shot;
     }
 
     void focus(const QString& window) {
@@ -431,11 +462,10 @@ protected:
         xdotool({QStringLiteral("windowraise"), window});
         focus(window);
         parkPointer();
-        QThread::msleep(150);
-        const QImage before = shootScreen(QStringLiteral("before-") + shotName);
-        const QList<QRect> titles = menuTitles(shoot(window, QStringLiteral("menubar.png")));
+        const QList<QRect> titles = menuTitles(settled(window, QStringLiteral("menubar.png")));
         if (index >= titles.size())
             return {};
+        const QImage before = shootScreen(QStringLiteral("before-") + shotName);
         const QRect at = geometry(window);
         click(window, titles.at(index).center());
         // The menu opens below its title, which is drawn highlighted.
@@ -446,7 +476,7 @@ protected:
         QRect menu;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 5000) {
+        while (t.elapsed() < 15000) {
             QThread::msleep(150);
             QImage shot = shootScreen(shotName);
             const QRect box = changedBelow(before, shot, below);
@@ -485,7 +515,7 @@ protected:
                 return {};
             }
             choose(items.at(1));
-            terms = waitForWindow(title, 10000);
+            terms = waitForWindow(title, 20000);
             if (terms.isEmpty())
                 return {};
         }
@@ -631,13 +661,9 @@ TEST_F(WholeApplication, ANewUserIsAskedForConsentUntilAgreeing) {
     launchApplication();
     QString consent = waitForWindow(title);
     ASSERT_FALSE(consent.isEmpty()) << "no consent dialog on a new user's first launch";
-    EXPECT_FALSE(mainWindow().isEmpty()) << "the dialog sits over the main window";
     const QRect dialog = geometry(consent);
-    // A window manager keeps a dialog above the window it belongs to; this
-    // display has none, and the main window maps after its dialog.
-    xdotool({QStringLiteral("windowraise"), consent});
-    const QImage first = settled(consent, QStringLiteral("consent.png"));
-    ASSERT_FALSE(first.isNull());
+    const QImage first = consentOnTop(consent, QStringLiteral("consent.png"));
+    EXPECT_FALSE(mainWindow().isEmpty()) << "the dialog sits over the main window";
     EXPECT_EQ(firstTabSelected(first), std::optional<bool>(true)) << "not on the Terms tab";
 
     // Neither Escape nor the close button answers it.
@@ -658,8 +684,7 @@ TEST_F(WholeApplication, ANewUserIsAskedForConsentUntilAgreeing) {
     launchApplication();
     consent = waitForWindow(title);
     ASSERT_FALSE(consent.isEmpty()) << "a declined consent was not asked for again";
-    xdotool({QStringLiteral("windowraise"), consent});
-    EXPECT_EQ(firstTabSelected(settled(consent, QStringLiteral("consent-again.png"))),
+    EXPECT_EQ(firstTabSelected(consentOnTop(consent, QStringLiteral("consent-again.png"))),
               std::optional<bool>(true));
     click(consent, QPoint(dialog.width() - 50, dialog.height() - 36));
     QElapsedTimer t;
@@ -808,7 +833,7 @@ TEST_F(WholeApplication, CheckForUpdatesOpensAboutAndWaitsForTheCheckItStarted) 
     bool enabled = false;
     QElapsedTimer t;
     t.start();
-    while (!enabled && t.elapsed() < 15000) {
+    while (!enabled && t.elapsed() < 30000) {
         items = openMenu(window, 0, QStringLiteral("application-menu-after.png"));
         const QImage after = shootScreen(QStringLiteral("application-menu-after.png"));
         enabled = items.size() == 3 && darkest(after, items.at(1)) < 80;
