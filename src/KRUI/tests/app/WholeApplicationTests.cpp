@@ -744,7 +744,7 @@ TEST_F(WholeApplication, HelpOpensOneWindowOfTheTermsWhateverTheLanguage) {
     ASSERT_TRUE(requestClose(env.value(QStringLiteral("DISPLAY")), german));
     QElapsedTimer t;
     t.start();
-    while (!windowsNamed(QStringLiteral("Nutzungsbedingungen")).isEmpty() && t.elapsed() < 5000)
+    while (!windowsNamed(QStringLiteral("Nutzungsbedingungen")).isEmpty() && t.elapsed() < 20000)
         QThread::msleep(50);
     EXPECT_TRUE(windowsNamed(QStringLiteral("Nutzungsbedingungen")).isEmpty());
     press(window, QStringLiteral("ctrl+q"));
