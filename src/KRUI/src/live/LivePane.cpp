@@ -118,6 +118,9 @@ void LivePane::connectReactions() {
     connect(capture, &CaptureViewModel::transcriptChanged, this, &LivePane::feedTranscript);
     connect(capture, &CaptureViewModel::committedTranscriptChanged, this,
             &LivePane::feedTranscript);
+    // The paragraph flag is an input of the feed too: starts that arrive
+    // after their text (a restored session) must still re-cut the paragraphs.
+    connect(capture, &CaptureViewModel::paragraphStartsChanged, this, &LivePane::feedTranscript);
     // A briefing is handed on only once it is complete.
     connect(insight, &InsightViewModel::outputChanged, this, [insight, briefing] {
         if (!insight->isGenerating())
@@ -163,10 +166,10 @@ QList<double> LivePane::paragraphStarts() const {
 }
 
 void LivePane::feedTranscript() {
-    LiveSource now{in_.capture->transcript(), in_.capture->committedTranscript()};
+    LiveSource now{in_.capture->transcript(), in_.capture->committedTranscript(), wasGrouped()};
     if (fed_ && *fed_ == now)
         return;
-    const bool grouped = wasGrouped();
+    const bool grouped = now.grouped;
     in_.liveTx->setSourceWasGrouped(grouped);
     in_.liveTx->transcript().setLiveSource(now.text, text::graphemeCount(now.committed),
                                            TranscriptParagraphs::paragraphEnds(now.text, grouped));

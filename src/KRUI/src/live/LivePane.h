@@ -141,6 +141,7 @@ private:
     struct LiveSource {
         QString text;
         QString committed;
+        bool grouped = false;
         friend bool operator==(const LiveSource&, const LiveSource&) = default;
     };
     std::optional<LiveSource> fed_;
