@@ -371,7 +371,6 @@ TEST_F(LivePaneTest, WithALanguageModelTheStopLeavesTheTranslationToTheRefine) {
     ASSERT_TRUE(processEventsUntil([&] { return !c.capture().isWrappingUp(); }));
     pump(50);
     EXPECT_EQ(system->backend->calls().size(), calls);
-
 }
 
 // With translation off the transcript model is still fed, but nothing is
@@ -396,7 +395,7 @@ TEST_F(LivePaneTest, WithTranslationOffTheModelIsFedButNothingIsRefreshed) {
 
         EXPECT_FALSE(p.sections()->isTranslationActive());
         EXPECT_TRUE(p.sections()->transcriptColumn()->isVisible());
-        EXPECT_FALSE(p.transcriptPanes()->isVisible());
+        EXPECT_FALSE(p.transcriptPanes()) << "no side-by-side panes while translation is off";
         EXPECT_TRUE(p.sections()->spokenTag()->isVisible()) << "the language shows in the heading";
         EXPECT_EQ(p.sections()->spokenTag()->code(), QStringLiteral("de"));
 
