@@ -357,6 +357,12 @@ void SessionSectionsWidget::restyle() {
     error_->setFont(caption);
     setTextColour(error_, QColor(Qt::red));
     setTextColour(notice_, textkit::secondaryLabel(palette()));
+    // A separator's weight, not a rule's.
+    QPalette rule = divider_->palette();
+    QColor line = palette().color(QPalette::WindowText);
+    line.setAlphaF(0.15f);
+    rule.setColor(QPalette::WindowText, line);
+    divider_->setPalette(rule);
 }
 
 void SessionSectionsWidget::changeEvent(QEvent* event) {
