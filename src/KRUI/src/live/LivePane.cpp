@@ -456,10 +456,11 @@ void LivePane::refresh() {
     } else {
         ParagraphColumn::Fields f;
         f.text = formatted;
-        f.markers =
-            transcriptMarkers_.output(MarkerSource{starts, formatted}, [](const MarkerSource& s) {
-                return ParagraphMarkers::timed(s.starts, s.text);
-            });
+        f.markers = transcriptMarkers_.output(MarkerSource{starts, formatted},
+                                              [this](const MarkerSource& s) {
+                                                  ++markerComputations_;
+                                                  return ParagraphMarkers::timed(s.starts, s.text);
+                                              });
         f.highlights = SearchHighlights::of(results, 0);
         f.isSearching = !search->isEmpty();
         f.followsRevisions = true;

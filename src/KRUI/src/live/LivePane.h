@@ -102,6 +102,8 @@ public:
     bool isRefreshLoopArmed() const;
     // How often the transcript was formatted into paragraphs.
     int formatComputations() const { return formatComputations_; }
+    // How often the paragraphs' time labels were worked out.
+    int markerComputations() const { return markerComputations_; }
 
 signals:
     // A refresh pass asked the transcript model to translate its recent
@@ -161,6 +163,7 @@ private:
     Memo<MarkerSource, std::optional<ParagraphMarkers>> transcriptMarkers_;
     Memo<ColumnSource, TranslationColumns> searchColumns_;
     int formatComputations_ = 0;
+    int markerComputations_ = 0;
 };
 
 } // namespace kr::ui

@@ -574,6 +574,49 @@ TEST_F(LivePaneTest, TheTranscriptIsFormattedOncePerChange) {
     EXPECT_EQ(p.formatComputations(), once + 1);
 }
 
+// A start that is not a number still shows the paragraph's number, and does
+// not make every redraw work the labels out again.
+TEST_F(LivePaneTest, ANaNStartKeepsItsLabelsMemoized) {
+    defaults->set(TranslationSettings::enabledKey, false);
+    start(false);
+    LivePane& p = showPane();
+    restore(QStringLiteral("One.\n\nTwo."), {0, std::numeric_limits<double>::quiet_NaN()});
+    const int once = p.markerComputations();
+    EXPECT_GE(once, 1);
+    p.refreshNow();
+    p.refreshNow();
+    EXPECT_EQ(p.markerComputations(), once);
+}
+
+// The refine controls follow the gate: offered only while nothing records, a
+// language model is there and there is text; start and stop reach the state.
+TEST_F(LivePaneTest, TheRefineControlsFollowTheGateAndReachTheState) {
+    engine->setResponder(refineReply);
+    AppCore& c = start(true);
+    LivePane& p = showPane();
+    LiveTranslationState* live = c.liveTx();
+    EXPECT_FALSE(p.refineControls().isAvailable) << "no text yet";
+    restore(QStringLiteral("We reviewed the budget today."));
+    ASSERT_TRUE(processEventsUntil([&] { return live->transcript().isFullyTranslated(); }));
+    RefineControls controls = p.refineControls();
+    EXPECT_TRUE(controls.isAvailable);
+    EXPECT_FALSE(controls.isRunning);
+    EXPECT_EQ(controls.progressUnit, RefineUnit::paragraphs);
+    EXPECT_TRUE(controls.help.startsWith(QStringLiteral("Re-translate the whole transcript")));
+    EXPECT_EQ(p.briefingRefineControls().progressUnit, RefineUnit::lines);
+    EXPECT_FALSE(p.briefingRefineControls().isAvailable) << "no briefing to refine";
+
+    controls.start();
+    EXPECT_TRUE(live->hasFinalTranslationTask());
+    EXPECT_TRUE(p.refineControls().isRunning);
+    controls.stop();
+    ASSERT_TRUE(processEventsUntil([&] { return !live->hasFinalTranslationTask(); }));
+    EXPECT_FALSE(p.refineControls().isRunning);
+
+    run(c.capture().start());
+    EXPECT_FALSE(p.refineControls().isAvailable) << "while recording";
+}
+
 // The terms sheet ends only through its own buttons.
 TEST_F(LivePaneTest, TheTermsSheetIgnoresEscapeAndEndsThroughItsOwnAction) {
     defaults->set(QString::fromLatin1(ConsentViewModel::defaultsKey), false);
