@@ -374,6 +374,22 @@ TEST_F(LivePaneTest, WithALanguageModelTheStopLeavesTheTranslationToTheRefine) {
     EXPECT_EQ(system->backend->calls().size(), calls);
 }
 
+// An empty transcript when a pass falls due skips it and keeps the loop going.
+TEST_F(LivePaneTest, AnEmptyTranscriptSkipsThePassAndKeepsTheLoop) {
+    AppCore& c = start(false);
+    LivePane& p = showPane();
+    run(c.capture().start());
+    ASSERT_TRUE(processEventsUntil([&] { return c.sink().isRecording(); }));
+    moveClock(interval * 2 + 0.5);
+    EXPECT_TRUE(passes.empty());
+    EXPECT_TRUE(p.isRefreshLoopArmed());
+    const QString text = QStringLiteral("Now there is something to say.");
+    c.liveTx()->transcript().setLiveSource(text, text.size(), {});
+    ASSERT_TRUE(processEventsUntil([&] { return c.liveTx()->transcript().isFullyTranslated(); }));
+    moveClock(interval);
+    EXPECT_EQ(passes.size(), 1u);
+}
+
 // With translation off the transcript model is still fed, but nothing is
 // refreshed and nothing reaches the session; a computer that cannot translate
 // behaves the same whatever the switch says.
@@ -504,6 +520,9 @@ TEST_F(LivePaneTest, TheBriefingSplitAppearsOnlyAfterADraftEndsWithText) {
 TEST_F(LivePaneTest, TheSpokenLanguageTagLeavesTheHeadingWhileTranslationIsActive) {
     AppCore& c = start(false);
     LivePane& p = showPane();
+    // No language model in this build of the core: the briefing box says so.
+    EXPECT_TRUE(p.sections()->noBriefingNotice()->isVisible());
+    EXPECT_FALSE(p.briefingPanel()->isVisible());
     restore(QStringLiteral("Bonjour."), {0}, QStringLiteral("fr"));
     EXPECT_TRUE(p.sections()->isTranslationActive());
     EXPECT_FALSE(p.sections()->spokenTag()->isVisible());
