@@ -96,6 +96,18 @@ std::vector<qsizetype> graphemeBoundaries(const QString& s) {
     return out;
 }
 
+bool eachUnitIsAGrapheme(QStringView s) {
+    const auto& simple = simpleUnits();
+    const char16_t* d = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i];
+        if (u < 0x80 ? u == u'\r' : !((simple[u >> 6] >> (u & 63)) & 1))
+            return false;
+    }
+    return true;
+}
+
 bool isGraphemeBoundary(const QString& s, qsizetype offset) {
     if (offset <= 0 || offset >= s.size())
         return offset == 0 || offset == s.size();

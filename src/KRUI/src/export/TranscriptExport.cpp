@@ -271,15 +271,18 @@ std::vector<TranscriptExport::Pair> TranscriptExport::pairedBlocks(const QString
 
 namespace {
 
-// The pairs of a transcript whose paragraphs are already cut: the formatted
-// transcript is those paragraphs joined, so the original is read only once.
+// The pairs of a transcript whose paragraphs are already cut. The translation
+// faces the formatted transcript, those paragraphs joined, which has a span for
+// each of them: the original is read only once, and never joined.
 std::vector<TranscriptExport::Pair> pairedWith(const QStringList& originals,
                                                const QString& original, const QString& translation,
                                                bool wasGrouped) {
-    const QString formatted =
-        originals.isEmpty() ? original : originals.join(TranscriptParagraphs::separator());
-    const QString faced = TranscriptParagraphs::facing(formatted, translation);
-    return byPosition(originals, TranscriptParagraphs::paragraphs(faced, wasGrouped));
+    const qsizetype spans =
+        originals.isEmpty()
+            ? static_cast<qsizetype>(TranscriptParagraphs::paragraphSpans(original).size())
+            : originals.size();
+    return byPosition(originals,
+                      TranscriptParagraphs::facingParagraphs(spans, translation, wasGrouped));
 }
 
 } // namespace
