@@ -27,6 +27,15 @@ TEST(TextServices, TrimsUnicodeWhitespaceAndNewlines) {
     EXPECT_EQ(t::trimmed(QString::fromUtf8("\u3000\n\t hello world \u00A0\r\n\u2028")),
               QStringLiteral("hello world"));
     EXPECT_EQ(t::trimmed(QStringLiteral(" \n ")), QString());
+    EXPECT_EQ(t::trimmed(QString()), QString());
+    // Characters outside the Basic Multilingual Plane stay whole at either end.
+    EXPECT_EQ(t::trimmed(QString::fromUtf8(" \U0001F44D x \U0001F44D\n")),
+              QString::fromUtf8("\U0001F44D x \U0001F44D"));
+    EXPECT_EQ(t::trimmed(QString::fromUtf8("\U0001F44D")), QString::fromUtf8("\U0001F44D"));
+    // A lone surrogate is no white space and is kept as it is.
+    const QString lone = QString(QChar(0xD83D)) + u' ';
+    EXPECT_EQ(t::trimmed(lone), QString(QChar(0xD83D)));
+    EXPECT_EQ(t::trimmed(u' ' + QString(QChar(0xDC4D))), QString(QChar(0xDC4D)));
 }
 
 TEST(TextServices, TrimsOnlyWhatTheRuleDrops) {
