@@ -12,11 +12,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+#include <utility>
 
 namespace kr::ui {
 
@@ -301,18 +301,35 @@ bool needsEscaping(QChar c) {
     return c == u'|' || c == u'\r' || c == u'\n';
 }
 
+// The first character from i on that a table cell escapes; the size when none.
+qsizetype nextToEscape(QStringView text, qsizetype i) {
+    const qsizetype n = text.size();
+    // Blocks without one are passed over whole.
+    constexpr qsizetype block = 16;
+    while (i + block <= n) {
+        unsigned found = 0;
+        for (qsizetype j = 0; j < block; ++j) {
+            const char16_t c = text[i + j].unicode();
+            found |= unsigned(c == u'|') | unsigned(c == u'\r') | unsigned(c == u'\n');
+        }
+        if (found != 0)
+            break;
+        i += block;
+    }
+    while (i < n && !needsEscaping(text[i]))
+        ++i;
+    return i;
+}
+
 // One pass: CR LF, CR and LF each become one "<br>", "|" becomes "\|".
 void appendCell(QString& out, QStringView text) {
     qsizetype done = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!needsEscaping(c))
-            continue;
+    for (qsizetype i = nextToEscape(text, 0); i < text.size(); i = nextToEscape(text, done)) {
         out += text.mid(done, i - done);
-        if (c == u'|') {
+        if (text[i] == u'|') {
             out += u"\\|";
         } else {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
             out += u"<br>";
         }

@@ -151,10 +151,12 @@ public:
         if constexpr (EachUnit) {
             for (; k < to; ++k) {
                 const char16_t u = d_[k];
-                // Letters, and every other ASCII unit past "?", end nothing.
-                if ((u > u'?' && u < 0x80) || !isTerminatorUnit(u))
-                    continue;
-                return k;
+                if (u < 0x80) {
+                    if (u == u'.' || u == u'!' || u == u'?' || u == u'\n')
+                        return k;
+                } else if (isTerminatorUnit(u)) {
+                    return k;
+                }
             }
             return to;
         } else {
@@ -175,19 +177,39 @@ public:
     qsizetype asItFlows(qsizetype k, qsizetype to) const {
         qsizetype end = k + 1;
         if constexpr (EachUnit) {
-            while (end < to) {
-                const char16_t u = d_[end];
-                if (u > u' ' && u < 0x80) {
-                    ++end;
-                } else if (u == u' ') {
-                    if (end + 1 >= to || isWhitespace(end + 1))
+            // Blocks of printable ASCII whose every space comes before another
+            // printable character flow as they stand, and are passed over
+            // whole; between them, a block's worth of units is read one by one.
+            constexpr qsizetype block = 16;
+            while (true) {
+                while (end + block < to) {
+                    unsigned stop = 0;
+                    for (qsizetype j = 0; j < block; ++j) {
+                        const char16_t u = d_[end + j];
+                        const char16_t next = d_[end + j + 1];
+                        stop |= unsigned(char16_t(u - 0x20) >= 0x60) |
+                                (unsigned(u == u' ') & unsigned(char16_t(next - 0x21) >= 0x5F));
+                    }
+                    if (stop != 0)
                         break;
-                    end += 2;
-                } else if (isWhitespace(end)) {
-                    break;
-                } else {
-                    ++end;
+                    end += block;
                 }
+                for (const qsizetype limit = std::min(to, end + block); end < limit;) {
+                    const char16_t u = d_[end];
+                    if (u > u' ' && u < 0x80) {
+                        ++end;
+                    } else if (u == u' ') {
+                        if (end + 1 >= to || isWhitespace(end + 1))
+                            return end;
+                        end += 2;
+                    } else if (isWhitespace(end)) {
+                        return end;
+                    } else {
+                        ++end;
+                    }
+                }
+                if (end >= to)
+                    return end;
             }
         } else {
             while (true) {
