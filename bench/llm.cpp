@@ -1,7 +1,8 @@
 // Prints the memory read bandwidth of the machine (the best of readings taken
 // at the start and next to each decode), then for random-weight
 // 4-bit models shaped like the 0.5B and 1.5B Qwen2.5 models: decode and
-// prefill speed (prefill also on two threads), how close they come to the
+// prefill speed (prefill also on two threads, each beside the path the panel
+// kernels replaced, measured in the same run), how close they come to the
 // memory and sgemm bounds, load time and peak resident memory; and how far
 // the vector kernels' decoding steps stray from the portable float kernels'
 // on the 0.5B shape with two outlier channels, as real checkpoints have, and
@@ -225,31 +226,57 @@ double peakRssMiB() {
     return std::max(0L, statusKiB("VmHWM")) / 1024.0;
 }
 
+// Prefill: 1024 tokens in two 512-token steps into a fresh cache.
+constexpr int prefillStep = 512;
+
+double prefillOnce(LanguageModel& model, const std::vector<std::int32_t>& prompt) {
+    auto fresh = model.newCache();
+    const auto start = Clock::now();
+    model.forward(std::span(prompt).first(prefillStep), fresh, Logits::None);
+    model.forward(std::span(prompt).subspan(prefillStep, prefillStep), fresh, Logits::Last);
+    return 2 * prefillStep / secondsSince(start);
+}
+
+// Prefill on the runtime's own kernels and on the path they replaced (each
+// worker's slice of weights converted to floats and multiplied by the
+// library's single-threaded sgemm, attention by sgemm per head), round by
+// round in alternating order so that both meet the same moments of a shared
+// machine. The rates are the best rounds; the speedup is the median of the
+// rounds' ratios, which a slow moment moves less than a ratio of bests.
+struct PrefillFigures {
+    double rate = 0, sgemmPathRate = 0, speedup = 0;
+};
+
+PrefillFigures comparePrefill(LanguageModel& model, const std::vector<std::int32_t>& prompt,
+                              int rounds) {
+    PrefillFigures f;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double rate = 0, sgemmPath = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool sgemm = (turn == 1) == (round % 2 == 0);
+            kernels::setManyRowKernels(sgemm ? kernels::ManyRowKernels::Sgemm
+                                             : kernels::ManyRowKernels::Panels);
+            (sgemm ? sgemmPath : rate) = prefillOnce(model, prompt);
+        }
+        f.rate = std::max(f.rate, rate);
+        f.sgemmPathRate = std::max(f.sgemmPathRate, sgemmPath);
+        ratios.push_back(rate / sgemmPath);
+    }
+    kernels::setManyRowKernels(kernels::ManyRowKernels::Panels);
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t n = ratios.size();
+    f.speedup = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    return f;
+}
+
 // Figures are printed once every shape has run, so that every decode ratio is
 // taken against the same bound.
 struct Figures {
     std::string name;
-    double decodeRate = 0, bytesPerToken = 0, prefillRate = 0, prefillRatio = 0,
-           prefillRateTwoThreads = 0, loadSeconds = 0, rss = 0;
+    double decodeRate = 0, bytesPerToken = 0, prefillRatio = 0, loadSeconds = 0, rss = 0;
+    PrefillFigures prefill, prefillTwoThreads;
 };
-
-// Prefill: 1024 tokens in two 512-token steps into a fresh cache, best of
-// `rounds`.
-constexpr int prefillStep = 512;
-
-double prefillTokensPerSecond(LanguageModel& model, const std::vector<std::int32_t>& prompt,
-                              int rounds) {
-    const int step = prefillStep;
-    double best = 0.0;
-    for (int round = 0; round < rounds; ++round) {
-        auto fresh = model.newCache();
-        const auto start = Clock::now();
-        model.forward(std::span(prompt).first(step), fresh, Logits::None);
-        model.forward(std::span(prompt).subspan(step, step), fresh, Logits::Last);
-        best = std::max(best, 2 * step / secondsSince(start));
-    }
-    return best;
-}
 
 // The logits of a 100-token prompt, fed at once or one token at a time, and
 // of the 32 decoding steps after it.
@@ -359,7 +386,7 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
         decodeRate = std::max(decodeRate, decodeSteps / secondsSince(start));
     }
 
-    const double prefillRate = prefillTokensPerSecond(*model, prompt, 3);
+    const PrefillFigures prefill = comparePrefill(*model, prompt, 3);
     const ModelConfig& c = model->config();
     const double tokens = 2.0 * prefillStep;
     // Useful work only: every linear layer per token, and causal attention
@@ -373,18 +400,17 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
     f.name = s.name;
     f.decodeRate = decodeRate;
     f.bytesPerToken = static_cast<double>(model->weightBytesPerToken());
-    f.prefillRate = prefillRate;
+    f.prefill = prefill;
     f.loadSeconds = loadSeconds;
     f.rss = rss;
     model.reset();
     // The same on two threads, as on a laptop that keeps the others for the
     // rest of the application.
-    f.prefillRateTwoThreads =
-        prefillTokensPerSecond(*LanguageModel::load(folder, LoadOptions{2}), prompt, 2);
+    f.prefillTwoThreads = comparePrefill(*LanguageModel::load(folder, LoadOptions{2}), prompt, 3);
     // The sgemm bound read again once the model is gone, and the better
     // reading kept: one taken at a slow moment put prefill above the bound.
     sgemm = std::max(sgemm, sgemmGflops(cores, 512, s.intermediate, s.hidden));
-    f.prefillRatio = prefillRate * flopsPerToken / (sgemm * 1e9);
+    f.prefillRatio = prefill.rate * flopsPerToken / (sgemm * 1e9);
     fs::remove_all(folder);
     return f;
 }
@@ -410,9 +436,16 @@ int main() {
         std::printf("decode_tokens_per_s_%s: %.2f tokens/s\n", n, f.decodeRate);
         std::printf("decode_bandwidth_ratio_%s: %.3f ratio\n", n,
                     f.bytesPerToken * f.decodeRate / (bandwidth * 1e9));
-        std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", n, f.prefillRate);
+        std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", n, f.prefill.rate);
         std::printf("prefill_sgemm_ratio_%s: %.3f ratio\n", n, f.prefillRatio);
-        std::printf("prefill_tokens_per_s_%s_t2: %.1f tokens/s\n", n, f.prefillRateTwoThreads);
+        std::printf("prefill_tokens_per_s_%s_t2: %.1f tokens/s\n", n, f.prefillTwoThreads.rate);
+        std::printf("prefill_tokens_per_s_%s_sgemm_path: %.1f tokens/s\n", n,
+                    f.prefill.sgemmPathRate);
+        std::printf("prefill_tokens_per_s_%s_sgemm_path_t2: %.1f tokens/s\n", n,
+                    f.prefillTwoThreads.sgemmPathRate);
+        std::printf("prefill_speedup_over_sgemm_path_%s: %.3f ratio\n", n, f.prefill.speedup);
+        std::printf("prefill_speedup_over_sgemm_path_%s_t2: %.3f ratio\n", n,
+                    f.prefillTwoThreads.speedup);
         std::printf("load_s_%s: %.3f s\n", n, f.loadSeconds);
         std::printf("peak_rss_mib_%s: %.0f MiB\n", n, f.rss);
     }

@@ -96,6 +96,33 @@ std::vector<qsizetype> graphemeBoundaries(const QString& s) {
     return out;
 }
 
+bool eachUnitIsAGrapheme(QStringView s) {
+    const auto& simple = simpleUnits();
+    const auto isSimple = [&](char16_t u) {
+        return u < 0x80 ? u != u'\r' : ((simple[u >> 6] >> (u & 63)) & 1) != 0;
+    };
+    const char16_t* d = s.utf16();
+    const qsizetype n = s.size();
+    // Blocks of ASCII without a carriage return, nearly all of such text, are
+    // passed over whole; the compiler checks them several units at a time.
+    constexpr qsizetype block = 16;
+    qsizetype i = 0;
+    for (; i + block <= n; i += block) {
+        unsigned other = 0;
+        for (qsizetype j = 0; j < block; ++j)
+            other |= unsigned(d[i + j] >= 0x80) | unsigned(d[i + j] == u'\r');
+        if (other == 0)
+            continue;
+        for (qsizetype j = 0; j < block; ++j)
+            if (!isSimple(d[i + j]))
+                return false;
+    }
+    for (; i < n; ++i)
+        if (!isSimple(d[i]))
+            return false;
+    return true;
+}
+
 bool isGraphemeBoundary(const QString& s, qsizetype offset) {
     if (offset <= 0 || offset >= s.size())
         return offset == 0 || offset == s.size();
@@ -220,18 +247,31 @@ bool isIdeographic(char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_IDEOGRAPHIC);
 }
 
+// Walks code points from both ends in place: long texts (whole transcripts)
+// are mostly trimmed of nothing, or just checked for being blank.
 QString trimmed(const QString& s) {
-    const auto ucs4 = s.toUcs4();
-    const auto* data = reinterpret_cast<const char32_t*>(ucs4.constData());
+    const auto* d = reinterpret_cast<const char16_t*>(s.utf16());
     qsizetype begin = 0;
-    qsizetype end = ucs4.size();
-    while (begin < end && isWhitespaceOrNewline(ucs4[begin]))
-        ++begin;
-    while (end > begin && isWhitespaceOrNewline(ucs4[end - 1]))
-        --end;
-    if (begin == 0 && end == ucs4.size())
+    qsizetype end = s.size();
+    while (begin < end) {
+        const bool pair = QChar::isHighSurrogate(d[begin]) && begin + 1 < end &&
+                          QChar::isLowSurrogate(d[begin + 1]);
+        const char32_t c = pair ? QChar::surrogateToUcs4(d[begin], d[begin + 1]) : d[begin];
+        if (!isWhitespaceOrNewline(c))
+            break;
+        begin += pair ? 2 : 1;
+    }
+    while (end > begin) {
+        const bool pair = QChar::isLowSurrogate(d[end - 1]) && end - 2 >= begin &&
+                          QChar::isHighSurrogate(d[end - 2]);
+        const char32_t c = pair ? QChar::surrogateToUcs4(d[end - 2], d[end - 1]) : d[end - 1];
+        if (!isWhitespaceOrNewline(c))
+            break;
+        end -= pair ? 2 : 1;
+    }
+    if (begin == 0 && end == s.size())
         return s;
-    return QString::fromUcs4(data + begin, end - begin);
+    return s.mid(begin, end - begin);
 }
 
 QString nfc(const QString& s) {

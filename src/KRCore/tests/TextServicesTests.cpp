@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <unicode/brkiter.h>
 
@@ -26,6 +27,15 @@ TEST(TextServices, TrimsUnicodeWhitespaceAndNewlines) {
     EXPECT_EQ(t::trimmed(QString::fromUtf8("\u3000\n\t hello world \u00A0\r\n\u2028")),
               QStringLiteral("hello world"));
     EXPECT_EQ(t::trimmed(QStringLiteral(" \n ")), QString());
+    EXPECT_EQ(t::trimmed(QString()), QString());
+    // Characters outside the Basic Multilingual Plane stay whole at either end.
+    EXPECT_EQ(t::trimmed(QString::fromUtf8(" \U0001F44D x \U0001F44D\n")),
+              QString::fromUtf8("\U0001F44D x \U0001F44D"));
+    EXPECT_EQ(t::trimmed(QString::fromUtf8("\U0001F44D")), QString::fromUtf8("\U0001F44D"));
+    // A lone surrogate is no white space and is kept as it is.
+    const QString lone = QString(QChar(0xD83D)) + u' ';
+    EXPECT_EQ(t::trimmed(lone), QString(QChar(0xD83D)));
+    EXPECT_EQ(t::trimmed(u' ' + QString(QChar(0xDC4D))), QString(QChar(0xDC4D)));
 }
 
 TEST(TextServices, TrimsOnlyWhatTheRuleDrops) {
@@ -95,9 +105,40 @@ TEST(TextServices, GraphemeBoundariesAgreeWithTheBreakIterator) {
         for (int32_t p = reference->next(); p != icu::BreakIterator::DONE; p = reference->next())
             expected.push_back(p);
         ASSERT_EQ(t::graphemeBoundaries(s), expected) << s.toStdString();
+        if (t::eachUnitIsAGrapheme(s)) {
+            std::vector<qsizetype> units(static_cast<size_t>(s.size()) + 1);
+            std::iota(units.begin(), units.end(), qsizetype(0));
+            ASSERT_EQ(expected, units) << s.toStdString();
+        }
         for (qsizetype at = 0; at <= s.size(); ++at)
             ASSERT_EQ(t::isGraphemeBoundary(s, at),
                       std::find(expected.begin(), expected.end(), at) != expected.end())
                 << s.toStdString() << " at " << at;
     }
+}
+
+// Text that needs no segmenting: a wrong "yes" would let callers count code
+// units as characters and cut clusters apart.
+TEST(TextServices, TellsTextWhoseEveryUnitIsACharacter) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool eachUnit;
+    } cases[] = {
+        {"empty", "", true},
+        {"ASCII with tabs and line feeds", "One.\tTwo!\n\nThree?", true},
+        {"precomposed accents", "r\u00E9sum\u00E9 \u00FC", true},
+        {"CJK and full-width forms", "\u4F1A\u8BAE\u3002\uFF01\uFF76", true},
+        {"a carriage return", "a\rb", false},
+        {"CR LF", "a\r\nb", false},
+        {"a combining mark", "e\u0301", false},
+        {"outside the Basic Multilingual Plane", "\U0001F44D", false},
+        {"a joiner", "a\u200Db", false},
+        {"Hangul syllable", "\uAC00", false},
+        {"Hangul jamo", "\u1100\u1161", false},
+        {"a variation selector", "\u00A9\uFE0F", false},
+        {"a spacing mark", "\u0915\u093F", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(t::eachUnitIsAGrapheme(QString::fromUtf8(c.text)), c.eachUnit) << c.name;
 }

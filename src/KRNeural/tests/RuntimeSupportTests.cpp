@@ -253,17 +253,24 @@ TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
         std::vector<float> x(static_cast<std::size_t>(s.tokens) * s.in);
         for (auto& v : x)
             v = unit(rng);
-        std::vector<float> y(static_cast<std::size_t>(s.tokens) * s.out, NAN);
-        applyLinear(layer, x.data(), s.tokens, y.data(), pool);
-        for (int t = 0; t < s.tokens; ++t)
-            for (int r = 0; r < s.out; ++r) {
-                double expected = layer.bias.empty() ? 0.0 : layer.bias[r];
-                for (int j = 0; j < s.in; ++j)
-                    expected += weight(r, j) * x[static_cast<std::size_t>(t) * s.in + j];
-                ASSERT_NEAR(y[static_cast<std::size_t>(t) * s.out + r], expected, 1e-5 * s.in)
-                    << kind << " " << s.tokens << "x" << s.out << "x" << s.in << " at " << t << ","
-                    << r;
-            }
+        // The panels, and the library's sgemm that the vector kernels can
+        // also be told to take (the benchmark's measure of the path the
+        // panels replaced).
+        for (const auto path : {kernels::ManyRowKernels::Panels, kernels::ManyRowKernels::Sgemm}) {
+            kernels::setManyRowKernels(path);
+            std::vector<float> y(static_cast<std::size_t>(s.tokens) * s.out, NAN);
+            applyLinear(layer, x.data(), s.tokens, y.data(), pool);
+            kernels::setManyRowKernels(kernels::ManyRowKernels::Panels);
+            for (int t = 0; t < s.tokens; ++t)
+                for (int r = 0; r < s.out; ++r) {
+                    double expected = layer.bias.empty() ? 0.0 : layer.bias[r];
+                    for (int j = 0; j < s.in; ++j)
+                        expected += weight(r, j) * x[static_cast<std::size_t>(t) * s.in + j];
+                    ASSERT_NEAR(y[static_cast<std::size_t>(t) * s.out + r], expected, 1e-5 * s.in)
+                        << kind << " " << s.tokens << "x" << s.out << "x" << s.in << " at " << t
+                        << "," << r << (path == kernels::ManyRowKernels::Sgemm ? " (sgemm)" : "");
+                }
+        }
     };
     for (const QuantCase c :
          {QuantCase{4, 64, 1152, DType::F16}, QuantCase{8, 128, 640, DType::BF16},

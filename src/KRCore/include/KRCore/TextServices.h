@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <vector>
 
 // Unicode text services on ICU. Wherever the system counts, compares or cuts
@@ -15,6 +16,11 @@ std::vector<qsizetype> graphemeBoundaries(const QString& s);
 // The same into a vector of the caller's, whose storage is reused: callers that
 // segment long texts over and over keep one.
 void graphemeBoundaries(const QString& s, std::vector<qsizetype>& out);
+// Whether s holds only code units that are always characters of their own (no
+// CR, surrogates, combining marks, joiners, Hangul jamo...), so that every
+// offset is a boundary and offsets count characters. Nearly all text is; a
+// false answer only means the boundaries have to be found.
+bool eachUnitIsAGrapheme(QStringView s);
 // Whether a UTF-16 offset of s (0 to s.size()) is a grapheme-cluster boundary.
 bool isGraphemeBoundary(const QString& s, qsizetype offset);
 qsizetype graphemeCount(const QString& s);

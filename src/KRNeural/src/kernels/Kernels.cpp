@@ -49,6 +49,7 @@ bool chooseAvx2() {
 }
 
 std::atomic<bool> haveAvx2{chooseAvx2()};
+std::atomic<ManyRowKernels> manyRows{ManyRowKernels::Panels};
 
 void quantMatvecPortable(const QuantView& m, const float* x, const float* prepared, float* y,
                          int r0, int r1) {
@@ -87,6 +88,14 @@ bool usingAvx2() {
 
 void setVectorKernelsEnabled(bool enabled) {
     haveAvx2 = enabled && detectAvx2();
+}
+
+void setManyRowKernels(ManyRowKernels kernels) {
+    manyRows = kernels;
+}
+
+ManyRowKernels manyRowKernels() {
+    return manyRows;
 }
 
 bool integerPath(const QuantView& m) {

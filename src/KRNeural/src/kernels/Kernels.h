@@ -92,4 +92,15 @@ bool usingAvx2();
 // Lets tests run the portable kernels on a machine that has AVX2.
 void setVectorKernelsEnabled(bool enabled);
 
+// What products over many input rows (a prompt, the speech encoder) and
+// attention over many queries take with the vector kernels: the panel
+// products and the group attention kernel (the default), or what runs
+// without the vector kernels, each worker's slice of weights converted to
+// floats and multiplied by the library's single-threaded sgemm, with
+// attention by sgemm per head. Lets tests hold both to the same results and
+// the benchmark measure the two side by side in one run.
+enum class ManyRowKernels { Panels, Sgemm };
+void setManyRowKernels(ManyRowKernels kernels);
+ManyRowKernels manyRowKernels();
+
 } // namespace kr::neural::kernels

@@ -212,6 +212,12 @@ std::size_t panelGrain(std::size_t panels, const ThreadPool& pool) {
     return std::clamp<std::size_t>(panels / (2 * static_cast<std::size_t>(pool.size())), 1, 4);
 }
 
+// Whether products over many rows take the panels rather than the library's
+// sgemm.
+bool panelProducts() {
+    return kernels::usingAvx2() && kernels::manyRowKernels() == kernels::ManyRowKernels::Panels;
+}
+
 // Panels [b, e) of the layer times every input row: y[t][j] is weight row
 // 16 * b + j times input row t, rows of y `ldy` floats apart.
 void multiplyPanels(const Linear& layer, const float* x, int rows, float* y, std::size_t ldy,
@@ -342,7 +348,7 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
                        static_cast<int>(e));
             });
         }
-    } else if (kernels::usingAvx2()) {
+    } else if (panelProducts()) {
         const std::size_t panels = panelCount(layer);
         pool.parallelFor(panels, panelGrain(panels, pool), [&](std::size_t b, std::size_t e) {
             multiplyPanels(layer, x, rows, y + b * kernels::panelRows,
@@ -396,7 +402,7 @@ void applyLinears(std::span<const Linear* const> layers, const float* x, int row
         }
         return;
     }
-    if (!kernels::usingAvx2()) {
+    if (!panelProducts()) {
         for (std::size_t i = 0; i < layers.size(); ++i)
             applyLinear(*layers[i], x, rows, outputs[i], pool);
         return;
@@ -430,7 +436,7 @@ void applyGated(const Linear& gate, const Linear& up, const float* x, int rows, 
                           pool);
         return;
     }
-    if (!kernels::usingAvx2()) {
+    if (!panelProducts()) {
         auto upRows = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * width);
         applyLinear(gate, x, rows, act, pool);
         applyLinear(up, x, rows, upRows.data(), pool);

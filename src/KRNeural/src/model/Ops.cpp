@@ -185,7 +185,7 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
         return;
     }
 
-    if (kernels::usingAvx2()) {
+    if (kernels::usingAvx2() && kernels::manyRowKernels() != kernels::ManyRowKernels::Sgemm) {
         const auto headStride = static_cast<std::size_t>(cache.capacity()) * headDim;
         const AttentionSource keys{cache.keys(0), headStride, static_cast<std::size_t>(headDim)};
         const AttentionSource values{cache.values(0), headStride,

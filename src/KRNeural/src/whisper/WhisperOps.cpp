@@ -132,7 +132,7 @@ void fullAttention(const float* q, const float* k, const float* v, int rows, int
         std::fill(out, out + static_cast<std::size_t>(rows) * stride, 0.0f);
         return;
     }
-    if (!kernels::usingAvx2()) {
+    if (!kernels::usingAvx2() || kernels::manyRowKernels() == kernels::ManyRowKernels::Sgemm) {
         blasAttention(q, k, v, rows, length, heads, headDim, out, pool);
         return;
     }

@@ -16,6 +16,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+#include <utility>
 
 namespace kr::ui {
 
@@ -271,15 +272,18 @@ std::vector<TranscriptExport::Pair> TranscriptExport::pairedBlocks(const QString
 
 namespace {
 
-// The pairs of a transcript whose paragraphs are already cut: the formatted
-// transcript is those paragraphs joined, so the original is read only once.
+// The pairs of a transcript whose paragraphs are already cut. The translation
+// faces the formatted transcript, those paragraphs joined, which has a span for
+// each of them: the original is read only once, and never joined.
 std::vector<TranscriptExport::Pair> pairedWith(const QStringList& originals,
                                                const QString& original, const QString& translation,
                                                bool wasGrouped) {
-    const QString formatted =
-        originals.isEmpty() ? original : originals.join(TranscriptParagraphs::separator());
-    const QString faced = TranscriptParagraphs::facing(formatted, translation);
-    return byPosition(originals, TranscriptParagraphs::paragraphs(faced, wasGrouped));
+    const qsizetype spans =
+        originals.isEmpty()
+            ? static_cast<qsizetype>(TranscriptParagraphs::paragraphSpans(original).size())
+            : originals.size();
+    return byPosition(originals,
+                      TranscriptParagraphs::facingParagraphs(spans, translation, wasGrouped));
 }
 
 } // namespace
@@ -291,73 +295,207 @@ std::vector<TranscriptExport::Pair> TranscriptExport::pairedParagraphs(const QSt
                       wasGrouped);
 }
 
+namespace {
+
+bool needsEscaping(QChar c) {
+    return c == u'|' || c == u'\r' || c == u'\n';
+}
+
+// The first character from i on that a table cell escapes; the size when none.
+qsizetype nextToEscape(QStringView text, qsizetype i) {
+    const qsizetype n = text.size();
+    // Blocks without one are passed over whole.
+    constexpr qsizetype block = 16;
+    while (i + block <= n) {
+        unsigned found = 0;
+        for (qsizetype j = 0; j < block; ++j) {
+            const char16_t c = text[i + j].unicode();
+            found |= unsigned(c == u'|') | unsigned(c == u'\r') | unsigned(c == u'\n');
+        }
+        if (found != 0)
+            break;
+        i += block;
+    }
+    while (i < n && !needsEscaping(text[i]))
+        ++i;
+    return i;
+}
+
+// One pass: CR LF, CR and LF each become one "<br>", "|" becomes "\|".
+void appendCell(QString& out, QStringView text) {
+    qsizetype done = 0;
+    for (qsizetype i = nextToEscape(text, 0); i < text.size(); i = nextToEscape(text, done)) {
+        out += text.mid(done, i - done);
+        if (text[i] == u'|') {
+            out += u"\\|";
+        } else {
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            out += u"<br>";
+        }
+        done = i + 1;
+    }
+    out += text.mid(done);
+}
+
+// The pieces a Markdown line is written from: text as it is, a table cell, or
+// a list of texts joined by a separator.
+struct Cell {
+    QStringView text;
+};
+struct Joined {
+    const QStringList& items;
+    QStringView separator;
+};
+
+void put(QString& out, QStringView text) {
+    out += text;
+}
+void put(QString& out, Cell cell) {
+    appendCell(out, cell.text);
+}
+void put(QString& out, const Joined& joined) {
+    for (qsizetype i = 0; i < joined.items.size(); ++i) {
+        if (i > 0)
+            out += joined.separator;
+        out += joined.items[i];
+    }
+}
+
+qsizetype sizeOf(QStringView text) {
+    return text.size();
+}
+qsizetype sizeOf(Cell cell) {
+    return cell.text.size();
+}
+qsizetype sizeOf(const Joined& joined) {
+    qsizetype n = 0;
+    for (const QString& item : joined.items)
+        n += item.size() + joined.separator.size();
+    return n;
+}
+
+// Lines one by one, as the section functions return them.
+class LineList {
+public:
+    template <typename... Pieces>
+    void line(const Pieces&... pieces) {
+        QString text;
+        text.reserve((sizeOf(pieces) + ... + 0));
+        (put(text, pieces), ...);
+        lines.append(std::move(text));
+    }
+    QStringList lines;
+};
+
+// Lines joined by line feeds, written straight into the document: a long
+// transcript's table is several megabytes, and building every row on its own
+// before joining them costs as much again in memory the system has to hand
+// over page by page.
+class LineText {
+public:
+    explicit LineText(qsizetype capacity) { text_.reserve(capacity); }
+    template <typename... Pieces>
+    void line(const Pieces&... pieces) {
+        if (started_)
+            text_ += u'\n';
+        started_ = true;
+        (put(text_, pieces), ...);
+    }
+    QString take() { return std::exchange(text_, QString()); }
+
+private:
+    QString text_;
+    bool started_ = false;
+};
+
+// About the size of a section's text, so that the document is allocated once.
+qsizetype sectionSize(const std::vector<TranscriptExport::Pair>& pairs, const QString& single) {
+    qsizetype n = single.size() + 256;
+    for (const TranscriptExport::Pair& pair : pairs)
+        n += pair.original.size() + pair.translation.size() + 8;
+    return n;
+}
+
+template <typename Lines>
+void writeTable(Lines& out, const std::vector<TranscriptExport::Pair>& pairs,
+                const std::optional<QString>& targetLanguage, const ContentWords& words) {
+    const QString translationHeader =
+        targetLanguage ? words.translation + QStringLiteral(" (") + *targetLanguage + u')'
+                       : words.translation;
+    out.line(QStringView(u"| "), words.original, QStringView(u" | "), translationHeader,
+             QStringView(u" |"));
+    out.line(QStringView(u"| --- | --- |"));
+    for (const TranscriptExport::Pair& pair : pairs)
+        out.line(QStringView(u"| "), Cell{pair.original}, QStringView(u" | "),
+                 Cell{pair.translation}, QStringView(u" |"));
+}
+
+template <typename Lines>
+void writeSection(Lines& out, const QString& heading,
+                  const std::vector<TranscriptExport::Pair>& pairs, const QString& single,
+                  TranscriptExport::BilingualLayout layout,
+                  const std::optional<QString>& targetLanguage, const ContentWords& words) {
+    const QStringView none;
+    out.line(QStringView(u"## "), heading);
+    out.line(none);
+    if (pairs.empty()) {
+        out.line(single);
+        out.line(none);
+        return;
+    }
+    if (layout == TranscriptExport::BilingualLayout::table) {
+        writeTable(out, pairs, targetLanguage, words);
+        out.line(none);
+        return;
+    }
+    QStringList originals;
+    QStringList translations;
+    originals.reserve(static_cast<qsizetype>(pairs.size()));
+    for (const TranscriptExport::Pair& pair : pairs) {
+        originals.append(pair.original);
+        if (!isBlank(pair.translation))
+            translations.append(pair.translation);
+    }
+    const QString& separator = TranscriptParagraphs::separator();
+    out.line(Joined{originals, separator});
+    out.line(none);
+    if (translations.isEmpty())
+        return;
+    out.line(QStringView(u"## "), heading, QStringView(u" ("),
+             targetLanguage.value_or(words.translation), QStringView(u")"));
+    out.line(none);
+    out.line(Joined{translations, separator});
+    out.line(none);
+}
+
+} // namespace
+
 QString TranscriptExport::tableCell(const QString& text) {
-    // One pass: CR LF, CR and LF each become one "<br>", "|" becomes "\|".
-    const auto special = [](QChar c) { return c == u'|' || c == u'\r' || c == u'\n'; };
-    if (std::none_of(text.begin(), text.end(), special))
+    if (std::none_of(text.begin(), text.end(), needsEscaping))
         return text;
     QString cell;
     cell.reserve(text.size() + 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'|') {
-            cell += QStringLiteral("\\|");
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            cell += QStringLiteral("<br>");
-        } else {
-            cell += c;
-        }
-    }
+    appendCell(cell, text);
     return cell;
 }
 
 QStringList TranscriptExport::bilingualTable(const std::vector<Pair>& pairs,
                                              const std::optional<QString>& targetLanguage,
                                              const ContentWords& words) {
-    const QString translationHeader =
-        targetLanguage ? words.translation + QStringLiteral(" (") + *targetLanguage + u')'
-                       : words.translation;
-    QStringList lines;
-    lines.reserve(static_cast<qsizetype>(pairs.size()) + 2);
-    lines.append(QStringLiteral("| ") + words.original + QStringLiteral(" | ") + translationHeader +
-                 QStringLiteral(" |"));
-    lines.append(QStringLiteral("| --- | --- |"));
-    for (const Pair& pair : pairs)
-        lines.append(QStringLiteral("| ") + tableCell(pair.original) + QStringLiteral(" | ") +
-                     tableCell(pair.translation) + QStringLiteral(" |"));
-    return lines;
+    LineList out;
+    out.lines.reserve(static_cast<qsizetype>(pairs.size()) + 2);
+    writeTable(out, pairs, targetLanguage, words);
+    return std::move(out.lines);
 }
 
 QStringList TranscriptExport::section(const QString& heading, const std::vector<Pair>& pairs,
                                       const QString& single, BilingualLayout layout,
                                       const std::optional<QString>& targetLanguage,
                                       const ContentWords& words) {
-    QStringList lines = {QStringLiteral("## ") + heading, QString()};
-    if (pairs.empty()) {
-        lines << single << QString();
-        return lines;
-    }
-    if (layout == BilingualLayout::table) {
-        lines << bilingualTable(pairs, targetLanguage, words) << QString();
-        return lines;
-    }
-    QStringList originals;
-    QStringList translations;
-    originals.reserve(static_cast<qsizetype>(pairs.size()));
-    for (const Pair& pair : pairs) {
-        originals.append(pair.original);
-        if (!isBlank(pair.translation))
-            translations.append(pair.translation);
-    }
-    lines << originals.join(TranscriptParagraphs::separator()) << QString();
-    if (translations.isEmpty())
-        return lines;
-    lines << QStringLiteral("## ") + heading + QStringLiteral(" (") +
-                 targetLanguage.value_or(words.translation) + u')'
-          << QString() << translations.join(TranscriptParagraphs::separator()) << QString();
-    return lines;
+    LineList out;
+    writeSection(out, heading, pairs, single, layout, targetLanguage, words);
+    return std::move(out.lines);
 }
 
 QStringList TranscriptExport::interleaved(const std::vector<Pair>& pairs) {
@@ -404,30 +542,53 @@ QString TranscriptExport::markdown(const Document& document, const Options& opti
                                    BilingualLayout layout, const Language& language) {
     const ContentWords& words = language.words;
     const Sections s = sectionsOf(document, options);
-    QStringList lines = {QStringLiteral("# ") + singleLineTitle(document.title), QString(),
-                         dateLine(document, language), QString()};
+    const QString title = QStringLiteral("# ") + singleLineTitle(document.title);
+    const QString date = dateLine(document, language);
+    qsizetype size = title.size() + date.size() + 16;
+
+    QString briefing;
+    std::vector<Pair> briefingPairs;
     if (s.briefing) {
-        const QString body = demotingHeadings(text::trimmed(*document.briefing));
-        std::vector<Pair> pairs;
+        briefing = demotingHeadings(text::trimmed(*document.briefing));
         if (s.wantsTranslation && isPresentAndNotBlank(document.translatedBriefing))
-            pairs =
-                pairedBlocks(body, demotingHeadings(text::trimmed(*document.translatedBriefing)));
-        lines << section(words.briefing, pairs, body, layout, document.targetLanguage, words);
+            briefingPairs = pairedBlocks(
+                briefing, demotingHeadings(text::trimmed(*document.translatedBriefing)));
+        size += sectionSize(briefingPairs, briefing);
     }
+    QString transcript;
+    std::vector<Pair> transcriptPairs;
     if (s.transcript) {
         const QStringList paragraphs =
             TranscriptParagraphs::paragraphs(document.transcript, s.wasGrouped);
-        std::vector<Pair> pairs;
         if (s.wantsTranslation)
-            pairs = pairedWith(paragraphs, document.transcript, *document.translatedTranscript,
-                               s.wasGrouped);
-        const QString body =
-            pairs.empty() ? paragraphs.join(TranscriptParagraphs::separator()) : QString();
-        lines << section(words.transcript, pairs, body, layout, document.targetLanguage, words);
+            transcriptPairs = pairedWith(paragraphs, document.transcript,
+                                         *document.translatedTranscript, s.wasGrouped);
+        if (transcriptPairs.empty())
+            transcript = paragraphs.join(TranscriptParagraphs::separator());
+        size += sectionSize(transcriptPairs, transcript);
     }
+    const QString& closing = notice(document, options, words);
     if (options.includeDisclaimer)
-        lines << QStringLiteral("---") << QString() << notice(document, options, words);
-    return lines.join(u'\n');
+        size += closing.size() + 8;
+
+    LineText out(size);
+    const QStringView none;
+    out.line(title);
+    out.line(none);
+    out.line(date);
+    out.line(none);
+    if (s.briefing)
+        writeSection(out, words.briefing, briefingPairs, briefing, layout, document.targetLanguage,
+                     words);
+    if (s.transcript)
+        writeSection(out, words.transcript, transcriptPairs, transcript, layout,
+                     document.targetLanguage, words);
+    if (options.includeDisclaimer) {
+        out.line(QStringView(u"---"));
+        out.line(none);
+        out.line(closing);
+    }
+    return out.take();
 }
 
 QString TranscriptExport::plainText(const Document& document, const Options& options,

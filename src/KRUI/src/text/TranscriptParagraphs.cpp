@@ -79,26 +79,56 @@ BoundaryPool& boundaryPool() {
 }
 
 // A text split into characters once, with the tests the rules ask of a
-// character. Character k is the code units b[k] up to b[k + 1].
+// character. Character k is the code units offset(k) up to offset(k + 1).
+// Nearly all transcripts are text whose every code unit is a character; they
+// are read as they stand (EachUnit), everything else through its grapheme
+// boundaries.
+template <bool EachUnit>
 class Characters {
 public:
     explicit Characters(const QString& text)
-        : d_(reinterpret_cast<const char16_t*>(text.utf16())), b_(boundaryPool().take()) {
-        kr::text::graphemeBoundaries(text, b_);
+        : d_(reinterpret_cast<const char16_t*>(text.utf16())), n_(text.size()) {
+        if constexpr (!EachUnit) {
+            b_ = boundaryPool().take();
+            kr::text::graphemeBoundaries(text, b_);
+        }
     }
-    ~Characters() { boundaryPool().give(std::move(b_)); }
+    ~Characters() {
+        if constexpr (!EachUnit)
+            boundaryPool().give(std::move(b_));
+    }
     Characters(const Characters&) = delete;
     Characters& operator=(const Characters&) = delete;
 
-    qsizetype count() const { return static_cast<qsizetype>(b_.size()) - 1; }
-    qsizetype offset(qsizetype k) const { return b_[static_cast<size_t>(k)]; }
+    qsizetype count() const {
+        if constexpr (EachUnit)
+            return n_;
+        else
+            return static_cast<qsizetype>(b_.size()) - 1;
+    }
+    qsizetype offset(qsizetype k) const {
+        if constexpr (EachUnit)
+            return k;
+        else
+            return b_[static_cast<size_t>(k)];
+    }
     QStringView at(qsizetype k) const { return span(k, k + 1); }
     // Characters from up to (not including) to.
     QStringView span(qsizetype from, qsizetype to) const {
         return QStringView(d_ + offset(from), offset(to) - offset(from));
     }
-    bool isSingleUnit(qsizetype k) const { return offset(k + 1) - offset(k) == 1; }
-    char32_t first(qsizetype k) const { return firstCodePoint(d_, offset(k), offset(k + 1)); }
+    bool isSingleUnit(qsizetype k) const {
+        if constexpr (EachUnit)
+            return true;
+        else
+            return offset(k + 1) - offset(k) == 1;
+    }
+    char32_t first(qsizetype k) const {
+        if constexpr (EachUnit)
+            return d_[k];
+        else
+            return firstCodePoint(d_, offset(k), offset(k + 1));
+    }
     bool isWhitespace(qsizetype k) const {
         const char16_t u = d_[offset(k)];
         if (u < 0x80)
@@ -116,24 +146,116 @@ public:
             return isCJKCodePoint(d_[offset(k)]);
         return containsCJK(at(k));
     }
+    // The first terminator from k on; to when there is none before it.
+    qsizetype nextTerminator(qsizetype k, qsizetype to) const {
+        if constexpr (EachUnit) {
+            for (; k < to; ++k) {
+                const char16_t u = d_[k];
+                if (u < 0x80) {
+                    if (u == u'.' || u == u'!' || u == u'?' || u == u'\n')
+                        return k;
+                } else if (isTerminatorUnit(u)) {
+                    return k;
+                }
+            }
+            return to;
+        } else {
+            while (k < to && !isTerminator(k))
+                ++k;
+            return k;
+        }
+    }
+    // Whether a character from up to to is neither white space nor a terminator.
+    bool holdsText(qsizetype from, qsizetype to) const {
+        for (qsizetype k = from; k < to; ++k)
+            if (!isWhitespace(k) && !isTerminator(k))
+                return true;
+        return false;
+    }
+    // The end of the stretch from the character k (not white space) that flows
+    // as it stands: words joined by single plain spaces, up to to.
+    qsizetype asItFlows(qsizetype k, qsizetype to) const {
+        qsizetype end = k + 1;
+        if constexpr (EachUnit) {
+            // Blocks of printable ASCII whose every space comes before another
+            // printable character flow as they stand, and are passed over
+            // whole; between them, a block's worth of units is read one by one.
+            constexpr qsizetype block = 16;
+            while (true) {
+                while (end + block < to) {
+                    unsigned stop = 0;
+                    for (qsizetype j = 0; j < block; ++j) {
+                        const char16_t u = d_[end + j];
+                        const char16_t next = d_[end + j + 1];
+                        stop |= unsigned(char16_t(u - 0x20) >= 0x60) |
+                                (unsigned(u == u' ') & unsigned(char16_t(next - 0x21) >= 0x5F));
+                    }
+                    if (stop != 0)
+                        break;
+                    end += block;
+                }
+                for (const qsizetype limit = std::min(to, end + block); end < limit;) {
+                    const char16_t u = d_[end];
+                    if (u > u' ' && u < 0x80) {
+                        ++end;
+                    } else if (u == u' ') {
+                        if (end + 1 >= to || isWhitespace(end + 1))
+                            return end;
+                        end += 2;
+                    } else if (isWhitespace(end)) {
+                        return end;
+                    } else {
+                        ++end;
+                    }
+                }
+                if (end >= to)
+                    return end;
+            }
+        } else {
+            while (true) {
+                while (end < to && !isWhitespace(end))
+                    ++end;
+                if (end + 1 >= to || !isPlainSpace(end) || isWhitespace(end + 1))
+                    break;
+                end += 2;
+            }
+        }
+        return end;
+    }
     // The character index of a code-unit offset on a boundary.
     qsizetype characterAt(qsizetype offset) const {
-        return std::lower_bound(b_.begin(), b_.end(), offset) - b_.begin();
+        if constexpr (EachUnit)
+            return offset;
+        else
+            return std::lower_bound(b_.begin(), b_.end(), offset) - b_.begin();
     }
 
 private:
     const char16_t* d_;
+    qsizetype n_;
     std::vector<qsizetype> b_;
 };
+
+// Runs `use` on the characters of text, read the cheaper way where it can be.
+template <typename Use>
+decltype(auto) withCharacters(const QString& text, Use&& use) {
+    if (kr::text::eachUnitIsAGrapheme(text)) {
+        const Characters<true> c(text);
+        return use(c);
+    }
+    const Characters<false> c(text);
+    return use(c);
+}
 
 // Flowing as a running state, so that several pieces of one text can be flowed
 // as if they had been joined first. Paragraphs are written one after another
 // into one string: either each taken out on its own, or all left in place,
 // joined by the separator, which is how the formatted transcript is built
 // without a list in between.
+template <typename Chars>
 class Flow {
 public:
-    explicit Flow(const Characters& text) : text_(text) {}
+    explicit Flow(const Chars& text) : text_(text) {}
 
     void add(qsizetype from, qsizetype to) {
         for (qsizetype k = from; k < to;) {
@@ -147,10 +269,7 @@ public:
                 ++k;
                 continue;
             }
-            // A run of characters that are not white space goes in whole.
-            qsizetype end = k + 1;
-            while (end < to && !text_.isWhitespace(end))
-                ++end;
+            const qsizetype end = text_.asItFlows(k, to);
             if (pendingSpace_ || (pendingBreak_ && !lastIsCJK_ && !text_.isCJK(k)))
                 out_ += u' ';
             out_ += text_.span(k, end);
@@ -187,7 +306,7 @@ public:
 private:
     void reset() { pendingSpace_ = pendingBreak_ = lastIsCJK_ = false; }
 
-    const Characters& text_;
+    const Chars& text_;
     QString out_;
     qsizetype start_ = 0;
     qsizetype paragraphs_ = 0;
@@ -202,27 +321,23 @@ struct Sentence {
     qsizetype to;
 };
 
-std::vector<Sentence> sentencesOf(const Characters& c) {
+template <typename Chars>
+std::vector<Sentence> sentencesOf(const Chars& c) {
     std::vector<Sentence> out;
     const qsizetype n = c.count();
     qsizetype start = 0;
     while (start < n) {
-        bool substantial = false;
-        qsizetype k = start;
         qsizetype terminator = -1;
-        for (; k < n; ++k) {
-            if (c.isTerminator(k)) {
-                const bool decimalPoint =
-                    c.isPeriod(k) && k > 0 && k + 1 < n && c.isNumber(k - 1) && c.isNumber(k + 1);
-                if (!decimalPoint) {
-                    terminator = k;
-                    break;
-                }
-                continue;
+        for (qsizetype k = c.nextTerminator(start, n); k < n; k = c.nextTerminator(k + 1, n)) {
+            const bool decimalPoint =
+                c.isPeriod(k) && k > 0 && k + 1 < n && c.isNumber(k - 1) && c.isNumber(k + 1);
+            if (!decimalPoint) {
+                terminator = k;
+                break;
             }
-            if (!substantial && !c.isWhitespace(k))
-                substantial = true;
         }
+        // Decimal points are no text of their own; the numerals around them are.
+        const bool substantial = c.holdsText(start, terminator >= 0 ? terminator : n);
         qsizetype end = n;
         if (terminator >= 0) {
             end = terminator + 1;
@@ -241,8 +356,8 @@ std::vector<Sentence> sentencesOf(const Characters& c) {
 constexpr qsizetype sentencesPerParagraph = 5;
 
 // Flows the counted paragraphs, telling `paragraphEnd` where each ends.
-template <typename ParagraphEnd>
-void flowCounted(const Characters& c, Flow& flow, ParagraphEnd paragraphEnd) {
+template <typename Chars, typename ParagraphEnd>
+void flowCounted(const Chars& c, Flow<Chars>& flow, ParagraphEnd paragraphEnd) {
     qsizetype inBuffer = 0;
     for (const Sentence& s : sentencesOf(c)) {
         flow.add(s.from, s.to);
@@ -257,23 +372,41 @@ void flowCounted(const Characters& c, Flow& flow, ParagraphEnd paragraphEnd) {
 
 // The next separator at or after from that starts on a character boundary: a
 // line feed is a character of its own unless a carriage return comes before it.
+// Looking for single line feeds is far quicker than for the pair.
 qsizetype nextSeparator(QStringView text, qsizetype from) {
-    while (true) {
-        const qsizetype at = text.indexOf(u"\n\n", from);
-        if (at < 0)
+    const qsizetype n = text.size();
+    while (from < n) {
+        const qsizetype at = text.indexOf(u'\n', from);
+        if (at < 0 || at + 1 >= n)
             return -1;
+        if (text[at + 1] != u'\n') {
+            from = at + 2;
+            continue;
+        }
         if (at == 0 || text[at - 1] != u'\r')
             return at;
         from = at + 1;
     }
+    return -1;
+}
+
+// paragraphSpans(text).size(), without the list.
+qsizetype spanCount(QStringView text) {
+    if (text.isEmpty())
+        return 0;
+    qsizetype count = 1;
+    for (qsizetype at = nextSeparator(text, 0); at >= 0; at = nextSeparator(text, at + 2))
+        ++count;
+    return count;
 }
 
 bool holdsSeparator(const QString& text) {
     return nextSeparator(text, 0) >= 0;
 }
 
-template <typename ParagraphEnd>
-void flowCarried(const QString& text, const Characters& c, Flow& flow, ParagraphEnd paragraphEnd) {
+template <typename Chars, typename ParagraphEnd>
+void flowCarried(const QString& text, const Chars& c, Flow<Chars>& flow,
+                 ParagraphEnd paragraphEnd) {
     qsizetype from = 0;
     for (qsizetype at = nextSeparator(text, 0); at >= 0; at = nextSeparator(text, from)) {
         flow.add(c.characterAt(from), c.characterAt(at));
@@ -287,25 +420,81 @@ void flowCarried(const QString& text, const Characters& c, Flow& flow, Paragraph
 // Collects each non-empty paragraph.
 struct Collect {
     QStringList& out;
-    void operator()(Flow& flow) const {
+    template <typename Chars>
+    void operator()(Flow<Chars>& flow) const {
         QString p = flow.take();
         if (!p.isEmpty())
             out.append(std::move(p));
     }
 };
 
-QStringList countedParagraphsOf(const Characters& c) {
+template <typename Chars>
+QStringList countedParagraphsOf(const Chars& c) {
     QStringList out;
     Flow flow(c);
     flowCounted(c, flow, Collect{out});
     return out;
 }
 
-QStringList carriedParagraphsOf(const QString& text, const Characters& c) {
+template <typename Chars>
+QStringList carriedParagraphsOf(const QString& text, const Chars& c) {
     QStringList out;
     Flow flow(c);
     flowCarried(text, c, flow, Collect{out});
     return out;
+}
+
+// carriedParagraphs(text).size(), without flowing: a piece between separators
+// makes a paragraph when it holds a character that is not white space.
+qsizetype carriedCount(const QString& text) {
+    return withCharacters(text, [&](const auto& c) {
+        qsizetype count = 0;
+        const auto holdsText = [&](qsizetype from, qsizetype to) {
+            for (qsizetype k = c.characterAt(from), end = c.characterAt(to); k < end; ++k)
+                if (!c.isWhitespace(k))
+                    return true;
+            return false;
+        };
+        qsizetype from = 0;
+        for (qsizetype at = nextSeparator(text, 0); at >= 0; at = nextSeparator(text, from)) {
+            count += holdsText(from, at) ? 1 : 0;
+            from = at + 2;
+        }
+        return count + (holdsText(from, text.size()) ? 1 : 0);
+    });
+}
+
+// Counted paragraphs of a translation, the ones past the first `limit` - 1
+// joined into the last (no limit when it is 0).
+QStringList regroupedParagraphs(const QString& translation, qsizetype limit) {
+    QStringList p = TranscriptParagraphs::countedParagraphs(translation);
+    if (limit > 0 && p.size() > limit) {
+        QStringList out = p.mid(0, limit - 1);
+        out.append(p.mid(limit - 1).join(u' '));
+        return out;
+    }
+    return p;
+}
+
+// What facing() lays out: flowed paragraphs to be joined, or none when the
+// translation stands as it is.
+struct Faced {
+    QStringList paragraphs;
+    bool asItStands = false;
+};
+
+// Facing an original of `wanted` spans.
+Faced facedParagraphs(qsizetype wanted, const QString& translation) {
+    // The carried paragraphs are only flowed when they are the ones shown.
+    const qsizetype carried = carriedCount(translation);
+    if ((carried > 0 ? carried : spanCount(translation)) == wanted) {
+        if (carried == 0)
+            return {{}, true};
+        return {TranscriptParagraphs::carriedParagraphs(translation), false};
+    }
+    QStringList regrouped = regroupedParagraphs(translation, wanted);
+    const bool none = regrouped.isEmpty();
+    return {std::move(regrouped), none};
 }
 
 } // namespace
@@ -324,39 +513,42 @@ bool TranscriptParagraphs::isCJK(QStringView character) {
 }
 
 std::vector<TextRange> TranscriptParagraphs::sentences(const QString& text) {
-    const Characters c(text);
-    std::vector<TextRange> out;
-    for (const Sentence& s : sentencesOf(c))
-        out.push_back({c.offset(s.from), c.offset(s.to)});
-    return out;
+    return withCharacters(text, [](const auto& c) {
+        std::vector<TextRange> out;
+        for (const Sentence& s : sentencesOf(c))
+            out.push_back({c.offset(s.from), c.offset(s.to)});
+        return out;
+    });
 }
 
 QStringList TranscriptParagraphs::countedParagraphs(const QString& text) {
-    return countedParagraphsOf(Characters(text));
+    return withCharacters(text, [](const auto& c) { return countedParagraphsOf(c); });
 }
 
 QStringList TranscriptParagraphs::carriedParagraphs(const QString& text) {
-    return carriedParagraphsOf(text, Characters(text));
+    return withCharacters(text, [&](const auto& c) { return carriedParagraphsOf(text, c); });
 }
 
 QStringList TranscriptParagraphs::paragraphs(const QString& text, bool wasGrouped) {
-    const Characters c(text);
-    if (wasGrouped || holdsSeparator(text))
-        return carriedParagraphsOf(text, c);
-    return countedParagraphsOf(c);
+    const bool carried = wasGrouped || holdsSeparator(text);
+    return withCharacters(text, [&](const auto& c) {
+        return carried ? carriedParagraphsOf(text, c) : countedParagraphsOf(c);
+    });
 }
 
 QString TranscriptParagraphs::formattedTranscript(const QString& text, bool wasGrouped) {
-    const Characters c(text);
-    Flow flow(c);
-    const auto close = [](Flow& f) { f.close(); };
-    if (wasGrouped || holdsSeparator(text))
-        flowCarried(text, c, flow, close);
-    else
-        flowCounted(c, flow, close);
-    if (flow.paragraphs() == 0)
-        return text;
-    return flow.joined();
+    const bool carried = wasGrouped || holdsSeparator(text);
+    return withCharacters(text, [&](const auto& c) {
+        Flow flow(c);
+        const auto close = [](auto& f) { f.close(); };
+        if (carried)
+            flowCarried(text, c, flow, close);
+        else
+            flowCounted(c, flow, close);
+        if (flow.paragraphs() == 0)
+            return text;
+        return flow.joined();
+    });
 }
 
 std::vector<TextRange> TranscriptParagraphs::paragraphSpans(QStringView text) {
@@ -375,55 +567,60 @@ std::vector<TextRange> TranscriptParagraphs::paragraphSpans(QStringView text) {
 std::vector<qsizetype> TranscriptParagraphs::paragraphEnds(const QString& text, bool wasGrouped) {
     if (wasGrouped || holdsSeparator(text))
         return carriedParagraphEnds(text);
-    const Characters c(text);
-    std::vector<qsizetype> out;
-    const std::vector<Sentence> list = sentencesOf(c);
-    for (size_t i = sentencesPerParagraph - 1; i < list.size(); i += sentencesPerParagraph) {
-        qsizetype end = list[i].to;
-        while (end > list[i].from && c.isWhitespace(end - 1))
-            --end;
-        out.push_back(end);
-    }
-    return out;
+    return withCharacters(text, [](const auto& c) {
+        std::vector<qsizetype> out;
+        const std::vector<Sentence> list = sentencesOf(c);
+        for (size_t i = sentencesPerParagraph - 1; i < list.size(); i += sentencesPerParagraph) {
+            qsizetype end = list[i].to;
+            while (end > list[i].from && c.isWhitespace(end - 1))
+                --end;
+            out.push_back(end);
+        }
+        return out;
+    });
 }
 
 std::vector<qsizetype> TranscriptParagraphs::carriedParagraphEnds(const QString& text) {
-    std::vector<qsizetype> out;
     if (!holdsSeparator(text))
+        return {};
+    return withCharacters(text, [&](const auto& c) {
+        std::vector<qsizetype> out;
+        qsizetype from = 0;
+        for (qsizetype at = nextSeparator(text, 0); at >= 0; at = nextSeparator(text, from)) {
+            const qsizetype first = c.characterAt(from);
+            qsizetype end = c.characterAt(at);
+            while (end > first && c.isWhitespace(end - 1))
+                --end;
+            if (end > first)
+                out.push_back(end);
+            from = at + 2;
+        }
         return out;
-    const Characters c(text);
-    qsizetype from = 0;
-    for (qsizetype at = nextSeparator(text, 0); at >= 0; at = nextSeparator(text, from)) {
-        const qsizetype first = c.characterAt(from);
-        qsizetype end = c.characterAt(at);
-        while (end > first && c.isWhitespace(end - 1))
-            --end;
-        if (end > first)
-            out.push_back(end);
-        from = at + 2;
-    }
-    return out;
+    });
 }
 
 QString TranscriptParagraphs::regrouped(const QString& translation, const QString& original) {
-    const auto k = static_cast<qsizetype>(paragraphSpans(original).size());
-    QStringList p = countedParagraphs(translation);
-    if (p.isEmpty())
-        return translation;
-    if (k > 0 && p.size() > k) {
-        QStringList out = p.mid(0, k - 1);
-        out.append(p.mid(k - 1).join(u' '));
-        return out.join(separator());
-    }
-    return p.join(separator());
+    const QStringList p = regroupedParagraphs(translation, spanCount(original));
+    return p.isEmpty() ? translation : p.join(separator());
 }
 
 QString TranscriptParagraphs::facing(const QString& original, const QString& translation) {
-    const QStringList carried = carriedParagraphs(translation);
-    const QString joined = carried.isEmpty() ? translation : carried.join(separator());
-    if (paragraphSpans(joined).size() == paragraphSpans(original).size())
-        return joined;
-    return regrouped(translation, original);
+    const Faced faced = facedParagraphs(spanCount(original), translation);
+    return faced.asItStands ? translation : faced.paragraphs.join(separator());
+}
+
+QStringList TranscriptParagraphs::facingParagraphs(qsizetype originalSpans,
+                                                   const QString& translation, bool wasGrouped) {
+    Faced faced = facedParagraphs(originalSpans, translation);
+    // Laid-out paragraphs come back unchanged from being cut again when the
+    // rule cuts at the separators (so not a single paragraph that may be
+    // counted) and every code unit is a character (so flowing them again
+    // changes nothing).
+    if (!faced.asItStands && (wasGrouped || faced.paragraphs.size() > 1) &&
+        kr::text::eachUnitIsAGrapheme(translation))
+        return std::move(faced.paragraphs);
+    return paragraphs(faced.asItStands ? translation : faced.paragraphs.join(separator()),
+                      wasGrouped);
 }
 
 QString TranscriptParagraphs::displayedAligned(const QString& translation) {
@@ -432,10 +629,11 @@ QString TranscriptParagraphs::displayedAligned(const QString& translation) {
 
 QString TranscriptParagraphs::flowed(QStringView text) {
     const QString copy = text.toString();
-    const Characters c(copy);
-    Flow flow(c);
-    flow.add(0, c.count());
-    return flow.take();
+    return withCharacters(copy, [](const auto& c) {
+        Flow flow(c);
+        flow.add(0, c.count());
+        return flow.take();
+    });
 }
 
 } // namespace kr::ui

@@ -47,6 +47,11 @@ public:
     static QString regrouped(const QString& translation, const QString& original);
     // The translation laid out to face a formatted original.
     static QString facing(const QString& original, const QString& translation);
+    // paragraphs(facing(original, translation), wasGrouped) for an original of
+    // `originalSpans` paragraph spans, without cutting the laid-out translation
+    // again where that gives the same paragraphs.
+    static QStringList facingParagraphs(qsizetype originalSpans, const QString& translation,
+                                        bool wasGrouped);
     // A paragraph-aligned translation as shown; "" when it holds no text.
     static QString displayedAligned(const QString& translation);
     // One paragraph on one line: runs of white space become one space, and a run

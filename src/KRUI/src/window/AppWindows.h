@@ -64,6 +64,7 @@ public:
 
 private:
     void refresh();
+    QWidget* makeLivePane(QWidget* parent);
     QWidget* makeSettingsPane(QWidget* parent);
     std::optional<QString> pickFile(const AudioImport::PickerRequest& request);
 

@@ -3,6 +3,7 @@
 #include "KRPersistence/Session.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace kr;
 using namespace kr::ui;
@@ -156,6 +157,45 @@ TEST(TranscriptExportSections, TableAndStackedShapes) {
         EXPECT_EQ(TranscriptExport::section("H", c.pairs, "single", c.layout, c.target, w),
                   c.expected)
             << c.name;
+}
+
+// Cells are escaped a block of characters at a time: what needs escaping must
+// be found wherever it falls, at block edges and in long runs of plain text.
+TEST(TranscriptExportSections, TableCellsEscapeWhereverTheCharactersFall) {
+    const auto reference = [](QString text) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+        text.replace(u'|', QStringLiteral("\\|"));
+        text.replace(u'\n', QStringLiteral("<br>"));
+        return text;
+    };
+    const QString plain = QStringLiteral("abcdefghijklmnopqrstuvwxyz \u00E9");
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<qsizetype> letter(0, plain.size() - 1);
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        for (int k = 0; k < round % 90; ++k) {
+            switch (kind(rng)) {
+            case 0:
+                text += u'|';
+                break;
+            case 1:
+                text += u'\r';
+                break;
+            case 2:
+                text += u'\n';
+                break;
+            default:
+                text += plain[letter(rng)];
+            }
+        }
+        ASSERT_EQ(utf8(TranscriptExport::tableCell(text)), utf8(reference(text))) << utf8(text);
+    }
+    const QString longRun = QString(40, u'x') + u'|' + QString(15, u'y') + QStringLiteral("\r\n");
+    EXPECT_EQ(utf8(TranscriptExport::tableCell(longRun)),
+              utf8(QString(40, u'x') + QStringLiteral("\\|") + QString(15, u'y') +
+                   QStringLiteral("<br>")));
 }
 
 TEST(TranscriptExportHeadings, DemotionOutsideFences) {

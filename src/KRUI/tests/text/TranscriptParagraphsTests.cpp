@@ -1,6 +1,7 @@
 #include "text/TranscriptParagraphs.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using kr::ui::TextRange;
 using kr::ui::TranscriptParagraphs;
@@ -21,6 +22,28 @@ QStringList pieces(const QString& text, const std::vector<TextRange>& ranges) {
 std::string show(const QString& s) {
     return s.toStdString();
 }
+
+qsizetype spans(const QString& text) {
+    return static_cast<qsizetype>(TranscriptParagraphs::paragraphSpans(text).size());
+}
+
+// Random transcript-like text built from the given pieces.
+QString randomText(std::mt19937& rng, const QStringList& pieces, int length) {
+    std::uniform_int_distribution<qsizetype> pick(0, pieces.size() - 1);
+    QString s;
+    for (int k = 0; k < length; ++k)
+        s += pieces[pick(rng)];
+    return s;
+}
+
+// Pieces whose every code unit is a character, and pieces that need grapheme
+// segmentation.
+const QStringList plainPieces = {"Word",   "word",   "3.5",    " ",      "  ",
+                                 "\t",     "\n",     "\n\n",   "\n\n\n", ".",
+                                 "!",      "?",      "...",    "\u3002", "\u4F60\u597D",
+                                 "\u3000", "\u00E9", "\u0663", "\uFF01", "\u2026"};
+const QStringList clusterPieces = {"e\u0301", "\r\n",     "\r",    "\U0001F44D\U0001F3FD",
+                                   " \u0301", "\n\u0301", "\uAC00"};
 
 } // namespace
 
@@ -203,4 +226,81 @@ TEST(TranscriptParagraphs, CharacterTests) {
     EXPECT_TRUE(TranscriptParagraphs::isCJK(u"ｶ"));
     EXPECT_FALSE(TranscriptParagraphs::isCJK(u"가")); // Hangul is not CJK here
     EXPECT_FALSE(TranscriptParagraphs::isCJK(u"\U00020000"));
+}
+
+// Plain text is read unit by unit, anything else by its grapheme clusters. A
+// trailing carriage return (white space, so it changes no result) sends the
+// same text down the cluster road: both roads must agree.
+TEST(TranscriptParagraphs, PlainTextReadsAsItsClustersWould) {
+    std::mt19937 rng(29);
+    for (int round = 0; round < 400; ++round) {
+        const QString plain = randomText(rng, plainPieces, round % 60);
+        const QString clustered = plain + u'\r';
+        for (const bool grouped : {false, true}) {
+            const auto expected = TranscriptParagraphs::paragraphs(clustered, grouped);
+            ASSERT_EQ(TranscriptParagraphs::paragraphs(plain, grouped), expected)
+                << show(plain) << " grouped " << grouped;
+            if (!expected.isEmpty()) {
+                ASSERT_EQ(TranscriptParagraphs::formattedTranscript(plain, grouped),
+                          TranscriptParagraphs::formattedTranscript(clustered, grouped))
+                    << show(plain);
+            }
+            ASSERT_EQ(TranscriptParagraphs::paragraphEnds(plain, grouped),
+                      TranscriptParagraphs::paragraphEnds(clustered, grouped))
+                << show(plain);
+        }
+        ASSERT_EQ(TranscriptParagraphs::countedParagraphs(plain),
+                  TranscriptParagraphs::countedParagraphs(clustered))
+            << show(plain);
+        ASSERT_EQ(TranscriptParagraphs::carriedParagraphs(plain),
+                  TranscriptParagraphs::carriedParagraphs(clustered))
+            << show(plain);
+        ASSERT_EQ(show(TranscriptParagraphs::flowed(plain)),
+                  show(TranscriptParagraphs::flowed(clustered)));
+    }
+}
+
+// facingParagraphs skips cutting the laid-out translation again only where
+// that cannot change the paragraphs.
+TEST(TranscriptParagraphs, FacingParagraphsAreTheFacingTranslationCut) {
+    struct Case {
+        const char* name;
+        const char* original;
+        const char* translation;
+    } cases[] = {
+        {"carried paragraphs face one to one", "A.\n\nB.", "Eins.\n\nZwei."},
+        {"more translated paragraphs are regrouped", "A.\n\nB.", "1.\n\n2.\n\n3."},
+        {"a single laid-out paragraph is counted again", "A. B. C. D. E. F. G.",
+         "1. 2. 3. 4. 5. 6. 7."},
+        {"everything regrouped into one paragraph", "A.",
+         "1. 2. 3. 4. 5.\n\n6. 7. 8. 9. 10.\n\n11."},
+        {"an empty translation", "A.\n\nB.", ""},
+        {"a blank translation as it stands", "A.\n\nB.", " \n\n "},
+        {"terminators only", "A.", "..."},
+        {"a space and a mark after a line break", "A.\n\nB.", "x \n\u0301y.\n\nz \u0301w."},
+        {"CR LF and a blank line", "A.\n\nB.\n\nC.", "1.\r\n\r\n2. 3.\n\n4."},
+    };
+    for (const Case& c : cases)
+        for (const bool grouped : {false, true}) {
+            const QString original = q(c.original);
+            const QString translation = q(c.translation);
+            EXPECT_EQ(TranscriptParagraphs::facingParagraphs(spans(original), translation, grouped),
+                      TranscriptParagraphs::paragraphs(
+                          TranscriptParagraphs::facing(original, translation), grouped))
+                << c.name << " grouped " << grouped;
+        }
+
+    std::mt19937 rng(30);
+    QStringList mixed = plainPieces;
+    mixed += clusterPieces;
+    for (int round = 0; round < 400; ++round) {
+        const QStringList& pieces = round % 2 ? mixed : plainPieces;
+        const QString original = randomText(rng, plainPieces, round % 30);
+        const QString translation = randomText(rng, pieces, round % 50);
+        for (const bool grouped : {false, true})
+            ASSERT_EQ(TranscriptParagraphs::facingParagraphs(spans(original), translation, grouped),
+                      TranscriptParagraphs::paragraphs(
+                          TranscriptParagraphs::facing(original, translation), grouped))
+                << show(original) << " | " << show(translation) << " grouped " << grouped;
+    }
 }
