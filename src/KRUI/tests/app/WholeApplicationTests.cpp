@@ -103,15 +103,42 @@ int luminance(const QColor& c) {
     return (c.red() + c.green() + c.blue()) / 3;
 }
 
-// The bounding box of the pixels that differ between two shots of the screen
-// at or below `top`: what a menu that opened covers.
-QRect changedBelow(const QImage& before, const QImage& after, int top) {
+// The bounding box of the changed pixels around `seed` that join it, at or
+// below `top`: what a menu that opened there covers (a menu's face differs
+// from what was behind it nearly everywhere), without what else changed
+// elsewhere on the screen.
+QRect changedAround(const QImage& before, const QImage& after, const QPoint& seed, int top) {
+    const int w = std::min(before.width(), after.width());
+    const int h = std::min(before.height(), after.height());
+    auto changed = [&](int x, int y) { return before.pixel(x, y) != after.pixel(x, y); };
+    // The first changed pixel near the seed starts the region.
+    QPoint start(-1, -1);
+    for (int dy = 0; dy < 12 && start.x() < 0; ++dy)
+        for (int dx = 0; dx < 24 && start.x() < 0; ++dx) {
+            const QPoint p = seed + QPoint(dx, dy);
+            if (p.x() >= 0 && p.x() < w && p.y() >= top && p.y() < h && changed(p.x(), p.y()))
+                start = p;
+        }
+    if (start.x() < 0)
+        return {};
+    std::vector<bool> seen(size_t(w) * size_t(h), false);
+    QList<QPoint> todo{start};
+    seen[size_t(start.y()) * w + start.x()] = true;
     QRect box;
-    for (int y = std::max(0, top); y < std::min(before.height(), after.height()); ++y)
-        for (int x = 0; x < std::min(before.width(), after.width()); ++x)
-            if (std::abs(luminance(before.pixelColor(x, y)) - luminance(after.pixelColor(x, y))) >
-                24)
-                box |= QRect(x, y, 1, 1);
+    while (!todo.isEmpty()) {
+        const QPoint p = todo.takeLast();
+        box |= QRect(p, QSize(1, 1));
+        for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+            const QPoint q = p + d;
+            if (q.x() < 0 || q.x() >= w || q.y() < top || q.y() >= h)
+                continue;
+            const size_t i = size_t(q.y()) * w + q.x();
+            if (!seen[i] && changed(q.x(), q.y())) {
+                seen[i] = true;
+                todo.append(q);
+            }
+        }
+    }
     return box;
 }
 
@@ -479,7 +506,8 @@ protected:
         while (t.elapsed() < 15000) {
             QThread::msleep(150);
             QImage shot = shootScreen(shotName);
-            const QRect box = changedBelow(before, shot, below);
+            const QRect box = changedAround(
+                before, shot, QPoint(at.left() + titles.at(index).center().x(), below + 2), below);
             const bool same = box == menu && shot.copy(box) == after.copy(box);
             after = std::move(shot);
             menu = box;
