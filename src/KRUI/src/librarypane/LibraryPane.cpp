@@ -102,6 +102,14 @@ LibraryPane::~LibraryPane() {
 }
 
 void LibraryPane::buildList() {
+    // The view moves its selection off rows that go by itself; that is no
+    // choice of the user's and goes nowhere. Connected before the view's own
+    // handlers, which announce that move.
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                rowsAboutToGo(first, last);
+                rowChange_ = true;
+            });
     list_->setModel(model_);
     list_->setItemDelegate(delegate_);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -131,8 +139,10 @@ void LibraryPane::buildList() {
             beginRename(*summary);
     });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &LibraryPane::placeEditor);
-    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex&, int first, int last) { rowsAboutToGo(first, last); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        rowChange_ = false;
+        applySelection();
+    });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(model_, signal, this,
                 [this] { QTimer::singleShot(0, this, &LibraryPane::placeEditor); });
@@ -181,7 +191,7 @@ void LibraryPane::applySelection() {
 }
 
 void LibraryPane::listSelectionChanged() {
-    if (!library_ || syncing_)
+    if (!library_ || syncing_ || rowChange_)
         return;
     QSet<QUuid> ids;
     for (const QModelIndex& index : list_->selectionModel()->selectedIndexes())

@@ -111,6 +111,7 @@ private:
     QString titleDraft_;
     bool titleFocused_ = false;
     bool syncing_ = false;
+    bool rowChange_ = false;
 };
 
 } // namespace kr::ui

@@ -35,10 +35,6 @@ SessionTitle::SessionTitle(const QString& draft, Actions actions, QWidget* paren
     field_->installEventFilter(this);
     setFocusProxy(field_);
     connect(field_, &QLineEdit::textEdited, this, &SessionTitle::draftEdited);
-    connect(field_, &QLineEdit::returnPressed, this, [this] {
-        if (actions_.commit)
-            actions_.commit();
-    });
 }
 
 SessionTitle::~SessionTitle() {
@@ -121,11 +117,20 @@ bool SessionTitle::isInside(QObject* object) const {
 
 bool SessionTitle::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_) {
-        if (event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            if (actions_.cancel)
-                actions_.cancel();
-            return true;
+        if (event->type() == QEvent::KeyPress) {
+            // Both keys end here: passed on, Return would reach the list and
+            // start renaming the row again.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape) {
+                if (actions_.cancel)
+                    actions_.cancel();
+                return true;
+            }
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (actions_.commit)
+                    actions_.commit();
+                return true;
+            }
         }
         if (event->type() == QEvent::FocusIn)
             setFocused(true);
