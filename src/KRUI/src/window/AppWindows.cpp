@@ -8,6 +8,7 @@
 #include "legal/ConsentView.h"
 #include "legal/ConsentViewModel.h"
 #include "legal/LegalWindows.h"
+#include "live/LivePane.h"
 #include "livebar/CaptureBinding.h"
 #include "livebar/LiveCaptureControls.h"
 #include "livebar/LiveSourcePicker.h"
@@ -49,7 +50,12 @@ AppWindows::AppWindows(AppCore& core, Options options, QObject* parent)
     CaptureBinding::Hooks hooks;
     hooks.openMainWindow = [this] { openMainWindow(); };
     hooks.presentConsent = [this] {
-        if (window_ && !window_->consentView() && !core_.consent().didAcknowledge())
+        if (!window_ || window_->consentView() || core_.consent().didAcknowledge())
+            return;
+        // The Live page carries the terms sheet the toolbar asks for.
+        if (auto* live = qobject_cast<LivePane*>(window_->pane(SidebarItem::live)))
+            live->setShowConsent(true);
+        else
             ConsentView::present(window_.get(), &core_.consent());
     };
     hooks.chooseImportFile = [this](const AudioImport::PickerRequest& request) {
@@ -61,6 +67,8 @@ AppWindows::AppWindows(AppCore& core, Options options, QObject* parent)
 
     // The panes other areas have built; the rest are placeholders.
     auto panes = [this](SidebarItem item, QWidget* parent) -> QWidget* {
+        if (item == SidebarItem::live)
+            return makeLivePane(parent);
         if (item != SidebarItem::recentlyDeleted)
             return nullptr;
         auto* pane = new RecentlyDeletedPane(core_.library(), core_.consent().defaults(), parent);
@@ -119,6 +127,19 @@ AppWindows::AppWindows(AppCore& core, Options options, QObject* parent)
 }
 
 AppWindows::~AppWindows() = default;
+
+QWidget* AppWindows::makeLivePane(QWidget* parent) {
+    LivePane::Inputs in;
+    in.capture = &core_.capture();
+    in.insight = &core_.insightLive();
+    in.liveTx = core_.liveTx();
+    in.translation = &core_.translation();
+    in.permissions = &core_.permissions();
+    in.consent = &core_.consent();
+    in.engineCoordinator = &core_.engineCoordinator();
+    in.defaults = core_.consent().defaults();
+    return new LivePane(std::move(in), parent);
+}
 
 void AppWindows::refresh() {
     const auto row = binding_->rowInputs();

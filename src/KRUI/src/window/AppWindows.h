@@ -64,6 +64,7 @@ public:
 
 private:
     void refresh();
+    QWidget* makeLivePane(QWidget* parent);
     std::optional<QString> pickFile(const AudioImport::PickerRequest& request);
 
     AppCore& core_;

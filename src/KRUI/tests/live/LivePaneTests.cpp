@@ -1,0 +1,601 @@
+// The Live page over the application core: a scripted recognizer, a session
+// clock the test moves, the fake translation backend (its translation is the
+// text in upper case) and, where a briefing is drafted, the scriptable engine.
+#include "../capture/CaptureTestSupport.h"
+#include "../library/LibraryTestSupport.h"
+#include "../translation/TranslationStateTestSupport.h"
+#include "FakeInferenceEngine.h"
+#include "KRUI/EngineCoordinator.h"
+#include "KRUI/InsightViewModel.h"
+#include "app/AppCore.h"
+#include "legal/ConsentView.h"
+#include "legal/ConsentViewModel.h"
+#include "live/LivePane.h"
+#include "live/LivePaneRules.h"
+#include "sections/SessionSectionsWidget.h"
+#include "session/LiveSessionSink.h"
+#include "text/BriefingPanel.h"
+#include "text/ParagraphColumn.h"
+#include "text/ParagraphTextView.h"
+#include "text/TranscriptParagraphs.h"
+#include "text/TranscriptSearchBar.h"
+#include "text/TranscriptSearchModel.h"
+#include "translation/LiveTranslationState.h"
+#include "translation/SpokenLanguageTag.h"
+#include "translation/TranslatedPanes.h"
+
+#include <KRTranslation/TranslationSettings.h>
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+using namespace kr;
+using namespace kr::test;
+using namespace kr::ui;
+using translation::TranslationSettings;
+
+namespace {
+
+constexpr double interval = 5;
+
+class LivePaneTest : public CaptureFixture {
+protected:
+    void SetUp() override {
+        CaptureFixture::SetUp();
+        QDir().mkpath(recordingsDir);
+        QDir().mkpath(dir.filePath("Models"));
+        QDir().mkpath(dir.filePath("Store"));
+        defaults->set(TranslationSettings::intervalKey, interval);
+        defaults->set(TranslationSettings::enabledKey, true);
+        defaults->set(QString::fromLatin1(ConsentViewModel::defaultsKey), true);
+    }
+    void TearDown() override {
+        pane.reset();
+        if (core && core->capture().state() != CaptureState::idle) {
+            run(core->capture().stop());
+            processEventsUntil([&] { return !core->capture().isWrappingUp(); });
+        }
+        pump(20);
+        core.reset();
+        CaptureFixture::TearDown();
+    }
+
+    std::unique_ptr<SessionStoring> objectStore() const {
+        SessionModelContainer container(dir.filePath("Store/KestrelRoom.store"), false);
+        return std::make_unique<ObjectSessionStore>(
+            container, recordingsDir, QStringLiteral("local"), dir.filePath("Sessions"));
+    }
+
+    AppCore& start(bool withModel) {
+        if (withModel)
+            QDir().mkpath(dir.filePath("Models/insight"));
+        AppCore::Options o;
+        o.defaults = defaults;
+        o.now = [] { return Date{10'000}; };
+        o.makeCapture = [this] {
+            make();
+            return std::move(model);
+        };
+        o.openStore = [this] {
+            return LibraryViewModel::StoreChoice{objectStore(), false, std::nullopt};
+        };
+        o.modelsFolder = dir.filePath("Models");
+        o.makeEngine = [this](const QString&) { return engine; };
+        o.makeTranslationService = [this] { return system ? system->service : nullptr; };
+        o.permissionRows = [] { return PermissionsViewModel::Items{}; };
+        o.updateConfiguration = UpdateCheckClient::Configuration::unconfigured();
+        core = std::make_unique<AppCore>(o);
+        core->wire();
+        return *core;
+    }
+
+    LivePane::Inputs inputs() {
+        LivePane::Inputs in;
+        in.capture = &core->capture();
+        in.insight = &core->insightLive();
+        in.liveTx = core->liveTx();
+        in.translation = &core->translation();
+        in.permissions = &core->permissions();
+        in.consent = &core->consent();
+        in.engineCoordinator = &core->engineCoordinator();
+        in.defaults = defaults;
+        in.clock = clock;
+        return in;
+    }
+
+    LivePane& showPane() {
+        pane = std::make_unique<LivePane>(inputs());
+        pane->resize(960, 720);
+        pane->show();
+        QApplication::setActiveWindow(pane.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+        pump(10);
+        // Every refresh pass, with the session clock's time and whether the
+        // recording ran at that moment.
+        QObject::connect(pane.get(), &LivePane::refreshPassStarted, [this] {
+            passes.push_back(clock->seconds());
+            passedWhileRunning.push_back(core->capture().state() == CaptureState::running);
+        });
+        return *pane;
+    }
+
+    // A finished recording as a relaunch puts it back: the page shows it
+    // without a recording running.
+    void restore(const QString& transcript, std::vector<double> starts = {0},
+                 std::optional<QString> language = QStringLiteral("en")) {
+        core->capture().restoreFinishedSession(transcript, std::move(starts), std::nullopt,
+                                               Date{9000}, 60, std::move(language));
+        pane->refreshNow();
+    }
+
+    void moveClock(double seconds) {
+        advanceInSteps(*clock, std::chrono::nanoseconds(int64_t(seconds * 1e9)), 250ms);
+    }
+
+    std::optional<FakeService> system{std::in_place};
+    std::shared_ptr<FakeInferenceEngine> engine = std::make_shared<FakeInferenceEngine>();
+    std::unique_ptr<AppCore> core;
+    std::unique_ptr<LivePane> pane;
+    std::vector<double> passes;
+    std::vector<bool> passedWhileRunning;
+};
+
+// 40 s of speech said by espeak-ng, repeated to two minutes.
+class LivePaneImport : public LivePaneTest {
+protected:
+    static void SetUpTestSuite() {
+        files = new QTemporaryDir();
+        const QString raw = files->filePath(QStringLiteral("said.wav"));
+        const char* words =
+            "Good morning and welcome to the planning meeting. Today we review the results of the "
+            "quarter and agree on the budget. Revenue grew by twelve percent. Costs stayed within "
+            "the plan. We need four engineers before the summer. Please send your questions "
+            "before Friday. Thank you all for your attention.";
+        ASSERT_EQ(QProcess::execute(QStringLiteral("espeak-ng"),
+                                    {QStringLiteral("-w"), raw, QString::fromLatin1(words)}),
+                  0);
+        ASSERT_EQ(
+            QProcess::execute(QStringLiteral("sox"),
+                              {raw, speech(), QStringLiteral("repeat"), QStringLiteral("12"),
+                               QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("120")}),
+            0);
+    }
+    static void TearDownTestSuite() {
+        delete files;
+        files = nullptr;
+    }
+    static QString speech() { return files->filePath(QStringLiteral("speech-120.wav")); }
+    static QTemporaryDir* files;
+};
+
+QTemporaryDir* LivePaneImport::files = nullptr;
+
+} // namespace
+
+TEST(LivePaneRules, HoldsTheRefreshIntervalAtEveryRead) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double stored;
+        double held;
+    } cases[] = {
+        {"zero would spin", 0, 3}, {"negative", -10, 3},         {"below the floor", 2.5, 3},
+        {"usual", 10, 10},         {"odd but fine", 7.25, 7.25}, {"above the ceiling", 600, 60},
+        {"not a number", nan, 10}, {"infinite", inf, 10},        {"minus infinity", -inf, 10},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(livepane::heldInterval(c.stored), c.held) << c.name;
+}
+
+TEST(LivePaneRules, ShowsTheBriefingsTranslationOnlyForAFinishedBriefing) {
+    const QString text = QStringLiteral("Summary");
+    EXPECT_TRUE(livepane::briefingSplitVisible(true, false, text));
+    EXPECT_FALSE(livepane::briefingSplitVisible(false, false, text)) << "translation off";
+    EXPECT_FALSE(livepane::briefingSplitVisible(true, true, text)) << "still drafting";
+    EXPECT_FALSE(livepane::briefingSplitVisible(true, false, QString())) << "ended with nothing";
+}
+
+// The whole road: a two-minute file imported with translation on. Refresh
+// passes come one interval apart and only while the import runs; after the
+// stop the pending session holds the transcript's translation; Ctrl+F moves
+// between the two search fields.
+TEST_F(LivePaneImport, RefreshesOnlyWhileRunningAndStoresTheTranslationInThePendingSession) {
+    AppCore& c = start(false);
+    ASSERT_TRUE(c.translation().isActive());
+    c.translation().setLastTarget(lang("fr"));
+    LivePane& p = showPane();
+    EXPECT_EQ(c.liveTx()->transcript().target(), lang("fr")) << "primed on appearance";
+    EXPECT_EQ(c.liveTx()->insight().target(), lang("fr"));
+
+    // A recognizer that needs half a second per second it hears, so the import
+    // takes about a minute on the session clock.
+    const auto hearing = soundHearing();
+    std::atomic<double> largestStep = 0;
+    transcriber->setHearing([this, hearing, &largestStep](const std::vector<float>& samples) {
+        const double step = double(samples.size()) / 16000 * 0.5;
+        if (step > largestStep)
+            largestStep = step;
+        clock->advance(std::chrono::nanoseconds(int64_t(step * 1e9)));
+        return hearing(samples);
+    });
+    std::optional<double> startedAt, stoppedAt;
+    QObject::connect(&c.capture(), &CaptureViewModel::stateChanged, [&] {
+        if (c.capture().state() == CaptureState::running && !startedAt)
+            startedAt = clock->seconds();
+        if (c.capture().state() == CaptureState::idle)
+            stoppedAt = clock->seconds();
+    });
+
+    auto importing = c.capture().importAudioFile(speech());
+    ASSERT_TRUE(processEventsUntil([&] { return importing.isReady(); }, 120000));
+    ASSERT_TRUE(processEventsUntil([&] { return !c.capture().isWrappingUp(); }));
+    ASSERT_TRUE(startedAt && stoppedAt);
+    const double ran = *stoppedAt - *startedAt;
+    EXPECT_GT(ran, 40) << "the import took its time on the session clock";
+    EXPECT_FALSE(c.capture().transcript().isEmpty());
+
+    ASSERT_GE(passes.size(), 4u) << "over " << ran << " s";
+    // The session clock moves in the recognizer's steps, so a shot falls due
+    // up to one step late; passes are never closer than one interval, and a
+    // pass skipped while the previous one still translated leaves a gap of
+    // two.
+    const double late = largestStep + 0.01;
+    EXPECT_GE(passes.front() - *startedAt, interval - 1e-6) << "a full interval after the start";
+    for (size_t i = 0; i < passes.size(); ++i) {
+        EXPECT_TRUE(passedWhileRunning[i]) << i;
+        EXPECT_LE(passes[i], *stoppedAt) << i;
+        if (i == 0)
+            continue;
+        const double gap = passes[i] - passes[i - 1];
+        EXPECT_GE(gap, interval - 1e-6) << i;
+        const double shots = std::floor(gap / interval);
+        EXPECT_LE(gap, shots * (interval + late)) << i << ": " << gap;
+    }
+
+    // Stopped: no further pass, whatever time goes by.
+    const size_t before = passes.size();
+    EXPECT_FALSE(p.isRefreshLoopArmed());
+    moveClock(4 * interval);
+    EXPECT_EQ(passes.size(), before);
+
+    // The pending session in the store holds the translation of the whole
+    // transcript, as the fake system translation made it.
+    LiveTranslationState* live = c.liveTx();
+    ASSERT_TRUE(processEventsUntil([&] { return live->transcript().isFullyTranslated(); }, 20000));
+    ASSERT_TRUE(live->pendingSessionID());
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            const auto stored = c.library().session(*live->pendingSessionID());
+            return stored && stored->translatedTranscript == live->transcript().translatedText();
+        },
+        20000));
+    const Session pending = *c.library().session(*live->pendingSessionID());
+    EXPECT_TRUE(pending.isPending);
+    ASSERT_TRUE(pending.translatedTranscript);
+    EXPECT_EQ(pending.translatedTranscript->simplified(),
+              pending.transcript.toUpper().simplified());
+    EXPECT_EQ(pending.translationTarget, QStringLiteral("fr"));
+
+    // Ctrl+F: the transcript field, then the briefing field, then back.
+    p.sections()->transcriptColumn()->textView()->setFocus();
+    for (int press = 1; press <= 3; ++press) {
+        QTest::keyClick(&p, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(p.sections()->transcriptSearchBar()->isFocused(), press != 2) << press;
+        EXPECT_EQ(p.sections()->briefingSearchBar()->isFocused(), press == 2) << press;
+    }
+}
+
+// A pause longer than the interval makes no pass; the first pass after
+// resuming comes a full interval later. Stopping from the pause without a
+// language model translates the whole transcript once more.
+TEST_F(LivePaneTest, APauseSkipsPassesAndAStopWithoutAModelTranslatesTheWholeAgain) {
+    AppCore& c = start(false);
+    LivePane& p = showPane();
+    LiveTranslationState* live = c.liveTx();
+    run(c.capture().start());
+    ASSERT_EQ(c.capture().state(), CaptureState::running);
+    EXPECT_TRUE(p.isRefreshLoopArmed());
+    // The started hook readies the live state for the new recording first.
+    ASSERT_TRUE(processEventsUntil([&] { return c.sink().isRecording(); }));
+    const QString text = QStringLiteral("We reviewed the budget today.\n\nThen we planned.");
+    live->transcript().setLiveSource(text, text.size(),
+                                     TranscriptParagraphs::paragraphEnds(text, true));
+    ASSERT_TRUE(processEventsUntil([&] { return live->transcript().isFullyTranslated(); }));
+    const double startedAt = clock->seconds();
+
+    moveClock(interval * 2 + 0.5);
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_NEAR(passes[0] - startedAt, interval, 0.3);
+    EXPECT_NEAR(passes[1] - passes[0], interval, 0.3);
+
+    run(c.capture().pause());
+    ASSERT_EQ(c.capture().state(), CaptureState::paused);
+    EXPECT_FALSE(p.isRefreshLoopArmed());
+    moveClock(interval * 6);
+    EXPECT_EQ(passes.size(), 2u) << "no pass while paused";
+
+    run(c.capture().resume());
+    const double resumedAt = clock->seconds();
+    moveClock(interval - 0.5);
+    EXPECT_EQ(passes.size(), 2u) << "not before a full interval";
+    moveClock(1);
+    ASSERT_EQ(passes.size(), 3u);
+    EXPECT_NEAR(passes[2] - resumedAt, interval, 0.3);
+
+    // An interval changed in the settings applies from the next pause.
+    c.translation().setRetranslateInterval(8);
+    moveClock(interval + 0.5);
+    ASSERT_EQ(passes.size(), 4u);
+    moveClock(6);
+    EXPECT_EQ(passes.size(), 4u);
+    moveClock(1.5);
+    ASSERT_EQ(passes.size(), 5u);
+    EXPECT_NEAR(passes[4] - passes[3], 8, 0.3);
+
+    // Stop from the pause: the whole text is translated again, once.
+    run(c.capture().pause());
+    ASSERT_TRUE(processEventsUntil([&] { return !live->transcript().isTranslating(); }));
+    pump(20);
+    const size_t calls = system->backend->calls().size();
+    run(c.capture().stop());
+    ASSERT_TRUE(processEventsUntil([&] { return !c.capture().isWrappingUp(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return system->backend->calls().size() > calls; }));
+    ASSERT_TRUE(processEventsUntil([&] { return live->transcript().isFullyTranslated(); }));
+    pump(50);
+    ASSERT_EQ(system->backend->calls().size(), calls + 1);
+    EXPECT_EQ(system->backend->calls().back().text, text);
+    EXPECT_EQ(live->transcript().translatedText().simplified(), text.toUpper().simplified());
+    EXPECT_FALSE(p.isRefreshLoopArmed());
+}
+
+TEST_F(LivePaneTest, WithALanguageModelTheStopLeavesTheTranslationToTheRefine) {
+    AppCore& c = start(true);
+    ASSERT_TRUE(c.engineCoordinator().engine());
+    showPane();
+    LiveTranslationState* live = c.liveTx();
+    run(c.capture().start());
+    ASSERT_TRUE(processEventsUntil([&] { return c.sink().isRecording(); }));
+    const QString text = QStringLiteral("We reviewed the budget today.");
+    live->transcript().setLiveSource(text, text.size(),
+                                     TranscriptParagraphs::paragraphEnds(text, true));
+    ASSERT_TRUE(processEventsUntil([&] { return live->transcript().isFullyTranslated(); }));
+    const size_t calls = system->backend->calls().size();
+    run(c.capture().stop());
+    ASSERT_TRUE(processEventsUntil([&] { return !c.capture().isWrappingUp(); }));
+    pump(50);
+    EXPECT_EQ(system->backend->calls().size(), calls);
+
+}
+
+// With translation off the transcript model is still fed, but nothing is
+// refreshed and nothing reaches the session; a computer that cannot translate
+// behaves the same whatever the switch says.
+TEST_F(LivePaneTest, WithTranslationOffTheModelIsFedButNothingIsRefreshed) {
+    for (const bool supported : {true, false}) {
+        SCOPED_TRACE(supported ? "switched off" : "cannot translate");
+        if (supported) {
+            defaults->set(TranslationSettings::enabledKey, false);
+        } else {
+            defaults->set(TranslationSettings::enabledKey, true);
+            system.reset();
+        }
+        AppCore& c = start(false);
+        ASSERT_FALSE(c.translation().isActive());
+        LivePane& p = showPane();
+        restore(QStringLiteral("Alpha one. Beta two."), {0}, QStringLiteral("de"));
+        LiveTranslationState* live = c.liveTx();
+        EXPECT_EQ(live->transcript().sourceText(), QStringLiteral("Alpha one. Beta two."));
+        EXPECT_TRUE(live->sourceWasGrouped());
+
+        EXPECT_FALSE(p.sections()->isTranslationActive());
+        EXPECT_TRUE(p.sections()->transcriptColumn()->isVisible());
+        EXPECT_FALSE(p.transcriptPanes()->isVisible());
+        EXPECT_TRUE(p.sections()->spokenTag()->isVisible()) << "the language shows in the heading";
+        EXPECT_EQ(p.sections()->spokenTag()->code(), QStringLiteral("de"));
+
+        run(c.capture().start());
+        ASSERT_TRUE(processEventsUntil([&] { return c.sink().isRecording(); }));
+        live->transcript().setLiveSource(QStringLiteral("Gamma."), 6, {});
+        moveClock(interval * 3);
+        EXPECT_TRUE(passes.empty());
+        EXPECT_TRUE(live->transcript().translatedText().isEmpty());
+        run(c.capture().stop());
+        ASSERT_TRUE(processEventsUntil([&] { return !c.capture().isWrappingUp(); }));
+        pane.reset();
+        core.reset();
+        passes.clear();
+    }
+}
+
+// The spoken language sets the transcript's source only when it differs;
+// a code no language matches means automatic detection. The briefing follows
+// the transcript's languages, and a second showing keeps them.
+TEST_F(LivePaneTest, LanguagesFollowTheSpeechAndArePrimedOncePerRecording) {
+    AppCore& c = start(false);
+    c.translation().setLastTarget(lang("de"));
+    LivePane& p = showPane();
+    LiveTranslationState* live = c.liveTx();
+    translation::TranslationModel& transcript = live->transcript();
+    EXPECT_EQ(transcript.target(), lang("de"));
+    EXPECT_TRUE(live->didPrimeLanguages());
+
+    restore(QStringLiteral("Hello there."), {0}, QStringLiteral("en"));
+    EXPECT_EQ(transcript.source(), TranslationLanguage::matching(QStringLiteral("en")));
+    EXPECT_EQ(live->insight().source(), transcript.source());
+
+    // The same language again, in another spelling: nothing is reset.
+    transcript.adoptTranslation(QStringLiteral("HALLO."), false, true);
+    restore(QStringLiteral("Hello there."), {0}, QStringLiteral("EN"));
+    EXPECT_EQ(transcript.translatedText(), QStringLiteral("HALLO."));
+
+    // A code no language matches: automatic detection.
+    restore(QStringLiteral("Hello there."), {0}, QStringLiteral("qx"));
+    EXPECT_EQ(transcript.source(), TranslationLanguage::automatic());
+    EXPECT_EQ(live->insight().source(), TranslationLanguage::automatic());
+
+    // A target picked in the panes: the briefing model takes it at once.
+    transcript.setTarget(lang("es"));
+    EXPECT_EQ(live->insight().target(), lang("es"));
+
+    // Shown again in the same recording: the last chosen target is not put back.
+    c.translation().setLastTarget(lang("fr"));
+    p.hide();
+    p.show();
+    pump(10);
+    EXPECT_EQ(transcript.target(), lang("es"));
+}
+
+// The briefing's translation shows only once a draft has ended with text, and
+// goes away while a new draft runs.
+TEST_F(LivePaneTest, TheBriefingSplitAppearsOnlyAfterADraftEndsWithText) {
+    QString reply = QStringLiteral("The budget grew by twelve percent.");
+    engine->setResponder([&reply](const FakeInferenceEngine::Request&) {
+        FakeInferenceEngine::Reply r;
+        r.pieces.push_back({reply, 1});
+        return r;
+    });
+    AppCore& c = start(true);
+    LivePane& p = showPane();
+    restore(QStringLiteral("We reviewed the budget. Revenue grew by twelve percent."));
+    InsightViewModel& insight = c.insightLive();
+    ASSERT_TRUE(insight.isAvailable());
+    EXPECT_TRUE(p.sections()->isBriefingAvailable());
+    EXPECT_FALSE(p.briefingSplitVisible());
+
+    auto draft = [&] {
+        p.briefingPanel()->setTypeSelection(RecordingType(RecordingType::meeting));
+        p.briefingPanel()->generateButton()->click();
+        ASSERT_TRUE(processEventsUntil([&] { return insight.isGenerating(); }));
+        p.refreshNow();
+        EXPECT_FALSE(p.briefingSplitVisible()) << "while drafting";
+        EXPECT_FALSE(p.briefingPanes()->isVisible());
+        while (insight.isGenerating()) {
+            engine->advance();
+            processEventsUntil([&] { return !insight.isGenerating(); }, 200);
+        }
+        p.refreshNow();
+    };
+
+    draft();
+    ASSERT_FALSE(insight.output().isEmpty());
+    EXPECT_TRUE(p.briefingSplitVisible());
+    EXPECT_TRUE(p.sections()->isBriefingSplitVisible());
+    EXPECT_TRUE(p.briefingPanes()->isVisible());
+    EXPECT_TRUE(p.sections()->briefingDivider()->isVisible());
+    EXPECT_EQ(c.liveTx()->insight().sourceText(), insight.output())
+        << "the finished briefing is handed to its translation model once";
+
+    // A new draft hides the split while it runs (checked inside draft()), and
+    // its end with text brings it back with the new briefing.
+    reply = QStringLiteral("Four engineers are needed before the summer.");
+    draft();
+    EXPECT_TRUE(insight.output().contains(reply));
+    EXPECT_TRUE(p.briefingSplitVisible());
+    EXPECT_EQ(c.liveTx()->insight().sourceText(), insight.output());
+}
+
+TEST_F(LivePaneTest, TheSpokenLanguageTagLeavesTheHeadingWhileTranslationIsActive) {
+    AppCore& c = start(false);
+    LivePane& p = showPane();
+    restore(QStringLiteral("Bonjour."), {0}, QStringLiteral("fr"));
+    EXPECT_TRUE(p.sections()->isTranslationActive());
+    EXPECT_FALSE(p.sections()->spokenTag()->isVisible());
+    EXPECT_TRUE(p.transcriptPanes()->isVisible());
+    EXPECT_EQ(p.transcriptPanes()->fields().spokenLanguage, QStringLiteral("fr"));
+
+    c.translation().setEnabled(false);
+    p.refreshNow();
+    EXPECT_TRUE(p.sections()->spokenTag()->isVisible());
+    EXPECT_TRUE(p.sections()->transcriptColumn()->isVisible());
+    c.translation().setEnabled(true);
+    p.refreshNow();
+    EXPECT_FALSE(p.sections()->spokenTag()->isVisible());
+}
+
+// Each search runs over the texts its section shows: with two panes, an active
+// match in the translation highlights only there.
+TEST_F(LivePaneTest, AnActiveMatchInTheTranslationHighlightsOnlyThere) {
+    AppCore& c = start(false);
+    LivePane& p = showPane();
+    restore(QStringLiteral("plan one.\n\nplan two."), {0, 5});
+    LiveTranslationState* live = c.liveTx();
+    ASSERT_TRUE(processEventsUntil([&] { return live->transcript().isFullyTranslated(); }));
+    p.sections()->transcriptSearch()->setQuery(QStringLiteral("plan"));
+    p.refreshNow();
+    const QStringList texts =
+        p.searchTexts(TranscriptParagraphs::formattedTranscript(c.capture().transcript(), true));
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("PLAN TWO")));
+
+    // Steps 0 and 1 are the original's two matches, 2 the translation's first.
+    p.sections()->transcriptSearch()->setStep(2);
+    p.refreshNow();
+    const TranslatedPanes::Fields& f = p.transcriptPanes()->fields();
+    EXPECT_EQ(f.originalHighlights.ranges.size(), 2u);
+    EXPECT_FALSE(f.originalHighlights.activeIndex);
+    EXPECT_EQ(f.translationHighlights.ranges.size(), 2u);
+    EXPECT_EQ(f.translationHighlights.activeIndex, 0);
+    EXPECT_TRUE(f.isSearching);
+    EXPECT_EQ(p.sections()->transcriptSearchBar()->counter()->text(), QStringLiteral("3 of 4"));
+}
+
+TEST_F(LivePaneTest, TheErrorShowsUnderTheTranscriptUntilTheCaptureClearsIt) {
+    AppCore& c = start(false);
+    LivePane& p = showPane();
+    CaptureViewModelTestAccess{c.capture()}.setLastError(QStringLiteral("The input went away."));
+    p.refreshNow();
+    EXPECT_TRUE(p.sections()->errorLabel()->isVisible());
+    EXPECT_EQ(p.sections()->errorLabel()->text(), QStringLiteral("The input went away."));
+    CaptureViewModelTestAccess{c.capture()}.setLastError(std::nullopt);
+    p.refreshNow();
+    EXPECT_FALSE(p.sections()->errorLabel()->isVisible());
+}
+
+// Redraws that change nothing the transcript is made of do not format it again.
+TEST_F(LivePaneTest, TheTranscriptIsFormattedOncePerChange) {
+    AppCore& c = start(false);
+    LivePane& p = showPane();
+    restore(QStringLiteral("One. Two. Three."));
+    const int once = p.formatComputations();
+    p.refreshNow();
+    c.translation().setEnabled(false);
+    p.refreshNow();
+    p.sections()->transcriptSearch()->setQuery(QStringLiteral("two"));
+    p.refreshNow();
+    EXPECT_EQ(p.formatComputations(), once);
+    restore(QStringLiteral("One. Two. Three. Four."));
+    EXPECT_EQ(p.formatComputations(), once + 1);
+}
+
+// The terms sheet ends only through its own buttons.
+TEST_F(LivePaneTest, TheTermsSheetIgnoresEscapeAndEndsThroughItsOwnAction) {
+    defaults->set(QString::fromLatin1(ConsentViewModel::defaultsKey), false);
+    AppCore& c = start(false);
+    LivePane& p = showPane();
+    QSignalSpy changed(&p, &LivePane::showConsentChanged);
+    p.setShowConsent(true);
+    ConsentView* sheet = p.consentSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_NE(sheet->windowModality(), Qt::NonModal);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->close();
+    pump(10);
+    EXPECT_TRUE(p.showConsent());
+    EXPECT_TRUE(sheet->isVisible());
+
+    sheet->agreeButton()->click();
+    pump(10);
+    EXPECT_FALSE(p.showConsent());
+    EXPECT_FALSE(p.consentSheet());
+    EXPECT_TRUE(c.consent().didAcknowledge());
+    ASSERT_GE(changed.count(), 2);
+    EXPECT_FALSE(changed.last()[0].toBool());
+}
