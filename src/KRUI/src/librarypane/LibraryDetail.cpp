@@ -1,14 +1,30 @@
 #include "librarypane/LibraryDetail.h"
 
 #include "KRCore/UserDefaults.h"
+#include "KRTranslation/TranslationModel.h"
+#include "KRTranslation/TranslationSettings.h"
+#include "KRUI/EngineCoordinator.h"
+#include "KRUI/InsightViewModel.h"
 #include "KRUI/Messages.h"
 #include "export/TranscriptExportMenu.h"
 #include "kit/Icons.h"
+#include "library/LibraryBriefingState.h"
 #include "library/LibraryViewModel.h"
 #include "librarypane/LibraryUpkeep.h"
 #include "player/AudioPlayerModel.h"
 #include "player/AudioPlayerView.h"
 #include "player/LibraryPlayer.h"
+#include "sections/SessionSectionsWidget.h"
+#include "text/BriefingAttributedText.h"
+#include "text/BriefingPanel.h"
+#include "text/ParagraphColumn.h"
+#include "text/SearchHighlights.h"
+#include "text/SectionSplit.h"
+#include "text/TranscriptParagraphs.h"
+#include "text/TranscriptSearchModel.h"
+#include "translation/LibraryTranslationState.h"
+#include "translation/LiveTranslationState.h"
+#include "translation/TranslatedPanes.h"
 
 #include <QAction>
 #include <QDir>
@@ -16,8 +32,31 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
 
 namespace kr::ui {
+
+namespace {
+
+QList<double> startsOf(const Session& session) {
+    QList<double> out;
+    out.reserve(qsizetype(session.paragraphStarts.size()));
+    // A NaN never equals itself and would defeat the memo of the time labels.
+    for (double s : session.paragraphStarts)
+        out.push_back(std::isnan(s) ? std::numeric_limits<double>::infinity() : s);
+    return out;
+}
+
+std::optional<QString> spokenLanguageOf(const Session& session) {
+    if (session.spokenLanguage)
+        return session.spokenLanguage;
+    if (session.translationSource && !session.translationSource->isEmpty())
+        return session.translationSource;
+    return std::nullopt;
+}
+
+} // namespace
 
 QString LibraryDetail::playerHelp(bool hasRecording, bool shown) {
     if (!hasRecording)
@@ -81,11 +120,24 @@ LibraryDetail::LibraryDetail(Models models, QWidget* parent)
             m_.library->deleteSelected();
     });
 
+    sections_ = new SessionSectionsWidget(m_.defaults, SectionSplit::libraryShareKey());
+    if (m_.libraryTx) {
+        transcriptPanes_ = new TranslatedPanes(&m_.libraryTx->transcript(), false);
+        briefingPanes_ = new TranslatedPanes(&m_.libraryTx->insight(), true);
+        sections_->setTranscriptTranslation(transcriptPanes_);
+        sections_->setBriefingTranslation(briefingPanes_);
+    }
+    makePanel();
+
     pageLayout_->setContentsMargins(0, 0, 0, 0);
     pageLayout_->setSpacing(0);
+    auto* sectionsHost = new QWidget;
+    auto* sectionsLayout = new QVBoxLayout(sectionsHost);
+    sectionsLayout->setContentsMargins(10, 10, 10, 10);
+    sectionsLayout->addWidget(sections_);
     auto* playerLayout = new QVBoxLayout(playerHost_);
     playerLayout->setContentsMargins(8, 0, 8, 8);
-    pageLayout_->addStretch(1);
+    pageLayout_->addWidget(sectionsHost, 1);
     pageLayout_->addWidget(playerHost_);
     playerHost_->hide();
 
@@ -104,13 +156,177 @@ LibraryDetail::LibraryDetail(Models models, QWidget* parent)
     upkeep.translation = m_.translation;
     upkeep.coordinator = m_.coordinator;
     upkeep.capture = m_.capture;
+    upkeep.search = sections_->transcriptSearch();
+    upkeep.briefingSearch = sections_->briefingSearch();
+    upkeep.clearBriefingType = [this] {
+        briefingType_.reset();
+        if (panel_)
+            panel_->setTypeSelection(std::nullopt);
+    };
     upkeep_ = new LibraryUpkeep(std::move(upkeep), this);
 
+    // Every change lays the session out again on the next turn, all changes
+    // of one turn together.
+    refreshTimer_.setSingleShot(true);
+    refreshTimer_.setInterval(0);
+    connect(&refreshTimer_, &QTimer::timeout, this, &LibraryDetail::refresh);
     if (m_.library) {
         connect(m_.library, &LibraryViewModel::selectedChanged, this, &LibraryDetail::refresh);
         connect(m_.library, &LibraryViewModel::selectedIDsChanged, this, &LibraryDetail::refresh);
     }
+    if (m_.briefings)
+        connect(m_.briefings, &LibraryBriefingState::shownChanged, this, [this] {
+            makePanel();
+            scheduleRefresh();
+        });
+    if (m_.libraryTx)
+        for (auto* model : {&m_.libraryTx->transcript(), &m_.libraryTx->insight()})
+            for (auto signal : {&translation::TranslationModel::sourceTextChanged,
+                                &translation::TranslationModel::translatedTextChanged,
+                                &translation::TranslationModel::isParagraphAlignedChanged,
+                                &translation::TranslationModel::isRefiningChanged})
+                connect(model, signal, this, &LibraryDetail::scheduleRefresh);
+    if (m_.translation)
+        connect(m_.translation, &translation::TranslationSettings::isEnabledChanged, this,
+                &LibraryDetail::scheduleRefresh);
+    if (m_.coordinator) {
+        connect(m_.coordinator, &EngineCoordinator::busyChanged, this,
+                &LibraryDetail::scheduleRefresh);
+        connect(m_.coordinator, &EngineCoordinator::refinesInFlightChanged, this,
+                &LibraryDetail::scheduleRefresh);
+    }
+    connect(upkeep_, &LibraryUpkeep::refineStateChanged, this, &LibraryDetail::scheduleRefresh);
+    connect(sections_, &SessionSectionsWidget::searchChanged, this,
+            &LibraryDetail::scheduleRefresh);
     refresh();
+}
+
+void LibraryDetail::makePanel() {
+    InsightViewModel* shown = m_.briefings ? m_.briefings->shown() : nullptr;
+    auto* panel = new BriefingPanel(shown);
+    panel->setTypeSelection(briefingType_);
+    connect(panel, &BriefingPanel::typeSelectionChanged, this,
+            [this](std::optional<RecordingType> type) { briefingType_ = type; });
+    if (shown)
+        for (auto signal :
+             {&InsightViewModel::outputChanged, &InsightViewModel::isGeneratingChanged})
+            connect(shown, signal, panel, [this] { scheduleRefresh(); });
+    // The widget deletes the panel it replaces.
+    panel_ = panel;
+    sections_->setBriefingPanel(panel);
+}
+
+void LibraryDetail::scheduleRefresh() {
+    if (!refreshTimer_.isActive())
+        refreshTimer_.start();
+}
+
+void LibraryDetail::refreshNow() {
+    refresh();
+}
+
+bool LibraryDetail::translationActive() const {
+    return m_.translation && m_.translation->isSupported() && m_.translation->isEnabled();
+}
+
+bool LibraryDetail::briefingSplitVisible() const {
+    if (!translationActive() || !m_.briefings)
+        return false;
+    const InsightViewModel* shown = m_.briefings->shown();
+    return !shown->isGenerating() && !shown->output().isEmpty();
+}
+
+QStringList LibraryDetail::searchTexts(const QString& formatted, bool wasGrouped) {
+    if (!translationActive() || !m_.libraryTx)
+        return {formatted};
+    const translation::TranslationModel& transcript = m_.libraryTx->transcript();
+    const ColumnSource source{transcript.sourceText(), transcript.translatedText(),
+                              transcript.isParagraphAligned(), wasGrouped};
+    const TranslationColumns& columns =
+        searchColumns_.output(source, [](const ColumnSource& s) { return s.columns(); });
+    return {columns.original, columns.translation};
+}
+
+QStringList LibraryDetail::briefingSearchTexts() const {
+    if (briefingSplitVisible() && m_.libraryTx) {
+        const translation::TranslationModel& briefing = m_.libraryTx->insight();
+        return {BriefingAttributedText::searchText(briefing.sourceText()),
+                BriefingAttributedText::searchText(briefing.translatedText())};
+    }
+    return {BriefingAttributedText::searchText(m_.briefings ? m_.briefings->shown()->output()
+                                                            : QString())};
+}
+
+void LibraryDetail::refreshSections(const Session& session) {
+    const bool active = translationActive();
+    const bool grouped = !session.paragraphStarts.empty();
+    const QList<double> starts = startsOf(session);
+    const std::optional<QString> spoken = spokenLanguageOf(session);
+
+    const QString& formatted = formatted_.output(
+        TranscriptSource{session.transcript, grouped}, [this](const TranscriptSource& s) {
+            ++formatComputations_;
+            return TranscriptParagraphs::formattedTranscript(s.text, s.wasGrouped);
+        });
+    TranscriptSearchModel* search = sections_->transcriptSearch();
+    TranscriptSearchModel* briefingSearch = sections_->briefingSearch();
+    const TranscriptSearchResults results = search->isEmpty()
+                                                ? TranscriptSearchResults::none()
+                                                : search->results(searchTexts(formatted, grouped));
+    const TranscriptSearchResults briefingResults =
+        briefingSearch->isEmpty() ? TranscriptSearchResults::none()
+                                  : briefingSearch->results(briefingSearchTexts());
+
+    sections_->setTranslationActive(active);
+    sections_->setSpokenLanguage(spoken);
+    sections_->setError(std::nullopt);
+    sections_->setTranscriptResults(results);
+    sections_->setBriefingResults(briefingResults);
+
+    if (active && transcriptPanes_) {
+        TranslatedPanes::Fields f;
+        f.showLanguagePickers = true;
+        f.originalHighlights = SearchHighlights::of(results, 0);
+        f.translationHighlights = SearchHighlights::of(results, 1);
+        f.isSearching = !search->isEmpty();
+        f.paragraphStarts = starts;
+        f.refine = upkeep_->refineControls();
+        f.spokenLanguage = spoken;
+        f.followsRevisions = false;
+        transcriptPanes_->apply(std::move(f));
+    } else {
+        ParagraphColumn::Fields f;
+        f.text = formatted;
+        f.markers =
+            transcriptMarkers_.output(MarkerSource{starts, formatted}, [](const MarkerSource& s) {
+                return ParagraphMarkers::timed(s.starts, s.text);
+            });
+        f.highlights = SearchHighlights::of(results, 0);
+        f.isSearching = !search->isEmpty();
+        f.followsRevisions = false;
+        sections_->transcriptColumn()->apply(f);
+    }
+
+    const bool split = briefingSplitVisible();
+    sections_->setBriefingAvailable(m_.briefings && m_.briefings->shown()->isAvailable());
+    if (panel_) {
+        panel_->setTranscript(session.transcript);
+        panel_->setShowsOutput(!split);
+        panel_->setBlocked(m_.coordinator &&
+                           (m_.coordinator->busy() || m_.coordinator->refinesInFlight() > 0));
+        panel_->setSpokenLanguage(spoken);
+        panel_->setHighlights(SearchHighlights::of(briefingResults, 0));
+        panel_->setSearching(!briefingSearch->isEmpty());
+    }
+    sections_->setBriefingSplitVisible(split);
+    if (split && briefingPanes_) {
+        TranslatedPanes::Fields f;
+        f.originalHighlights = SearchHighlights::of(briefingResults, 0);
+        f.translationHighlights = SearchHighlights::of(briefingResults, 1);
+        f.isSearching = !briefingSearch->isEmpty();
+        f.refine = upkeep_->briefingRefineControls();
+        briefingPanes_->apply(std::move(f));
+    }
 }
 
 LibraryDetail::~LibraryDetail() {
@@ -137,14 +353,17 @@ void LibraryDetail::refreshPlayer() {
 }
 
 void LibraryDetail::refresh() {
+    refreshTimer_.stop();
     const std::optional<Session> session =
         m_.library ? m_.library->selected() : std::optional<Session>();
     const bool shown = session.has_value();
     stack_->setCurrentWidget(shown ? page_ : placeholder_);
     toolbar_->setVisible(shown);
     upkeep_->setActive(shown);
-    if (session)
+    if (session) {
         refreshToolbar(*session);
+        refreshSections(*session);
+    }
     syncPlayer(session);
 }
 

@@ -1,10 +1,18 @@
 #pragma once
 
+#include "KRInference/RecordingType.h"
 #include "KRPersistence/Session.h"
 #include "export/TranscriptExport.h"
+#include "kit/MarkerSource.h"
+#include "kit/Memo.h"
+#include "kit/TranscriptSource.h"
+#include "text/BriefingPanel.h"
+#include "text/ParagraphMarkers.h"
+#include "translation/TranslationColumns.h"
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -26,6 +34,9 @@ namespace kr::ui {
 
 class AudioPlayerModel;
 class AudioPlayerView;
+class BriefingPanel;
+class SessionSectionsWidget;
+class TranslatedPanes;
 class CaptureViewModel;
 class EngineCoordinator;
 class ExportSettings;
@@ -92,12 +103,37 @@ public:
     QLabel* placeholder() const { return placeholder_; }
     bool showsSession() const;
     LibraryUpkeep* upkeep() const { return upkeep_; }
+    SessionSectionsWidget* sections() const { return sections_; }
+    // The briefing panel over the shown session's briefing model (a new one
+    // whenever that model changes).
+    BriefingPanel* briefingPanel() const { return panel_; }
+    TranslatedPanes* transcriptPanes() const { return transcriptPanes_; }
+    TranslatedPanes* briefingPanes() const { return briefingPanes_; }
+    // The recording type chosen in the briefing panel; none lets the model
+    // classify.
+    const std::optional<RecordingType>& briefingType() const { return briefingType_; }
+
+    // Translation is active: supported and switched on.
+    bool translationActive() const;
+    // The briefing section shows its translation: translation is active and
+    // the shown briefing has finished with text.
+    bool briefingSplitVisible() const;
+    // What each search runs over: exactly the texts its section shows.
+    QStringList searchTexts(const QString& formatted, bool wasGrouped);
+    QStringList briefingSearchTexts() const;
+    // Lays the shown session out now instead of on the next turn.
+    void refreshNow();
+    // How often the transcript was formatted (unchanged inputs reuse it).
+    int formatComputations() const { return formatComputations_; }
 
 signals:
     // The player switch changed the stored setting.
     void showsPlayerChanged(bool shows);
 
 private:
+    void scheduleRefresh();
+    void makePanel();
+    void refreshSections(const Session& session);
     void refresh();
     void refreshToolbar(const Session& session);
     void syncPlayer(const std::optional<Session>& session);
@@ -115,6 +151,16 @@ private:
     AudioPlayerModel* player_ = nullptr;
     AudioPlayerView* playerView_ = nullptr;
     LibraryUpkeep* upkeep_ = nullptr;
+    SessionSectionsWidget* sections_ = nullptr;
+    QPointer<BriefingPanel> panel_;
+    TranslatedPanes* transcriptPanes_ = nullptr;
+    TranslatedPanes* briefingPanes_ = nullptr;
+    std::optional<RecordingType> briefingType_;
+    QTimer refreshTimer_;
+    Memo<TranscriptSource, QString> formatted_;
+    Memo<MarkerSource, std::optional<ParagraphMarkers>> transcriptMarkers_;
+    Memo<ColumnSource, TranslationColumns> searchColumns_;
+    int formatComputations_ = 0;
     std::optional<TranscriptExport::Document> exported_;
     bool exportedTranslation_ = false;
 };

@@ -403,3 +403,28 @@ TEST_F(LibraryPaneTest, ThePlayerSwitchFollowsTheRecordingAndTheSetting) {
     detail->refreshPlayer();
     EXPECT_NE(detail->playerView(), nullptr);
 }
+
+TEST_F(LibraryPaneTest, Renders) {
+    const QString folder = qEnvironmentVariable("KR_LIBRARY_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set KR_LIBRARY_SHOTS to a folder to look at the pane";
+    Session stored = *library->session(a);
+    stored.briefings[QStringLiteral("auto")] =
+        QStringLiteral("## Summary\n\nThe roadmap was discussed.\n\n## Action Items\n\n- Ship it");
+    stored.paragraphStarts = {0, 12};
+    stored.transcript = QStringLiteral("We talked about the roadmap. Then we went home.\n\n"
+                                       "The next day we came back and shipped it.");
+    library->store().save(stored);
+    library->settle(stored);
+    makePane();
+    click(a);
+    pane->detail()->refreshNow();
+    settle();
+    pane->grab().save(folder + "/library-detail.png");
+    doubleClick(c);
+    pane->grab().save(folder + "/library-renaming.png");
+    pane->cancelRename();
+    library->deleteSessions({a, b, c});
+    settle();
+    pane->grab().save(folder + "/library-empty.png");
+}
