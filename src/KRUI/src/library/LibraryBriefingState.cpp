@@ -55,6 +55,14 @@ void LibraryBriefingState::setLibrary(LibraryViewModel* library) {
     prune();
 }
 
+EngineCoordinator* LibraryBriefingState::coordinator() const {
+    return coordinator_;
+}
+
+LibraryViewModel* LibraryBriefingState::library() const {
+    return library_;
+}
+
 void LibraryBriefingState::setCoordinator(EngineCoordinator* coordinator) {
     coordinator_ = coordinator;
     shown_->setCoordinator(coordinator);

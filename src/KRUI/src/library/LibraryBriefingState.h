@@ -55,11 +55,11 @@ public:
     // Where finished drafts, detected types and titles go; nothing is written
     // while none is set.
     void setLibrary(LibraryViewModel* library);
-    LibraryViewModel* library() const { return library_; }
+    LibraryViewModel* library() const;
     void setSectionsProvider(SectionsProvider provider) { sectionsProvider_ = std::move(provider); }
     // Given to the shown model, the parked ones and every model made later.
     void setCoordinator(EngineCoordinator* coordinator);
-    EngineCoordinator* coordinator() const { return coordinator_; }
+    EngineCoordinator* coordinator() const;
 
     // Makes the session's model the shown one: the same session refreshes its
     // model from the stored record (never disturbing a running draft); another

@@ -2,6 +2,7 @@
 
 #include "KRPersistence/Session.h"
 #include "librarypane/LibraryDetail.h"
+#include "librarypane/SessionTitle.h"
 
 #include <QList>
 #include <QPointer>

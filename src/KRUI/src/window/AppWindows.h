@@ -65,6 +65,7 @@ public:
 private:
     void refresh();
     QWidget* makeLivePane(QWidget* parent);
+    QWidget* makeLibraryPane(QWidget* parent);
     std::optional<QString> pickFile(const AudioImport::PickerRequest& request);
 
     AppCore& core_;
