@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -427,4 +428,139 @@ TEST_F(LibraryPaneTest, Renders) {
     library->deleteSessions({a, b, c});
     settle();
     pane->grab().save(folder + "/library-empty.png");
+}
+
+TEST_F(LibraryPaneTest, GenerateLeaveAndComeBackThenTheDraftNamesAndBriefsItsOwnSession) {
+    makePane();
+    click(b);
+    LibraryDetail* detail = pane->detail();
+    ASSERT_NE(detail->briefingPanel(), nullptr);
+    QTest::mouseClick(detail->briefingPanel()->generateButton(), Qt::LeftButton);
+    settle();
+    InsightViewModel* drafting = briefings.shown();
+    ASSERT_TRUE(drafting->isGenerating());
+
+    // To C and back: the same model, still drafting, in the panel again.
+    click(c);
+    EXPECT_NE(briefings.shown(), drafting);
+    click(b);
+    EXPECT_EQ(briefings.shown(), drafting);
+    EXPECT_TRUE(drafting->isGenerating());
+    detail->refreshNow();
+    EXPECT_TRUE(detail->briefingPanel()->stopButton()->isVisibleTo(detail));
+
+    // It finishes while C is shown.
+    click(c);
+    ASSERT_TRUE(driveUntil(*engine, [&] { return briefings.parked(b) == nullptr; }));
+    EXPECT_EQ(library->selection(), c);
+    const Session stored = *library->session(b);
+    EXPECT_EQ(stored.title, "Budget Review");
+    ASSERT_TRUE(stored.briefings.count("auto"));
+    EXPECT_TRUE(stored.briefings.at("auto").contains("The team agreed."));
+    const auto writes = store->writesOf(b);
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes.front().title, "Budget Review") << "the title is written first";
+    EXPECT_EQ(writes.front().briefings.count("auto"), 0u);
+    EXPECT_EQ(writes.back().briefings.count("auto"), 1u);
+    EXPECT_TRUE(store->writesOf(c).empty());
+    // The list shows the new title.
+    EXPECT_EQ(
+        pane->rowsModel()->data(pane->rowsModel()->index(pane->rowsModel()->rowOf(b))).toString(),
+        "Budget Review");
+}
+
+TEST_F(LibraryPaneTest, ATranslationIsWrittenOncePerFinishedPassIntoItsOwnSession) {
+    Session stored = *library->session(a);
+    stored.briefings[QStringLiteral("auto")] = QStringLiteral("## Summary\n\nRoadmap talk.");
+    library->store().save(stored);
+    library->settle(stored);
+    store->writes.clear();
+    defaults->set(translation::TranslationSettings::lastTargetKey, QStringLiteral("fr"));
+    // The fake system translation: the text in upper case, tagged with the target.
+    service.backend->setResponder(
+        [](const QString& text, const TranslationLanguage&, const TranslationLanguage& target) {
+            return text.toUpper() + QStringLiteral(" [") + target.identifier() + u']';
+        });
+    makePane(true);
+    const auto transcriptWrites = [&](const QUuid& id) {
+        int n = 0;
+        std::optional<QString> last;
+        for (const Session& s : store->writesOf(id)) {
+            if (s.translatedTranscript != last)
+                ++n;
+            last = s.translatedTranscript;
+        }
+        return n;
+    };
+    const auto briefingWrites = [&](const QUuid& id) {
+        int n = 0;
+        QString last;
+        for (const Session& s : store->writesOf(id)) {
+            const auto it = s.translatedBriefings.find(QStringLiteral("auto"));
+            const QString now = it != s.translatedBriefings.end() ? it->second : QString();
+            if (now != last)
+                ++n;
+            last = now;
+        }
+        return n;
+    };
+
+    click(a);
+    translation::TranslationModel& transcript = libraryTx->transcript();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return library->session(a)->translatedTranscript.has_value() &&
+               !library->session(a)->translatedBriefings.empty();
+    }));
+    settle();
+    EXPECT_EQ(library->session(a)->translatedTranscript,
+              "WE TALKED ABOUT THE ROADMAP. THEN WE WENT HOME. [fr]");
+    EXPECT_EQ(library->session(a)->translationTarget, "fr");
+    EXPECT_EQ(transcriptWrites(a), 1);
+    EXPECT_EQ(briefingWrites(a), 1);
+    const size_t before = store->writesOf(a).size();
+    EXPECT_EQ(before, 2u) << "one write per finished pass";
+
+    // A new target: the models empty out (nothing written), translate anew,
+    // and each finished pass is written once, with the new pair.
+    transcript.setTarget(TranslationLanguage(QStringLiteral("de")));
+    EXPECT_EQ(libraryTx->insight().target().identifier(), "de") << "the briefing follows";
+    ASSERT_TRUE(processEventsUntil([&] {
+        return library->session(a)->translationTarget == QStringLiteral("de") &&
+               store->writesOf(a).size() >= before + 2;
+    }));
+    settle();
+    EXPECT_EQ(store->writesOf(a).size(), before + 2);
+    const QString whole = QStringLiteral("WE TALKED ABOUT THE ROADMAP. THEN WE WENT HOME. [%1]");
+    const std::vector<Session> writes = store->writesOf(a);
+    for (size_t i = before; i < writes.size(); ++i) {
+        const Session& w = writes[i];
+        EXPECT_TRUE(w.translatedTranscript == whole.arg("fr") ||
+                    w.translatedTranscript == whole.arg("de"))
+            << "never a part of a translation, never an emptied one";
+    }
+    EXPECT_EQ(library->session(a)->translatedTranscript, whole.arg("de"));
+    EXPECT_EQ(library->session(a)->translatedBriefings.at("auto"),
+              "## SUMMARY\n\nROADMAP TALK. [de]");
+    EXPECT_EQ(transcriptWrites(a), 2);
+    EXPECT_EQ(briefingWrites(a), 2);
+
+    // A pass of A that ends after C is shown writes nothing into C, and C's
+    // own pass is written into C.
+    service.backend->setDelay([](int, const QString&) { return std::chrono::milliseconds(80); });
+    transcript.setTarget(TranslationLanguage(QStringLiteral("es")));
+    click(c);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return library->session(c)->translatedTranscript.has_value(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(library->session(c)->translatedTranscript, "SHORT STANDUP TODAY. [fr]");
+    EXPECT_NE(library->session(a)->translationTarget, QStringLiteral("es"));
+    for (const Session& w : store->writesOf(c))
+        EXPECT_EQ(w.translatedTranscript, "SHORT STANDUP TODAY. [fr]");
+
+    // Switched off: nothing more is written.
+    const size_t writesOff = store->writes.size();
+    settings->setEnabled(false);
+    transcript.setTarget(TranslationLanguage(QStringLiteral("it")));
+    QTest::qWait(200);
+    EXPECT_EQ(store->writes.size(), writesOff);
 }
