@@ -49,7 +49,9 @@ void GraphemeIndex::update(const QString& text) {
     bounds_.erase(keep + 1, bounds_.end());
     text_ = text;
     const std::vector<qsizetype> tail = text::graphemeBoundaries(text_.mid(restart));
-    bounds_.reserve(bounds_.size() + tail.size());
+    // No exact reserve here: a live transcript grows by a little on every
+    // update, and a capacity that only just fits would move every boundary of
+    // hours of text on each one; push_back grows the storage geometrically.
     for (size_t i = 1; i < tail.size(); ++i)
         bounds_.push_back(restart + tail[i]);
 }

@@ -1,6 +1,5 @@
 #include "live/LivePane.h"
 
-#include "KRCore/TextServices.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
@@ -60,10 +59,6 @@ LivePane::LivePane(Inputs inputs, QWidget* parent)
     sections_->setBriefingPanel(panel_);
     connect(panel_, &BriefingPanel::typeSelectionChanged, this,
             [this](std::optional<RecordingType> type) { briefingType_ = type; });
-    transcriptPanes_ = new TranslatedPanes(&in_.liveTx->transcript(), false);
-    sections_->setTranscriptTranslation(transcriptPanes_);
-    briefingPanes_ = new TranslatedPanes(&in_.liveTx->insight(), true);
-    sections_->setBriefingTranslation(briefingPanes_);
 
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);
@@ -114,13 +109,13 @@ void LivePane::connectReactions() {
     translation::TranslationModel* transcript = &live->transcript();
     translation::TranslationModel* briefing = &live->insight();
 
-    // The transcript and its committed part.
-    connect(capture, &CaptureViewModel::transcriptChanged, this, &LivePane::feedTranscript);
+    // The transcript and its committed part. The paragraph flag is an input
+    // of the feed too: starts that arrive after their text (a restored
+    // session) must still re-cut the paragraphs.
+    connect(capture, &CaptureViewModel::transcriptChanged, this, &LivePane::transcriptChanged);
     connect(capture, &CaptureViewModel::committedTranscriptChanged, this,
-            &LivePane::feedTranscript);
-    // The paragraph flag is an input of the feed too: starts that arrive
-    // after their text (a restored session) must still re-cut the paragraphs.
-    connect(capture, &CaptureViewModel::paragraphStartsChanged, this, &LivePane::feedTranscript);
+            &LivePane::transcriptChanged);
+    connect(capture, &CaptureViewModel::paragraphStartsChanged, this, &LivePane::transcriptChanged);
     // A briefing is handed on only once it is complete.
     connect(insight, &InsightViewModel::outputChanged, this, [insight, briefing] {
         if (!insight->isGenerating())
@@ -165,14 +160,27 @@ QList<double> LivePane::paragraphStarts() const {
     return out;
 }
 
+// One update of the capture changes the text, its committed part and the
+// starts one after another; each feed costs a pass over the whole transcript
+// (characters and paragraph ends), so they are fed once, after the update, on
+// the next turn. Whatever reads the transcript model in between (a stop, a
+// refresh pass, an explicit refresh) feeds first.
+void LivePane::transcriptChanged() {
+    if (feedPending_)
+        return;
+    feedPending_ = true;
+    QMetaObject::invokeMethod(this, &LivePane::feedTranscript, Qt::QueuedConnection);
+}
+
 void LivePane::feedTranscript() {
+    feedPending_ = false;
     LiveSource now{in_.capture->transcript(), in_.capture->committedTranscript(), wasGrouped()};
     if (fed_ && *fed_ == now)
         return;
     const bool grouped = now.grouped;
     in_.liveTx->setSourceWasGrouped(grouped);
-    in_.liveTx->transcript().setLiveSource(now.text, text::graphemeCount(now.committed),
-                                           TranscriptParagraphs::paragraphEnds(now.text, grouped));
+    in_.liveTx->transcript().setLiveSource(now.text, measure_.committedCharacters(now.committed),
+                                           measure_.paragraphEnds(now.text, grouped));
     fed_ = std::move(now);
 }
 
@@ -200,6 +208,8 @@ void LivePane::runningChanged() {
 }
 
 void LivePane::idleChanged() {
+    if (feedPending_)
+        feedTranscript();
     const bool notIdle = in_.capture->state() != CaptureState::idle;
     const bool stopped = notIdle_ && !notIdle;
     notIdle_ = notIdle;
@@ -218,6 +228,8 @@ void LivePane::armRefreshLoop() {
 void LivePane::refreshPass() {
     if (!onScreen_ || in_.capture->state() != CaptureState::running)
         return;
+    if (feedPending_)
+        feedTranscript();
     translation::TranslationModel& transcript = in_.liveTx->transcript();
     // A pass never starts over a running one or over nothing; a skipped pass
     // is not made up, the next comes one interval on.
@@ -340,6 +352,10 @@ void LivePane::find() {
     sections_->find();
 }
 
+ConsentView* LivePane::consentSheet() const {
+    return sheet_;
+}
+
 void LivePane::setShowConsent(bool show) {
     if (show == showConsent_)
         return;
@@ -364,12 +380,31 @@ void LivePane::setShowConsent(bool show) {
     emit showConsentChanged(show);
 }
 
+// The translation panes follow their models on their own, whether shown or
+// not; while translation is off they would lay out columns nobody sees on
+// every change of the transcript, so they exist only while it is on.
+void LivePane::placeTranslationPanes(bool active) {
+    if (active && !transcriptPanes_) {
+        transcriptPanes_ = new TranslatedPanes(&in_.liveTx->transcript(), false);
+        sections_->setTranscriptTranslation(transcriptPanes_);
+        briefingPanes_ = new TranslatedPanes(&in_.liveTx->insight(), true);
+        sections_->setBriefingTranslation(briefingPanes_);
+    } else if (!active && transcriptPanes_) {
+        transcriptPanes_ = nullptr;
+        briefingPanes_ = nullptr;
+        sections_->setTranscriptTranslation(nullptr);
+        sections_->setBriefingTranslation(nullptr);
+    }
+}
+
 void LivePane::scheduleRefresh() {
     if (onScreen_ && !refreshTimer_.isActive())
         refreshTimer_.start();
 }
 
 void LivePane::refreshNow() {
+    if (feedPending_)
+        feedTranscript();
     refreshTimer_.stop();
     refresh();
 }
@@ -381,11 +416,11 @@ void LivePane::refresh() {
     const bool grouped = wasGrouped();
     const QList<double> starts = paragraphStarts();
 
-    const QString& formatted = formatted_.output(
-        TranscriptSource{capture.transcript(), grouped}, [this](const TranscriptSource& s) {
-            ++formatComputations_;
-            return TranscriptParagraphs::formattedTranscript(s.text, s.wasGrouped);
-        });
+    const QString& formatted = formatted_.output(TranscriptSource{capture.transcript(), grouped},
+                                                 [this](const TranscriptSource& s) {
+                                                     ++formatComputations_;
+                                                     return format_.formatted(s.text, s.wasGrouped);
+                                                 });
     TranscriptSearchModel* search = sections_->transcriptSearch();
     TranscriptSearchModel* briefingSearch = sections_->briefingSearch();
     const TranscriptSearchResults results = search->isEmpty()
@@ -395,6 +430,7 @@ void LivePane::refresh() {
         briefingSearch->isEmpty() ? TranscriptSearchResults::none()
                                   : briefingSearch->results(briefingSearchTexts());
 
+    placeTranslationPanes(active);
     sections_->setTranslationActive(active);
     sections_->setSpokenLanguage(capture.detectedLanguage());
     sections_->setError(capture.lastError());

@@ -4,6 +4,8 @@
 #include "kit/MarkerSource.h"
 #include "kit/Memo.h"
 #include "kit/TranscriptSource.h"
+#include "live/LiveSourceMeasure.h"
+#include "live/LiveTranscriptFormat.h"
 #include "text/ParagraphMarkers.h"
 #include "translation/RefineControls.h"
 #include "translation/TranslationColumns.h"
@@ -85,13 +87,14 @@ public:
     // The terms sheet; closing it through its own buttons sets this back.
     bool showConsent() const { return showConsent_; }
     void setShowConsent(bool show);
-    ConsentView* consentSheet() const { return sheet_; }
+    ConsentView* consentSheet() const;
 
     // Works out what the page shows now rather than on the next turn.
     void refreshNow();
 
     SessionSectionsWidget* sections() const { return sections_; }
     BriefingPanel* briefingPanel() const { return panel_; }
+    // The side-by-side panes exist only while translation is active.
     TranslatedPanes* transcriptPanes() const { return transcriptPanes_; }
     TranslatedPanes* briefingPanes() const { return briefingPanes_; }
     std::optional<RecordingType> briefingType() const { return briefingType_; }
@@ -114,6 +117,7 @@ protected:
 
 private:
     void connectReactions();
+    void transcriptChanged();
     void feedTranscript();
     void followSpokenLanguage();
     void runningChanged();
@@ -122,6 +126,7 @@ private:
     void refreshPass();
     void appeared();
     void scheduleRefresh();
+    void placeTranslationPanes(bool active);
     void refresh();
     bool wasGrouped() const;
     QList<double> paragraphStarts() const;
@@ -145,6 +150,9 @@ private:
         friend bool operator==(const LiveSource&, const LiveSource&) = default;
     };
     std::optional<LiveSource> fed_;
+    LiveSourceMeasure measure_;
+    LiveTranscriptFormat format_;
+    bool feedPending_ = false;
     bool running_ = false;
     bool notIdle_ = false;
     bool onScreen_ = false;

@@ -14,8 +14,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,16 +28,41 @@ namespace kr::ui {
 namespace {
 
 // The group box of a section: a lightly tinted, rounded field under its
-// heading. Painted rather than styled, so it follows palette changes.
+// heading. Painted rather than styled, so it follows palette changes; the
+// painting is kept as an opaque picture of the box on the window's colour and
+// made again only when the size or the palette changes, because an
+// antialiased path the size of half the window costs more than the text that
+// is drawn over it on every update of a live transcript.
 class SectionBox : public QFrame {
 public:
     explicit SectionBox(QWidget* parent = nullptr) : QFrame(parent) {
         setFrameShape(QFrame::NoFrame);
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        const qreal ratio = devicePixelRatioF();
+        if (picture_.isNull() || picture_.deviceIndependentSize() != QSizeF(size()) ||
+            picture_.devicePixelRatio() != ratio)
+            draw(ratio);
         QPainter painter(this);
+        painter.drawPixmap(
+            event->rect(), picture_,
+            QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
+    }
+    void changeEvent(QEvent* event) override {
+        QFrame::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            picture_ = QPixmap();
+    }
+
+private:
+    void draw(qreal ratio) {
+        picture_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(palette().color(QPalette::Window));
+        QPainter painter(&picture_);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor fill = palette().color(QPalette::WindowText);
         fill.setAlphaF(0.035f);
@@ -47,6 +74,8 @@ protected:
         painter.setPen(QPen(stroke, 1));
         painter.drawPath(path);
     }
+
+    QPixmap picture_;
 };
 
 QHBoxLayout* headingRow(QWidget* row) {
@@ -328,6 +357,12 @@ void SessionSectionsWidget::restyle() {
     error_->setFont(caption);
     setTextColour(error_, QColor(Qt::red));
     setTextColour(notice_, textkit::secondaryLabel(palette()));
+    // A separator's weight, not a rule's.
+    QPalette rule = divider_->palette();
+    QColor line = palette().color(QPalette::WindowText);
+    line.setAlphaF(0.15f);
+    rule.setColor(QPalette::WindowText, line);
+    divider_->setPalette(rule);
 }
 
 void SessionSectionsWidget::changeEvent(QEvent* event) {

@@ -1,6 +1,7 @@
 // The Live page over the application core: a scripted recognizer, a session
 // clock the test moves, the fake translation backend (its translation is the
 // text in upper case) and, where a briefing is drafted, the scriptable engine.
+#include "../StringTableEntries.h"
 #include "../capture/CaptureTestSupport.h"
 #include "../library/LibraryTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
@@ -371,7 +372,6 @@ TEST_F(LivePaneTest, WithALanguageModelTheStopLeavesTheTranslationToTheRefine) {
     ASSERT_TRUE(processEventsUntil([&] { return !c.capture().isWrappingUp(); }));
     pump(50);
     EXPECT_EQ(system->backend->calls().size(), calls);
-
 }
 
 // With translation off the transcript model is still fed, but nothing is
@@ -396,7 +396,7 @@ TEST_F(LivePaneTest, WithTranslationOffTheModelIsFedButNothingIsRefreshed) {
 
         EXPECT_FALSE(p.sections()->isTranslationActive());
         EXPECT_TRUE(p.sections()->transcriptColumn()->isVisible());
-        EXPECT_FALSE(p.transcriptPanes()->isVisible());
+        EXPECT_FALSE(p.transcriptPanes()) << "no side-by-side panes while translation is off";
         EXPECT_TRUE(p.sections()->spokenTag()->isVisible()) << "the language shows in the heading";
         EXPECT_EQ(p.sections()->spokenTag()->code(), QStringLiteral("de"));
 
@@ -598,4 +598,84 @@ TEST_F(LivePaneTest, TheTermsSheetIgnoresEscapeAndEndsThroughItsOwnAction) {
     EXPECT_TRUE(c.consent().didAcknowledge());
     ASSERT_GE(changed.count(), 2);
     EXPECT_FALSE(changed.last()[0].toBool());
+}
+
+// The page's own texts have an entry in every shipped language.
+TEST(LivePaneTexts, EveryLanguageWordsThePagesTexts) {
+    const QStringList keys = {
+        QStringLiteral("Transcript"),
+        QStringLiteral("Briefing"),
+        QStringLiteral("No briefing model is bundled."),
+        QStringLiteral("Re-translate the whole transcript with the on-device language model — "
+                       "more accurate, and takes a few minutes"),
+        QStringLiteral("Re-translate the briefing with the on-device language model — more "
+                       "accurate with figures and formatting, and takes up to a minute"),
+    };
+    for (const char* language : {"de", "es", "fr", "ja", "ko", "pt-BR", "zh-Hans", "zh-Hant"})
+        for (const QString& key : keys)
+            EXPECT_TRUE(hasStringTableEntry(QString::fromLatin1(language), key))
+                << language << ": " << key.toStdString();
+}
+
+// Renders the page in its main states to PNG files in the folder named by
+// KR_LIVE_SHOTS, for a person to look at; skipped without it.
+TEST_F(LivePaneTest, RendersItsStates) {
+    const QString folder = qEnvironmentVariable("KR_LIVE_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set KR_LIVE_SHOTS to a folder to render the page";
+    QDir().mkpath(folder);
+    engine->setResponder([](const FakeInferenceEngine::Request&) {
+        FakeInferenceEngine::Reply r;
+        r.pieces.push_back({QStringLiteral("The team reviewed the quarter: revenue grew by "
+                                           "twelve percent and costs stayed within the plan."),
+                            1});
+        return r;
+    });
+    defaults->set(TranslationSettings::enabledKey, false);
+    AppCore& c = start(true);
+    c.translation().setLastTarget(lang("de"));
+    LivePane& p = showPane();
+    auto shot = [&](const char* name) {
+        p.refreshNow();
+        pump(50);
+        EXPECT_TRUE(p.grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)));
+    };
+    shot("live-idle.png");
+
+    QString text;
+    std::vector<double> starts;
+    const QStringList said = {
+        QStringLiteral("Good morning and welcome to the planning meeting. Today we review the "
+                       "results of the quarter and agree on the budget."),
+        QStringLiteral("Revenue grew by twelve percent compared with the previous quarter, "
+                       "mostly thanks to new customers in retail. Costs stayed within the plan."),
+        QStringLiteral("We need four engineers and two designers before the summer, and the "
+                       "interviews should start next week."),
+        QStringLiteral("Please send your questions before Friday so that we can prepare the "
+                       "answers for the next meeting.")};
+    for (int i = 0; i < said.size(); ++i) {
+        text += (i ? QStringLiteral("\n\n") : QString()) + said[i];
+        starts.push_back(i * 41.5);
+    }
+    restore(text, starts, QStringLiteral("en"));
+    p.sections()->transcriptSearch()->setQuery(QStringLiteral("quarter"));
+    CaptureViewModelTestAccess{c.capture()}.setLastError(
+        QStringLiteral("The microphone stopped delivering sound."));
+    shot("live-text-searched.png");
+    CaptureViewModelTestAccess{c.capture()}.setLastError(std::nullopt);
+    p.sections()->transcriptSearch()->setQuery(QString());
+
+    c.translation().setEnabled(true);
+    ASSERT_TRUE(processEventsUntil([&] { return c.liveTx()->transcript().isFullyTranslated(); }));
+    shot("live-translation.png");
+
+    p.briefingPanel()->setTypeSelection(RecordingType(RecordingType::meeting));
+    p.briefingPanel()->generateButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return c.insightLive().isGenerating(); }));
+    while (c.insightLive().isGenerating()) {
+        engine->advance();
+        processEventsUntil([&] { return !c.insightLive().isGenerating(); }, 200);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return c.liveTx()->insight().isFullyTranslated(); }));
+    shot("live-briefing-split.png");
 }

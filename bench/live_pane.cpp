@@ -1,0 +1,170 @@
+// The Live page while a two-hour meeting is transcribed: the transcript grows
+// to 150,000 characters, one sentence per update, with translation off and a
+// transcript search open. Each figure is the GUI thread's processor time from
+// the change of the transcript (the capture model's signal, which runs the
+// translation feed) through the page's coalesced refresh to the end of its
+// paint; p95 over the updates measured.
+#include "BenchSupport.h"
+#include "KRCore/UserDefaults.h"
+#include "KRTranslation/TranslationSettings.h"
+#include "KRUI/EngineCoordinator.h"
+#include "KRUI/InsightViewModel.h"
+#include "capture/CaptureViewModel.h"
+#include "live/LivePane.h"
+#include "sections/SessionSectionsWidget.h"
+#include "text/TranscriptSearchModel.h"
+#include "translation/LiveTranslationState.h"
+
+#include <KRAudioCapture/CaptureBackendFactory.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <time.h>
+
+using namespace kr;
+using namespace kr::ui;
+
+namespace {
+
+const char* const words[] = {
+    "the",       "budget", "meeting", "we",       "will",    "review",  "customer", "plans",
+    "and",       "export", "quarter", "résumé",   "design",  "of",      "to",       "Thursday",
+    "interview", "hiring", "search",  "faster",   "spring",  "roles",   "answer",   "a",
+    "decision",  "risk",   "team",    "schedule", "product", "release", "notes",    "follow-up",
+};
+
+// One spoken sentence of 6 to 18 words.
+QString sentence(std::mt19937& rng) {
+    std::uniform_int_distribution<int> word(0, int(std::size(words)) - 1);
+    std::uniform_int_distribution<int> length(6, 18);
+    const int n = length(rng);
+    QString out;
+    for (int i = 0; i < n; ++i) {
+        QString w = QString::fromUtf8(words[word(rng)]);
+        if (i == 0)
+            w[0] = w[0].toUpper();
+        out += w;
+        out += i + 1 < n ? u' ' : u'.';
+    }
+    return out;
+}
+
+// A recording's transcript: paragraphs of five sentences, each with its start
+// (about 14 characters a second).
+struct Transcript {
+    QString text;
+    std::vector<double> starts;
+    int sentencesInParagraph = 0;
+
+    void append(std::mt19937& rng) {
+        if (sentencesInParagraph == 5 || text.isEmpty()) {
+            if (!text.isEmpty())
+                text += QStringLiteral("\n\n");
+            starts.push_back(double(text.size()) / 14);
+            sentencesInParagraph = 0;
+        } else {
+            text += u' ';
+        }
+        text += sentence(rng);
+        ++sentencesInParagraph;
+    }
+};
+
+double threadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const auto at = std::min(v.size() - 1, size_t(std::ceil(p * double(v.size())) - 1));
+    return v[at];
+}
+
+// The page over idle models, as the application builds it; the transcript is
+// handed to the capture model the way a restored session is.
+struct Page {
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
+    translation::TranslationSettings settings{defaults, false};
+    LiveTranslationState live{nullptr, &settings};
+    EngineCoordinator coordinator{nullptr};
+    InsightViewModel insight{nullptr, 4000};
+    CaptureViewModel capture{CaptureBackendFactory::make(AudioSource::system, false, false),
+                             nullptr,
+                             5,
+                             15,
+                             15,
+                             QString(),
+                             defaults,
+                             6};
+    std::unique_ptr<LivePane> pane;
+    bool refreshed = false;
+
+    Page() {
+        LivePane::Inputs in;
+        in.capture = &capture;
+        in.insight = &insight;
+        in.liveTx = &live;
+        in.translation = &settings;
+        in.engineCoordinator = &coordinator;
+        in.defaults = defaults;
+        pane = std::make_unique<LivePane>(std::move(in));
+        QObject::connect(pane.get(), &LivePane::refreshed, [this] { refreshed = true; });
+        pane->resize(1100, 820);
+        pane->show();
+        settle();
+    }
+
+    void settle() {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    // One change of the transcript, to the end of the paint.
+    double update(const Transcript& t) {
+        refreshed = false;
+        const double before = threadMilliseconds();
+        capture.restoreFinishedSession(t.text, t.starts, std::nullopt, Date{0}, t.starts.back(),
+                                       QStringLiteral("en"));
+        while (!refreshed)
+            QCoreApplication::processEvents();
+        pane->repaint();
+        QCoreApplication::processEvents();
+        return threadMilliseconds() - before;
+    }
+};
+
+// The p95 of updates at about `characters`, the search open with `query`.
+double updateP95(qsizetype characters, const QString& query) {
+    Page page;
+    page.pane->sections()->transcriptSearch()->setQuery(query);
+    std::mt19937 rng(7);
+    Transcript t;
+    while (t.text.size() < characters - 4000)
+        t.append(rng);
+    page.update(t);
+    page.settle();
+    std::vector<double> times;
+    while (t.text.size() < characters + 4000 || times.size() < 40) {
+        t.append(rng);
+        times.push_back(page.update(t));
+    }
+    return percentile(times, 0.95);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::printf("update_p95_ms_150k: %.2f ms\n", updateP95(150'000, QStringLiteral("budget")));
+    std::fflush(stdout);
+    return 0;
+}
