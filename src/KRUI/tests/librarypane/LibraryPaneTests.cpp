@@ -11,7 +11,9 @@
 #include "librarypane/SessionTitle.h"
 #include "player/AudioPlayerModel.h"
 #include "player/AudioPlayerView.h"
+#include "sections/SessionSectionsWidget.h"
 #include "shell/NavigationModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "translation/LibraryTranslationState.h"
 #include "updates/UpdateViewModel.h"
 #include "window/KestrelRoomCommands.h"
@@ -563,4 +565,57 @@ TEST_F(LibraryPaneTest, ATranslationIsWrittenOncePerFinishedPassIntoItsOwnSessio
     transcript.setTarget(TranslationLanguage(QStringLiteral("it")));
     QTest::qWait(200);
     EXPECT_EQ(store->writes.size(), writesOff);
+}
+
+TEST_F(LibraryPaneTest, AnotherSessionKeepsTheQueryFromTheFirstMatchAndForgetsTheChosenType) {
+    makePane();
+    click(a);
+    LibraryDetail* detail = pane->detail();
+    TranscriptSearchModel* search = detail->sections()->transcriptSearch();
+    TranscriptSearchModel* briefingSearch = detail->sections()->briefingSearch();
+    search->setQuery(QStringLiteral("the"));
+    search->setStep(2);
+    briefingSearch->setQuery(QStringLiteral("x"));
+    int briefingSteps = 0;
+    QObject::connect(briefingSearch, &TranscriptSearchModel::stepChanged, [&] { ++briefingSteps; });
+    detail->briefingPanel()->setTypeSelection(RecordingType::lecture);
+    emit detail->briefingPanel()->typeSelectionChanged(RecordingType::lecture);
+    ASSERT_EQ(detail->briefingType(), RecordingType::lecture);
+
+    click(b);
+    EXPECT_EQ(search->query(), "the");
+    EXPECT_EQ(search->step(), 0);
+    EXPECT_EQ(briefingSteps, 0) << "a step already at the first match is left alone";
+    EXPECT_FALSE(detail->briefingType().has_value());
+    EXPECT_FALSE(detail->briefingPanel()->typeSelection().has_value());
+    EXPECT_EQ(libraryTx->sessionID(), b);
+    EXPECT_EQ(briefings.sessionID(), b);
+}
+
+TEST_F(LibraryPaneTest, TheExportMenuGetsTheShownSessionAndTheDeleteButtonMovesTheSelection) {
+    Session stored = *library->session(c);
+    stored.briefings[QStringLiteral("auto")] = QStringLiteral("Auto briefing");
+    stored.briefings[QStringLiteral("other")] = QStringLiteral("Another kind");
+    stored.translatedBriefings[QStringLiteral("auto")] = QStringLiteral("Briefing traduit");
+    stored.translatedTranscript = QStringLiteral("Réunion courte.");
+    stored.translationTarget = QStringLiteral("fr");
+    library->store().save(stored);
+    library->settle(stored);
+    makePane();
+    click(c);
+    const auto& model = pane->detail()->exportMenu()->model();
+    EXPECT_EQ(model.document().title, "Standup");
+    EXPECT_EQ(model.document().briefing, "Auto briefing");
+    EXPECT_EQ(model.document().translatedBriefing, "Briefing traduit");
+    EXPECT_EQ(model.document().targetLanguage, "fr");
+    EXPECT_TRUE(model.canExportTranslation());
+    click(b);
+    EXPECT_FALSE(pane->detail()->exportMenu()->model().canExportTranslation());
+    EXPECT_FALSE(pane->detail()->exportMenu()->model().document().briefing.has_value());
+
+    EXPECT_EQ(pane->detail()->deleteAction()->toolTip(), "Move this session to Recently Deleted");
+    pane->detail()->deleteAction()->trigger();
+    settle();
+    EXPECT_EQ(pane->rowsModel()->rowOf(b), -1);
+    EXPECT_EQ(library->deletedSessions().size(), 1u);
 }
