@@ -7,6 +7,7 @@
 #include "library/ActiveSessionsModel.h"
 #include "librarypane/LibraryDetail.h"
 #include "librarypane/LibraryPane.h"
+#include "librarypane/LibraryUpkeep.h"
 #include "librarypane/SessionRowDelegate.h"
 #include "librarypane/SessionTitle.h"
 #include "player/AudioPlayerModel.h"
@@ -618,4 +619,42 @@ TEST_F(LibraryPaneTest, TheExportMenuGetsTheShownSessionAndTheDeleteButtonMovesT
     settle();
     EXPECT_EQ(pane->rowsModel()->rowOf(b), -1);
     EXPECT_EQ(library->deletedSessions().size(), 1u);
+}
+
+TEST_F(LibraryPaneTest, RefineControlsFollowTheGateAndAStopPressedTwiceEndsTheRefineOnce) {
+    makePane(true);
+    click(a);
+    LibraryUpkeep* upkeep = pane->detail()->upkeep();
+    ASSERT_TRUE(
+        processEventsUntil([&] { return library->session(a)->translatedTranscript.has_value(); }));
+    RefineControls controls = upkeep->refineControls();
+    EXPECT_TRUE(controls.isAvailable);
+    EXPECT_FALSE(controls.isRunning);
+    EXPECT_EQ(controls.progressUnit, RefineUnit::paragraphs);
+    EXPECT_EQ(upkeep->briefingRefineControls().progressUnit, RefineUnit::lines);
+    EXPECT_FALSE(upkeep->briefingRefineControls().isAvailable) << "no briefing to refine";
+
+    // A draft of the shown session's briefing closes the gate.
+    briefings.shown()->generate(library->session(a)->transcript, std::nullopt,
+                                QStringLiteral("en"));
+    settle();
+    EXPECT_FALSE(upkeep->refineControls().isAvailable);
+    auto stopping = launch(briefings.stopDrafts());
+    ASSERT_TRUE(driveUntil(*engine, [&] { return stopping->done; }));
+    EXPECT_TRUE(upkeep->refineControls().isAvailable);
+
+    controls.start();
+    ASSERT_TRUE(upkeep->refineControls().isRunning);
+    const auto first = libraryTx->transcriptRefineGeneration();
+    upkeep->refineControls().stop();
+    upkeep->refineControls().stop();
+    ASSERT_TRUE(driveUntil(*engine, [&] { return !libraryTx->isRefiningTranscript(); }));
+    EXPECT_FALSE(upkeep->refineControls().isRunning);
+
+    // A stop that ends after a new refine started leaves the new one alone.
+    controls.start();
+    const auto second = libraryTx->transcriptRefineGeneration();
+    ASSERT_TRUE(second && first && *second > *first);
+    EXPECT_TRUE(upkeep->refineControls().isRunning);
+    ASSERT_TRUE(driveUntil(*engine, [&] { return !libraryTx->isRefiningTranscript(); }));
 }
