@@ -4,20 +4,31 @@
 // the change of the transcript (the capture model's signal, which runs the
 // translation feed) through the page's coalesced refresh to the end of its
 // paint; p95 over the updates measured.
+//
+// The Library page with 10,000 saved sessions: the GUI thread's processor time
+// of one frame of scrolling its list (the scroll by one wheel step and the
+// repaint of the list), p95 over a scroll through the whole list.
 #include "BenchSupport.h"
 #include "KRCore/UserDefaults.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "capture/CaptureViewModel.h"
+#include "export/ExportSettings.h"
+#include "library/LibraryBriefingState.h"
+#include "library/LibraryViewModel.h"
+#include "librarypane/LibraryPane.h"
 #include "live/LivePane.h"
 #include "sections/SessionSectionsWidget.h"
 #include "text/TranscriptSearchModel.h"
+#include "translation/LibraryTranslationState.h"
 #include "translation/LiveTranslationState.h"
 
 #include <KRAudioCapture/CaptureBackendFactory.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListView>
+#include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -158,6 +169,73 @@ double updateP95(qsizetype characters, const QString& query) {
     return percentile(times, 0.95);
 }
 
+// Sessions kept in memory, as a store that answers at once.
+class MemoryStore final : public SessionStoring {
+public:
+    std::vector<Session> load() override { return records; }
+    void save(const Session& session) override {
+        for (Session& s : records)
+            if (s.id() == session.id()) {
+                s = session;
+                return;
+            }
+        records.push_back(session);
+    }
+    void deleteSession(const QUuid& id) override {
+        std::erase_if(records, [&](const Session& s) { return s.id() == id; });
+    }
+    std::vector<Session> records;
+};
+
+// The p95 of one scroll step of the library list over `count` sessions.
+double libraryScrollP95(int count) {
+    std::mt19937 rng(11);
+    auto store = std::make_unique<MemoryStore>();
+    const double now = 800'000'000;
+    for (int i = 0; i < count; ++i) {
+        std::uniform_real_distribution<double> length(30, 7200);
+        store->records.emplace_back(QUuid::createUuid(), Date{now - 3600.0 * i}, sentence(rng),
+                                    QStringLiteral("Short."), std::nullopt, length(rng),
+                                    std::vector<double>{}, std::nullopt, false, TextMap{},
+                                    std::nullopt, std::nullopt, std::nullopt, TextMap{}, false,
+                                    FlagMap{}, std::nullopt, std::nullopt);
+    }
+    LibraryViewModel library(std::move(store), Date{now});
+    auto defaults = std::make_shared<UserDefaults>();
+    translation::TranslationSettings settings{defaults, false};
+    LibraryTranslationState libraryTx{nullptr, &settings};
+    EngineCoordinator coordinator{nullptr};
+    LibraryBriefingState briefings{nullptr, 40000};
+    ExportSettings exportSettings{defaults};
+    LibraryPane::Models m;
+    m.library = &library;
+    m.briefings = &briefings;
+    m.libraryTx = &libraryTx;
+    m.coordinator = &coordinator;
+    m.translation = &settings;
+    m.exportSettings = &exportSettings;
+    m.defaults = defaults;
+    LibraryPane pane(m);
+    pane.resize(1100, 820);
+    pane.show();
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    QScrollBar* bar = pane.list()->verticalScrollBar();
+    const int step = std::max(1, bar->singleStep() * 3);
+    std::vector<double> times;
+    for (int value = 0; value <= bar->maximum(); value += step * 40) {
+        const double before = threadMilliseconds();
+        bar->setValue(value);
+        pane.list()->viewport()->repaint();
+        QCoreApplication::processEvents();
+        times.push_back(threadMilliseconds() - before);
+    }
+    return percentile(times, 0.95);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -165,6 +243,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::printf("update_p95_ms_150k: %.2f ms\n", updateP95(150'000, QStringLiteral("budget")));
+    std::fflush(stdout);
+    std::printf("library_scroll_frame_ms_10k: %.2f ms\n", libraryScrollP95(10'000));
     std::fflush(stdout);
     return 0;
 }

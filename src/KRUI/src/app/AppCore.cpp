@@ -5,6 +5,8 @@
 #include "capture/CaptureViewModel.h"
 #include "export/ExportSettings.h"
 #include "legal/ConsentViewModel.h"
+#include "library/LibraryBriefingState.h"
+#include "player/AudioPlayerModel.h"
 #include "session/LiveSessionSink.h"
 #include "session/LiveStateSession.h"
 #include "session/SessionFlowModel.h"
@@ -42,9 +44,15 @@ std::optional<QString> detectedTypeOf(const InsightViewModel& insight) {
 // The session-started hook's body. A free coroutine with its arguments copied
 // into its frame: the hook itself may be replaced by a later wiring while
 // this still runs.
-QCoro::Task<void> readyForNewRecording(QPointer<EngineCoordinator> coordinator,
+QCoro::Task<void> readyForNewRecording(QPointer<LibraryBriefingState> briefings,
+                                       QPointer<EngineCoordinator> coordinator,
                                        QPointer<InsightViewModel> insight,
                                        QPointer<LiveTranslationState> live) {
+    // The library's drafts end first: the engine is the recording's now.
+    if (briefings) {
+        auto stopping = briefings->stopDrafts();
+        co_await std::move(stopping);
+    }
     if (coordinator) {
         auto titles = coordinator->cancelTitles();
         co_await std::move(titles);
@@ -93,7 +101,9 @@ struct AppCore::Lazy {
     std::unique_ptr<ConsentViewModel> consent;
     std::unique_ptr<UpdateViewModel> updates;
     std::unique_ptr<EngineCoordinator> engineCoordinator;
+    std::unique_ptr<LibraryBriefingState> libraryBriefings;
     std::unique_ptr<ExportSettings> exportSettings;
+    std::unique_ptr<AudioPlayerModel> player;
 };
 
 std::optional<QString> AppCore::modelsFolder() {
@@ -276,7 +286,9 @@ LibraryTranslationState* AppCore::libraryTx() const {
     return libraryTx_.get();
 }
 LibraryBriefingState* AppCore::libraryBriefings() {
-    return nullptr;
+    if (!lazy_->libraryBriefings)
+        lazy_->libraryBriefings = std::make_unique<LibraryBriefingState>(engine_, kMaxChunkChars);
+    return lazy_->libraryBriefings.get();
 }
 ExportSettings* AppCore::exportSettings() {
     if (!lazy_->exportSettings)
@@ -284,7 +296,9 @@ ExportSettings* AppCore::exportSettings() {
     return lazy_->exportSettings.get();
 }
 AudioPlayerModel* AppCore::player() {
-    return nullptr;
+    if (!lazy_->player)
+        lazy_->player = std::make_unique<AudioPlayerModel>(defaults_);
+    return lazy_->player.get();
 }
 
 std::unique_ptr<SessionFlowModel> AppCore::sessionFlow() const {
@@ -304,6 +318,12 @@ void AppCore::wire() {
     insight->setSectionsProvider(
         [sections](RecordingType type) { return sections->sections(type); });
     insight->setCoordinator(coordinator);
+    // The library's briefings: sections, then the coordinator, then the library.
+    LibraryBriefingState* briefings = libraryBriefings();
+    briefings->setSectionsProvider(
+        [sections](RecordingType type) { return sections->sections(type); });
+    briefings->setCoordinator(coordinator);
+    briefings->setLibrary(library);
     live->setSink(sink_);
     libraryTx_->setLibrary(library);
     libraryTx_->setLive(live);
@@ -311,8 +331,8 @@ void AppCore::wire() {
     insight->setOnComplete([sink, insight](const QString& kind, const QString& text) {
         sink->briefingCompleted(kind, text, detectedTypeOf(*insight));
     });
-    capture_->onSessionStarted = [coordinator, insight, live]() {
-        return readyForNewRecording(coordinator, insight, live);
+    capture_->onSessionStarted = [briefings, coordinator, insight, live]() {
+        return readyForNewRecording(briefings, coordinator, insight, live);
     };
     capture_->onSessionAdvanced = [sink, insight](const SessionSnapshot& snapshot) {
         sink->recordingAdvanced(snapshot, detectedTypeOf(*insight));

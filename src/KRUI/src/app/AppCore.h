@@ -159,10 +159,9 @@ public:
     // The export choices, over the application's defaults; never null.
     ExportSettings* exportSettings();
 
-    // --- models of areas not in this build yet: null until they land ---
-    // The per-session briefing models of the library.
+    // The per-session briefing models of the library, over the shared engine.
     LibraryBriefingState* libraryBriefings();
-    // The recording player of the library.
+    // The library's recording player, over the application's defaults.
     AudioPlayerModel* player();
 
     // A new session-flow model over the capture model, the library, the live
@@ -171,8 +170,8 @@ public:
     std::unique_ptr<SessionFlowModel> sessionFlow() const;
 
     // Joins the models: section providers and the coordinator for the briefing
-    // models, the sink for the live translation state, the library and the
-    // live state for the library's translation state, and the capture model's
+    // models (and the library for the library's), the sink for the live translation state, the
+    // library and the live state for the library's translation state, and the capture model's
     // session hooks (started, advanced, ended). Run each time the main window
     // is shown; every run replaces what earlier runs installed, with the same
     // sink.

@@ -8,6 +8,7 @@
 #include "legal/ConsentView.h"
 #include "legal/ConsentViewModel.h"
 #include "legal/LegalWindows.h"
+#include "librarypane/LibraryPane.h"
 #include "live/LivePane.h"
 #include "livebar/CaptureBinding.h"
 #include "livebar/LiveCaptureControls.h"
@@ -29,9 +30,11 @@
 #include <KRAudioCapture/AudioFileError.h>
 #include <KRAudioCapture/WAVFile.h>
 #include <KRTranslation/TranslationSettings.h>
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QListView>
 #include <QMenuBar>
 #include <QTableView>
 #include <QToolButton>
@@ -68,12 +71,14 @@ AppWindows::AppWindows(AppCore& core, Options options, QObject* parent)
     binding_ =
         std::make_unique<CaptureBinding>(std::move(models), std::move(pending), std::move(hooks));
 
-    // The panes other areas have built; the rest are placeholders.
+    // Each sidebar item's pane, made when the window first shows it.
     auto panes = [this](SidebarItem item, QWidget* parent) -> QWidget* {
         if (item == SidebarItem::live)
             return makeLivePane(parent);
         if (item == SidebarItem::settings)
             return makeSettingsPane(parent);
+        if (item == SidebarItem::library)
+            return makeLibraryPane(parent);
         if (item != SidebarItem::recentlyDeleted)
             return nullptr;
         auto* pane = new RecentlyDeletedPane(core_.library(), core_.consent().defaults(), parent);
@@ -167,6 +172,34 @@ QWidget* AppWindows::makeSettingsPane(QWidget* parent) {
                                        LanguageManagerModel::apertiumPackage, parent);
     };
     return new SettingsPane(std::move(models), std::move(environment), parent);
+}
+
+QWidget* AppWindows::makeLibraryPane(QWidget* parent) {
+    LibraryPane::Models m;
+    m.library = &core_.library();
+    m.briefings = core_.libraryBriefings();
+    m.libraryTx = core_.libraryTx();
+    m.capture = &core_.capture();
+    m.coordinator = &core_.engineCoordinator();
+    m.translation = &core_.translation();
+    m.exportSettings = core_.exportSettings();
+    m.recordingsFolder = core_.capture().recordingsDirectoryURL();
+    m.defaults = core_.consent().defaults();
+    m.player = core_.player();
+    auto* pane = new LibraryPane(std::move(m), parent);
+    if (commands_) {
+        commands_->registerSessionList(pane->list());
+        // The player switch and the View menu's command share one setting.
+        QPointer<LibraryDetail> detail(pane->detail());
+        connect(detail, &LibraryDetail::showsPlayerChanged, commands_.get(),
+                &KestrelRoomCommands::refresh);
+        if (QAction* toggle = commands_->action(QStringLiteral("Hide Player")))
+            connect(toggle, &QAction::triggered, detail, [detail] {
+                if (detail)
+                    detail->refreshPlayer();
+            });
+    }
+    return pane;
 }
 
 void AppWindows::refresh() {

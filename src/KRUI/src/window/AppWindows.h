@@ -66,6 +66,7 @@ private:
     void refresh();
     QWidget* makeLivePane(QWidget* parent);
     QWidget* makeSettingsPane(QWidget* parent);
+    QWidget* makeLibraryPane(QWidget* parent);
     std::optional<QString> pickFile(const AudioImport::PickerRequest& request);
 
     AppCore& core_;

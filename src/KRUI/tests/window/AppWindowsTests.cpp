@@ -5,7 +5,9 @@
 #include "capture/CaptureViewModel.h"
 #include "export/ExportSettings.h"
 #include "kit/CaptureButton.h"
+#include "library/LibraryBriefingState.h"
 #include "library/LibraryViewModel.h"
+#include "librarypane/LibraryPane.h"
 #include "livebar/CaptureBinding.h"
 #include "livebar/LiveCaptureControls.h"
 #include "livebar/LiveToolbar.h"
@@ -26,6 +28,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QListView>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -222,4 +225,31 @@ TEST_F(AppWindowsTest, SettingsIsTheSettingsPaneOverTheApplicationsModels) {
     EXPECT_TRUE(processEventsUntil([&] { return sheet.isNull(); }, 2000));
     core->nav().setSelection(SidebarItem::settings);
     EXPECT_EQ(windows->mainWindow()->currentPane(), pane);
+}
+
+TEST_F(AppWindowsTest, TheLibraryPaneIsHostedWithTheCoresModelsAndTheSessionKeys) {
+    core->library().add(QStringLiteral("One two three."), std::nullopt, Date::now(), 12, {}, {},
+                        std::nullopt, std::nullopt, false);
+    windows->show();
+    core->nav().setSelection(SidebarItem::library);
+    auto* pane = qobject_cast<LibraryPane*>(windows->mainWindow()->currentPane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->showsEmptyState());
+    EXPECT_NE(core->libraryBriefings(), nullptr);
+    EXPECT_EQ(core->libraryBriefings()->library(), &core->library()) << "wired with the window";
+    EXPECT_EQ(core->libraryBriefings()->coordinator(), &core->engineCoordinator());
+    EXPECT_NE(core->exportSettings(), nullptr);
+    EXPECT_TRUE(pane->list()->actions().contains(windows->commands()->action("Delete")));
+    EXPECT_TRUE(pane->list()->actions().contains(windows->commands()->action("Undo Delete")));
+
+    // The View menu's player command and the pane's switch are one setting.
+    core->library().selectAll();
+    QAction* menuToggle = windows->commands()->action("Hide Player");
+    ASSERT_TRUE(pane->detail()->showsPlayer());
+    menuToggle->trigger();
+    EXPECT_FALSE(pane->detail()->showsPlayer());
+    EXPECT_FALSE(pane->detail()->playerAction()->isChecked());
+    EXPECT_EQ(menuToggle->text(), "Show Player");
+    pane->detail()->setShowsPlayer(true);
+    EXPECT_EQ(menuToggle->text(), "Hide Player");
 }

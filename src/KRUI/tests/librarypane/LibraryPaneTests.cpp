@@ -1,0 +1,660 @@
+// The library pane offscreen, over a library in memory with three sessions,
+// the scripted engine and the fake translation service.
+#include "../translation/TranslationStateTestSupport.h"
+#include "LibraryPaneTestSupport.h"
+#include "export/ExportSettings.h"
+#include "export/TranscriptExportMenu.h"
+#include "library/ActiveSessionsModel.h"
+#include "librarypane/LibraryDetail.h"
+#include "librarypane/LibraryPane.h"
+#include "librarypane/LibraryUpkeep.h"
+#include "librarypane/SessionRowDelegate.h"
+#include "librarypane/SessionTitle.h"
+#include "player/AudioPlayerModel.h"
+#include "player/AudioPlayerView.h"
+#include "sections/SessionSectionsWidget.h"
+#include "shell/NavigationModel.h"
+#include "text/TranscriptSearchModel.h"
+#include "translation/LibraryTranslationState.h"
+#include "updates/UpdateViewModel.h"
+#include "window/KestrelRoomCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+using namespace kr;
+using namespace kr::test;
+using namespace kr::ui;
+
+namespace {
+
+constexpr double now = 800'000'000;
+
+class LibraryPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto logged = std::make_unique<LoggedStore>();
+        store = logged.get();
+        store->records = {
+            storedSession(a, now - 100, QStringLiteral("Roadmap"),
+                          QStringLiteral("We talked about the roadmap. Then we went home."),
+                          QStringLiteral("a.wav"), 330),
+            storedSession(b, now - 200, LibraryViewModel::defaultTitle(Date{now - 200}),
+                          QStringLiteral("The budget was reviewed. Anna sends the report."),
+                          std::nullopt, 59.5),
+            storedSession(c, now - 300, QStringLiteral("Standup"),
+                          QStringLiteral("Short standup today."),
+                          QStringLiteral("../../etc/passwd"), 3725),
+        };
+        library = std::make_unique<LibraryViewModel>(std::move(logged), Date{now});
+        scriptSlowModel(*engine, QStringLiteral("Budget Review"));
+        briefings.setCoordinator(&coordinator);
+        briefings.setLibrary(library.get());
+    }
+    void TearDown() override {
+        pane.reset();
+        commands.reset();
+    }
+
+    void makePane(bool translationOn = false) {
+        defaults->set(translation::TranslationSettings::enabledKey, translationOn);
+        settings = std::make_unique<translation::TranslationSettings>(defaults, true);
+        libraryTx = std::make_unique<LibraryTranslationState>(service.service, settings.get());
+        libraryTx->setLibrary(library.get());
+        exportSettings = std::make_unique<ExportSettings>(defaults);
+        LibraryPane::Models m;
+        m.library = library.get();
+        m.briefings = &briefings;
+        m.libraryTx = libraryTx.get();
+        m.coordinator = &coordinator;
+        m.translation = settings.get();
+        m.exportSettings = exportSettings.get();
+        m.recordingsFolder = QStringLiteral("/recordings");
+        m.defaults = defaults;
+        pane = std::make_unique<LibraryPane>(m);
+        pane->resize(960, 640);
+        pane->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+        QApplication::setActiveWindow(pane.get());
+        settle();
+    }
+
+    // Binds the session keys and the Edit menu as the main window does.
+    void makeCommands() {
+        nav = std::make_unique<NavigationModel>(SidebarItem::library);
+        updates = std::make_unique<UpdateViewModel>(
+            UpdateCheckClient(UpdateCheckClient::Configuration::unconfigured()), std::nullopt);
+        commands = std::make_unique<KestrelRoomCommands>(*library, *nav, *updates, defaults,
+                                                         KestrelRoomCommands::Hooks{});
+        commands->install(&menuBar);
+        commands->registerSessionList(pane->list());
+    }
+
+    QRect rowRect(const QUuid& id) const {
+        const int row = pane->rowsModel()->rowOf(id);
+        return pane->list()->visualRect(pane->rowsModel()->index(row));
+    }
+    void click(const QUuid& id, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(pane->list()->viewport(), button, {}, rowRect(id).center());
+        settle();
+    }
+    void doubleClick(const QUuid& id) {
+        QTest::mouseClick(pane->list()->viewport(), Qt::LeftButton, {}, rowRect(id).center());
+        QTest::mouseDClick(pane->list()->viewport(), Qt::LeftButton, {}, rowRect(id).center());
+        settle();
+    }
+    QString titleOf(const QUuid& id) const { return library->session(id)->title; }
+    size_t writesOf(const QUuid& id) const { return store->writesOf(id).size(); }
+    QStringList texts(const QList<QAction*>& actions) const {
+        QStringList out;
+        for (QAction* a : actions)
+            out << a->text();
+        return out;
+    }
+
+    QUuid a = QUuid::createUuid();
+    QUuid b = QUuid::createUuid();
+    QUuid c = QUuid::createUuid();
+    LoggedStore* store = nullptr;
+    std::unique_ptr<LibraryViewModel> library;
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
+    std::shared_ptr<FakeInferenceEngine> engine = std::make_shared<FakeInferenceEngine>();
+    EngineCoordinator coordinator{engine};
+    LibraryBriefingState briefings{engine, 40000};
+    FakeService service;
+    std::unique_ptr<translation::TranslationSettings> settings;
+    std::unique_ptr<LibraryTranslationState> libraryTx;
+    std::unique_ptr<ExportSettings> exportSettings;
+    std::unique_ptr<LibraryPane> pane;
+    QMenuBar menuBar;
+    std::unique_ptr<NavigationModel> nav;
+    std::unique_ptr<UpdateViewModel> updates;
+    std::unique_ptr<KestrelRoomCommands> commands;
+};
+
+} // namespace
+
+TEST(LibraryPaneRules, LengthLabelsAlwaysCarryTheHours) {
+    const struct {
+        const char* name;
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {"zero", 0, "0:00:00"},
+        {"half a second rounds up", 59.5, "0:01:00"},
+        {"minutes", 330, "0:05:30"},
+        {"hours not padded", 3725, "1:02:05"},
+        {"negative", -330, "0:00:00"},
+        {"not a number", std::nan(""), "0:00:00"},
+        {"infinite", INFINITY, "0:00:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LibraryPane::durationLabel(c.seconds), c.text) << c.name;
+}
+
+TEST(LibraryPaneRules, ARecordingIsABareFileNameInsideTheRecordingsFolder) {
+    const struct {
+        const char* name;
+        std::optional<QString> stored;
+        std::optional<QString> path;
+    } cases[] = {
+        {"none", std::nullopt, std::nullopt},
+        {"bare name", QStringLiteral("rec.wav"), QStringLiteral("/rec/rec.wav")},
+        {"empty", QStringLiteral(""), std::nullopt},
+        {"step up", QStringLiteral("../../.ssh/id_ed25519"), std::nullopt},
+        {"absolute", QStringLiteral("/etc/passwd"), std::nullopt},
+        {"folder part", QStringLiteral("sub/rec.wav"), std::nullopt},
+        {"dot", QStringLiteral("."), std::nullopt},
+        {"dot dot", QStringLiteral(".."), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LibraryDetail::recordingPath(QStringLiteral("/rec"), c.stored), c.path) << c.name;
+}
+
+TEST(LibraryPaneRules, HelpTexts) {
+    EXPECT_EQ(LibraryDetail::playerHelp(false, true), "This session has no recording to play");
+    EXPECT_EQ(LibraryDetail::playerHelp(true, true), "Hide the player");
+    EXPECT_EQ(LibraryDetail::playerHelp(true, false), "Show the player");
+    EXPECT_EQ(LibraryDetail::deleteHelp(0), "Move this session to Recently Deleted");
+    EXPECT_EQ(LibraryDetail::deleteHelp(1), "Move this session to Recently Deleted");
+    EXPECT_EQ(LibraryDetail::deleteHelp(2), "Move the 2 selected sessions to Recently Deleted");
+}
+
+TEST_F(LibraryPaneTest, RenameInPlaceEscapeReturnThenDeleteAndUndoFromTheMenus) {
+    makePane();
+    makeCommands();
+    ASSERT_FALSE(pane->showsEmptyState());
+    ASSERT_EQ(pane->rowsModel()->rowCount(), 3);
+    const int rowHeight = rowRect(a).height();
+
+    // A double-click on A puts its row into rename mode, the field over the title.
+    doubleClick(a);
+    ASSERT_EQ(pane->renamingID(), a);
+    SessionTitle* editor = pane->titleEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->field()->hasFocus());
+    EXPECT_EQ(editor->field()->text(), "Roadmap");
+    EXPECT_TRUE(rowRect(a).contains(editor->geometry().center()));
+    EXPECT_EQ(rowRect(a).height(), rowHeight) << "the row keeps its size";
+
+    // Escape: nothing saved, although the field commits once more as it goes.
+    QTest::keyClicks(editor->field(), QStringLiteral(" draft"));
+    QTest::keyClick(editor->field(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(pane->renamingID().has_value());
+    EXPECT_EQ(titleOf(a), "Roadmap");
+    EXPECT_EQ(writesOf(a), 0u);
+
+    // Return on the list renames the shown session; Return in the field saves once.
+    pane->list()->setFocus();
+    QTest::keyClick(pane->list(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(pane->renamingID(), a);
+    editor = pane->titleEditor();
+    editor->field()->selectAll();
+    QTest::keyClicks(editor->field(), QStringLiteral("Alpha plan"));
+    QTest::keyClick(editor->field(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(pane->renamingID().has_value());
+    EXPECT_EQ(titleOf(a), "Alpha plan");
+    EXPECT_EQ(writesOf(a), 1u);
+    EXPECT_EQ(pane->rowsModel()->data(pane->rowsModel()->index(0)).toString(), "Alpha plan");
+
+    // Right-click on B: "Rename" and "Delete"; "Delete" moves B alone.
+    click(b);
+    const QList<QAction*> menu = pane->contextActions(pane->idsAt(rowRect(b).center()));
+    ASSERT_EQ(texts(menu), (QStringList{"Rename", "Delete"}));
+    menu[1]->trigger();
+    qDeleteAll(menu);
+    settle();
+    EXPECT_EQ(pane->rowsModel()->rowOf(b), -1);
+    ASSERT_EQ(library->deletedSessions().size(), 1u);
+    EXPECT_EQ(library->deletedSessions()[0].id(), b);
+    EXPECT_EQ(library->selection(), a) << "the first listed session is shown";
+
+    // "Undo Delete" in the Edit menu brings it back.
+    QAction* undo = commands->action(QStringLiteral("Undo Delete"));
+    ASSERT_TRUE(library->canUndoDelete());
+    ASSERT_TRUE(nav->selection() == SidebarItem::library);
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    settle();
+    EXPECT_GE(pane->rowsModel()->rowOf(b), 0);
+    EXPECT_TRUE(library->deletedSessions().empty());
+}
+
+TEST_F(LibraryPaneTest, TheContextMenuOffersRenameOnlyForOneSession) {
+    makePane();
+    click(a);
+    QTest::mouseClick(pane->list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      rowRect(c).center());
+    settle();
+    ASSERT_EQ(library->selectedIDs(), (QSet<QUuid>{a, c}));
+    // On a selected row the menu is for the whole selection.
+    QList<QAction*> menu = pane->contextActions(pane->idsAt(rowRect(c).center()));
+    EXPECT_EQ(texts(menu), QStringList{"Delete"});
+    qDeleteAll(menu);
+    // On an unselected row, for that row alone.
+    menu = pane->contextActions(pane->idsAt(rowRect(b).center()));
+    EXPECT_EQ(texts(menu), (QStringList{"Rename", "Delete"}));
+    qDeleteAll(menu);
+    EXPECT_TRUE(pane->contextActions(pane->idsAt(QPoint(5, 5000))).isEmpty());
+    EXPECT_FALSE(pane->soleSession({}).has_value());
+    EXPECT_FALSE(pane->soleSession({a, c}).has_value());
+    EXPECT_FALSE(pane->soleSession({QUuid::createUuid()}).has_value());
+
+    // Return with two selected is not handled: no rename.
+    pane->list()->setFocus();
+    QTest::keyClick(pane->list(), Qt::Key_Return);
+    EXPECT_FALSE(pane->renamingID().has_value());
+    // The delete button's help counts them.
+    EXPECT_EQ(pane->detail()->deleteAction()->toolTip(),
+              "Move the 2 selected sessions to Recently Deleted");
+}
+
+TEST_F(LibraryPaneTest, AClickElsewhereSavesTheDraftAndStillSelectsTheRow) {
+    makePane();
+    doubleClick(a);
+    SessionTitle* editor = pane->titleEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->watchesClicks());
+
+    // A click inside the field keeps the editing.
+    QTest::mouseClick(editor->field(), Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+    EXPECT_EQ(pane->renamingID(), a);
+
+    editor->field()->selectAll();
+    QTest::keyClicks(editor->field(), QStringLiteral("Roadmap v2"));
+    click(c);
+    EXPECT_FALSE(pane->renamingID().has_value());
+    EXPECT_EQ(titleOf(a), "Roadmap v2");
+    EXPECT_EQ(writesOf(a), 1u);
+    EXPECT_EQ(library->selection(), c) << "the click still selected its row";
+
+    // A middle click elsewhere ends it as well.
+    doubleClick(c);
+    ASSERT_EQ(pane->renamingID(), c);
+    pane->titleEditor()->field()->setText(QStringLiteral("Standup notes"));
+    emit pane->titleEditor()->draftEdited(QStringLiteral("Standup notes"));
+    QTest::mouseClick(pane->detail(), Qt::MiddleButton, {}, QPoint(50, 50));
+    settle();
+    EXPECT_FALSE(pane->renamingID().has_value());
+    EXPECT_EQ(titleOf(c), "Standup notes");
+}
+
+TEST_F(LibraryPaneTest, RenamingAnotherSessionSavesTheFirstDraftAndEmptyTitlesAreRefused) {
+    makePane();
+    doubleClick(a);
+    pane->titleEditor()->field()->selectAll();
+    QTest::keyClicks(pane->titleEditor()->field(), QStringLiteral("First"));
+    // "Rename" on C while A is renamed: A's draft is saved first.
+    const QList<QAction*> menu = pane->contextActions({c});
+    menu[0]->trigger();
+    qDeleteAll(menu);
+    settle();
+    EXPECT_EQ(titleOf(a), "First");
+    EXPECT_EQ(pane->renamingID(), c);
+    EXPECT_EQ(library->selectedIDs(), QSet<QUuid>{c});
+
+    // An empty title is refused: the stored title stays, no message.
+    pane->titleEditor()->field()->selectAll();
+    QTest::keyClick(pane->titleEditor()->field(), Qt::Key_Backspace);
+    QTest::keyClick(pane->titleEditor()->field(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(titleOf(c), "Standup");
+    EXPECT_EQ(writesOf(c), 0u);
+    EXPECT_FALSE(pane->warningLine()->isVisible());
+}
+
+TEST_F(LibraryPaneTest, ARowThatLeavesWhileRenamedKeepsItsDraft) {
+    makePane();
+    doubleClick(b);
+    pane->titleEditor()->field()->selectAll();
+    QTest::keyClicks(pane->titleEditor()->field(), QStringLiteral("Budget"));
+    library->deleteSessions({b});
+    settle();
+    EXPECT_FALSE(pane->renamingID().has_value());
+    EXPECT_EQ(titleOf(b), "Budget");
+    EXPECT_EQ(pane->titleEditor(), nullptr);
+}
+
+TEST_F(LibraryPaneTest, EmptyStateUntilASessionIsSavedAndAWarningWhenAWriteFails) {
+    library->deleteSessions({a, b, c});
+    makePane();
+    EXPECT_TRUE(pane->showsEmptyState());
+    EXPECT_FALSE(pane->detail()->isVisible());
+    const QList<QLabel*> labels = pane->emptyState()->findChildren<QLabel*>();
+    QStringList shown;
+    for (QLabel* l : labels)
+        shown << l->text();
+    EXPECT_TRUE(shown.contains("No Sessions"));
+    EXPECT_TRUE(shown.contains("Recordings appear here once you save them."));
+    EXPECT_EQ(pane->windowTitle(), "Library");
+
+    library->undoDelete();
+    settle();
+    EXPECT_FALSE(pane->showsEmptyState());
+    EXPECT_FALSE(pane->warningLine()->isVisible());
+
+    store->failWrites = true;
+    EXPECT_FALSE(library->rename(a, QStringLiteral("Lost?")) && library->ok());
+    settle();
+    EXPECT_TRUE(pane->warningLine()->isVisible());
+    EXPECT_EQ(pane->warningLine()->text(), library->lastErrorMessage());
+    EXPECT_FALSE(pane->warningLine()->text().isEmpty());
+}
+
+TEST_F(LibraryPaneTest, ThePlayerSwitchFollowsTheRecordingAndTheSetting) {
+    makePane();
+    LibraryDetail* detail = pane->detail();
+    click(b);
+    // B names no recording: the switch is off-limits and no player shows.
+    EXPECT_FALSE(detail->playerAction()->isEnabled());
+    EXPECT_EQ(detail->playerAction()->toolTip(), "This session has no recording to play");
+    EXPECT_EQ(detail->playerView(), nullptr);
+    // C names a file outside the recordings folder: no recording either.
+    click(c);
+    EXPECT_FALSE(detail->playerAction()->isEnabled());
+    EXPECT_EQ(detail->playerView(), nullptr);
+
+    click(a);
+    EXPECT_TRUE(detail->playerAction()->isEnabled());
+    EXPECT_TRUE(detail->playerAction()->isChecked());
+    EXPECT_EQ(detail->playerAction()->toolTip(), "Hide the player");
+    ASSERT_NE(detail->player(), nullptr);
+    EXPECT_EQ(detail->player()->recording(), QStringLiteral("/recordings/a.wav"));
+    EXPECT_EQ(detail->player()->title(), "Roadmap");
+    ASSERT_NE(detail->playerView(), nullptr);
+    EXPECT_TRUE(detail->playerView()->isVisible());
+
+    detail->playerAction()->trigger();
+    EXPECT_EQ(defaults->boolValue(QStringLiteral("library.showsPlayer")), false);
+    EXPECT_EQ(detail->playerView(), nullptr);
+    EXPECT_EQ(detail->playerAction()->toolTip(), "Show the player");
+
+    // The main menu writes the same setting.
+    defaults->set(QStringLiteral("library.showsPlayer"), true);
+    detail->refreshPlayer();
+    EXPECT_NE(detail->playerView(), nullptr);
+}
+
+TEST_F(LibraryPaneTest, Renders) {
+    const QString folder = qEnvironmentVariable("KR_LIBRARY_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set KR_LIBRARY_SHOTS to a folder to look at the pane";
+    Session stored = *library->session(a);
+    stored.briefings[QStringLiteral("auto")] =
+        QStringLiteral("## Summary\n\nThe roadmap was discussed.\n\n## Action Items\n\n- Ship it");
+    stored.paragraphStarts = {0, 12};
+    stored.transcript = QStringLiteral("We talked about the roadmap. Then we went home.\n\n"
+                                       "The next day we came back and shipped it.");
+    library->store().save(stored);
+    library->settle(stored);
+    makePane();
+    click(a);
+    pane->detail()->refreshNow();
+    settle();
+    pane->grab().save(folder + "/library-detail.png");
+    doubleClick(c);
+    pane->grab().save(folder + "/library-renaming.png");
+    pane->cancelRename();
+    library->deleteSessions({a, b, c});
+    settle();
+    pane->grab().save(folder + "/library-empty.png");
+}
+
+TEST_F(LibraryPaneTest, GenerateLeaveAndComeBackThenTheDraftNamesAndBriefsItsOwnSession) {
+    makePane();
+    click(b);
+    LibraryDetail* detail = pane->detail();
+    ASSERT_NE(detail->briefingPanel(), nullptr);
+    QTest::mouseClick(detail->briefingPanel()->generateButton(), Qt::LeftButton);
+    settle();
+    InsightViewModel* drafting = briefings.shown();
+    ASSERT_TRUE(drafting->isGenerating());
+
+    // To C and back: the same model, still drafting, in the panel again.
+    click(c);
+    EXPECT_NE(briefings.shown(), drafting);
+    click(b);
+    EXPECT_EQ(briefings.shown(), drafting);
+    EXPECT_TRUE(drafting->isGenerating());
+    detail->refreshNow();
+    EXPECT_TRUE(detail->briefingPanel()->stopButton()->isVisibleTo(detail));
+
+    // It finishes while C is shown.
+    click(c);
+    ASSERT_TRUE(driveUntil(*engine, [&] { return briefings.parked(b) == nullptr; }));
+    EXPECT_EQ(library->selection(), c);
+    const Session stored = *library->session(b);
+    EXPECT_EQ(stored.title, "Budget Review");
+    ASSERT_TRUE(stored.briefings.count("auto"));
+    EXPECT_TRUE(stored.briefings.at("auto").contains("The team agreed."));
+    const auto writes = store->writesOf(b);
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes.front().title, "Budget Review") << "the title is written first";
+    EXPECT_EQ(writes.front().briefings.count("auto"), 0u);
+    EXPECT_EQ(writes.back().briefings.count("auto"), 1u);
+    EXPECT_TRUE(store->writesOf(c).empty());
+    // The list shows the new title.
+    EXPECT_EQ(
+        pane->rowsModel()->data(pane->rowsModel()->index(pane->rowsModel()->rowOf(b))).toString(),
+        "Budget Review");
+}
+
+TEST_F(LibraryPaneTest, ATranslationIsWrittenOncePerFinishedPassIntoItsOwnSession) {
+    Session stored = *library->session(a);
+    stored.briefings[QStringLiteral("auto")] = QStringLiteral("## Summary\n\nRoadmap talk.");
+    library->store().save(stored);
+    library->settle(stored);
+    store->writes.clear();
+    defaults->set(translation::TranslationSettings::lastTargetKey, QStringLiteral("fr"));
+    // The fake system translation: the text in upper case, tagged with the target.
+    service.backend->setResponder(
+        [](const QString& text, const TranslationLanguage&, const TranslationLanguage& target) {
+            return text.toUpper() + QStringLiteral(" [") + target.identifier() + u']';
+        });
+    makePane(true);
+    const auto transcriptWrites = [&](const QUuid& id) {
+        int n = 0;
+        std::optional<QString> last;
+        for (const Session& s : store->writesOf(id)) {
+            if (s.translatedTranscript != last)
+                ++n;
+            last = s.translatedTranscript;
+        }
+        return n;
+    };
+    const auto briefingWrites = [&](const QUuid& id) {
+        int n = 0;
+        QString last;
+        for (const Session& s : store->writesOf(id)) {
+            const auto it = s.translatedBriefings.find(QStringLiteral("auto"));
+            const QString now = it != s.translatedBriefings.end() ? it->second : QString();
+            if (now != last)
+                ++n;
+            last = now;
+        }
+        return n;
+    };
+
+    click(a);
+    translation::TranslationModel& transcript = libraryTx->transcript();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return library->session(a)->translatedTranscript.has_value() &&
+               !library->session(a)->translatedBriefings.empty();
+    }));
+    settle();
+    EXPECT_EQ(library->session(a)->translatedTranscript,
+              "WE TALKED ABOUT THE ROADMAP. THEN WE WENT HOME. [fr]");
+    EXPECT_EQ(library->session(a)->translationTarget, "fr");
+    EXPECT_EQ(transcriptWrites(a), 1);
+    EXPECT_EQ(briefingWrites(a), 1);
+    const size_t before = store->writesOf(a).size();
+    EXPECT_EQ(before, 2u) << "one write per finished pass";
+
+    // A new target: the models empty out (nothing written), translate anew,
+    // and each finished pass is written once, with the new pair.
+    transcript.setTarget(TranslationLanguage(QStringLiteral("de")));
+    EXPECT_EQ(libraryTx->insight().target().identifier(), "de") << "the briefing follows";
+    ASSERT_TRUE(processEventsUntil([&] {
+        return library->session(a)->translationTarget == QStringLiteral("de") &&
+               store->writesOf(a).size() >= before + 2;
+    }));
+    settle();
+    EXPECT_EQ(store->writesOf(a).size(), before + 2);
+    const QString whole = QStringLiteral("WE TALKED ABOUT THE ROADMAP. THEN WE WENT HOME. [%1]");
+    const std::vector<Session> writes = store->writesOf(a);
+    for (size_t i = before; i < writes.size(); ++i) {
+        const Session& w = writes[i];
+        EXPECT_TRUE(w.translatedTranscript == whole.arg("fr") ||
+                    w.translatedTranscript == whole.arg("de"))
+            << "never a part of a translation, never an emptied one";
+    }
+    EXPECT_EQ(library->session(a)->translatedTranscript, whole.arg("de"));
+    EXPECT_EQ(library->session(a)->translatedBriefings.at("auto"),
+              "## SUMMARY\n\nROADMAP TALK. [de]");
+    EXPECT_EQ(transcriptWrites(a), 2);
+    EXPECT_EQ(briefingWrites(a), 2);
+
+    // A pass of A that ends after C is shown writes nothing into C, and C's
+    // own pass is written into C.
+    service.backend->setDelay([](int, const QString&) { return std::chrono::milliseconds(80); });
+    transcript.setTarget(TranslationLanguage(QStringLiteral("es")));
+    click(c);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return library->session(c)->translatedTranscript.has_value(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(library->session(c)->translatedTranscript, "SHORT STANDUP TODAY. [fr]");
+    EXPECT_NE(library->session(a)->translationTarget, QStringLiteral("es"));
+    for (const Session& w : store->writesOf(c))
+        EXPECT_EQ(w.translatedTranscript, "SHORT STANDUP TODAY. [fr]");
+
+    // Switched off: nothing more is written.
+    const size_t writesOff = store->writes.size();
+    settings->setEnabled(false);
+    transcript.setTarget(TranslationLanguage(QStringLiteral("it")));
+    QTest::qWait(200);
+    EXPECT_EQ(store->writes.size(), writesOff);
+}
+
+TEST_F(LibraryPaneTest, AnotherSessionKeepsTheQueryFromTheFirstMatchAndForgetsTheChosenType) {
+    makePane();
+    click(a);
+    LibraryDetail* detail = pane->detail();
+    TranscriptSearchModel* search = detail->sections()->transcriptSearch();
+    TranscriptSearchModel* briefingSearch = detail->sections()->briefingSearch();
+    search->setQuery(QStringLiteral("the"));
+    search->setStep(2);
+    briefingSearch->setQuery(QStringLiteral("x"));
+    int briefingSteps = 0;
+    QObject::connect(briefingSearch, &TranscriptSearchModel::stepChanged, [&] { ++briefingSteps; });
+    detail->briefingPanel()->setTypeSelection(RecordingType::lecture);
+    emit detail->briefingPanel()->typeSelectionChanged(RecordingType::lecture);
+    ASSERT_EQ(detail->briefingType(), RecordingType::lecture);
+
+    click(b);
+    EXPECT_EQ(search->query(), "the");
+    EXPECT_EQ(search->step(), 0);
+    EXPECT_EQ(briefingSteps, 0) << "a step already at the first match is left alone";
+    EXPECT_FALSE(detail->briefingType().has_value());
+    EXPECT_FALSE(detail->briefingPanel()->typeSelection().has_value());
+    EXPECT_EQ(libraryTx->sessionID(), b);
+    EXPECT_EQ(briefings.sessionID(), b);
+}
+
+TEST_F(LibraryPaneTest, TheExportMenuGetsTheShownSessionAndTheDeleteButtonMovesTheSelection) {
+    Session stored = *library->session(c);
+    stored.briefings[QStringLiteral("auto")] = QStringLiteral("Auto briefing");
+    stored.briefings[QStringLiteral("other")] = QStringLiteral("Another kind");
+    stored.translatedBriefings[QStringLiteral("auto")] = QStringLiteral("Briefing traduit");
+    stored.translatedTranscript = QStringLiteral("Réunion courte.");
+    stored.translationTarget = QStringLiteral("fr");
+    library->store().save(stored);
+    library->settle(stored);
+    makePane();
+    click(c);
+    const auto& model = pane->detail()->exportMenu()->model();
+    EXPECT_EQ(model.document().title, "Standup");
+    EXPECT_EQ(model.document().briefing, "Auto briefing");
+    EXPECT_EQ(model.document().translatedBriefing, "Briefing traduit");
+    EXPECT_EQ(model.document().targetLanguage, "fr");
+    EXPECT_TRUE(model.canExportTranslation());
+    click(b);
+    EXPECT_FALSE(pane->detail()->exportMenu()->model().canExportTranslation());
+    EXPECT_FALSE(pane->detail()->exportMenu()->model().document().briefing.has_value());
+
+    EXPECT_EQ(pane->detail()->deleteAction()->toolTip(), "Move this session to Recently Deleted");
+    pane->detail()->deleteAction()->trigger();
+    settle();
+    EXPECT_EQ(pane->rowsModel()->rowOf(b), -1);
+    EXPECT_EQ(library->deletedSessions().size(), 1u);
+}
+
+TEST_F(LibraryPaneTest, RefineControlsFollowTheGateAndAStopPressedTwiceEndsTheRefineOnce) {
+    makePane(true);
+    click(a);
+    LibraryUpkeep* upkeep = pane->detail()->upkeep();
+    ASSERT_TRUE(
+        processEventsUntil([&] { return library->session(a)->translatedTranscript.has_value(); }));
+    RefineControls controls = upkeep->refineControls();
+    EXPECT_TRUE(controls.isAvailable);
+    EXPECT_FALSE(controls.isRunning);
+    EXPECT_EQ(controls.progressUnit, RefineUnit::paragraphs);
+    EXPECT_EQ(upkeep->briefingRefineControls().progressUnit, RefineUnit::lines);
+    EXPECT_FALSE(upkeep->briefingRefineControls().isAvailable) << "no briefing to refine";
+
+    // A draft of the shown session's briefing closes the gate.
+    briefings.shown()->generate(library->session(a)->transcript, std::nullopt,
+                                QStringLiteral("en"));
+    settle();
+    EXPECT_FALSE(upkeep->refineControls().isAvailable);
+    auto stopping = launch(briefings.stopDrafts());
+    ASSERT_TRUE(driveUntil(*engine, [&] { return stopping->done; }));
+    EXPECT_TRUE(upkeep->refineControls().isAvailable);
+
+    controls.start();
+    ASSERT_TRUE(upkeep->refineControls().isRunning);
+    const auto first = libraryTx->transcriptRefineGeneration();
+    upkeep->refineControls().stop();
+    upkeep->refineControls().stop();
+    ASSERT_TRUE(driveUntil(*engine, [&] { return !libraryTx->isRefiningTranscript(); }));
+    EXPECT_FALSE(upkeep->refineControls().isRunning);
+
+    // A stop that ends after a new refine started leaves the new one alone.
+    controls.start();
+    const auto second = libraryTx->transcriptRefineGeneration();
+    ASSERT_TRUE(second && first && *second > *first);
+    EXPECT_TRUE(upkeep->refineControls().isRunning);
+    ASSERT_TRUE(driveUntil(*engine, [&] { return !libraryTx->isRefiningTranscript(); }));
+}
