@@ -35,8 +35,12 @@ void LibraryViewModel::softDelete(const QSet<QUuid>& ids, Date now) {
     }
     if (targets.isEmpty())
         return;
+    // The undo entry exists before the list announces the change, so whatever
+    // refreshes on that announcement (the Edit menu's Undo Delete) sees it.
+    // It holds only what this call deleted: undoing it must not bring back a
+    // session deleted earlier that happened to be in the set.
+    lastDeletedIDs_.push_back(targets);
     setDeletedAt(now, targets);
-    lastDeletedIDs_.push_back(ids);
     std::optional<QUuid> next = selection_;
     if (selection_ && ids.contains(*selection_)) {
         next.reset();

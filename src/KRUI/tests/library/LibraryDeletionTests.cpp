@@ -116,6 +116,27 @@ TEST_F(LibraryDeletionTest, UndoPutsTheRowBackInItsPlaceAndClearsTheStoredDate) 
     model->undoDelete(); // nothing left to undo
 }
 
+TEST_F(LibraryDeletionTest, UndoIsOfferedWhenTheListAnnouncesTheDeletion) {
+    // The Edit menu refreshes on the list's change; a delete that leaves the
+    // selection where it was sends no other signal.
+    model->setSelection(d);
+    std::vector<bool> offered;
+    QObject::connect(model.get(), &LibraryViewModel::sessionsChanged,
+                     [&] { offered.push_back(model->canUndoDelete()); });
+    model->deleteSession(b);
+    EXPECT_EQ(offered, std::vector<bool>{true});
+    EXPECT_EQ(model->selection(), d);
+}
+
+TEST_F(LibraryDeletionTest, UndoBringsBackOnlyWhatThatDeleteRemoved) {
+    model->deleteSession(a);
+    model->deleteSessions({a, b});
+    EXPECT_EQ(model->lastDeletedIDs().back(), QSet<QUuid>{b});
+    model->undoDelete();
+    EXPECT_EQ(idsOf(model->activeSessions()), (std::vector<QUuid>{d, c, b}));
+    EXPECT_EQ(storedDeletedAt(a), now);
+}
+
 TEST_F(LibraryDeletionTest, APendingSessionCanOnlyBeDiscarded) {
     ASSERT_TRUE(test::writeWav(folders.recording("live.wav")));
     const QUuid live = model->add(QStringLiteral("still recording"), folders.recording("live.wav"),
