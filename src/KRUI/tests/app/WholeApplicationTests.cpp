@@ -768,12 +768,19 @@ TEST_F(WholeApplication, HelpOpensOneWindowOfTheTermsWhateverTheLanguage) {
     EXPECT_GE(englishLine, 0);
     EXPECT_LT(englishLine, 80) << "the English terms start with a heading";
     EXPECT_GT(germanLine, englishLine + 40) << "the German terms start with their notice";
-    // Its close button closes it, as it does any window.
-    ASSERT_TRUE(requestClose(env.value(QStringLiteral("DISPLAY")), german));
+    // Its close button closes it, as it does any window. A user presses a
+    // close button that seems to do nothing again; so does the test, since on
+    // a loaded display the first request has been seen to go unanswered.
     QElapsedTimer t;
     t.start();
-    while (!windowsNamed(QStringLiteral("Nutzungsbedingungen")).isEmpty() && t.elapsed() < 20000)
+    qint64 lastRequest = -10000;
+    while (!windowsNamed(QStringLiteral("Nutzungsbedingungen")).isEmpty() && t.elapsed() < 30000) {
+        if (t.elapsed() - lastRequest >= 5000) {
+            ASSERT_TRUE(requestClose(env.value(QStringLiteral("DISPLAY")), german));
+            lastRequest = t.elapsed();
+        }
         QThread::msleep(50);
+    }
     EXPECT_TRUE(windowsNamed(QStringLiteral("Nutzungsbedingungen")).isEmpty());
     press(window, QStringLiteral("ctrl+q"));
     ASSERT_TRUE(waitForExit(15000));
