@@ -207,6 +207,14 @@ SessionSummary Session::summary() const {
                           detectedType);
 }
 
+std::optional<QString> Session::spokenLanguageOrSource() const {
+    if (spokenLanguage)
+        return spokenLanguage;
+    if (translationSource && !translationSource->isEmpty())
+        return translationSource;
+    return std::nullopt;
+}
+
 bool operator==(const Session& a, const Session& b) {
     return a.id_ == b.id_ && a.date_.secondsSinceReference == b.date_.secondsSinceReference &&
            textEqual(a.title, b.title) && textEqual(a.transcript, b.transcript) &&

@@ -237,3 +237,22 @@ TEST(SessionSummaryRecord, CarriesTheEightListFieldsOnlyAndIsIndependent) {
     nanRow.duration = std::nan("");
     EXPECT_FALSE(nanRow == nanRow);
 }
+
+TEST(SessionRecord, TheSpokenLanguageFallsBackToTheTranslationsSource) {
+    const struct {
+        const char* name;
+        std::optional<QString> spoken, source, expected;
+    } cases[] = {
+        {"recognised", QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("de")},
+        {"only the translation's source", std::nullopt, QStringLiteral("fr"), QStringLiteral("fr")},
+        {"an empty source is none", std::nullopt, QString(), std::nullopt},
+        {"neither", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Session s = makeSession(newUuid(), 1);
+        s.spokenLanguage = k.spoken;
+        s.translationSource = k.source;
+        EXPECT_EQ(s.spokenLanguageOrSource(), k.expected);
+    }
+}

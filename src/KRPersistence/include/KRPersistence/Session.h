@@ -76,6 +76,10 @@ public:
     std::optional<QString> spokenLanguage;
 
     SessionSummary summary() const;
+    // The language the session was spoken in: the recognised one, else the
+    // source language its translation was made from (sessions stored before
+    // the spoken language was kept have only that).
+    std::optional<QString> spokenLanguageOrSource() const;
 
     // All eighteen fields in declaration order, stopping at the first difference.
     friend bool operator==(const Session& a, const Session& b);

@@ -23,14 +23,6 @@ QCoro::Task<void> dispose(QPointer<InsightViewModel> model) {
         model->deleteLater();
 }
 
-std::optional<QString> languageOf(const Session& session) {
-    if (session.spokenLanguage)
-        return session.spokenLanguage;
-    if (session.translationSource && !session.translationSource->isEmpty())
-        return session.translationSource;
-    return std::nullopt;
-}
-
 } // namespace
 
 LibraryBriefingState::LibraryBriefingState(std::shared_ptr<InferenceEngine> engine,
@@ -170,8 +162,8 @@ QCoro::Task<void> LibraryBriefingState::nameIfUnnamed(QPointer<LibraryBriefingSt
     const std::optional<Session> session = library->session(id);
     if (!session)
         co_return;
-    auto request =
-        EngineCoordinator::title(session->transcript, languageOf(*session), std::move(engine));
+    auto request = EngineCoordinator::title(session->transcript, session->spokenLanguageOrSource(),
+                                            std::move(engine));
     const std::optional<QString> title = co_await std::move(request);
     // The library writes it only while the title is still a default one.
     if (library && title)

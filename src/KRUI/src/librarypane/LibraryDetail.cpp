@@ -48,14 +48,6 @@ QList<double> startsOf(const Session& session) {
     return out;
 }
 
-std::optional<QString> spokenLanguageOf(const Session& session) {
-    if (session.spokenLanguage)
-        return session.spokenLanguage;
-    if (session.translationSource && !session.translationSource->isEmpty())
-        return session.translationSource;
-    return std::nullopt;
-}
-
 } // namespace
 
 QString LibraryDetail::playerHelp(bool hasRecording, bool shown) {
@@ -261,7 +253,7 @@ void LibraryDetail::refreshSections(const Session& session) {
     const bool active = translationActive();
     const bool grouped = !session.paragraphStarts.empty();
     const QList<double> starts = startsOf(session);
-    const std::optional<QString> spoken = spokenLanguageOf(session);
+    const std::optional<QString> spoken = session.spokenLanguageOrSource();
 
     const QString& formatted = formatted_.output(
         TranscriptSource{session.transcript, grouped}, [this](const TranscriptSource& s) {

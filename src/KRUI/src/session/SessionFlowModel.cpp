@@ -107,9 +107,7 @@ bool SessionFlowModel::restorePendingSession() {
         }
     }
 
-    std::optional<QString> spoken = session->spokenLanguage;
-    if (!spoken && session->translationSource && !session->translationSource->isEmpty())
-        spoken = session->translationSource;
+    const std::optional<QString> spoken = session->spokenLanguageOrSource();
 
     capture_.restoreFinishedSession(session->transcript, session->paragraphStarts, audioPath,
                                     session->date(), session->duration, spoken);
