@@ -43,6 +43,7 @@ struct CaptureViewModelTestAccess {
     }
     void noteTranscription(bool failing) { m.noteTranscription(failing); }
     void setLastError(std::optional<QString> e) { m.setLastError(std::move(e)); }
+    void clearLastError() { m.setLastError(std::nullopt); }
 };
 
 } // namespace kr::ui

@@ -572,7 +572,7 @@ TEST_F(LivePaneTest, TheErrorShowsUnderTheTranscriptUntilTheCaptureClearsIt) {
     p.refreshNow();
     EXPECT_TRUE(p.sections()->errorLabel()->isVisible());
     EXPECT_EQ(p.sections()->errorLabel()->text(), QStringLiteral("The input went away."));
-    CaptureViewModelTestAccess{c.capture()}.setLastError(std::nullopt);
+    CaptureViewModelTestAccess{c.capture()}.clearLastError();
     p.refreshNow();
     EXPECT_FALSE(p.sections()->errorLabel()->isVisible());
 }
@@ -724,7 +724,7 @@ TEST_F(LivePaneTest, RendersItsStates) {
     CaptureViewModelTestAccess{c.capture()}.setLastError(
         QStringLiteral("The microphone stopped delivering sound."));
     shot("live-text-searched.png");
-    CaptureViewModelTestAccess{c.capture()}.setLastError(std::nullopt);
+    CaptureViewModelTestAccess{c.capture()}.clearLastError();
     p.sections()->transcriptSearch()->setQuery(QString());
 
     c.translation().setEnabled(true);
