@@ -9,7 +9,9 @@
 #include "library/LibraryBriefingState.h"
 #include "library/LibraryViewModel.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QThread>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -92,7 +94,16 @@ inline bool driveUntil(FakeInferenceEngine& engine, const std::function<bool()>&
             return true;
         engine.advance(1);
     }
+    // The engine's last answer comes from its own thread; on a loaded machine
+    // it can arrive after the fake clock has run out, so wait for it in real
+    // time too.
+    QElapsedTimer waited;
+    waited.start();
     settle();
+    while (!done() && waited.elapsed() < 10000) {
+        QThread::msleep(5);
+        settle();
+    }
     return done();
 }
 
