@@ -13,6 +13,7 @@
 // the process's peak resident size.
 #include "BenchSupport.h"
 #include "KRInference/MarkKeys.h"
+#include "SpeechText.h"
 #include "export/TranscriptExport.h"
 #include "export/TranscriptExportWriter.h"
 
@@ -36,31 +37,15 @@ using kr::bench::secondsSince;
 
 namespace {
 
-const char* const words[] = {
-    "the",       "budget", "meeting", "we",       "will",    "review",  "customer", "plans",
-    "and",       "export", "quarter", "résumé",   "design",  "of",      "to",       "Thursday",
-    "interview", "hiring", "search",  "faster",   "spring",  "roles",   "answer",   "a",
-    "decision",  "risk",   "team",    "schedule", "product", "release", "notes",    "follow-up",
-};
-
 // Speech-like text of about `characters` characters: sentences of 6 to 18
 // words, a paragraph break after every `sentencesPerParagraph` sentences.
 QString speech(qsizetype characters, int sentencesPerParagraph, unsigned seed) {
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> word(0, int(std::size(words)) - 1);
-    std::uniform_int_distribution<int> length(6, 18);
     QString out;
     out.reserve(characters + 200);
     int sentences = 0;
     while (out.size() < characters) {
-        const int n = length(rng);
-        for (int i = 0; i < n; ++i) {
-            QString w = QString::fromUtf8(words[word(rng)]);
-            if (i == 0)
-                w[0] = w[0].toUpper();
-            out += w;
-            out += i + 1 < n ? u' ' : u'.';
-        }
+        kr::bench::appendSentence(out, rng);
         out +=
             ++sentences % sentencesPerParagraph == 0 ? QStringLiteral("\n\n") : QStringLiteral(" ");
     }

@@ -13,6 +13,7 @@
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
+#include "SpeechText.h"
 #include "capture/CaptureViewModel.h"
 #include "export/ExportSettings.h"
 #include "library/LibraryBriefingState.h"
@@ -40,26 +41,10 @@ using namespace kr::ui;
 
 namespace {
 
-const char* const words[] = {
-    "the",       "budget", "meeting", "we",       "will",    "review",  "customer", "plans",
-    "and",       "export", "quarter", "résumé",   "design",  "of",      "to",       "Thursday",
-    "interview", "hiring", "search",  "faster",   "spring",  "roles",   "answer",   "a",
-    "decision",  "risk",   "team",    "schedule", "product", "release", "notes",    "follow-up",
-};
-
 // One spoken sentence of 6 to 18 words.
 QString sentence(std::mt19937& rng) {
-    std::uniform_int_distribution<int> word(0, int(std::size(words)) - 1);
-    std::uniform_int_distribution<int> length(6, 18);
-    const int n = length(rng);
     QString out;
-    for (int i = 0; i < n; ++i) {
-        QString w = QString::fromUtf8(words[word(rng)]);
-        if (i == 0)
-            w[0] = w[0].toUpper();
-        out += w;
-        out += i + 1 < n ? u' ' : u'.';
-    }
+    kr::bench::appendSentence(out, rng);
     return out;
 }
 

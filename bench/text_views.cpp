@@ -5,6 +5,7 @@
 // GUI thread's processor time, medians of repeated runs.
 #include "BenchSupport.h"
 #include "KRUI/InsightViewModel.h"
+#include "SpeechText.h"
 #include "text/BriefingPanel.h"
 #include "text/ParagraphColumn.h"
 #include "text/ParagraphTextView.h"
@@ -29,29 +30,13 @@ using kr::bench::median;
 
 namespace {
 
-const char* const words[] = {
-    "the",       "budget", "meeting", "we",       "will",    "review",  "customer", "plans",
-    "and",       "export", "quarter", "résumé",   "design",  "of",      "to",       "Thursday",
-    "interview", "hiring", "search",  "faster",   "spring",  "roles",   "answer",   "a",
-    "decision",  "risk",   "team",    "schedule", "product", "release", "notes",    "follow-up",
-};
-
 // Speech-like text: sentences of 6 to 18 words, no paragraphs of its own.
 QString speech(qsizetype characters, unsigned seed) {
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> word(0, int(std::size(words)) - 1);
-    std::uniform_int_distribution<int> length(6, 18);
     QString out;
     out.reserve(characters + 200);
     while (out.size() < characters) {
-        const int n = length(rng);
-        for (int i = 0; i < n; ++i) {
-            QString w = QString::fromUtf8(words[word(rng)]);
-            if (i == 0)
-                w[0] = w[0].toUpper();
-            out += w;
-            out += i + 1 < n ? u' ' : u'.';
-        }
+        kr::bench::appendSentence(out, rng);
         out += u' ';
     }
     return out;
