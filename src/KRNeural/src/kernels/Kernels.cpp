@@ -48,7 +48,28 @@ bool chooseAvx2() {
     return detectAvx2();
 }
 
+bool detectAvx512() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vnni");
+#else
+    return false;
+#endif
+}
+
+// KR_NEURAL_NO_AVX512=1 keeps the 256-bit kernels on a machine that has the
+// 512-bit ones, for the same reason.
+bool chooseAvx512() {
+    const char* force = std::getenv("KR_NEURAL_NO_AVX512");
+    if (force && *force && *force != '0')
+        return false;
+    return detectAvx512();
+}
+
 std::atomic<bool> haveAvx2{chooseAvx2()};
+std::atomic<bool> haveAvx512{haveAvx2 && chooseAvx512()};
 std::atomic<ManyRowKernels> manyRows{ManyRowKernels::Panels};
 
 void quantMatvecPortable(const QuantView& m, const float* x, const float* prepared, float* y,
@@ -88,6 +109,20 @@ bool usingAvx2() {
 
 void setVectorKernelsEnabled(bool enabled) {
     haveAvx2 = enabled && detectAvx2();
+    if (!haveAvx2)
+        haveAvx512 = false;
+}
+
+bool usingAvx512() {
+    return haveAvx512;
+}
+
+bool avx512Available() {
+    return detectAvx2() && detectAvx512();
+}
+
+void setAvx512KernelsEnabled(bool enabled) {
+    haveAvx512 = enabled && haveAvx2 && detectAvx512();
 }
 
 void setManyRowKernels(ManyRowKernels kernels) {

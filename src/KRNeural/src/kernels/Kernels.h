@@ -92,6 +92,13 @@ bool usingAvx2();
 // Lets tests run the portable kernels on a machine that has AVX2.
 void setVectorKernelsEnabled(bool enabled);
 
+// Whether the 512-bit kernels (AVX-512 F/BW/VL/DQ with VNNI, on top of the
+// 256-bit ones) are in use: chosen at start where the CPU has them. Lets
+// tests and the benchmark run the 256-bit kernels on such a machine too.
+bool usingAvx512();
+bool avx512Available();
+void setAvx512KernelsEnabled(bool enabled);
+
 // What products over many input rows (a prompt, the speech encoder) and
 // attention over many queries take with the vector kernels: the panel
 // products and the group attention kernel (the default), or what runs
