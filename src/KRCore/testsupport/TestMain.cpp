@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #ifdef KR_TEST_GUI
+#include "KRCore/ProcessEnd.h"
+
 #include <QApplication>
 using App = QApplication;
 #else
@@ -12,7 +14,9 @@ using App = QCoreApplication;
 #include <QTemporaryDir>
 #include <cstdlib>
 
-int main(int argc, char** argv) {
+namespace {
+
+int runTests(int argc, char** argv) {
     // Tests never touch the user's real data or settings: every XDG folder
     // points into a throw-away directory for the life of the process.
     QTemporaryDir home;
@@ -26,4 +30,17 @@ int main(int argc, char** argv) {
     App app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int status = runTests(argc, argv);
+#ifdef KR_TEST_GUI
+    // The interface's tests play recordings through Qt Multimedia: they end as
+    // the application does, without the sound libraries' exit handlers.
+    kr::endProcess(status);
+#else
+    return status;
+#endif
 }

@@ -6,6 +6,7 @@
 //   kr-app-harness --manifest-url URL
 //
 // Exit codes: 0 done, 2 bad arguments, 3 another copy runs.
+#include "KRCore/ProcessEnd.h"
 #include "KRUI/Messages.h"
 #include "app/AppCore.h"
 #include "app/InstanceLock.h"
@@ -19,7 +20,9 @@
 
 using namespace kr::ui;
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrel-room"));
 
@@ -48,4 +51,11 @@ int main(int argc, char** argv) {
                      [&windows] { windows.quit(); });
     windows.show();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // As the application: it ends without the sound libraries' exit handlers.
+    kr::endProcess(run(argc, argv));
 }

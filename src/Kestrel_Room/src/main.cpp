@@ -1,5 +1,6 @@
 // The process entry: the single-instance lock first (start-up touches the
 // recordings folder), then the core, then the chosen way of running it.
+#include "KRCore/ProcessEnd.h"
 #include "KRUI/Messages.h"
 #include "app/AppCore.h"
 #include "app/HeadlessRecording.h"
@@ -30,9 +31,7 @@ void sayLine(const QString& line) {
     out << line << Qt::endl;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     using namespace kr::ui;
     const bool headless = hasArgument(argc, argv, "--headless");
     // The windows need the widget application; headless, the core suffices.
@@ -71,4 +70,13 @@ int main(int argc, char** argv) {
     });
     app->exec();
     return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Everything of the application, the application object included, is gone
+    // when run returns; the process then ends without the sound libraries' exit
+    // handlers (see ProcessEnd.h).
+    kr::endProcess(run(argc, argv));
 }
