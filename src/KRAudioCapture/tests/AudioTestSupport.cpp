@@ -1,5 +1,7 @@
 #include "AudioTestSupport.h"
 
+#include "KRTestSupport.h"
+
 #include <QFile>
 #include <cmath>
 #include <cstring>
@@ -7,24 +9,22 @@
 
 namespace kr::test {
 
-QByteArray runTool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+QByteArray runToolOrFail(const QString& program, const QStringList& args) {
+    const ToolRun run = runTool(program, args);
+    if (run.exitCode != 0) {
         ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString()
-                      << " failed: " << p.readAllStandardError().toStdString();
+                      << " failed: " << run.err.toStdString();
         return {};
     }
-    return p.readAllStandardOutput();
+    return run.out;
 }
 
 int64_t soxiSamples(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("soxi"), {QStringLiteral("-s"), path});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    const ToolRun run = runTool(QStringLiteral("soxi"), {QStringLiteral("-s"), path});
+    if (run.exitCode != 0)
         return -1;
     bool ok = false;
-    const qlonglong n = p.readAllStandardOutput().trimmed().toLongLong(&ok);
+    const qlonglong n = run.out.trimmed().toLongLong(&ok);
     return ok ? n : -1;
 }
 
@@ -117,10 +117,10 @@ AudioFixtures::AudioFixtures() = default;
 QString AudioFixtures::speech() {
     if (speech_.isEmpty()) {
         speech_ = path(QStringLiteral("speech.wav"));
-        runTool(QStringLiteral("espeak-ng"),
-                {QStringLiteral("-w"), speech_, QStringLiteral("-s"), QStringLiteral("170"),
-                 QStringLiteral("Kestrel Room records the meeting and writes every word it "
-                                "hears into a local transcript.")});
+        runToolOrFail(QStringLiteral("espeak-ng"),
+                      {QStringLiteral("-w"), speech_, QStringLiteral("-s"), QStringLiteral("170"),
+                       QStringLiteral("Kestrel Room records the meeting and writes every word it "
+                                      "hears into a local transcript.")});
     }
     return speech_;
 }
@@ -128,21 +128,22 @@ QString AudioFixtures::speech() {
 QString AudioFixtures::speechAt(int rate, int channels) {
     const QString out = path(QStringLiteral("speech-%1-%2.wav").arg(rate).arg(channels));
     if (!QFile::exists(out))
-        runTool(QStringLiteral("sox"),
-                {QStringLiteral("-R"), speech(), QStringLiteral("-b"), QStringLiteral("16"), out,
-                 QStringLiteral("rate"), QStringLiteral("-v"), QString::number(rate),
-                 QStringLiteral("channels"), QString::number(channels)});
+        runToolOrFail(QStringLiteral("sox"),
+                      {QStringLiteral("-R"), speech(), QStringLiteral("-b"), QStringLiteral("16"),
+                       out, QStringLiteral("rate"), QStringLiteral("-v"), QString::number(rate),
+                       QStringLiteral("channels"), QString::number(channels)});
     return out;
 }
 
 QString AudioFixtures::reference16k() {
     const QString out = path(QStringLiteral("reference-16k.f32"));
     if (!QFile::exists(out))
-        runTool(QStringLiteral("sox"),
-                {QStringLiteral("-R"), speech(), QStringLiteral("-e"), QStringLiteral("float"),
-                 QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-t"),
-                 QStringLiteral("raw"), out, QStringLiteral("rate"), QStringLiteral("-v"),
-                 QStringLiteral("16000"), QStringLiteral("channels"), QStringLiteral("1")});
+        runToolOrFail(QStringLiteral("sox"),
+                      {QStringLiteral("-R"), speech(), QStringLiteral("-e"),
+                       QStringLiteral("float"), QStringLiteral("-b"), QStringLiteral("32"),
+                       QStringLiteral("-t"), QStringLiteral("raw"), out, QStringLiteral("rate"),
+                       QStringLiteral("-v"), QStringLiteral("16000"), QStringLiteral("channels"),
+                       QStringLiteral("1")});
     return out;
 }
 
@@ -153,7 +154,7 @@ QString AudioFixtures::encoded(const QString& name, int rate, int channels,
                      QStringLiteral("error"),    QStringLiteral("-y"),
                      QStringLiteral("-i"),       speechAt(rate, channels)};
     args << extra << out;
-    runTool(QStringLiteral("ffmpeg"), args);
+    runToolOrFail(QStringLiteral("ffmpeg"), args);
     return out;
 }
 

@@ -44,8 +44,9 @@ std::optional<E> errorAs(std::exception_ptr e) {
     return std::nullopt;
 }
 
-// Runs a tool; its standard output, or a failed test on a non-zero exit.
-QByteArray runTool(const QString& program, const QStringList& args);
+// Runs a tool that has to succeed (runTool of KRTestSupport.h): its standard
+// output, or a failed test.
+QByteArray runToolOrFail(const QString& program, const QStringList& args);
 
 // Number of samples soxi reads from a file (-1 when it cannot read it).
 int64_t soxiSamples(const QString& path);

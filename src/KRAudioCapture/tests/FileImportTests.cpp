@@ -70,13 +70,14 @@ TEST(FileImport, ImportsEveryContainerAtTheRightLengthAndShape) {
         double minCorrelation;
     };
     const QString mp4 = fx.path(QStringLiteral("speech.mp4"));
-    test::runTool(QStringLiteral("ffmpeg"),
-                  {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("color=c=black:s=64x48:r=5"), QStringLiteral("-i"),
-                   fx.speechAt(48000, 2), QStringLiteral("-shortest"), QStringLiteral("-c:v"),
-                   QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                   QStringLiteral("-b:a"), QStringLiteral("160k"), mp4});
+    test::runToolOrFail(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                         QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                         QStringLiteral("-i"), QStringLiteral("color=c=black:s=64x48:r=5"),
+                         QStringLiteral("-i"), fx.speechAt(48000, 2), QStringLiteral("-shortest"),
+                         QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"),
+                         QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("160k"),
+                         mp4});
     const Case cases[] = {
         {fx.speechAt(44100, 2), 0.99},
         {fx.speechAt(48000, 2), 0.99},
@@ -109,12 +110,12 @@ TEST(FileImport, ImportsEveryContainerAtTheRightLengthAndShape) {
 TEST(FileImport, ReadsInBlocksAndKeepsTheConvertersLastSamples) {
     test::AudioFixtures fx;
     const QString tone = fx.path(QStringLiteral("tone.wav"));
-    test::runTool(QStringLiteral("sox"),
-                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
-                   QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                   QStringLiteral("16"), tone, QStringLiteral("synth"), QStringLiteral("10"),
-                   QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
-                   QStringLiteral("0.5")});
+    test::runToolOrFail(QStringLiteral("sox"),
+                        {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
+                         QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                         QStringLiteral("16"), tone, QStringLiteral("synth"), QStringLiteral("10"),
+                         QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
+                         QStringLiteral("0.5")});
     const ImportResult r = importFile(tone, fx.path(QStringLiteral("tone.rec.wav")));
     ASSERT_EQ(r.consumptionError, nullptr);
     // Ten seconds come out as ten seconds: nothing stays in the resampler.
@@ -147,11 +148,11 @@ TEST(FileImport, BadInputFailsTheStartWithItsReasonAndLeavesNoFile) {
     const QString truncated = fx.path(QStringLiteral("truncated.wav"));
     kr::test::writeAll(truncated, kr::test::readAll(fx.speechAt(16000, 1)).left(20));
     const QString videoOnly = fx.path(QStringLiteral("silent-film.mp4"));
-    test::runTool(QStringLiteral("ffmpeg"),
-                  {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("color=c=black:s=64x48:r=5:d=1"), QStringLiteral("-c:v"),
-                   QStringLiteral("mpeg4"), videoOnly});
+    test::runToolOrFail(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                         QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                         QStringLiteral("-i"), QStringLiteral("color=c=black:s=64x48:r=5:d=1"),
+                         QStringLiteral("-c:v"), QStringLiteral("mpeg4"), videoOnly});
     struct Case {
         QString file;
         R reason;
@@ -178,11 +179,11 @@ TEST(FileImport, BadInputFailsTheStartWithItsReasonAndLeavesNoFile) {
 TEST(FileImport, AZeroLengthWavImportsAsAnEmptyRecording) {
     test::AudioFixtures fx;
     const QString none = fx.path(QStringLiteral("zero.wav"));
-    test::runTool(QStringLiteral("sox"),
-                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                   QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                   QStringLiteral("16"), none, QStringLiteral("trim"), QStringLiteral("0"),
-                   QStringLiteral("0")});
+    test::runToolOrFail(QStringLiteral("sox"),
+                        {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                         QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                         QStringLiteral("16"), none, QStringLiteral("trim"), QStringLiteral("0"),
+                         QStringLiteral("0")});
     const QString wav = fx.path(QStringLiteral("zero.rec.wav"));
     const ImportResult r = importFile(none, wav);
     ASSERT_EQ(r.startError, nullptr);
@@ -219,23 +220,23 @@ namespace {
 // every block differs from the next.
 QString glide(test::AudioFixtures& fx, int seconds) {
     const QString wav = fx.path(QStringLiteral("glide-%1.wav").arg(seconds));
-    test::runTool(QStringLiteral("sox"),
-                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
-                   QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                   QStringLiteral("16"), wav, QStringLiteral("synth"), QString::number(seconds),
-                   QStringLiteral("sine"), QStringLiteral("200-2000"), QStringLiteral("vol"),
-                   QStringLiteral("0.5")});
+    test::runToolOrFail(QStringLiteral("sox"),
+                        {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
+                         QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                         QStringLiteral("16"), wav, QStringLiteral("synth"),
+                         QString::number(seconds), QStringLiteral("sine"),
+                         QStringLiteral("200-2000"), QStringLiteral("vol"), QStringLiteral("0.5")});
     return wav;
 }
 
 QString encode(test::AudioFixtures& fx, const QString& source, const QString& name,
                const QStringList& options) {
     const QString out = fx.path(name);
-    test::runTool(QStringLiteral("ffmpeg"),
-                  QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                              QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
-                              source}
-                      << options << out);
+    test::runToolOrFail(QStringLiteral("ffmpeg"),
+                        QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                    QStringLiteral("error"), QStringLiteral("-y"),
+                                    QStringLiteral("-i"), source}
+                            << options << out);
     return out;
 }
 
@@ -263,12 +264,12 @@ QString withGarbage(const QString& file, double fraction, int count) {
 TEST(FileImport, DamagedAndTruncatedFilesSayHowMuchCameThrough) {
     test::AudioFixtures fx;
     const QString tone61 = fx.path(QStringLiteral("tone61.wav"));
-    test::runTool(QStringLiteral("sox"),
-                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
-                   QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
-                   QStringLiteral("16"), tone61, QStringLiteral("synth"), QStringLiteral("61"),
-                   QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
-                   QStringLiteral("0.3")});
+    test::runToolOrFail(QStringLiteral("sox"),
+                        {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
+                         QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                         QStringLiteral("16"), tone61, QStringLiteral("synth"),
+                         QStringLiteral("61"), QStringLiteral("sine"), QStringLiteral("440"),
+                         QStringLiteral("vol"), QStringLiteral("0.3")});
     const QString cut = fx.path(QStringLiteral("cut.wav"));
     kr::test::writeAll(cut, kr::test::readAll(tone61).left(44 + 6 * 32000));
 

@@ -1,12 +1,12 @@
 // The sleep inhibitor against mock logind and screen-saver services on a
 // private message bus started by the test.
 #include "KRAudioCapture/SleepAssertion.h"
+#include "PrivateDBus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
-#include <QProcess>
 #include <QThread>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -95,13 +95,8 @@ private:
 class PrivateBus {
 public:
     PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address")});
-        if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000))
-            return;
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        thread_.start();
+        if (daemon_.isUp())
+            thread_.start();
     }
     ~PrivateBus() {
         if (mock_) {
@@ -114,20 +109,18 @@ public:
         thread_.quit();
         thread_.wait();
         delete mock_;
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
     }
 
-    bool isUp() const { return !address_.isEmpty(); }
+    bool isUp() const { return daemon_.isUp(); }
 
     // The connection the code under test uses.
     QDBusConnection client() {
-        return QDBusConnection::connectToBus(address_, QStringLiteral("kr-mock-client"));
+        return QDBusConnection::connectToBus(daemon_.address(), QStringLiteral("kr-mock-client"));
     }
 
     MockInhibitors& serve() {
         QDBusConnection service =
-            QDBusConnection::connectToBus(address_, QStringLiteral("kr-mock-service"));
+            QDBusConnection::connectToBus(daemon_.address(), QStringLiteral("kr-mock-service"));
         mock_ = new MockInhibitors();
         mock_->moveToThread(&thread_);
         EXPECT_TRUE(
@@ -140,8 +133,8 @@ public:
     }
 
 private:
-    QProcess daemon_;
-    QString address_;
+    // Stops last, once the connections to it are closed.
+    kr::test::PrivateDBusDaemon daemon_;
     QThread thread_;
     MockInhibitors* mock_ = nullptr;
 };

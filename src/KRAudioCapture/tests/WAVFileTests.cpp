@@ -208,11 +208,11 @@ TEST(AudioFileCrop, ShortensInPlaceToWholeFramesAndLeavesBadLengthsAlone) {
 TEST(AudioFileCrop, KeepsAForeignFilesFormat) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stereo.wav"));
-    test::runTool(QStringLiteral("sox"),
-                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                   QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                   QStringLiteral("16"), path, QStringLiteral("synth"), QStringLiteral("3"),
-                   QStringLiteral("sine"), QStringLiteral("300")});
+    test::runToolOrFail(QStringLiteral("sox"),
+                        {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                         QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                         QStringLiteral("16"), path, QStringLiteral("synth"), QStringLiteral("3"),
+                         QStringLiteral("sine"), QStringLiteral("300")});
     AudioFileCrop::crop(path, 1.5);
     const auto wav = test::readWav(path);
     EXPECT_EQ(wav.channels, 2);

@@ -6,7 +6,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <exception>
 #include <functional>
@@ -61,6 +64,15 @@ inline bool processEventsUntil(const std::function<bool()>& pred, int limitMs = 
     return true;
 }
 
+// Lets queued work run for `ms` of real time, as the event loop would between
+// two updates that come at that pace (a transcript growing as it is spoken).
+inline void processEventsFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
 inline QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -70,6 +82,32 @@ inline bool writeAll(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// One run of a command-line tool found on PATH (qpdf, pdfinfo, sox, ...): its
+// exit code (-1 when it is not installed, crashed or ran past a minute) and
+// what it wrote.
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+inline ToolRun runTool(const QString& program, const QStringList& args) {
+    ToolRun r;
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) {
+        r.err = "not installed: " + program.toUtf8();
+        return r;
+    }
+    QProcess p;
+    p.start(path, args);
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
 }
 
 #ifdef KR_FIXTURES_DIR

@@ -1,41 +1,17 @@
 #pragma once
 
+#include "KRTestSupport.h" // runTool
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
 namespace kr::test {
-
-// One run of a command-line tool (qpdf, pdfinfo, ...), found on PATH.
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-inline ToolRun runTool(const QString& program, const QStringList& args) {
-    ToolRun r;
-    const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty()) {
-        r.err = "not installed: " + program.toUtf8();
-        return r;
-    }
-    QProcess p;
-    p.start(path, args);
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 inline bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);

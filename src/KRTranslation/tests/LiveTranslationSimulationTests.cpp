@@ -11,7 +11,6 @@
 #include "KRTranslation/TranslationService.h"
 #include "TranslationTestSupport.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -21,6 +20,7 @@ using kr::test::awaitTask;
 using kr::test::FakeInferenceEngine;
 using kr::test::FakeTranslationBackend;
 using kr::test::lang;
+using kr::test::processEventsFor;
 using kr::test::processEventsUntil;
 using kr::test::TestEngineTurns;
 
@@ -41,15 +41,6 @@ QString systemTranslation(const QString& text) {
 QString normalized(QString s) {
     s.replace(u'\n', u' ');
     return s.simplified();
-}
-
-// Lets queued work run for a moment, as the event loop would between two
-// updates of the transcript.
-void spin(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
 } // namespace
@@ -103,7 +94,7 @@ TEST(LiveTranslationSimulation, GrowingTranscriptEndsInThreeAlignedRefinedParagr
         model.setLiveSource(text, committed, ends);
         if (wordsFed % 4 == 0)
             model.retranslateRecentInBackground();
-        spin(3);
+        processEventsFor(3);
     }
     model.setLiveSource(text, text.size(), ends);
     ASSERT_TRUE(processEventsUntil([&] { return !model.isTranslating(); }));
@@ -148,7 +139,7 @@ TEST(LiveTranslationSimulation, GrowingTranscriptEndsInThreeAlignedRefinedParagr
     EXPECT_FALSE(turns->busy()) << "the engine's gate is free";
 
     // Nothing further is pending: the driver stays quiet.
-    spin(5);
+    processEventsFor(5);
     EXPECT_FALSE(model.isTranslating());
     EXPECT_EQ(model.translatedText().split(QStringLiteral("\n\n")).size(), 3);
 }

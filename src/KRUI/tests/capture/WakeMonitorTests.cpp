@@ -1,12 +1,12 @@
 // The desktop's wake signals, sent on a private message bus started by the
 // test that stands in for both the system and the session bus.
 #include "KRTestSupport.h"
+#include "PrivateDBus.h"
 #include "capture/WakeMonitor.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -17,28 +17,19 @@ namespace {
 
 class PrivateBus {
 public:
-    PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address")});
-        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000))
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
     ~PrivateBus() {
         for (const QString& name : names_)
             QDBusConnection::disconnectFromBus(name);
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
     }
-    bool isUp() const { return !address_.isEmpty(); }
+    bool isUp() const { return daemon_.isUp(); }
     QDBusConnection connect(const QString& name) {
         names_ << name;
-        return QDBusConnection::connectToBus(address_, name);
+        return QDBusConnection::connectToBus(daemon_.address(), name);
     }
 
 private:
-    QProcess daemon_;
-    QString address_;
+    // Stops last, once the connections to it are closed.
+    test::PrivateDBusDaemon daemon_;
     QStringList names_;
 };
 

@@ -7,6 +7,7 @@
 #include "KRTranslation/TranslationService.h"
 #include "KRUI/DisplayNames.h"
 #include "KRUI/Messages.h"
+#include "PrivateDBus.h"
 #include "translation/LanguageManagerModel.h"
 #include "translation/LanguageManagerView.h"
 #include "translation/LanguagePicker.h"
@@ -16,7 +17,6 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
@@ -355,13 +355,8 @@ private:
 class PrivateBus {
 public:
     PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address")});
-        if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000))
-            return;
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        thread_.start();
+        if (daemon_.isUp())
+            thread_.start();
     }
     ~PrivateBus() {
         if (mock_)
@@ -371,13 +366,15 @@ public:
         thread_.quit();
         thread_.wait();
         delete mock_;
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
     }
 
-    bool isUp() const { return !address_.isEmpty(); }
-    QDBusConnection client() { return QDBusConnection::connectToBus(address_, clientName); }
-    QDBusConnection service() { return QDBusConnection::connectToBus(address_, serviceName); }
+    bool isUp() const { return daemon_.isUp(); }
+    QDBusConnection client() {
+        return QDBusConnection::connectToBus(daemon_.address(), clientName);
+    }
+    QDBusConnection service() {
+        return QDBusConnection::connectToBus(daemon_.address(), serviceName);
+    }
 
     MockPackageKit& serve() {
         mock_ = new MockPackageKit;
@@ -391,8 +388,8 @@ public:
 private:
     static inline const QString serviceName = QStringLiteral("kr-mock-packagekit");
     static inline const QString clientName = QStringLiteral("kr-packagekit-client");
-    QProcess daemon_;
-    QString address_;
+    // Stops last, once the connections to it are closed.
+    test::PrivateDBusDaemon daemon_;
     QThread thread_;
     MockPackageKit* mock_ = nullptr;
 };

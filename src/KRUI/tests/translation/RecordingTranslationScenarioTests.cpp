@@ -8,7 +8,6 @@
 #include "translation/LibraryTranslationState.h"
 #include "translation/TranslationDrivers.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace kr;
@@ -27,13 +26,6 @@ const QStringList spokenParagraphs{
 QString simplified(QString s) {
     s.replace(u'\n', u' ');
     return s.simplified();
-}
-
-void spin(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
 } // namespace
@@ -88,7 +80,7 @@ TEST(RecordingTranslationScenario, ARecordingIsTranslatedRefinedStoredAndTakenUp
         live.setSourceWasGrouped(true);
         if (i % 8 == 7)
             sink->advance(transcript, {0, 5, 10}, i * 0.5);
-        spin(2);
+        test::processEventsFor(2);
     }
     ASSERT_TRUE(live.pendingSessionID());
     const QUuid id = *live.pendingSessionID();
