@@ -87,24 +87,6 @@ std::unique_ptr<CaptureBackend> makeBackend(const std::string& which) {
     return std::make_unique<MicrophoneCaptureBackend>(which == "isolated");
 }
 
-// A null sink with no low-latency listener renders up to two seconds ahead; a
-// monitor stream that connects then hears nothing until real time has caught
-// up with what was rendered. A sound card does not do that, so the tests that
-// measure how much a recording holds first put the sink into the live pace a
-// real output has, with a listener of its own that has begun to hear it.
-class LivePacedSink {
-public:
-    LivePacedSink() {
-        stream_ = startedStream(listener_);
-        EXPECT_TRUE(nextWithin(stream_, 3s).has_value()) << "the sink never reached live pace";
-    }
-    ~LivePacedSink() { listener_.stop().waitForFinished(); }
-
-private:
-    ScreenCaptureBackend listener_;
-    AudioChunkStream stream_;
-};
-
 } // namespace
 
 TEST(LiveSystemAudio, SpeechPlayedIntoTheSinkIsRecordedThroughTheController) {
@@ -117,7 +99,8 @@ TEST(LiveSystemAudio, SpeechPlayedIntoTheSinkIsRecordedThroughTheController) {
                               "the northern region, then we talk about hiring."),
                speech);
     const QString wavPath = dir.filePath("recording.wav");
-    LivePacedSink paced;
+    LivePacedSink paced(3s * kPatience);
+    EXPECT_TRUE(paced.isLive()) << "the sink never reached live pace";
 
     CaptureController controller(std::make_unique<ScreenCaptureBackend>());
     wait(controller.start(wavPath));
@@ -146,7 +129,8 @@ TEST(LiveSystemAudio, SilenceStillDeliversSamplesWithoutARestart) {
     KR_REQUIRE_TEST_PULSE();
     PulseTurn turn;
     DefaultDevice sink(DefaultDevice::sink, kSink);
-    LivePacedSink paced;
+    LivePacedSink paced(3s * kPatience);
+    EXPECT_TRUE(paced.isLive()) << "the sink never reached live pace";
     CaptureController controller(std::make_unique<ScreenCaptureBackend>());
     wait(controller.start(std::nullopt));
     double longestGap = 0;
@@ -203,7 +187,8 @@ TEST(LiveSystemAudio, UnloadingTheSinkMidRunRestartsTheController) {
     KR_REQUIRE_TEST_PULSE();
     PulseTurn turn;
     DefaultDevice fallback(DefaultDevice::sink, kSink);
-    LivePacedSink paced; // the output the restart falls back on
+    LivePacedSink paced(3s * kPatience); // the output the restart falls back on
+    EXPECT_TRUE(paced.isLive()) << "the sink never reached live pace";
     PulseModule extra(QStringLiteral("module-null-sink"),
                       {QStringLiteral("sink_name=kr_test_extra")});
     DefaultDevice sink(DefaultDevice::sink, QStringLiteral("kr_test_extra"));

@@ -1,6 +1,8 @@
 #include "PulseTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <fcntl.h>
 #include <pulse/pulseaudio.h>
 #include <sys/file.h>
@@ -19,6 +21,25 @@ PulseTurn::PulseTurn() {
 PulseTurn::~PulseTurn() {
     if (fd_ >= 0)
         ::close(fd_); // releases the lock
+}
+
+LivePacedSink::LivePacedSink(std::chrono::milliseconds within) {
+    stream_ = listener_.start().result();
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (stream_.tryNext()) {
+            live_ = true;
+            return;
+        }
+        if (stream_.isEnded() || t.elapsed() >= within.count())
+            return;
+        QThread::msleep(10);
+    }
+}
+
+LivePacedSink::~LivePacedSink() {
+    listener_.stop().waitForFinished();
 }
 
 QString pactl(const QStringList& args) {

@@ -5,8 +5,11 @@
 // change the server's defaults from overlapping, loading modules, playing
 // speech, and cutting our own clients off the server.
 
+#include "KRAudioCapture/ScreenCaptureBackend.h"
+
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
@@ -35,6 +38,27 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// A null sink with no low-latency listener renders up to two seconds ahead; a
+// monitor stream that connects then hears nothing until real time has caught
+// up with what was rendered. A sound card does not do that, so the tests that
+// measure how much a recording holds first put the default sink into the live
+// pace a real output has, with a listener of its own (system audio capture)
+// that has begun to hear it. The listener stops with this object.
+class LivePacedSink {
+public:
+    explicit LivePacedSink(std::chrono::milliseconds within = std::chrono::seconds(3));
+    ~LivePacedSink();
+    LivePacedSink(const LivePacedSink&) = delete;
+    LivePacedSink& operator=(const LivePacedSink&) = delete;
+    // The listener heard the sink within the given time.
+    bool isLive() const { return live_; }
+
+private:
+    ScreenCaptureBackend listener_;
+    AudioChunkStream stream_;
+    bool live_ = false;
 };
 
 // pactl with the given arguments; its standard output (trimmed). Fails the test

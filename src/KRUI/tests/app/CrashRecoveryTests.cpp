@@ -10,7 +10,6 @@
 #include "HarnessProcess.h"
 #include "PulseTestSupport.h"
 
-#include <KRAudioCapture/ScreenCaptureBackend.h>
 #include <KRAudioCapture/WAVFile.h>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QThread>
 #include <QtEndian>
 #include <iostream>
 
@@ -29,25 +27,6 @@ namespace {
 
 const QString kSink = QStringLiteral("kr_test_sink");
 constexpr double kSnapshotInterval = 1;
-
-// A null sink without a listener renders ahead of real time, and a monitor
-// that connects then hears nothing until real time catches up; a listener of
-// our own puts the sink into the live pace that a sound card has.
-class LivePacedSink {
-public:
-    LivePacedSink() {
-        stream_ = listener_.start().result();
-        QElapsedTimer t;
-        t.start();
-        while (!stream_.tryNext() && t.elapsed() < 3000)
-            QThread::msleep(10);
-    }
-    ~LivePacedSink() { listener_.stop().waitForFinished(); }
-
-private:
-    ScreenCaptureBackend listener_;
-    AudioChunkStream stream_;
-};
 
 bool isSnapshot(const QString& line) {
     return json(line).contains("snapshot");

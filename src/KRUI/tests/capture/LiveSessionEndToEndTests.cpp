@@ -6,9 +6,7 @@
 #include "PulseTestSupport.h"
 
 #include <KRAudioCapture/CaptureBackendFactory.h>
-#include <KRAudioCapture/ScreenCaptureBackend.h>
 #include <QCoroFuture>
-#include <QElapsedTimer>
 
 using namespace kr;
 using namespace kr::test;
@@ -17,25 +15,6 @@ using namespace kr::ui;
 namespace {
 
 const QString kSink = QStringLiteral("kr_test_sink");
-
-// A null sink without a listener renders ahead of real time, and a monitor
-// that connects then hears nothing until real time catches up; a listener of
-// our own puts the sink into the live pace that a sound card has.
-class LivePacedSink {
-public:
-    LivePacedSink() {
-        stream_ = listener_.start().result();
-        QElapsedTimer t;
-        t.start();
-        while (!stream_.tryNext() && t.elapsed() < 3000)
-            QThread::msleep(10);
-    }
-    ~LivePacedSink() { listener_.stop().waitForFinished(); }
-
-private:
-    ScreenCaptureBackend listener_;
-    AudioChunkStream stream_;
-};
 
 TEST(LiveSessionEndToEnd, SpeechPlayedIntoTheSinkBecomesARecordingAndASession) {
     KR_REQUIRE_TEST_PULSE();
