@@ -3,13 +3,10 @@
 // session with a proposed title. The recording itself is the capture model's
 // (its own tests); here its hooks are called as it calls them.
 #include "../EngineCoordinatorTestSupport.h"
-#include "../capture/CaptureTestSupport.h"
-#include "../library/LibraryTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
-#include "FakeInferenceEngine.h"
+#include "AppCoreTestSupport.h"
 #include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
-#include "app/AppCore.h"
 #include "export/ExportSettings.h"
 #include "session/LiveSessionSink.h"
 #include "session/LiveSessionTranslation.h"
@@ -29,50 +26,15 @@ using namespace kr::ui;
 
 namespace {
 
-class AppCoreTest : public CaptureFixture {
+class AppCoreTest : public AppCoreFixture {
 protected:
-    void SetUp() override {
-        CaptureFixture::SetUp();
-        QDir().mkpath(recordingsDir);
-        QDir().mkpath(dir.filePath("Models"));
-        QDir().mkpath(dir.filePath("Store"));
-    }
     void TearDown() override {
         core.reset();
         CaptureFixture::TearDown();
     }
 
-    std::unique_ptr<SessionStoring> objectStore() const {
-        SessionModelContainer container(dir.filePath("Store/KestrelRoom.store"), false);
-        return std::make_unique<ObjectSessionStore>(
-            container, recordingsDir, QStringLiteral("local"), dir.filePath("Sessions"));
-    }
-
-    AppCore::Options options(bool withModel) {
-        if (withModel)
-            QDir().mkpath(dir.filePath("Models/insight"));
-        AppCore::Options o;
-        o.defaults = defaults;
-        o.now = [] { return Date{10'000}; };
-        o.makeCapture = [this] {
-            make();
-            return std::move(model);
-        };
-        o.openStore = [this] {
-            return LibraryViewModel::StoreChoice{objectStore(), fallbackStore, std::nullopt};
-        };
-        o.modelsFolder = dir.filePath("Models");
-        o.makeEngine = [this](const QString& folder) {
-            engineFolder = folder;
-            return engine;
-        };
-        o.makeTranslationService = [this] { return translationService; };
-        o.permissionRows = [] { return PermissionsViewModel::Items{}; };
-        o.updateConfiguration = UpdateCheckClient::Configuration::unconfigured();
-        return o;
-    }
     AppCore& start(bool withModel) {
-        core = std::make_unique<AppCore>(options(withModel));
+        core = std::make_unique<AppCore>(coreOptions(withModel));
         return *core;
     }
 
@@ -91,13 +53,6 @@ protected:
                !core->engineCoordinator().busy();
     }
     QString titleOf(const QUuid& id) const { return core->library().session(id)->title; }
-
-    bool fallbackStore = false;
-    // None: this computer cannot translate.
-    std::shared_ptr<translation::TranslationService> translationService;
-    std::shared_ptr<FakeInferenceEngine> engine = std::make_shared<FakeInferenceEngine>();
-    QString engineFolder;
-    std::unique_ptr<AppCore> core;
 };
 
 } // namespace

@@ -2,13 +2,10 @@
 // clock the test moves, the fake translation backend (its translation is the
 // text in upper case) and, where a briefing is drafted, the scriptable engine.
 #include "../StringTableEntries.h"
-#include "../capture/CaptureTestSupport.h"
-#include "../library/LibraryTestSupport.h"
+#include "../app/AppCoreTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
-#include "FakeInferenceEngine.h"
 #include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
-#include "app/AppCore.h"
 #include "legal/ConsentView.h"
 #include "legal/ConsentViewModel.h"
 #include "live/LivePane.h"
@@ -45,13 +42,10 @@ namespace {
 
 constexpr double interval = 5;
 
-class LivePaneTest : public CaptureFixture {
+class LivePaneTest : public AppCoreFixture {
 protected:
     void SetUp() override {
-        CaptureFixture::SetUp();
-        QDir().mkpath(recordingsDir);
-        QDir().mkpath(dir.filePath("Models"));
-        QDir().mkpath(dir.filePath("Store"));
+        AppCoreFixture::SetUp();
         defaults->set(TranslationSettings::intervalKey, interval);
         defaults->set(TranslationSettings::enabledKey, true);
         defaults->set(QString::fromLatin1(ConsentViewModel::defaultsKey), true);
@@ -67,30 +61,9 @@ protected:
         CaptureFixture::TearDown();
     }
 
-    std::unique_ptr<SessionStoring> objectStore() const {
-        SessionModelContainer container(dir.filePath("Store/KestrelRoom.store"), false);
-        return std::make_unique<ObjectSessionStore>(
-            container, recordingsDir, QStringLiteral("local"), dir.filePath("Sessions"));
-    }
-
     AppCore& start(bool withModel) {
-        if (withModel)
-            QDir().mkpath(dir.filePath("Models/insight"));
-        AppCore::Options o;
-        o.defaults = defaults;
-        o.now = [] { return Date{10'000}; };
-        o.makeCapture = [this] {
-            make();
-            return std::move(model);
-        };
-        o.openStore = [this] {
-            return LibraryViewModel::StoreChoice{objectStore(), false, std::nullopt};
-        };
-        o.modelsFolder = dir.filePath("Models");
-        o.makeEngine = [this](const QString&) { return engine; };
+        AppCore::Options o = coreOptions(withModel);
         o.makeTranslationService = [this] { return system ? system->service : nullptr; };
-        o.permissionRows = [] { return PermissionsViewModel::Items{}; };
-        o.updateConfiguration = UpdateCheckClient::Configuration::unconfigured();
         core = std::make_unique<AppCore>(o);
         core->wire();
         return *core;
@@ -140,8 +113,6 @@ protected:
     }
 
     std::optional<FakeService> system{std::in_place};
-    std::shared_ptr<FakeInferenceEngine> engine = std::make_shared<FakeInferenceEngine>();
-    std::unique_ptr<AppCore> core;
     std::unique_ptr<LivePane> pane;
     std::vector<double> passes;
     std::vector<bool> passedWhileRunning;
