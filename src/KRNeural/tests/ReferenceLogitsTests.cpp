@@ -3,6 +3,7 @@
 // cache: at once, in prefill steps followed by single decoding steps, and
 // after trimming the cache and feeding a different continuation.
 #include "KRNeural/LanguageModel.h"
+#include "KernelPaths.h"
 #include "NeuralTestSupport.h"
 #include "kernels/Kernels.h"
 
@@ -23,7 +24,18 @@ struct Variant {
     const char* name;
     const char* arguments;
     bool portableKernels;
+    // The 256-bit vector kernels where the CPU has the 512-bit ones, which
+    // the other cases then take.
+    bool avx2Kernels = false;
 };
+
+// The kernels a case asks for; restoreDefaultKernels() undoes it.
+void chooseKernels(bool portable, bool avx2) {
+    testing::defaultKernels();
+    kernels::setVectorKernelsEnabled(!portable);
+    if (avx2)
+        kernels::setAvx512KernelsEnabled(false);
+}
 
 void PrintTo(const Variant& v, std::ostream* os) {
     *os << v.name;
@@ -47,16 +59,21 @@ const Variant variants[] = {
     {"Qwen2_Q4_G64_PortableKernels", "--family qwen2 --bits 4 --group-size 64", true},
     {"Qwen3_Q8_G32_F32Scales_PortableKernels",
      "--family qwen3 --bits 8 --group-size 32 --dtype f32", true},
+    {"Qwen2_Q4_G64_F16_Tied_Avx2Kernels",
+     "--family qwen2 --bits 4 --group-size 64 --dtype f16 --tied 1", false, true},
+    {"Qwen3_Q8_G32_F32Scales_Avx2Kernels", "--family qwen3 --bits 8 --group-size 32 --dtype f32",
+     false, true},
+    {"Qwen2_Unquantized_BF16_Avx2Kernels", "--family qwen2 --bits 0 --dtype bf16", false, true},
 };
 
 class ReferenceLogits : public ::testing::TestWithParam<Variant> {
 protected:
     void SetUp() override {
-        kernels::setVectorKernelsEnabled(!GetParam().portableKernels);
+        chooseKernels(GetParam().portableKernels, GetParam().avx2Kernels);
         folder_ = testing::makeTinyModel(dir_, std::string("--seed 7 ") + GetParam().arguments);
         model_ = LanguageModel::load(folder_, LoadOptions{4});
     }
-    void TearDown() override { kernels::setVectorKernelsEnabled(true); }
+    void TearDown() override { testing::restoreDefaultKernels(); }
 
     void expectRowsMatch(const std::vector<float>& actual, const std::vector<float>& reference,
                          std::size_t firstReferenceRow, const char* what) {
@@ -126,6 +143,7 @@ struct HardCase {
     const char* name;
     std::string arguments;
     bool portableKernels;
+    bool avx2Kernels = false;
 };
 
 void PrintTo(const HardCase& c, std::ostream* os) {
@@ -136,7 +154,7 @@ std::vector<HardCase> hardCases() {
     const std::string outliers = " --outlier-channels 2 --outlier-scale 100";
     std::vector<HardCase> cases;
     for (const Variant& v : variants)
-        cases.push_back({v.name, v.arguments + outliers, v.portableKernels});
+        cases.push_back({v.name, v.arguments + outliers, v.portableKernels, v.avx2Kernels});
     cases.push_back({"Deep36_Qwen2_Q4_G64", "--family qwen2 --layers 36", false});
     cases.push_back(
         {"Deep36_Qwen2_Q4_G64_Outliers", "--family qwen2 --layers 36" + outliers, false});
@@ -145,13 +163,15 @@ std::vector<HardCase> hardCases() {
     cases.push_back({"Deep36_Qwen3_Q4_G32_BF16_Outliers",
                      "--family qwen3 --bits 4 --group-size 32 --dtype bf16 --layers 36" + outliers,
                      false});
+    cases.push_back({"Deep36_Qwen2_Q4_G64_Outliers_Avx2Kernels",
+                     "--family qwen2 --layers 36" + outliers, false, true});
     return cases;
 }
 
 class HardModelLogits : public ::testing::TestWithParam<HardCase> {
 protected:
-    void SetUp() override { kernels::setVectorKernelsEnabled(!GetParam().portableKernels); }
-    void TearDown() override { kernels::setVectorKernelsEnabled(true); }
+    void SetUp() override { chooseKernels(GetParam().portableKernels, GetParam().avx2Kernels); }
+    void TearDown() override { testing::restoreDefaultKernels(); }
 };
 
 TEST_P(HardModelLogits, StayWithinTheBoundAtEveryDecodingStep) {
