@@ -13,12 +13,37 @@ namespace {
 
 static_assert(panelRows == 16, "a panel's column is one 512-bit vector");
 
+// For the masked forms of intrinsics with every lane set: g++ 12's plain
+// ones start from an undefined vector that -Wmaybe-uninitialized reports.
+constexpr __mmask16 allLanes = 0xFFFF;
+
 // Sixteen rows at a time, one panel: the words (4 bits) or double words (8
 // bits) of the panel's rows at one column are gathered into one vector, so
 // each of their values is one shift, mask, conversion and multiply-add for
 // the whole column of the panel.
 constexpr int prefetchAhead512 = 512;
-constexpr __mmask16 allLanes = 0xFFFF;
+
+// Value `g` of the scale or bias rows of sixteen weight rows (row i's
+// first value at index `first[i]`) as floats: one conversion for the
+// sixteen, where one library conversion of a half per value took as long as
+// dequantizing the group's words.
+inline __m512 loadAffine16(DType type, const std::byte* base, const std::size_t (&first)[16],
+                           std::size_t g) {
+    if (type == DType::F32) {
+        alignas(64) float v[panelRows];
+        for (int i = 0; i < panelRows; ++i)
+            std::memcpy(&v[i], base + 4 * (first[i] + g), sizeof(float));
+        return _mm512_load_ps(v);
+    }
+    alignas(32) std::uint16_t raw[panelRows];
+    for (int i = 0; i < panelRows; ++i)
+        raw[i] = loadU16(base + 2 * (first[i] + g));
+    const __m256i h = _mm256_load_si256(reinterpret_cast<const __m256i*>(raw));
+    if (type == DType::F16)
+        return _mm512_maskz_cvtph_ps(allLanes, h);
+    return _mm512_castsi512_ps(
+        _mm512_maskz_slli_epi32(allLanes, _mm512_maskz_cvtepu16_epi32(allLanes, h), 16));
+}
 
 template <int Bits>
 void packQuantPanel512(const QuantView& m, int r0, int k0, int depth, float* panel) {
@@ -39,20 +64,16 @@ void packQuantPanel512(const QuantView& m, int r0, int k0, int depth, float* pan
     const __m512i rowOffsets = _mm512_load_si512(offsets);
     const auto keep = static_cast<__mmask16>((1u << count) - 1);
     const std::byte* base = m.packed + static_cast<std::size_t>(r0) * rowBytes;
-    alignas(64) float scale[panelRows], bias[panelRows];
+    std::size_t firstAffine[panelRows];
+    for (int i = 0; i < panelRows; ++i)
+        firstAffine[i] = static_cast<std::size_t>(r0 + std::min(i, count - 1)) * groups;
     __m512 s = _mm512_setzero_ps(), b = _mm512_setzero_ps();
     for (int k = 0; k < depth; k += perWord) {
         const int column = k0 + k;
         if (k == 0 || column % m.groupSize == 0) {
             const std::size_t g = static_cast<std::size_t>(column / m.groupSize);
-            for (int i = 0; i < panelRows; ++i) {
-                const std::size_t at =
-                    static_cast<std::size_t>(r0 + std::min(i, count - 1)) * groups + g;
-                scale[i] = affineAt(m.affineType, m.scales, at);
-                bias[i] = affineAt(m.affineType, m.biases, at);
-            }
-            s = _mm512_maskz_mov_ps(keep, _mm512_load_ps(scale));
-            b = _mm512_maskz_mov_ps(keep, _mm512_load_ps(bias));
+            s = _mm512_maskz_mov_ps(keep, loadAffine16(m.affineType, m.scales, firstAffine, g));
+            b = _mm512_maskz_mov_ps(keep, loadAffine16(m.affineType, m.biases, firstAffine, g));
         }
         // The rows stream from memory side by side; the prefetchers alone
         // kept the gathers waiting.
@@ -61,8 +82,6 @@ void packQuantPanel512(const QuantView& m, int r0, int k0, int depth, float* pan
                 _mm_prefetch(reinterpret_cast<const char*>(base + offsets[i] + column * Bits / 8 +
                                                            prefetchAhead512),
                              _MM_HINT_T0);
-        // The masked forms with every lane set: g++ 12's plain ones start
-        // from an undefined vector that -Wmaybe-uninitialized reports.
         const __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), allLanes,
                                                           rowOffsets, base + column * Bits / 8, 1);
 #pragma GCC unroll 8
