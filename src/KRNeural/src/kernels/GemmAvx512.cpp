@@ -108,36 +108,36 @@ template <int Panels, int Tokens>
 void multiplyTile(const float* x, std::size_t ldx, const float* panel, std::size_t stride,
                   int depth, float* y, std::size_t ldy, int width, bool accumulate) {
     __m512 c[Tokens][Panels];
-#pragma GCC unroll 12
+#pragma GCC unroll 24
     for (int t = 0; t < Tokens; ++t)
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (int p = 0; p < Panels; ++p)
             c[t][p] = _mm512_setzero_ps();
     const float* xt[Tokens];
-#pragma GCC unroll 12
+#pragma GCC unroll 24
     for (int t = 0; t < Tokens; ++t)
         xt[t] = x + t * ldx;
 #pragma GCC unroll 2
     for (int k = 0; k < depth; ++k) {
         __m512 b[Panels];
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (int p = 0; p < Panels; ++p)
             b[p] = _mm512_loadu_ps(panel + p * stride + static_cast<std::size_t>(k) * panelRows);
-#pragma GCC unroll 12
+#pragma GCC unroll 24
         for (int t = 0; t < Tokens; ++t) {
             const __m512 a = _mm512_set1_ps(xt[t][k]);
-#pragma GCC unroll 2
+#pragma GCC unroll 4
             for (int p = 0; p < Panels; ++p)
                 c[t][p] = _mm512_fmadd_ps(a, b[p], c[t][p]);
         }
     }
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (int p = 0; p < Panels; ++p) {
         const int columns = std::min(panelRows, width - p * panelRows);
         if (columns <= 0)
             break;
         const auto lanes = static_cast<__mmask16>((1u << columns) - 1);
-#pragma GCC unroll 12
+#pragma GCC unroll 24
         for (int t = 0; t < Tokens; ++t) {
             float* yt = y + t * ldy + p * panelRows;
             __m512 v = c[t][p];
@@ -152,13 +152,16 @@ using TileFunction = void (*)(const float*, std::size_t, const float*, std::size
                               std::size_t, int, bool);
 
 // tiles[panels - 1][tokens - 1].
-template <std::size_t... T>
-constexpr std::array<std::array<TileFunction, tileTokens>, tilePanels>
-tileTable(std::index_sequence<T...>) {
-    return {{{&multiplyTile<1, static_cast<int>(T) + 1>...},
-             {&multiplyTile<2, static_cast<int>(T) + 1>...}}};
+template <int Panels, std::size_t... T>
+constexpr std::array<TileFunction, tileTokens> tileRow(std::index_sequence<T...>) {
+    return {&multiplyTile<Panels, static_cast<int>(T) + 1>...};
 }
-constexpr auto tiles = tileTable(std::make_index_sequence<tileTokens>{});
+template <std::size_t... P>
+constexpr std::array<std::array<TileFunction, tileTokens>, tilePanels>
+tileTable(std::index_sequence<P...>) {
+    return {tileRow<static_cast<int>(P) + 1>(std::make_index_sequence<tileTokens>{})...};
+}
+constexpr auto tiles = tileTable(std::make_index_sequence<tilePanels>{});
 
 } // namespace
 
