@@ -7,60 +7,61 @@
 
 namespace kr::neural::testing {
 
-// Which kernels a case runs on: the 512-bit ones (where the CPU has them),
-// the 256-bit vector ones, or the portable ones.
-enum class KernelPath { Avx512, Vector, Portable };
+// Which kernels a case runs on: the 512-bit ones (skipped where the CPU lacks
+// AVX-512 with VNNI), the 256-bit ones, or the portable ones.
+enum class KernelPath { Vector512, Vector256, Portable };
 
-// A suite whose cases run once on each kernel path (instantiate with
-// allKernelPaths(), kernelPathName), so that every path of every kernel is
-// held to the same expectations. The 512-bit cases are skipped, with the
-// reason, on a CPU without AVX-512.
-// What the process chose at start: the best kernels the CPU has, unless the
-// environment asked for fewer. Read on first use, so every suite that changes
-// the kernels calls it before it does (as KernelPathTest does).
-struct DefaultKernels {
-    bool vector = false, avx512 = false;
-};
-inline const DefaultKernels& defaultKernels() {
-    static const DefaultKernels chosen{kernels::usingAvx2(), kernels::usingAvx512()};
-    return chosen;
-}
-// Turning the vector kernels off turns the 512-bit ones off too, and turning
-// them back on leaves those off: this restores both.
-inline void restoreDefaultKernels() {
-    kernels::setVectorKernelsEnabled(defaultKernels().vector);
-    kernels::setAvx512KernelsEnabled(defaultKernels().avx512);
+// Whether the 512-bit kernels were in use before any test switched them:
+// what a case restores when it ends.
+inline bool avx512AtStart() {
+    static const bool atStart = kernels::usingAvx512();
+    return atStart;
 }
 
-// A suite whose cases run once on each kernel path (instantiate with
-// allKernelPaths(), kernelPathName), so that every path of every kernel is
-// held to the same expectations. The 512-bit cases are skipped, with the
-// reason, on a CPU without AVX-512.
+// Switches to `path`; false (with the reason in `why`) where this CPU lacks it.
+inline bool useKernelPath(KernelPath path, std::string& why) {
+    avx512AtStart();
+    if (path == KernelPath::Vector512 && !kernels::avx512Available()) {
+        why = "no AVX-512 with VNNI on this machine";
+        return false;
+    }
+    kernels::setVectorKernelsEnabled(path != KernelPath::Portable);
+    kernels::setAvx512KernelsEnabled(path == KernelPath::Vector512);
+    return true;
+}
+
+inline void restoreKernelPaths() {
+    kernels::setVectorKernelsEnabled(true);
+    kernels::setAvx512KernelsEnabled(avx512AtStart());
+}
+
+// A suite whose cases run on every kernel path (instantiate with
+// allKernelPaths(), kernelPathName), so that each path of every kernel is
+// held to the same expectations.
 class KernelPathTest : public ::testing::TestWithParam<KernelPath> {
 protected:
     void SetUp() override {
-        defaultKernels();
-        if (GetParam() == KernelPath::Avx512 && !kernels::avx512Available())
-            GTEST_SKIP() << "no AVX-512 (F/BW/VL/DQ with VNNI) on this machine";
-        kernels::setVectorKernelsEnabled(GetParam() != KernelPath::Portable);
-        kernels::setAvx512KernelsEnabled(GetParam() == KernelPath::Avx512);
+        std::string why;
+        if (!useKernelPath(GetParam(), why))
+            GTEST_SKIP() << why;
     }
-    void TearDown() override { restoreDefaultKernels(); }
+    void TearDown() override { restoreKernelPaths(); }
 };
 
 inline auto allKernelPaths() {
-    return ::testing::Values(KernelPath::Avx512, KernelPath::Vector, KernelPath::Portable);
+    return ::testing::Values(KernelPath::Vector512, KernelPath::Vector256, KernelPath::Portable);
 }
 
 inline std::string kernelPathName(const ::testing::TestParamInfo<KernelPath>& info) {
     switch (info.param) {
-    case KernelPath::Avx512:
-        return "Avx512";
-    case KernelPath::Vector:
-        return "Vector";
-    default:
-        return "Portable";
+    case KernelPath::Vector512:
+        return "Vector512";
+    case KernelPath::Vector256:
+        return "Vector256";
+    case KernelPath::Portable:
+        break;
     }
+    return "Portable";
 }
 
 } // namespace kr::neural::testing

@@ -41,8 +41,8 @@ std::vector<std::byte> encodeAffine(DType type, std::vector<float>& values) {
         std::memcpy(&bits, &values[i], 4);
         // F16 rounded, subnormals included: a matrix of a few thousand random
         // biases has some too small for a normal half.
-        const std::uint16_t h = type == DType::BF16 ? static_cast<std::uint16_t>(bits >> 16)
-                                                    : floatToHalf(values[i]);
+        const std::uint16_t h =
+            type == DType::BF16 ? static_cast<std::uint16_t>(bits >> 16) : floatToHalf(values[i]);
         std::memcpy(out.data() + 2 * i, &h, 2);
         toFloat(type, out.data() + 2 * i, &values[i], 1);
     }
@@ -515,11 +515,12 @@ TEST_P(QuantKernels, WeightedSumOfHalfRowsMatchesTheDefinition) {
         }
 }
 
-// The vector and portable preparations of the 16-bit input must agree to the
-// bit, ties, zeros, NaN and the largest value included: the integer kernel
-// reads whichever one ran.
+// The 256-bit and portable preparations of the 16-bit input must agree to the
+// bit, ties, zeros, NaN and the largest value included: the 256-bit integer
+// kernel reads whichever one ran.
 TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
-    if (!kernels::usingAvx2())
+    std::string why;
+    if (!kernels::usingAvx2() || !testing::useKernelPath(testing::KernelPath::Vector256, why))
         GTEST_SKIP() << "no vector kernels on this machine";
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> unit(-2.0f, 2.0f);
@@ -539,14 +540,15 @@ TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
         x[12] = std::nanf(""); // after the largest value, in its vector lane
         x[70] = 100.5f;
         std::vector<float> vector(kernels::preparedInputFloats(m)), portable(vector.size());
-        testing::defaultKernels();
         kernels::prepareInput(m, x.data(), vector.data());
         kernels::setVectorKernelsEnabled(false);
         kernels::prepareInput(m, x.data(), portable.data());
-        testing::restoreDefaultKernels();
+        kernels::setVectorKernelsEnabled(true);
+        kernels::setAvx512KernelsEnabled(false);
         EXPECT_EQ(0, std::memcmp(vector.data(), portable.data(), vector.size() * sizeof(float)))
             << bits << " bits";
     }
+    testing::restoreKernelPaths();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, QuantKernels, testing::allKernelPaths(), testing::kernelPathName);

@@ -174,8 +174,8 @@ TEST_P(GroupAttention, CausalRowsSeeOnlyThePositionsUpToTheirOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GroupAttention,
-                         ::testing::Values(testing::KernelPath::Avx512,
-                                           testing::KernelPath::Vector),
+                         ::testing::Values(testing::KernelPath::Vector512,
+                                           testing::KernelPath::Vector256),
                          testing::kernelPathName);
 
 } // namespace

@@ -21,7 +21,29 @@ constexpr __mmask16 allLanes = 0xFFFF;
 // bits) of the panel's rows at one column are gathered into one vector, so
 // each of their values is one shift, mask, conversion and multiply-add for
 // the whole column of the panel.
-constexpr int prefetchAhead512 = 512;
+//
+// The weights come from memory, and the gathers waited for them: packing
+// a block prefetches the panel's next block into L2 (its products with every
+// input row run before it is packed, time enough for memory and too long for
+// L1 to keep it), and the first block of a panel prefetches the first block
+// of the next panel, weights, scales and biases, which a task packs next.
+inline void prefetchToL2(const void* p) {
+    _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T1);
+}
+
+inline void prefetchNextPanel(const QuantView& m, int r0, int depth) {
+    const std::size_t rowBytes = m.rowWords() * 4;
+    const std::size_t affineBytes = m.groupsPerRow() * dtypeSize(m.affineType);
+    const auto blockBytes = static_cast<std::size_t>(depth) * m.bits / 8;
+    const int last = std::min(m.rows, r0 + 2 * panelRows);
+    for (int r = r0 + panelRows; r < last; ++r) {
+        const std::byte* row = m.packed + static_cast<std::size_t>(r) * rowBytes;
+        for (std::size_t at = 0; at < blockBytes; at += 64)
+            prefetchToL2(row + at);
+        prefetchToL2(m.scales + static_cast<std::size_t>(r) * affineBytes);
+        prefetchToL2(m.biases + static_cast<std::size_t>(r) * affineBytes);
+    }
+}
 
 // Value `g` of the scale or bias rows of sixteen weight rows (row i's
 // first value at index `first[i]`) as floats: one conversion for the
@@ -67,6 +89,9 @@ void packQuantPanel512(const QuantView& m, int r0, int k0, int depth, float* pan
     std::size_t firstAffine[panelRows];
     for (int i = 0; i < panelRows; ++i)
         firstAffine[i] = static_cast<std::size_t>(r0 + std::min(i, count - 1)) * groups;
+    if (k0 == 0)
+        prefetchNextPanel(m, r0, depth);
+    const int blockBytes = depth * Bits / 8;
     __m512 s = _mm512_setzero_ps(), b = _mm512_setzero_ps();
     for (int k = 0; k < depth; k += perWord) {
         const int column = k0 + k;
@@ -75,13 +100,9 @@ void packQuantPanel512(const QuantView& m, int r0, int k0, int depth, float* pan
             s = _mm512_maskz_mov_ps(keep, loadAffine16(m.affineType, m.scales, firstAffine, g));
             b = _mm512_maskz_mov_ps(keep, loadAffine16(m.affineType, m.biases, firstAffine, g));
         }
-        // The rows stream from memory side by side; the prefetchers alone
-        // kept the gathers waiting.
         if (column * Bits / 8 % 64 == 0)
             for (int i = 0; i < count; ++i)
-                _mm_prefetch(reinterpret_cast<const char*>(base + offsets[i] + column * Bits / 8 +
-                                                           prefetchAhead512),
-                             _MM_HINT_T0);
+                prefetchToL2(base + offsets[i] + column * Bits / 8 + blockBytes);
         const __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), allLanes,
                                                           rowOffsets, base + column * Bits / 8, 1);
 #pragma GCC unroll 8
