@@ -16,14 +16,4 @@ bool PdfPagination::Pager::startsPage(const Extent& line) {
     return true;
 }
 
-std::vector<size_t> PdfPagination::pageStarts(const std::vector<Extent>& lines, qreal textHeight) {
-    std::vector<size_t> starts = {0};
-    Pager pager(textHeight);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (pager.startsPage(lines[i]))
-            starts.push_back(i);
-    }
-    return starts;
-}
-
 } // namespace kr::ui

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtGlobal>
-#include <vector>
 
 namespace kr::ui {
 
@@ -18,12 +17,8 @@ public:
         qreal bottom = 0;
     };
 
-    // The index of each page's first line; one empty page (start 0) when there
-    // are no lines.
-    static std::vector<size_t> pageStarts(const std::vector<Extent>& lines, qreal textHeight);
-
-    // The same rule for lines that arrive one at a time, in order, so that a
-    // long document need not be laid out whole before its pages are known.
+    // Lines arrive one at a time, in order, so that a long document need not
+    // be laid out whole before its pages are known.
     class Pager {
     public:
         explicit Pager(qreal textHeight) : textHeight_(textHeight) {}
