@@ -3,7 +3,7 @@
 //   pdf_export_s_350k          wall time of a PDF export with a briefing, from
 //                              the chosen file to the signed file on disk
 //   pdf_export_growth          that time at 700,000 characters ÷ at 350,000:
-//                              the median over rounds of the two sizes
+//                              the median over nine rounds of the two sizes
 //                              exported back to back, in alternating order,
 //                              so that a change of the machine's load between
 //                              rounds does not enter the ratio
@@ -201,7 +201,7 @@ bool pdfFigures(const QString& folder) {
     // Each round exports both sizes back to back, the smaller one first in
     // even rounds and the larger one first in odd rounds, so that neither
     // size always follows the other.
-    constexpr int rounds = 5;
+    constexpr int rounds = 9;
     const TranscriptExport::Document smallSession = session(350000);
     const TranscriptExport::Document largeSession = session(700000);
     std::vector<double> at350, at700, cpu350, cpu700, growth, cpuGrowth, blocks, calls;
