@@ -3,6 +3,7 @@
 // cache: at once, in prefill steps followed by single decoding steps, and
 // after trimming the cache and feeding a different continuation.
 #include "KRNeural/LanguageModel.h"
+#include "KernelPaths.h"
 #include "NeuralTestSupport.h"
 #include "kernels/Kernels.h"
 
@@ -19,10 +20,24 @@ using testing::TempDir;
 constexpr double tolerance = 1e-3;
 constexpr int tinyVocab = 320;
 
+// The kernels a case runs on: the best this machine has, the 256-bit ones
+// where it has 512-bit ones too (their integer products take the input in
+// another form), or the portable ones.
+enum class Kernels { Best, Vector256, Portable };
+
+void useKernels(Kernels k) {
+    testing::restoreKernelPaths();
+    std::string unused;
+    if (k == Kernels::Vector256)
+        testing::useKernelPath(testing::KernelPath::Vector256, unused);
+    else if (k == Kernels::Portable)
+        testing::useKernelPath(testing::KernelPath::Portable, unused);
+}
+
 struct Variant {
     const char* name;
     const char* arguments;
-    bool portableKernels;
+    Kernels kernels;
 };
 
 void PrintTo(const Variant& v, std::ostream* os) {
@@ -31,32 +46,37 @@ void PrintTo(const Variant& v, std::ostream* os) {
 
 const Variant variants[] = {
     {"Qwen2_Q4_G64_F16_Tied", "--family qwen2 --bits 4 --group-size 64 --dtype f16 --tied 1",
-     false},
+     Kernels::Best},
     {"Qwen3_Q4_G32_BF16_Sharded_HeadDim",
      "--family qwen3 --bits 4 --group-size 32 --dtype bf16 --tied 0 --shards 3 --head-dim 48",
-     false},
+     Kernels::Best},
     {"Qwen2_Q8_G128_F16_Untied",
-     "--family qwen2 --bits 8 --group-size 128 --tied 0 --intermediate 384", false},
-    {"Qwen3_Unquantized_F32", "--family qwen3 --bits 0 --dtype f32", false},
-    {"Qwen2_Unquantized_BF16", "--family qwen2 --bits 0 --dtype bf16", false},
-    {"Qwen3_Unquantized_F16_PortableKernels", "--family qwen3 --bits 0 --dtype f16", true},
+     "--family qwen2 --bits 8 --group-size 128 --tied 0 --intermediate 384", Kernels::Best},
+    {"Qwen3_Unquantized_F32", "--family qwen3 --bits 0 --dtype f32", Kernels::Best},
+    {"Qwen2_Unquantized_BF16", "--family qwen2 --bits 0 --dtype bf16", Kernels::Best},
+    {"Qwen3_Unquantized_F16_PortableKernels", "--family qwen3 --bits 0 --dtype f16",
+     Kernels::Portable},
     {"Qwen2_Q4_G32_OddGroups",
      "--family qwen2 --bits 4 --group-size 32 --hidden 96 "
      "--heads 4 --kv-heads 1 --intermediate 160",
-     false},
-    {"Qwen2_Q4_G64_PortableKernels", "--family qwen2 --bits 4 --group-size 64", true},
+     Kernels::Best},
+    {"Qwen2_Q4_G64_F16_Tied_Vector256Kernels",
+     "--family qwen2 --bits 4 --group-size 64 --dtype f16 --tied 1", Kernels::Vector256},
+    {"Qwen2_Q8_G128_F16_Untied_Vector256Kernels",
+     "--family qwen2 --bits 8 --group-size 128 --tied 0 --intermediate 384", Kernels::Vector256},
+    {"Qwen2_Q4_G64_PortableKernels", "--family qwen2 --bits 4 --group-size 64", Kernels::Portable},
     {"Qwen3_Q8_G32_F32Scales_PortableKernels",
-     "--family qwen3 --bits 8 --group-size 32 --dtype f32", true},
+     "--family qwen3 --bits 8 --group-size 32 --dtype f32", Kernels::Portable},
 };
 
 class ReferenceLogits : public ::testing::TestWithParam<Variant> {
 protected:
     void SetUp() override {
-        kernels::setVectorKernelsEnabled(!GetParam().portableKernels);
+        useKernels(GetParam().kernels);
         folder_ = testing::makeTinyModel(dir_, std::string("--seed 7 ") + GetParam().arguments);
         model_ = LanguageModel::load(folder_, LoadOptions{4});
     }
-    void TearDown() override { kernels::setVectorKernelsEnabled(true); }
+    void TearDown() override { testing::restoreKernelPaths(); }
 
     void expectRowsMatch(const std::vector<float>& actual, const std::vector<float>& reference,
                          std::size_t firstReferenceRow, const char* what) {
@@ -125,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ReferenceLogits, ::testing::ValuesIn(variants)
 struct HardCase {
     const char* name;
     std::string arguments;
-    bool portableKernels;
+    Kernels kernels;
 };
 
 void PrintTo(const HardCase& c, std::ostream* os) {
@@ -136,22 +156,28 @@ std::vector<HardCase> hardCases() {
     const std::string outliers = " --outlier-channels 2 --outlier-scale 100";
     std::vector<HardCase> cases;
     for (const Variant& v : variants)
-        cases.push_back({v.name, v.arguments + outliers, v.portableKernels});
-    cases.push_back({"Deep36_Qwen2_Q4_G64", "--family qwen2 --layers 36", false});
+        cases.push_back({v.name, v.arguments + outliers, v.kernels});
+    cases.push_back({"Deep36_Qwen2_Q4_G64", "--family qwen2 --layers 36", Kernels::Best});
     cases.push_back(
-        {"Deep36_Qwen2_Q4_G64_Outliers", "--family qwen2 --layers 36" + outliers, false});
+        {"Deep36_Qwen2_Q4_G64_Outliers", "--family qwen2 --layers 36" + outliers, Kernels::Best});
+    cases.push_back({"Deep36_Qwen2_Q4_G64_Outliers_Vector256Kernels",
+                     "--family qwen2 --layers 36" + outliers, Kernels::Vector256});
     cases.push_back({"Deep36_Qwen3_Q8_G64_Outliers",
-                     "--family qwen3 --bits 8 --group-size 64 --layers 36" + outliers, false});
+                     "--family qwen3 --bits 8 --group-size 64 --layers 36" + outliers,
+                     Kernels::Best});
+    cases.push_back({"Deep36_Qwen3_Q8_G64_Outliers_Vector256Kernels",
+                     "--family qwen3 --bits 8 --group-size 64 --layers 36" + outliers,
+                     Kernels::Vector256});
     cases.push_back({"Deep36_Qwen3_Q4_G32_BF16_Outliers",
                      "--family qwen3 --bits 4 --group-size 32 --dtype bf16 --layers 36" + outliers,
-                     false});
+                     Kernels::Best});
     return cases;
 }
 
 class HardModelLogits : public ::testing::TestWithParam<HardCase> {
 protected:
-    void SetUp() override { kernels::setVectorKernelsEnabled(!GetParam().portableKernels); }
-    void TearDown() override { kernels::setVectorKernelsEnabled(true); }
+    void SetUp() override { useKernels(GetParam().kernels); }
+    void TearDown() override { testing::restoreKernelPaths(); }
 };
 
 TEST_P(HardModelLogits, StayWithinTheBoundAtEveryDecodingStep) {

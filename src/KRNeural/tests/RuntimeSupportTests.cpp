@@ -517,11 +517,12 @@ TEST_P(QuantKernels, WeightedSumOfHalfRowsMatchesTheDefinition) {
         }
 }
 
-// The vector and portable preparations of the 16-bit input must agree to the
-// bit, ties, zeros, NaN and the largest value included: the integer kernel
-// reads whichever one ran.
+// The 256-bit and portable preparations of the 16-bit input must agree to the
+// bit, ties, zeros, NaN and the largest value included: the 256-bit integer
+// kernel reads whichever one ran.
 TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
-    if (!kernels::usingAvx2())
+    std::string why;
+    if (!kernels::usingAvx2() || !testing::useKernelPath(testing::KernelPath::Vector256, why))
         GTEST_SKIP() << "no vector kernels on this machine";
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> unit(-2.0f, 2.0f);
@@ -545,13 +546,14 @@ TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
         kernels::setVectorKernelsEnabled(false);
         kernels::prepareInput(m, x.data(), portable.data());
         kernels::setVectorKernelsEnabled(true);
+        kernels::setAvx512KernelsEnabled(false);
         EXPECT_EQ(0, std::memcmp(vector.data(), portable.data(), vector.size() * sizeof(float)))
             << bits << " bits";
     }
+    testing::restoreKernelPaths();
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, QuantKernels, ::testing::Values(true, false),
-                         testing::kernelPathName);
+INSTANTIATE_TEST_SUITE_P(Kernels, QuantKernels, testing::allKernelPaths(), testing::kernelPathName);
 
 TEST(ThreadPool, CoversEveryIndexOnceAcrossManyLoops) {
     ThreadPool pool(4);

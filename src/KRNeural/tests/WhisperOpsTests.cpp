@@ -96,7 +96,7 @@ TEST_P(FullAttention, MatchesADoublePrecisionSoftmaxOfScaledScores) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FullAttention, ::testing::Values(true, false),
+INSTANTIATE_TEST_SUITE_P(Paths, FullAttention, testing::allKernelPaths(),
                          testing::kernelPathName);
 
 // The language model's prompt attention through the same kernel: query rows
