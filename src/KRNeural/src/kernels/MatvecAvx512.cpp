@@ -99,10 +99,12 @@ struct DigitInput {
     std::size_t groups;
 };
 
-// The rows a pass reads, `distance` bytes ahead: without it the hardware
-// prefetchers alone left a core well below its streaming rate, as in the
-// 256-bit kernels. Prefetches never fault.
-constexpr std::size_t prefetchDistance = 2048;
+// The rows a pass reads, `distance` bytes ahead. This kernel needs half the
+// time per byte that the 256-bit one does (from cache, 33 GB/s on one core
+// against 17), so the loads in flight must reach further: from memory one
+// core read 21 GB/s with no prefetches, 20 at one kilobyte ahead and 24 at
+// four, where a plain read ran at 26. Prefetches never fault.
+constexpr std::size_t prefetchDistance = 4096;
 
 inline void prefetchAhead(const std::byte* start, std::size_t bytes, std::size_t distance) {
     const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(start) + distance;
