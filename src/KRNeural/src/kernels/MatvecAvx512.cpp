@@ -230,7 +230,16 @@ void digitMatvec(const QuantView& m, const float* prepared, float* y, int r0, in
     const std::size_t rowBytes = m.rowWords() * 4;
     const std::size_t affineBytes = in.groups * (Affine == DType::F32 ? 4 : 2);
     const std::size_t affineDistance = prefetchDistance * affineBytes / rowBytes;
+    // Four rows per pass share each load of the digits (a sixth faster than
+    // two from cache); two or one for the rest.
     int r = r0;
+    for (; r + 4 <= r1; r += 4) {
+        const auto row = static_cast<std::size_t>(r);
+        prefetchAhead(m.packed + row * rowBytes, 4 * rowBytes, prefetchDistance);
+        prefetchAhead(m.scales + row * affineBytes, 4 * affineBytes, affineDistance);
+        prefetchAhead(m.biases + row * affineBytes, 4 * affineBytes, affineDistance);
+        digitRows<Bits, Affine, 4>(m, in, y + (r - r0), r);
+    }
     for (; r + 2 <= r1; r += 2) {
         const auto row = static_cast<std::size_t>(r);
         prefetchAhead(m.packed + row * rowBytes, 2 * rowBytes, prefetchDistance);
