@@ -553,6 +553,58 @@ TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
     testing::restoreKernelPaths();
 }
 
+// The 512-bit and the 256-bit integer products read the input in different
+// forms; a product made after the kernels were switched follows the form its
+// input was prepared in rather than misreading it.
+TEST(QuantKernelInput, TheProductFollowsTheFormItsInputWasPreparedIn) {
+    if (!kernels::avx512Available())
+        GTEST_SKIP() << "no AVX-512 with VNNI on this machine";
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (const QuantCase& c :
+         {QuantCase{4, 64, 448, DType::F16}, QuantCase{8, 32, 160, DType::BF16}}) {
+        const int rows = 9;
+        const QuantMatrix m(c, rows, rng);
+        std::vector<float> x(static_cast<std::size_t>(c.cols));
+        for (auto& v : x)
+            v = unit(rng);
+        for (const bool preparedWith512 : {true, false}) {
+            std::vector<float> prepared(kernels::preparedInputFloats(m.view));
+            kernels::setAvx512KernelsEnabled(preparedWith512);
+            kernels::prepareInput(m.view, x.data(), prepared.data());
+            kernels::setAvx512KernelsEnabled(!preparedWith512);
+            std::vector<float> y(static_cast<std::size_t>(rows));
+            kernels::quantMatvec(m.view, x.data(), prepared.data(), y.data(), 0, rows);
+            for (int r = 0; r < rows; ++r) {
+                double expected = 0.0, magnitude = 0.0;
+                for (int j = 0; j < c.cols; ++j) {
+                    expected += m.weight(r, j) * x[static_cast<std::size_t>(j)];
+                    magnitude += std::abs(m.weight(r, j) * x[static_cast<std::size_t>(j)]);
+                }
+                EXPECT_NEAR(y[static_cast<std::size_t>(r)], expected, 1e-6 * magnitude)
+                    << c.bits << " bits, prepared for " << (preparedWith512 ? 512 : 256)
+                    << " bits, row " << r;
+            }
+        }
+    }
+    testing::restoreKernelPaths();
+}
+
+// Tests and the benchmark turn the vector kernels off and on again; that
+// restores the 512-bit choice made before, rather than leaving them off.
+TEST(QuantKernelInput, TurningTheVectorKernelsOffAndOnKeepsThe512BitChoice) {
+    if (!kernels::avx512Available())
+        GTEST_SKIP() << "no AVX-512 with VNNI on this machine";
+    for (const bool with512 : {true, false}) {
+        kernels::setAvx512KernelsEnabled(with512);
+        kernels::setVectorKernelsEnabled(false);
+        EXPECT_FALSE(kernels::usingAvx512());
+        kernels::setVectorKernelsEnabled(true);
+        EXPECT_EQ(kernels::usingAvx512(), with512);
+    }
+    testing::restoreKernelPaths();
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, QuantKernels, testing::allKernelPaths(), testing::kernelPathName);
 
 TEST(ThreadPool, CoversEveryIndexOnceAcrossManyLoops) {
