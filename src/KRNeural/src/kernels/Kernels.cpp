@@ -26,6 +26,8 @@ void axpyAvx2(float a, const float* x, float* y, std::size_t n);
 float softmaxUnnormalisedAvx2(float* row, int length);
 void geluAvx2(float* x, std::size_t n);
 void siluMultiplyAvx2(float* x, const float* up, std::size_t n);
+bool scoreKeysAvx2(const float* q, const float* keys, int count, int headDim, float* scores);
+bool weightedSumAvx2(const float* weights, const float* values, int count, int headDim, float* out);
 // Implemented in MatvecAvx512.cpp, which is compiled for AVX-512 with VNNI.
 void quantMatvecAvx512(const QuantView& m, const float* prepared, float* y, int r0, int r1);
 std::int32_t quantizeDigitsAvx512(const QuantView& m, const float* x, float* scales,
@@ -366,6 +368,22 @@ void siluMultiply(float* x, const float* up, std::size_t n) {
         siluMultiplyAvx2(x, up, n);
     else
         siluMultiplyRange<F4>(x, up, n);
+}
+
+void scoreKeys(const float* q, const float* keys, int count, int headDim, float* scores) {
+    if (haveAvx2 && scoreKeysAvx2(q, keys, count, headDim, scores))
+        return;
+    for (int j = 0; j < count; ++j)
+        scores[j] =
+            dot(q, keys + static_cast<std::size_t>(j) * headDim, static_cast<std::size_t>(headDim));
+}
+
+void weightedSum(const float* weights, const float* values, int count, int headDim, float* out) {
+    if (haveAvx2 && weightedSumAvx2(weights, values, count, headDim, out))
+        return;
+    for (int j = 0; j < count; ++j)
+        axpy(weights[j], values + static_cast<std::size_t>(j) * headDim, out,
+             static_cast<std::size_t>(headDim));
 }
 
 float dot(const float* a, const float* b, std::size_t n) {

@@ -87,6 +87,12 @@ void gelu(float* x, std::size_t n);
 // In place: x[i] = silu(x[i]) * up[i], the gated MLP's activation.
 void siluMultiply(float* x, const float* up, std::size_t n);
 
+// Decoding's attention against the cache, one query head at a time:
+// scores[j] = q . keys[j] for the `count` keys of `headDim` values laid out
+// one after another; and out += sum over j < count of weights[j] * values[j].
+void scoreKeys(const float* q, const float* keys, int count, int headDim, float* scores);
+void weightedSum(const float* weights, const float* values, int count, int headDim, float* out);
+
 float dot(const float* a, const float* b, std::size_t n);
 // y += a * x
 void axpy(float a, const float* x, float* y, std::size_t n);

@@ -689,6 +689,92 @@ void axpyAvx2(float a, const float* x, float* y, std::size_t n) {
         y[i] += a * x[i];
 }
 
+// Eight keys at a time, each with its own accumulator over the head's
+// values, the eight then summed across their lanes together: one vector of
+// scores per eight keys rather than a call and a horizontal sum per key.
+// Heads whose width is not a multiple of eight take the portable loop.
+bool scoreKeysAvx2(const float* q, const float* keys, int count, int headDim, float* scores) {
+    if (headDim % 8 != 0 || headDim > 256)
+        return false;
+    const int vectors = headDim / 8;
+    __m256 query[32];
+    for (int v = 0; v < vectors; ++v)
+        query[v] = _mm256_loadu_ps(q + 8 * v);
+    const auto rowSum = [&](const float* key) {
+        __m256 a = _mm256_mul_ps(query[0], _mm256_loadu_ps(key));
+        for (int v = 1; v < vectors; ++v)
+            a = _mm256_fmadd_ps(query[v], _mm256_loadu_ps(key + 8 * v), a);
+        return a;
+    };
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        __m256 a[8];
+        for (int k = 0; k < 8; ++k)
+            a[k] = rowSum(keys + static_cast<std::size_t>(j + k) * headDim);
+        // Lane k of the result is the sum of a[k]'s lanes.
+        const __m256 s01 = _mm256_hadd_ps(a[0], a[1]), s23 = _mm256_hadd_ps(a[2], a[3]);
+        const __m256 s45 = _mm256_hadd_ps(a[4], a[5]), s67 = _mm256_hadd_ps(a[6], a[7]);
+        const __m256 s0123 = _mm256_hadd_ps(s01, s23), s4567 = _mm256_hadd_ps(s45, s67);
+        const __m256 sums = _mm256_add_ps(_mm256_permute2f128_ps(s0123, s4567, 0x20),
+                                          _mm256_permute2f128_ps(s0123, s4567, 0x31));
+        _mm256_storeu_ps(scores + j, sums);
+    }
+    for (; j < count; ++j)
+        scores[j] = horizontalSum(rowSum(keys + static_cast<std::size_t>(j) * headDim));
+    return true;
+}
+
+namespace {
+
+// `Vectors` x 8 columns of the weighted sum, added to `out`, held in
+// registers across all keys.
+template <int Vectors>
+void weightedColumns(const float* weights, const float* values, int count, std::size_t stride,
+                     float* out) {
+    __m256 a[Vectors];
+    for (int k = 0; k < Vectors; ++k)
+        a[k] = _mm256_loadu_ps(out + 8 * k);
+    for (int j = 0; j < count; ++j) {
+        const __m256 w = _mm256_broadcast_ss(weights + j);
+        const float* v = values + static_cast<std::size_t>(j) * stride;
+        for (int k = 0; k < Vectors; ++k)
+            a[k] = _mm256_fmadd_ps(w, _mm256_loadu_ps(v + 8 * k), a[k]);
+    }
+    for (int k = 0; k < Vectors; ++k)
+        _mm256_storeu_ps(out + 8 * k, a[k]);
+}
+
+} // namespace
+
+// The output stays in registers across all keys, 64 columns at a time
+// (eight independent chains of multiply-adds): no load and store of it per
+// key, as a multiply-add call per key made.
+bool weightedSumAvx2(const float* weights, const float* values, int count, int headDim,
+                     float* out) {
+    if (headDim % 8 != 0)
+        return false;
+    const auto stride = static_cast<std::size_t>(headDim);
+    int c0 = 0;
+    for (; c0 + 64 <= headDim; c0 += 64)
+        weightedColumns<8>(weights, values + c0, count, stride, out + c0);
+    for (; c0 + 32 <= headDim; c0 += 32)
+        weightedColumns<4>(weights, values + c0, count, stride, out + c0);
+    switch ((headDim - c0) / 8) {
+    case 3:
+        weightedColumns<3>(weights, values + c0, count, stride, out + c0);
+        break;
+    case 2:
+        weightedColumns<2>(weights, values + c0, count, stride, out + c0);
+        break;
+    case 1:
+        weightedColumns<1>(weights, values + c0, count, stride, out + c0);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 float softmaxUnnormalisedAvx2(float* row, int length) {
     return softmaxRow<F8>(row, length);
 }
