@@ -408,6 +408,11 @@ TEST_P(QuantKernels, KeyScoresAndWeightedValuesMatchTheDefinition) {
                 }
                 EXPECT_NEAR(scores[j], expected, 1e-6 * magnitude + 1e-7)
                     << headDim << " wide, key " << j << " of " << count;
+                // To the bit the dot product: decoding's scores do not move
+                // with the number of keys scored at a time.
+                EXPECT_EQ(scores[j], kernels::dot(q.data(), keys.data() + j * headDim,
+                                                  static_cast<std::size_t>(headDim)))
+                    << headDim << " wide, key " << j << " of " << count;
             }
             EXPECT_TRUE(std::isnan(scores[count])) << "wrote past " << count << " scores";
             for (int d = 0; d < headDim; ++d) {
