@@ -2,7 +2,11 @@
 // of transcript; with its translation printed below it, twice that. Figures:
 //   pdf_export_s_350k          wall time of a PDF export with a briefing, from
 //                              the chosen file to the signed file on disk
-//   pdf_export_growth          that time at 700,000 characters ÷ at 350,000
+//   pdf_export_growth          that time at 700,000 characters ÷ at 350,000:
+//                              the median over nine rounds of the two sizes
+//                              exported back to back, in alternating order,
+//                              so that a change of the machine's load between
+//                              rounds does not enter the ratio
 //   markdown_ms_10k_paragraphs the Markdown file of a translated session of
 //                              10,000 paragraphs (table layout)
 //   export_gui_block_ms_700k   the longest stretch the GUI thread does not get
@@ -194,12 +198,25 @@ bool pdfFigures(const QString& folder) {
     if (exportOnce(session(5000), path).outcome != TranscriptExportWriter::PDFOutcome::written)
         return false;
 
-    constexpr int rounds = 3;
-    std::vector<double> at350, at700, cpu350, cpu700, blocks, calls;
+    // Each round exports both sizes back to back, the smaller one first in
+    // even rounds and the larger one first in odd rounds, so that neither
+    // size always follows the other.
+    constexpr int rounds = 9;
+    const TranscriptExport::Document smallSession = session(350000);
+    const TranscriptExport::Document largeSession = session(700000);
+    std::vector<double> at350, at700, cpu350, cpu700, growth, cpuGrowth, blocks, calls;
     qint64 bytes700 = 0;
     for (int i = 0; i < rounds; ++i) {
-        const Run small = exportOnce(session(350000), path);
-        const Run large = exportOnce(session(700000), path);
+        Run small, large;
+        if (i % 2 == 0) {
+            small = exportOnce(smallSession, path);
+            large = exportOnce(largeSession, path);
+            bytes700 = QFileInfo(path).size();
+        } else {
+            large = exportOnce(largeSession, path);
+            bytes700 = QFileInfo(path).size();
+            small = exportOnce(smallSession, path);
+        }
         if (small.outcome != TranscriptExportWriter::PDFOutcome::written ||
             large.outcome != TranscriptExportWriter::PDFOutcome::written)
             return false;
@@ -207,15 +224,16 @@ bool pdfFigures(const QString& folder) {
         at700.push_back(large.seconds);
         cpu350.push_back(small.cpuSeconds);
         cpu700.push_back(large.cpuSeconds);
+        growth.push_back(large.seconds / small.seconds);
+        cpuGrowth.push_back(large.cpuSeconds / small.cpuSeconds);
         blocks.push_back(large.longestBlockMs);
         calls.push_back(large.callCpuMs);
-        bytes700 = QFileInfo(path).size();
     }
     std::printf("pdf_export_s_350k: %.2f s\n", median(at350));
     std::printf("pdf_export_s_700k: %.2f s\n", median(at700));
-    std::printf("pdf_export_growth: %.2f ratio\n", median(at700) / median(at350));
+    std::printf("pdf_export_growth: %.2f ratio\n", median(growth));
     std::printf("pdf_export_cpu_s_350k: %.2f s\n", median(cpu350));
-    std::printf("pdf_export_cpu_growth: %.2f ratio\n", median(cpu700) / median(cpu350));
+    std::printf("pdf_export_cpu_growth: %.2f ratio\n", median(cpuGrowth));
     std::printf("pdf_export_file_mb_700k: %.1f MB\n", double(bytes700) / 1e6);
     std::printf("export_gui_block_ms_700k: %.1f ms\n",
                 *std::max_element(blocks.begin(), blocks.end()));

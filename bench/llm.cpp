@@ -2,8 +2,9 @@
 // at the start and next to each decode), then for random-weight
 // 4-bit models shaped like the 0.5B and 1.5B Qwen2.5 models: decode speed
 // on the best kernels and on the 256-bit ones (`_avx2`, measured in the same
-// run), prefill speed (also on two threads, each beside the path the panel
-// kernels replaced, measured in the same run), how close they come to the
+// run), prefill speed (also on two threads and with the 256-bit kernels
+// only, each beside the path the panel kernels replaced, measured in the same
+// run), how close they come to the
 // memory and sgemm bounds, load time and peak resident memory; and how far
 // the vector kernels' decoding steps (best and 256-bit) stray from the
 // portable float kernels' on the 0.5B shape with two outlier channels, as
@@ -255,40 +256,54 @@ double prefillOnce(LanguageModel& model, const std::vector<std::int32_t>& prompt
     return 2 * prefillStep / secondsSince(start);
 }
 
+// Prefill on the runtime's own kernels (the best the CPU has), on their
+// 256-bit versions where the CPU has the 512-bit ones, and on the path they
+// replaced (each worker's slice of weights converted to floats and multiplied
+// by the library's single-threaded sgemm, attention by sgemm per head), round
+// by round in rotating order so that all meet the same moments of a shared
+// machine. The rates are the best rounds; the speedups are the medians of the
+// rounds' ratios, which a slow moment moves less than a ratio of bests.
+struct PrefillFigures {
+    double rate = 0, avx2Rate = 0, sgemmPathRate = 0, speedup = 0, avx2Speedup = 0;
+};
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Prefill on the runtime's own kernels and on the path they replaced (each
-// worker's slice of weights converted to floats and multiplied by the
-// library's single-threaded sgemm, attention by sgemm per head), round by
-// round in alternating order so that both meet the same moments of a shared
-// machine. The rates are the best rounds; the speedup is the median of the
-// rounds' ratios, which a slow moment moves less than a ratio of bests.
-struct PrefillFigures {
-    double rate = 0, sgemmPathRate = 0, speedup = 0;
-};
-
 PrefillFigures comparePrefill(LanguageModel& model, const std::vector<std::int32_t>& prompt,
                               int rounds) {
+    enum class Path { Best, Avx2, SgemmPath };
+    const bool wide = kernels::usingAvx512();
+    std::vector<Path> paths = {Path::Best, Path::SgemmPath};
+    if (wide)
+        paths.insert(paths.begin() + 1, Path::Avx2);
     PrefillFigures f;
-    std::vector<double> ratios;
+    std::vector<double> ratios, avx2Ratios;
     for (int round = 0; round < rounds; ++round) {
-        double rate = 0, sgemmPath = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool sgemm = (turn == 1) == (round % 2 == 0);
-            kernels::setManyRowKernels(sgemm ? kernels::ManyRowKernels::Sgemm
-                                             : kernels::ManyRowKernels::Panels);
-            (sgemm ? sgemmPath : rate) = prefillOnce(model, prompt);
+        double rates[3] = {};
+        for (std::size_t turn = 0; turn < paths.size(); ++turn) {
+            const Path path = paths[(round + turn) % paths.size()];
+            kernels::setManyRowKernels(path == Path::SgemmPath ? kernels::ManyRowKernels::Sgemm
+                                                               : kernels::ManyRowKernels::Panels);
+            kernels::setAvx512KernelsEnabled(wide && path != Path::Avx2);
+            rates[static_cast<int>(path)] = prefillOnce(model, prompt);
         }
-        f.rate = std::max(f.rate, rate);
+        if (!wide)
+            rates[static_cast<int>(Path::Avx2)] = rates[static_cast<int>(Path::Best)];
+        const double best = rates[0], avx2 = rates[1], sgemmPath = rates[2];
+        f.rate = std::max(f.rate, best);
+        f.avx2Rate = std::max(f.avx2Rate, avx2);
         f.sgemmPathRate = std::max(f.sgemmPathRate, sgemmPath);
-        ratios.push_back(rate / sgemmPath);
+        ratios.push_back(best / sgemmPath);
+        avx2Ratios.push_back(avx2 / sgemmPath);
     }
     kernels::setManyRowKernels(kernels::ManyRowKernels::Panels);
+    kernels::setAvx512KernelsEnabled(wide);
     f.speedup = median(ratios);
+    f.avx2Speedup = median(avx2Ratios);
     return f;
 }
 
@@ -409,10 +424,10 @@ OutlierDistances decodeDistancesWithOutliers(const Shape& s, ThreadPool& pool,
     const fs::path folder = root / (std::string(s.name) + "-outliers");
     writeModel(folder, s, pool, 100.0f);
     const auto vector = decodingLogits(folder, s.vocab, true);
-    const bool best512 = kernels::usingAvx512();
+    const bool wide = kernels::usingAvx512();
     kernels::setAvx512KernelsEnabled(false);
     const auto avx2 = decodingLogits(folder, s.vocab, true);
-    kernels::setAvx512KernelsEnabled(best512);
+    kernels::setAvx512KernelsEnabled(wide);
     kernels::setVectorKernelsEnabled(false);
     const auto portable = decodingLogits(folder, s.vocab, true);
     const auto portableOneByOne = decodingLogits(folder, s.vocab, false);
@@ -450,7 +465,7 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
     // and its cache stay resident.
     resetPeakRss();
 
-    const PrefillFigures prefill = comparePrefill(*model, prompt, 3);
+    const PrefillFigures prefill = comparePrefill(*model, prompt, 5);
     const ModelConfig& c = model->config();
     const double tokens = 2.0 * prefillStep;
     // Useful work only: every linear layer per token, and causal attention
@@ -511,6 +526,15 @@ int main() {
         std::printf("prefill_speedup_over_sgemm_path_%s: %.3f ratio\n", n, f.prefill.speedup);
         std::printf("prefill_speedup_over_sgemm_path_%s_t2: %.3f ratio\n", n,
                     f.prefillTwoThreads.speedup);
+        // The same with the 256-bit kernels only (equal to the above on a CPU
+        // without the 512-bit ones).
+        std::printf("prefill_tokens_per_s_%s_avx2: %.1f tokens/s\n", n, f.prefill.avx2Rate);
+        std::printf("prefill_tokens_per_s_%s_t2_avx2: %.1f tokens/s\n", n,
+                    f.prefillTwoThreads.avx2Rate);
+        std::printf("prefill_speedup_over_sgemm_path_%s_avx2: %.3f ratio\n", n,
+                    f.prefill.avx2Speedup);
+        std::printf("prefill_speedup_over_sgemm_path_%s_t2_avx2: %.3f ratio\n", n,
+                    f.prefillTwoThreads.avx2Speedup);
         std::printf("load_s_%s: %.3f s\n", n, f.loadSeconds);
         std::printf("peak_rss_mib_%s: %.0f MiB\n", n, f.rss);
     }

@@ -64,6 +64,12 @@ const Variant variants[] = {
      "--family qwen2 --bits 4 --group-size 64 --dtype f16 --tied 1", Kernels::Vector256},
     {"Qwen2_Q8_G128_F16_Untied_Vector256Kernels",
      "--family qwen2 --bits 8 --group-size 128 --tied 0 --intermediate 384", Kernels::Vector256},
+    {"Qwen2_Unquantized_BF16_Vector256Kernels", "--family qwen2 --bits 0 --dtype bf16",
+     Kernels::Vector256},
+    {"Qwen2_Q4_G32_OddGroups_Vector256Kernels",
+     "--family qwen2 --bits 4 --group-size 32 --hidden 96 "
+     "--heads 4 --kv-heads 1 --intermediate 160",
+     Kernels::Vector256},
     {"Qwen2_Q4_G64_PortableKernels", "--family qwen2 --bits 4 --group-size 64", Kernels::Portable},
     {"Qwen3_Q8_G32_F32Scales_PortableKernels",
      "--family qwen3 --bits 8 --group-size 32 --dtype f32", Kernels::Portable},

@@ -40,16 +40,10 @@ std::vector<std::byte> encodeAffine(DType type, std::vector<float>& values) {
         }
         std::uint32_t bits;
         std::memcpy(&bits, &values[i], 4);
-        std::uint16_t h;
-        if (type == DType::BF16) {
-            h = static_cast<std::uint16_t>(bits >> 16);
-        } else {
-            // Values here are normal and within half range: truncate the mantissa.
-            const int exponent = static_cast<int>((bits >> 23) & 0xff) - 127 + 15;
-            h = static_cast<std::uint16_t>(((bits >> 16) & 0x8000u) |
-                                           (static_cast<std::uint32_t>(exponent) << 10) |
-                                           ((bits >> 13) & 0x3ffu));
-        }
+        // F16 rounded, subnormals included: a matrix of a few thousand random
+        // biases has some too small for a normal half.
+        const std::uint16_t h =
+            type == DType::BF16 ? static_cast<std::uint16_t>(bits >> 16) : floatToHalf(values[i]);
         std::memcpy(out.data() + 2 * i, &h, 2);
         toFloat(type, out.data() + 2 * i, &values[i], 1);
     }
@@ -239,9 +233,11 @@ TEST_P(QuantKernels, InputsKeepMoreThanSixteenBits) {
 }
 
 // Products over many input rows, for every kind of weights: row and input
-// counts around the kernel's blocks of 16 weight rows and 6 inputs, and
-// inputs longer than one block of columns (the partial sums of each block
-// added up) or of a length no vector divides.
+// counts around the kernels' blocks of 16 weight rows and their tiles of 6
+// (256-bit) or 12 input rows by two panels (512-bit), enough rows for tasks
+// of several panels that end in a partial one, and inputs longer than one
+// block of columns (the partial sums of each block added up) or of a length
+// no vector divides.
 TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
     std::mt19937 rng(29);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -276,7 +272,8 @@ TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
     for (const QuantCase c :
          {QuantCase{4, 64, 1152, DType::F16}, QuantCase{8, 128, 640, DType::BF16},
           QuantCase{4, 32, 96, DType::F32}})
-        for (const Shape s : {Shape{13, 37, c.cols}, Shape{6, 16, c.cols}, Shape{3, 5, c.cols}}) {
+        for (const Shape s : {Shape{13, 37, c.cols}, Shape{6, 16, c.cols}, Shape{3, 5, c.cols},
+                              Shape{27, 373, c.cols}}) {
             const QuantMatrix m(c, s.out, rng);
             Linear layer;
             layer.kind = Linear::Kind::Quantized;
@@ -286,7 +283,8 @@ TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
             check(
                 layer, s, [&](int r, int j) { return m.weight(r, j); }, "quantized");
         }
-    for (const Shape s : {Shape{13, 37, 1100}, Shape{7, 16, 201}, Shape{4, 3, 5}}) {
+    for (const Shape s :
+         {Shape{13, 37, 1100}, Shape{7, 16, 201}, Shape{4, 3, 5}, Shape{27, 373, 520}}) {
         // Magnitudes that F16 holds as normal numbers, as encodeAffine needs.
         std::vector<float> w(static_cast<std::size_t>(s.out) * s.in);
         for (auto& v : w)

@@ -96,14 +96,16 @@ TEST_P(FullAttention, MatchesADoublePrecisionSoftmaxOfScaledScores) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FullAttention, testing::allKernelPaths(),
-                         testing::kernelPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, FullAttention, testing::allKernelPaths(), testing::kernelPathName);
 
 // The language model's prompt attention through the same kernel: query rows
 // at the end of a longer cache, each seeing the positions up to its own, and
 // several query heads per key/value head. Shapes leave partial groups, rows
-// whose mask falls inside a key tile, and a cache longer than the rows.
-TEST(GroupAttention, CausalRowsSeeOnlyThePositionsUpToTheirOwn) {
+// whose mask falls inside a key tile, and a cache longer than the rows. On
+// the 512-bit and the 256-bit kernels (there is no portable one).
+class GroupAttention : public testing::KernelPathTest {};
+
+TEST_P(GroupAttention, CausalRowsSeeOnlyThePositionsUpToTheirOwn) {
     if (!kernels::usingAvx2())
         GTEST_SKIP() << "no vector kernels on this machine";
     struct Case {
@@ -170,6 +172,11 @@ TEST(GroupAttention, CausalRowsSeeOnlyThePositionsUpToTheirOwn) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, GroupAttention,
+                         ::testing::Values(testing::KernelPath::Vector512,
+                                           testing::KernelPath::Vector256),
+                         testing::kernelPathName);
 
 } // namespace
 } // namespace kr::neural

@@ -35,4 +35,14 @@ void packPanel(const float* w, int rows, int cols, int r0, int k0, int depth, fl
 void multiplyPanel(const float* x, std::size_t ldx, int tokens, const float* panel, int depth,
                    float* y, std::size_t ldy, int width, bool accumulate);
 
+// The 512-bit kernels' own (call them where usingAvx512()): the same panels,
+// packed sixteen rows to a vector, and the products of `count` panels
+// (`stride` floats apart, their columns side by side in y) with every one of
+// `tokens` input rows, in register tiles over several panels and more input
+// rows than the 16 registers of AVX2 hold; `width` columns of y are written.
+void packPanelAvx512(const QuantView& m, int r0, int k0, int depth, float* panel);
+void multiplyPanelsAvx512(const float* x, std::size_t ldx, int tokens, const float* panels,
+                          std::size_t stride, int count, int depth, float* y, std::size_t ldy,
+                          int width, bool accumulate);
+
 } // namespace kr::neural::kernels

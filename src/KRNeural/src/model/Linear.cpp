@@ -226,6 +226,7 @@ void multiplyPanels(const Linear& layer, const float* x, int rows, float* y, std
     const auto out = static_cast<std::size_t>(layer.out);
     const std::size_t first = b * kernels::panelRows;
     auto buffer = ScratchPool::shared().acquire(kernels::panelFloats(depthBlock) * (e - b));
+    const bool wide = kernels::usingAvx512();
     for (int k0 = 0; k0 < in; k0 += depthBlock) {
         const int depth = std::min(depthBlock, in - k0);
         const std::size_t stride = kernels::panelFloats(depth);
@@ -234,7 +235,10 @@ void multiplyPanels(const Linear& layer, const float* x, int rows, float* y, std
             const int r0 = static_cast<int>(first + p * kernels::panelRows);
             switch (layer.kind) {
             case Linear::Kind::Quantized:
-                kernels::packPanel(layer.q, r0, k0, depth, panel);
+                if (wide)
+                    kernels::packPanelAvx512(layer.q, r0, k0, depth, panel);
+                else
+                    kernels::packPanel(layer.q, r0, k0, depth, panel);
                 break;
             case Linear::Kind::Half:
                 kernels::packPanel(layer.halfType, layer.half, layer.out, in, r0, k0, depth, panel);
@@ -243,6 +247,12 @@ void multiplyPanels(const Linear& layer, const float* x, int rows, float* y, std
                 kernels::packPanel(layer.dense.data(), layer.out, in, r0, k0, depth, panel);
                 break;
             }
+        }
+        if (wide) {
+            kernels::multiplyPanelsAvx512(x + k0, static_cast<std::size_t>(in), rows, buffer.data(),
+                                          stride, static_cast<int>(e - b), depth, y, ldy,
+                                          static_cast<int>(out - first), k0 > 0);
+            continue;
         }
         for (int t = 0; t < rows; t += kernels::panelTokens)
             for (std::size_t p = 0; p < e - b; ++p) {

@@ -123,6 +123,8 @@ void groupAttention(const float* q, int rows, int heads, AttentionSource keys,
 
     // Head-major task order: the threads at work share one head's keys and
     // values in the last-level cache.
+    const auto attendGroup =
+        kernels::usingAvx512() ? kernels::attendGroupAvx512 : kernels::attendGroup;
     pool.parallelFor(
         static_cast<std::size_t>(heads) * groups, 1, [&](std::size_t b, std::size_t e) {
             auto work = scratch.acquire(layout.workFloats());
@@ -139,7 +141,7 @@ void groupAttention(const float* q, int rows, int heads, AttentionSource keys,
                 g.visible = causalFirst >= 0 ? causalFirst + r0 + 1 : 0;
                 g.out = out + static_cast<std::size_t>(r0) * stride +
                         static_cast<std::size_t>(h) * headDim;
-                kernels::attendGroup(layout, g);
+                attendGroup(layout, g);
             }
         });
 }

@@ -2,16 +2,18 @@
 
 namespace kr::ui {
 
-std::vector<size_t> PdfPagination::pageStarts(const std::vector<Extent>& lines, qreal textHeight) {
-    std::vector<size_t> starts = {0};
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const qreal pageTop = lines[starts.back()].top;
-        // Written so that a height that is not a number never starts a page:
-        // every line then shares the first page rather than looping.
-        if (lines[i].bottom - pageTop > textHeight)
-            starts.push_back(i);
+bool PdfPagination::Pager::startsPage(const Extent& line) {
+    if (!started_) {
+        started_ = true;
+        pageTop_ = line.top;
+        return false;
     }
-    return starts;
+    // Written so that a height that is not a number never starts a page:
+    // every line then shares the first page rather than looping.
+    if (!(line.bottom - pageTop_ > textHeight_))
+        return false;
+    pageTop_ = line.top;
+    return true;
 }
 
 } // namespace kr::ui

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtGlobal>
-#include <vector>
 
 namespace kr::ui {
 
@@ -18,9 +17,22 @@ public:
         qreal bottom = 0;
     };
 
-    // The index of each page's first line; one empty page (start 0) when there
-    // are no lines.
-    static std::vector<size_t> pageStarts(const std::vector<Extent>& lines, qreal textHeight);
+    // Lines arrive one at a time, in order, so that a long document need not
+    // be laid out whole before its pages are known.
+    class Pager {
+    public:
+        explicit Pager(qreal textHeight) : textHeight_(textHeight) {}
+        // Whether the line begins a new page; the first line begins the first
+        // page and is not counted as a break.
+        bool startsPage(const Extent& line);
+        // The top of the current page's first line.
+        qreal pageTop() const { return pageTop_; }
+
+    private:
+        qreal textHeight_;
+        qreal pageTop_ = 0;
+        bool started_ = false;
+    };
 };
 
 } // namespace kr::ui

@@ -10,9 +10,10 @@ namespace kr::ui {
 
 // Typesets styled text onto pages of a given paper size as a PDF: one column
 // 96 points narrower than the paper, 48-point margins at the left and top, no
-// headers, footers or page numbers. The text is laid out once (a document made
-// and used on the calling thread alone), its lines collected in one pass and
-// paginated without laying anything out again. Text without a colour of its
+// headers, footers or page numbers. The text is laid out a slice of paragraphs
+// at a time (documents made and used on the calling thread alone) and its
+// lines paginated as they come, each laid out once and placed exactly where one
+// document holding the whole text would place it. Text without a colour of its
 // own is black; coloured runs take their light-appearance colour.
 class PdfRenderer {
 public:
@@ -25,8 +26,14 @@ public:
         int count = 0;
     };
 
-    // Nothing when the PDF engine cannot write.
-    static std::optional<Pages> render(const AttributedText& text, QSizeF paper);
+    // About how many characters are laid out at a time (whole paragraphs):
+    // some ten pages, enough that a slice costs little beyond its text.
+    static constexpr qsizetype sliceCharacters = 32 * 1024;
+
+    // Nothing when the PDF engine cannot write. The slice size changes the
+    // memory in use, never the pages.
+    static std::optional<Pages> render(const AttributedText& text, QSizeF paper,
+                                       qsizetype sliceCharacters = PdfRenderer::sliceCharacters);
     // The text as printed on paper: secondary colours of the light appearance.
     static AttributedText forPaper(const AttributedText& text);
 };

@@ -5,9 +5,12 @@
 #include "KRTestSupport.h"
 #include "MarkKeysTestSupport.h"
 #include "export/PdfDocumentInfo.h"
+#include "export/PdfRenderer.h"
 #include "export/TranscriptExportWriter.h"
+#include "text/BriefingAttributedText.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -300,4 +303,70 @@ TEST_F(PdfExport, ScreenRendersPagesToLookAt) {
     for (int y = 0; y < first.height(); ++y)
         for (int x = 0; x < 38; ++x)
             ASSERT_EQ(first.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+}
+
+namespace {
+
+// The file without its creation time, which differs from one rendering to the
+// next.
+QByteArray timeless(QByteArray pdf) {
+    static const QRegularExpression created(QStringLiteral(R"(/CreationDate \([^)]*\))"));
+    return QString::fromLatin1(pdf).replace(created, QString()).toLatin1();
+}
+
+// Headings, bullets, bold runs, justified body text, empty paragraphs, a
+// paragraph taller than most and paragraphs that end in a carriage return, so
+// that every kind of spacing between two paragraphs falls on some slice's edge.
+AttributedText variedText() {
+    QString markdown;
+    for (int i = 0; i < 12; ++i) {
+        markdown += QStringLiteral("## Part %1\n\n").arg(i + 1);
+        markdown += QStringLiteral("We went through the **open items** one by one and wrote down "
+                                   "who follows up on each of them, so that nothing is lost.\n\n");
+        markdown += QStringLiteral("- Send the notes\n- Book the room for **Thursday**\n\n");
+        if (i % 4 == 0)
+            markdown +=
+                QString(QStringLiteral("A long stretch of talk without a break. ")).repeated(30) +
+                QStringLiteral("\n\n");
+        markdown += QStringLiteral("\n\nThe next point waited.\n\n");
+    }
+    AttributedText text = BriefingAttributedText::make(markdown, true, 13);
+    const AttributedText returns =
+        AttributedText::plain(u"Spoken on one line\r\nand the next\r\n\r\nthe end\r",
+                              text.paragraphs().back().base, text.paragraphs().back().block);
+    for (const auto& p : returns.paragraphs())
+        text.appendParagraph(p);
+    return text;
+}
+
+} // namespace
+
+TEST(PdfRendering, SlicesPrintTheSamePagesAsOneDocument) {
+    const QSizeF letter(612, 792);
+    struct Case {
+        const char* name;
+        AttributedText text;
+    };
+    const std::vector<Case> cases = {
+        {"no text", AttributedText()},
+        {"one paragraph", BriefingAttributedText::make(QStringLiteral("Only this."), true, 13)},
+        {"several pages of varied paragraphs", variedText()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto whole =
+            PdfRenderer::render(c.text, letter, std::numeric_limits<qsizetype>::max());
+        ASSERT_TRUE(whole);
+        if (std::string_view(c.name).starts_with("several")) {
+            ASSERT_GE(whole->count, 4);
+        }
+        for (const qsizetype slice :
+             {qsizetype(1), qsizetype(150), qsizetype(700), PdfRenderer::sliceCharacters}) {
+            SCOPED_TRACE("slices of " + std::to_string(slice) + " characters");
+            const auto sliced = PdfRenderer::render(c.text, letter, slice);
+            ASSERT_TRUE(sliced);
+            EXPECT_EQ(sliced->count, whole->count);
+            EXPECT_EQ(timeless(sliced->pdf), timeless(whole->pdf));
+        }
+    }
 }

@@ -45,6 +45,24 @@ TEST(PaperSize, TheSystemsChoiceThenTheRegion) {
     }
 }
 
+namespace {
+
+// The index of each page's first line; one empty page (start 0) when there are
+// no lines.
+std::vector<size_t> pageStarts(const std::vector<PdfPagination::Extent>& lines, qreal height) {
+    std::vector<size_t> starts = {0};
+    PdfPagination::Pager pager(height);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (pager.startsPage(lines[i])) {
+            EXPECT_EQ(pager.pageTop(), lines[i].top) << "a page starts at its first line's top";
+            starts.push_back(i);
+        }
+    }
+    return starts;
+}
+
+} // namespace
+
 TEST(PdfPagination, PagesBreakWhereTheNextLineWouldNotFit) {
     using E = PdfPagination::Extent;
     struct Case {
@@ -69,7 +87,7 @@ TEST(PdfPagination, PagesBreakWhereTheNextLineWouldNotFit) {
         {"a height that is no number keeps one page", {{0, 20}, {20, 40}}, std::nan(""), {0}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PdfPagination::pageStarts(c.lines, c.height), c.expected) << c.name;
+        EXPECT_EQ(pageStarts(c.lines, c.height), c.expected) << c.name;
 }
 
 TEST(PdfFileCheck, OnlyAWholeClassicFilePasses) {
