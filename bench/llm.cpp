@@ -1,14 +1,15 @@
 // Prints the memory read bandwidth of the machine (the best of readings taken
 // at the start and next to each decode), then for random-weight
-// 4-bit models shaped like the 0.5B and 1.5B Qwen2.5 models: decode and
-// prefill speed (prefill also on two threads and with the 256-bit kernels
+// 4-bit models shaped like the 0.5B and 1.5B Qwen2.5 models: decode speed
+// on the best kernels and on the 256-bit ones (`_avx2`, measured in the same
+// run), prefill speed (also on two threads and with the 256-bit kernels
 // only, each beside the path the panel kernels replaced, measured in the same
 // run), how close they come to the
 // memory and sgemm bounds, load time and peak resident memory; and how far
-// the vector kernels' decoding steps stray from the portable float kernels'
-// on the 0.5B shape with two outlier channels, as real checkpoints have, and
-// how far two float runs that differ only in their order of additions stray
-// from each other there.
+// the vector kernels' decoding steps (best and 256-bit) stray from the
+// portable float kernels' on the 0.5B shape with two outlier channels, as
+// real checkpoints have, and how far two float runs that differ only in
+// their order of additions stray from each other there.
 #include "Half.h"
 #include "KRNeural/Generation.h"
 #include "KRNeural/LanguageModel.h"
@@ -189,38 +190,55 @@ void writeModel(const fs::path& folder, const Shape& s, ThreadPool& pool,
     std::ofstream(folder / "config.json") << config.dump(1);
 }
 
-double memoryBandwidthGBps(ThreadPool& pool) {
-    const std::size_t count = std::size_t{1} << 28; // 1 GiB of floats
-    std::vector<float> buffer(count, 1.0f);
-    double best = 0.0;
-    std::vector<double> partial(pool.size() * 64);
-    for (int round = 0; round < 5; ++round) {
-        const std::size_t chunk = count / (pool.size() * 8);
-        std::atomic<double> sink{0.0};
-        const auto start = Clock::now();
-        pool.parallelFor(count, chunk, [&](std::size_t b, std::size_t e) {
-            float s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
-            for (std::size_t i = b; i + 8 <= e; i += 8) {
-                s0 += buffer[i];
-                s1 += buffer[i + 1];
-                s2 += buffer[i + 2];
-                s3 += buffer[i + 3];
-                s4 += buffer[i + 4];
-                s5 += buffer[i + 5];
-                s6 += buffer[i + 6];
-                s7 += buffer[i + 7];
-            }
-            double expected = sink.load();
-            while (!sink.compare_exchange_weak(expected,
-                                               expected + s0 + s1 + s2 + s3 + s4 + s5 + s6 + s7)) {
-            }
-        });
-        const double seconds = secondsSince(start);
-        if (sink.load() < 0)
-            std::puts("");
-        best = std::max(best, count * sizeof(float) / seconds / 1e9);
+// The bound a decode is held to: a plain read of 1 GiB (beyond any cache)
+// on as many threads as the decoding model has (one per hardware thread),
+// each thread a contiguous share, as a decode reads its weights. The loop is
+// bound by memory, not by its additions: a 256-bit version read no faster,
+// on one thread or on eight.
+class BandwidthReader {
+public:
+    BandwidthReader() : buffer_(std::size_t{1} << 28, 1.0f) {}
+
+    // The best of `passes` reads, in GB/s.
+    double read(ThreadPool& pool, int passes) {
+        const std::size_t count = buffer_.size();
+        const float* buffer = buffer_.data();
+        double best = 0.0;
+        for (int pass = 0; pass < passes; ++pass) {
+            const std::size_t chunk = count / (pool.size() * 8);
+            std::atomic<double> sink{0.0};
+            const auto start = Clock::now();
+            pool.parallelFor(count, chunk, [&](std::size_t b, std::size_t e) {
+                float s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+                for (std::size_t i = b; i + 8 <= e; i += 8) {
+                    s0 += buffer[i];
+                    s1 += buffer[i + 1];
+                    s2 += buffer[i + 2];
+                    s3 += buffer[i + 3];
+                    s4 += buffer[i + 4];
+                    s5 += buffer[i + 5];
+                    s6 += buffer[i + 6];
+                    s7 += buffer[i + 7];
+                }
+                double expected = sink.load();
+                while (!sink.compare_exchange_weak(expected, expected + s0 + s1 + s2 + s3 + s4 +
+                                                                 s5 + s6 + s7)) {
+                }
+            });
+            const double seconds = secondsSince(start);
+            if (sink.load() < 0)
+                std::puts("");
+            best = std::max(best, count * sizeof(float) / seconds / 1e9);
+        }
+        return best;
     }
-    return best;
+
+private:
+    std::vector<float> buffer_;
+};
+
+double memoryBandwidthGBps(ThreadPool& pool) {
+    return BandwidthReader().read(pool, 5);
 }
 
 double peakRssMiB() {
@@ -289,11 +307,61 @@ PrefillFigures comparePrefill(LanguageModel& model, const std::vector<std::int32
     return f;
 }
 
-// Figures are printed once every shape has run, so that every decode ratio is
-// taken against the same bound.
+// Decode on the best kernels this machine has and on the 256-bit ones (the
+// same where it has no 512-bit ones), round by round in alternating order as
+// for prefill, each round next to a reading of the bandwidth bound on the
+// model's own threads. The rates are the best rounds: they describe the
+// runtime, not the moments when other work on the machine takes the cores.
+// The ratios to the bound are the medians of the rounds' ratios, each taken
+// against its own round's reading: the best decode round over the best
+// reading, which may come from another moment of a shared machine, put a
+// decode at 0.97 of a bound read at a slow moment. The speedup is the median
+// of the rounds' ratios of the two rates.
+struct DecodeFigures {
+    double rate = 0, avx2Rate = 0, speedup = 0;
+    double boundRatio = 0, avx2BoundRatio = 0;
+    double bestBandwidth = 0;
+};
+
+DecodeFigures compareDecode(LanguageModel& model, KVCache& cache,
+                            const std::vector<std::int32_t>& tokens, std::size_t first,
+                            int rounds) {
+    constexpr int steps = 16;
+    const double bytes = static_cast<double>(model.weightBytesPerToken());
+    const bool best512 = kernels::usingAvx512();
+    BandwidthReader reader;
+    DecodeFigures f;
+    std::vector<double> ratios, boundRatios, avx2BoundRatios;
+    for (int round = 0; round < rounds; ++round) {
+        const double bandwidth = reader.read(model.threadPool(), 2);
+        f.bestBandwidth = std::max(f.bestBandwidth, bandwidth);
+        double best = 0, avx2 = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool use256 = (turn == 1) == (round % 2 == 0);
+            kernels::setAvx512KernelsEnabled(best512 && !use256);
+            const auto start = Clock::now();
+            for (int i = 0; i < steps; ++i)
+                model.forward(std::span(tokens).subspan(first++, 1), cache, Logits::Last);
+            (use256 ? avx2 : best) = steps / secondsSince(start);
+        }
+        f.rate = std::max(f.rate, best);
+        f.avx2Rate = std::max(f.avx2Rate, avx2);
+        ratios.push_back(best / avx2);
+        boundRatios.push_back(bytes * best / (bandwidth * 1e9));
+        avx2BoundRatios.push_back(bytes * avx2 / (bandwidth * 1e9));
+    }
+    kernels::setAvx512KernelsEnabled(best512);
+    f.speedup = median(ratios);
+    f.boundRatio = median(boundRatios);
+    f.avx2BoundRatio = median(avx2BoundRatios);
+    return f;
+}
+
+// Figures are printed once every shape has run.
 struct Figures {
     std::string name;
-    double decodeRate = 0, bytesPerToken = 0, prefillRatio = 0, loadSeconds = 0, rss = 0;
+    double prefillRatio = 0, loadSeconds = 0, rss = 0;
+    DecodeFigures decode;
     PrefillFigures prefill, prefillTwoThreads;
 };
 
@@ -348,7 +416,7 @@ double worstRelativeL2(const std::vector<std::vector<float>>& a,
 // ill-conditioned at a few steps: rounding alone moves their logits there by
 // about as much as the bound.
 struct OutlierDistances {
-    double vectorToPortable = 0, portableFloor = 0;
+    double vectorToPortable = 0, avx2ToPortable = 0, portableFloor = 0;
 };
 
 OutlierDistances decodeDistancesWithOutliers(const Shape& s, ThreadPool& pool,
@@ -357,13 +425,16 @@ OutlierDistances decodeDistancesWithOutliers(const Shape& s, ThreadPool& pool,
     writeModel(folder, s, pool, 100.0f);
     const auto vector = decodingLogits(folder, s.vocab, true);
     const bool wide = kernels::usingAvx512();
+    kernels::setAvx512KernelsEnabled(false);
+    const auto avx2 = decodingLogits(folder, s.vocab, true);
+    kernels::setAvx512KernelsEnabled(wide);
     kernels::setVectorKernelsEnabled(false);
     const auto portable = decodingLogits(folder, s.vocab, true);
     const auto portableOneByOne = decodingLogits(folder, s.vocab, false);
     kernels::setVectorKernelsEnabled(true);
-    kernels::setAvx512KernelsEnabled(wide); // turning the vector kernels off turned these off
     fs::remove_all(folder);
-    return {worstRelativeL2(vector, portable), worstRelativeL2(portableOneByOne, portable)};
+    return {worstRelativeL2(vector, portable), worstRelativeL2(avx2, portable),
+            worstRelativeL2(portableOneByOne, portable)};
 }
 
 Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path& root) {
@@ -374,13 +445,6 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
     // thread when it loads, and parallelises itself).
     const auto cores = static_cast<int>(std::thread::hardware_concurrency());
     double sgemm = sgemmGflops(cores, 512, s.intermediate, s.hidden);
-    // The bound read again next to the decode (and before the peak memory
-    // is reset, which its buffer would otherwise count): on a shared machine
-    // the bandwidth moves, and the ratio is taken against the best reading,
-    // never against one from a slow moment.
-    bandwidth = std::max(bandwidth, memoryBandwidthGBps(pool));
-    resetPeakRss();
-
     auto start = Clock::now();
     auto model = LanguageModel::load(folder);
     const double loadSeconds = secondsSince(start);
@@ -395,17 +459,11 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
     model->forward(std::span(prompt).first(16), cache, Logits::Last);
     for (int i = 0; i < 4; ++i) // warm the mapping and the thread pool
         model->forward(std::span(prompt).subspan(16 + i, 1), cache, Logits::Last);
-    // Best of several rounds: the figures describe the runtime, not the
-    // moments when other work on the machine takes the cores.
-    const int decodeSteps = 16;
-    double decodeRate = 0.0;
-    for (int round = 0; round < 12; ++round) {
-        start = Clock::now();
-        for (int i = 0; i < decodeSteps; ++i)
-            model->forward(std::span(prompt).subspan(20 + round * decodeSteps + i, 1), cache,
-                           Logits::Last);
-        decodeRate = std::max(decodeRate, decodeSteps / secondsSince(start));
-    }
+    const DecodeFigures decode = compareDecode(*model, cache, prompt, 20, 12);
+    bandwidth = std::max(bandwidth, decode.bestBandwidth);
+    // Peak memory from here: the bound's buffer is gone, the model's pages
+    // and its cache stay resident.
+    resetPeakRss();
 
     const PrefillFigures prefill = comparePrefill(*model, prompt, 5);
     const ModelConfig& c = model->config();
@@ -419,8 +477,7 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
 
     Figures f;
     f.name = s.name;
-    f.decodeRate = decodeRate;
-    f.bytesPerToken = static_cast<double>(model->weightBytesPerToken());
+    f.decode = decode;
     f.prefill = prefill;
     f.loadSeconds = loadSeconds;
     f.rss = rss;
@@ -454,9 +511,11 @@ int main() {
     std::printf("memory_bandwidth_gbps: %.2f GB/s\n", bandwidth);
     for (const auto& f : figures) {
         const char* n = f.name.c_str();
-        std::printf("decode_tokens_per_s_%s: %.2f tokens/s\n", n, f.decodeRate);
-        std::printf("decode_bandwidth_ratio_%s: %.3f ratio\n", n,
-                    f.bytesPerToken * f.decodeRate / (bandwidth * 1e9));
+        std::printf("decode_tokens_per_s_%s: %.2f tokens/s\n", n, f.decode.rate);
+        std::printf("decode_bandwidth_ratio_%s: %.3f ratio\n", n, f.decode.boundRatio);
+        std::printf("decode_tokens_per_s_%s_avx2: %.2f tokens/s\n", n, f.decode.avx2Rate);
+        std::printf("decode_bandwidth_ratio_%s_avx2: %.3f ratio\n", n, f.decode.avx2BoundRatio);
+        std::printf("decode_speedup_over_avx2_%s: %.3f ratio\n", n, f.decode.speedup);
         std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", n, f.prefill.rate);
         std::printf("prefill_sgemm_ratio_%s: %.3f ratio\n", n, f.prefillRatio);
         std::printf("prefill_tokens_per_s_%s_t2: %.1f tokens/s\n", n, f.prefillTwoThreads.rate);
@@ -480,6 +539,7 @@ int main() {
         std::printf("peak_rss_mib_%s: %.0f MiB\n", n, f.rss);
     }
     std::printf("decode_rel_l2_outliers: %.2e ratio\n", outliers.vectorToPortable);
+    std::printf("decode_rel_l2_outliers_avx2: %.2e ratio\n", outliers.avx2ToPortable);
     std::printf("decode_rel_l2_outliers_float_floor: %.2e ratio\n", outliers.portableFloor);
     fs::remove_all(root);
     return 0;

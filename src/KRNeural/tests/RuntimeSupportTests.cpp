@@ -8,6 +8,7 @@
 #include "KernelPaths.h"
 #include "kernels/Kernels.h"
 #include "model/Linear.h"
+#include "model/Ops.h"
 
 #include <algorithm>
 #include <atomic>
@@ -372,6 +373,115 @@ TEST_P(QuantKernels, DotAndAxpyHandleEveryLength) {
 // Every length around the four- and eight-lane vectors (the last part-vector
 // is padded), scores spread far below exp's range, GELU and SiLU on both
 // sides of zero, against the library functions in double precision.
+// Decoding's attention kernels (the weighted sum adds to what its output
+// holds), for head widths with and without whole vectors and key counts
+// around their blocks of eight.
+TEST_P(QuantKernels, KeyScoresAndWeightedValuesMatchTheDefinition) {
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (int headDim : {8, 12, 40, 48, 64, 128}) {
+        for (int count : {0, 1, 7, 8, 9, 33}) {
+            std::vector<float> q(static_cast<std::size_t>(headDim));
+            std::vector<float> keys(static_cast<std::size_t>(count + 1) * headDim);
+            std::vector<float> weights(static_cast<std::size_t>(count) + 1);
+            for (auto& v : q)
+                v = unit(rng);
+            for (auto& v : keys)
+                v = unit(rng);
+            for (auto& v : weights)
+                v = unit(rng);
+            std::vector<float> scores(static_cast<std::size_t>(count) + 1, NAN);
+            std::vector<float> out(static_cast<std::size_t>(headDim) + 1, NAN);
+            for (int d = 0; d < headDim; ++d)
+                out[d] = unit(rng);
+            const std::vector<float> before = out;
+            kernels::scoreKeys(q.data(), keys.data(), count, headDim, scores.data());
+            kernels::weightedSum(weights.data(), keys.data(), count, headDim, out.data());
+            for (int j = 0; j < count; ++j) {
+                double expected = 0.0, magnitude = 0.0;
+                for (int d = 0; d < headDim; ++d) {
+                    const double term = static_cast<double>(q[d]) * keys[j * headDim + d];
+                    expected += term;
+                    magnitude += std::abs(term);
+                }
+                EXPECT_NEAR(scores[j], expected, 1e-6 * magnitude + 1e-7)
+                    << headDim << " wide, key " << j << " of " << count;
+                // To the bit the dot product: decoding's scores do not move
+                // with the number of keys scored at a time.
+                EXPECT_EQ(scores[j], kernels::dot(q.data(), keys.data() + j * headDim,
+                                                  static_cast<std::size_t>(headDim)))
+                    << headDim << " wide, key " << j << " of " << count;
+            }
+            EXPECT_TRUE(std::isnan(scores[count])) << "wrote past " << count << " scores";
+            for (int d = 0; d < headDim; ++d) {
+                double expected = before[d], magnitude = std::abs(before[d]);
+                for (int j = 0; j < count; ++j) {
+                    const double term = static_cast<double>(weights[j]) * keys[j * headDim + d];
+                    expected += term;
+                    magnitude += std::abs(term);
+                }
+                EXPECT_NEAR(out[d], expected, 1e-6 * magnitude + 1e-7)
+                    << headDim << " wide, column " << d << " over " << count << " keys";
+            }
+            EXPECT_TRUE(std::isnan(out[headDim])) << "wrote past " << headDim << " columns";
+        }
+    }
+}
+
+// Decoding's attention splits a long cache into runs of key blocks and joins
+// their softmax parts: a few query rows (each seeing the keys up to its own
+// position) against caches shorter than a block, of a few blocks and of many,
+// with query heads sharing KV heads, against the definition in doubles.
+TEST_P(QuantKernels, FewRowAttentionMatchesTheDefinition) {
+    std::mt19937 rng(41);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    ThreadPool pool(4);
+    constexpr int heads = 6, kvHeads = 2, headDim = 40;
+    for (const int length : {3, 300, 1300}) {
+        for (const int rows : {1, 3}) {
+            LayerCache cache(kvHeads, headDim, 2048);
+            cache.reserveMore(length);
+            std::vector<float> k(static_cast<std::size_t>(length) * kvHeads * headDim);
+            std::vector<float> v(k.size());
+            for (auto& x : k)
+                x = 2.0f * normal(rng);
+            for (auto& x : v)
+                x = normal(rng);
+            cache.append(k.data(), v.data(), length, static_cast<std::size_t>(kvHeads) * headDim);
+            std::vector<float> q(static_cast<std::size_t>(rows) * heads * headDim);
+            for (auto& x : q)
+                x = normal(rng);
+            std::vector<float> out(q.size(), NAN);
+            attention(q.data(), rows, heads, cache, out.data(), pool);
+            for (int t = 0; t < rows; ++t)
+                for (int h = 0; h < heads; ++h) {
+                    const int g = h / (heads / kvHeads);
+                    const int visible = length - rows + t + 1;
+                    const float* qv = q.data() + (t * heads + h) * headDim;
+                    std::vector<double> score(static_cast<std::size_t>(visible));
+                    double largest = -INFINITY;
+                    for (int j = 0; j < visible; ++j) {
+                        double d = 0.0;
+                        for (int i = 0; i < headDim; ++i)
+                            d += static_cast<double>(qv[i]) * k[(j * kvHeads + g) * headDim + i];
+                        score[j] = d / std::sqrt(static_cast<double>(headDim));
+                        largest = std::max(largest, score[j]);
+                    }
+                    double sum = 0.0;
+                    for (auto& x : score)
+                        sum += (x = std::exp(x - largest));
+                    for (int i = 0; i < headDim; ++i) {
+                        double expected = 0.0;
+                        for (int j = 0; j < visible; ++j)
+                            expected += score[j] / sum * v[(j * kvHeads + g) * headDim + i];
+                        EXPECT_NEAR(out[(t * heads + h) * headDim + i], expected, 2e-5)
+                            << length << " keys, row " << t << ", head " << h << ", column " << i;
+                    }
+                }
+        }
+    }
+}
+
 TEST_P(QuantKernels, SoftmaxGeluAndSiluMatchTheLibraryFunctions) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> spread(-120.0f, 30.0f);
@@ -547,6 +657,58 @@ TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
         kernels::setAvx512KernelsEnabled(false);
         EXPECT_EQ(0, std::memcmp(vector.data(), portable.data(), vector.size() * sizeof(float)))
             << bits << " bits";
+    }
+    testing::restoreKernelPaths();
+}
+
+// The 512-bit and the 256-bit integer products read the input in different
+// forms; a product made after the kernels were switched follows the form its
+// input was prepared in rather than misreading it.
+TEST(QuantKernelInput, TheProductFollowsTheFormItsInputWasPreparedIn) {
+    if (!kernels::avx512Available())
+        GTEST_SKIP() << "no AVX-512 with VNNI on this machine";
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (const QuantCase& c :
+         {QuantCase{4, 64, 448, DType::F16}, QuantCase{8, 32, 160, DType::BF16}}) {
+        const int rows = 9;
+        const QuantMatrix m(c, rows, rng);
+        std::vector<float> x(static_cast<std::size_t>(c.cols));
+        for (auto& v : x)
+            v = unit(rng);
+        for (const bool preparedWith512 : {true, false}) {
+            std::vector<float> prepared(kernels::preparedInputFloats(m.view));
+            kernels::setAvx512KernelsEnabled(preparedWith512);
+            kernels::prepareInput(m.view, x.data(), prepared.data());
+            kernels::setAvx512KernelsEnabled(!preparedWith512);
+            std::vector<float> y(static_cast<std::size_t>(rows));
+            kernels::quantMatvec(m.view, x.data(), prepared.data(), y.data(), 0, rows);
+            for (int r = 0; r < rows; ++r) {
+                double expected = 0.0, magnitude = 0.0;
+                for (int j = 0; j < c.cols; ++j) {
+                    expected += m.weight(r, j) * x[static_cast<std::size_t>(j)];
+                    magnitude += std::abs(m.weight(r, j) * x[static_cast<std::size_t>(j)]);
+                }
+                EXPECT_NEAR(y[static_cast<std::size_t>(r)], expected, 1e-6 * magnitude)
+                    << c.bits << " bits, prepared for " << (preparedWith512 ? 512 : 256)
+                    << " bits, row " << r;
+            }
+        }
+    }
+    testing::restoreKernelPaths();
+}
+
+// Tests and the benchmark turn the vector kernels off and on again; that
+// restores the 512-bit choice made before, rather than leaving them off.
+TEST(QuantKernelInput, TurningTheVectorKernelsOffAndOnKeepsThe512BitChoice) {
+    if (!kernels::avx512Available())
+        GTEST_SKIP() << "no AVX-512 with VNNI on this machine";
+    for (const bool with512 : {true, false}) {
+        kernels::setAvx512KernelsEnabled(with512);
+        kernels::setVectorKernelsEnabled(false);
+        EXPECT_FALSE(kernels::usingAvx512());
+        kernels::setVectorKernelsEnabled(true);
+        EXPECT_EQ(kernels::usingAvx512(), with512);
     }
     testing::restoreKernelPaths();
 }

@@ -26,6 +26,12 @@ void axpyAvx2(float a, const float* x, float* y, std::size_t n);
 float softmaxUnnormalisedAvx2(float* row, int length);
 void geluAvx2(float* x, std::size_t n);
 void siluMultiplyAvx2(float* x, const float* up, std::size_t n);
+bool scoreKeysAvx2(const float* q, const float* keys, int count, int headDim, float* scores);
+bool weightedSumAvx2(const float* weights, const float* values, int count, int headDim, float* out);
+// Implemented in MatvecAvx512.cpp, which is compiled for AVX-512 with VNNI.
+void quantMatvecAvx512(const QuantView& m, const float* prepared, float* y, int r0, int r1);
+std::int32_t quantizeDigitsAvx512(const QuantView& m, const float* x, float* scales,
+                                  std::int8_t* digits, SetApart* apart);
 
 namespace {
 
@@ -69,7 +75,24 @@ bool chooseAvx512() {
 }
 
 std::atomic<bool> haveAvx2{chooseAvx2()};
-std::atomic<bool> haveAvx512{haveAvx2 && chooseAvx512()};
+// What setAvx512KernelsEnabled last asked for (at start, the environment's
+// choice): turning the vector kernels off and on again restores it.
+std::atomic<bool> wantAvx512{chooseAvx512()};
+std::atomic<bool> haveAvx512{haveAvx2 && wantAvx512};
+
+// Which form the integer parts of a prepared input take, in the float after
+// its set-apart count: the kernel follows what the preparation wrote, so that
+// switching kernels between the two can never mix the forms.
+enum class IntegerForm : std::int32_t {
+    HighAndLow = 0, // 16-bit high and 8-bit low parts (portable and 256-bit)
+    Digits = 1,     // three signed bytes (512-bit)
+};
+
+IntegerForm integerForm(const float* prepared, const PreparedLayout& layout) {
+    std::int32_t form;
+    std::memcpy(&form, prepared + layout.apart + 1, sizeof form);
+    return static_cast<IntegerForm>(form);
+}
 std::atomic<ManyRowKernels> manyRows{ManyRowKernels::Panels};
 
 void quantMatvecPortable(const QuantView& m, const float* x, const float* prepared, float* y,
@@ -109,8 +132,7 @@ bool usingAvx2() {
 
 void setVectorKernelsEnabled(bool enabled) {
     haveAvx2 = enabled && detectAvx2();
-    if (!haveAvx2)
-        haveAvx512 = false;
+    haveAvx512 = haveAvx2 && wantAvx512 && detectAvx512();
 }
 
 bool usingAvx512() {
@@ -122,6 +144,7 @@ bool avx512Available() {
 }
 
 void setAvx512KernelsEnabled(bool enabled) {
+    wantAvx512 = enabled;
     haveAvx512 = enabled && haveAvx2 && detectAvx512();
 }
 
@@ -201,6 +224,15 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
     auto* xLow = reinterpret_cast<std::int8_t*>(xHigh + m.cols);
     auto* apart = reinterpret_cast<SetApart*>(prepared + layout.apart + 2);
     std::int32_t count = 0;
+    IntegerForm form = IntegerForm::HighAndLow;
+    std::memcpy(prepared + layout.apart + 1, &form, sizeof form);
+    if (haveAvx512) {
+        count = quantizeDigitsAvx512(m, x, scales, reinterpret_cast<std::int8_t*>(xHigh), apart);
+        form = IntegerForm::Digits;
+        std::memcpy(prepared + layout.apart, &count, sizeof count);
+        std::memcpy(prepared + layout.apart + 1, &form, sizeof form);
+        return;
+    }
     if (haveAvx2) {
         count = quantizeInputAvx2(m, x, scales, xHigh, xLow, apart);
         std::memcpy(prepared + layout.apart, &count, sizeof count);
@@ -259,7 +291,10 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
 
 void quantMatvec(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
                  int r1) {
-    if (haveAvx2)
+    if (haveAvx2 && integerPath(m) &&
+        integerForm(prepared, preparedLayout(m)) == IntegerForm::Digits)
+        quantMatvecAvx512(m, prepared, y, r0, r1);
+    else if (haveAvx2)
         quantMatvecAvx2(m, x, prepared, y, r0, r1);
     else
         quantMatvecPortable(m, x, prepared, y, r0, r1);
@@ -333,6 +368,22 @@ void siluMultiply(float* x, const float* up, std::size_t n) {
         siluMultiplyAvx2(x, up, n);
     else
         siluMultiplyRange<F4>(x, up, n);
+}
+
+void scoreKeys(const float* q, const float* keys, int count, int headDim, float* scores) {
+    if (haveAvx2 && scoreKeysAvx2(q, keys, count, headDim, scores))
+        return;
+    for (int j = 0; j < count; ++j)
+        scores[j] =
+            dot(q, keys + static_cast<std::size_t>(j) * headDim, static_cast<std::size_t>(headDim));
+}
+
+void weightedSum(const float* weights, const float* values, int count, int headDim, float* out) {
+    if (haveAvx2 && weightedSumAvx2(weights, values, count, headDim, out))
+        return;
+    for (int j = 0; j < count; ++j)
+        axpy(weights[j], values + static_cast<std::size_t>(j) * headDim, out,
+             static_cast<std::size_t>(headDim));
 }
 
 float dot(const float* a, const float* b, std::size_t n) {

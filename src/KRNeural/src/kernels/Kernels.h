@@ -47,13 +47,16 @@ struct SetApart {
 // precise as the float path (16 bits alone left decoding steps of real-shaped
 // models errors of 1e-2); the high parts in the order in which the vector
 // kernel unpacks packed bytes into 16-bit lanes, the low ones in that in
-// which it multiplies packed bytes; and the values set apart from it.
+// which it multiplies packed bytes; and the values set apart from it. The
+// 512-bit kernel reads the same three bytes per value as one 24-bit integer
+// in three signed bytes, with its own scale (MatvecAvx512.cpp); the float
+// after the set-apart count says which form a prepared input holds.
 struct PreparedLayout {
     std::size_t sums = 0;
     std::size_t permuted = 0; // float path
     std::size_t scales = 0;   // integer path, a multiple of eight groups (zero past the last)
     std::size_t integers = 0; // integer path: `cols` int16 high parts, then `cols` int8 low ones
-    std::size_t apart = 0;    // integer path: an int32 count, then that many SetApart
+    std::size_t apart = 0;    // integer path: an int32 count, the form, then `count` SetApart
     std::size_t floats = 0;
 };
 PreparedLayout preparedLayout(const QuantView& m);
@@ -83,6 +86,12 @@ float softmaxUnnormalised(float* row, int length);
 void gelu(float* x, std::size_t n);
 // In place: x[i] = silu(x[i]) * up[i], the gated MLP's activation.
 void siluMultiply(float* x, const float* up, std::size_t n);
+
+// Decoding's attention against the cache, one query head at a time:
+// scores[j] = q . keys[j] for the `count` keys of `headDim` values laid out
+// one after another; and out += sum over j < count of weights[j] * values[j].
+void scoreKeys(const float* q, const float* keys, int count, int headDim, float* scores);
+void weightedSum(const float* weights, const float* values, int count, int headDim, float* out);
 
 float dot(const float* a, const float* b, std::size_t n);
 // y += a * x

@@ -689,6 +689,110 @@ void axpyAvx2(float a, const float* x, float* y, std::size_t n) {
         y[i] += a * x[i];
 }
 
+// Eight keys at a time, each with its own accumulators over the head's
+// values, the eight then summed across their lanes together: one vector of
+// scores per eight keys rather than a call and a horizontal sum per key. The
+// additions are those of dotAvx2 (two chains, even and odd vectors, then
+// horizontalSum's pairing), so each score is the dot product to the bit.
+// Heads whose width is not a multiple of eight take the portable loop.
+bool scoreKeysAvx2(const float* q, const float* keys, int count, int headDim, float* scores) {
+    if (headDim % 8 != 0 || headDim > 256)
+        return false;
+    const int vectors = headDim / 8;
+    __m256 query[32];
+    for (int v = 0; v < vectors; ++v)
+        query[v] = _mm256_loadu_ps(q + 8 * v);
+    const auto lanes = [&](const float* key) {
+        __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps();
+        int v = 0;
+        for (; v + 2 <= vectors; v += 2) {
+            s0 = _mm256_fmadd_ps(query[v], _mm256_loadu_ps(key + 8 * v), s0);
+            s1 = _mm256_fmadd_ps(query[v + 1], _mm256_loadu_ps(key + 8 * v + 8), s1);
+        }
+        if (v < vectors)
+            s0 = _mm256_fmadd_ps(query[v], _mm256_loadu_ps(key + 8 * v), s0);
+        return _mm256_add_ps(s0, s1);
+    };
+    // horizontalSum of two keys' lanes at a time: lane i plus lane i + 4.
+    const auto halves = [](__m256 a, __m256 b) {
+        return _mm256_add_ps(_mm256_permute2f128_ps(a, b, 0x20),
+                             _mm256_permute2f128_ps(a, b, 0x31));
+    };
+    // Then (l0 + l2) and (l1 + l3) of each key, and their sum.
+    const auto pairs = [](__m256 ab, __m256 cd) {
+        return _mm256_add_ps(_mm256_shuffle_ps(ab, cd, _MM_SHUFFLE(1, 0, 1, 0)),
+                             _mm256_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 2, 3, 2)));
+    };
+    const __m256i keyOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        __m256 a[8];
+        for (int k = 0; k < 8; ++k)
+            a[k] = lanes(keys + static_cast<std::size_t>(j + k) * headDim);
+        // Lanes of m0123: keys 0 and 2 in the lower half, 1 and 3 in the upper.
+        const __m256 m0123 = pairs(halves(a[0], a[1]), halves(a[2], a[3]));
+        const __m256 m4567 = pairs(halves(a[4], a[5]), halves(a[6], a[7]));
+        // Keys 0, 2, 4, 6 in the lower half, 1, 3, 5, 7 in the upper.
+        const __m256 sums = _mm256_add_ps(_mm256_shuffle_ps(m0123, m4567, _MM_SHUFFLE(2, 0, 2, 0)),
+                                          _mm256_shuffle_ps(m0123, m4567, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm256_storeu_ps(scores + j, _mm256_permutevar8x32_ps(sums, keyOrder));
+    }
+    for (; j < count; ++j)
+        scores[j] = horizontalSum(lanes(keys + static_cast<std::size_t>(j) * headDim));
+    return true;
+}
+
+namespace {
+
+// `Vectors` x 8 columns of the weighted sum, added to `out`, held in
+// registers across all keys.
+template <int Vectors>
+void weightedColumns(const float* weights, const float* values, int count, std::size_t stride,
+                     float* out) {
+    __m256 a[Vectors];
+    for (int k = 0; k < Vectors; ++k)
+        a[k] = _mm256_loadu_ps(out + 8 * k);
+    for (int j = 0; j < count; ++j) {
+        const __m256 w = _mm256_broadcast_ss(weights + j);
+        const float* v = values + static_cast<std::size_t>(j) * stride;
+        for (int k = 0; k < Vectors; ++k)
+            a[k] = _mm256_fmadd_ps(w, _mm256_loadu_ps(v + 8 * k), a[k]);
+    }
+    for (int k = 0; k < Vectors; ++k)
+        _mm256_storeu_ps(out + 8 * k, a[k]);
+}
+
+} // namespace
+
+// The output stays in registers across all keys, 64 columns at a time
+// (eight independent chains of multiply-adds): no load and store of it per
+// key, as a multiply-add call per key made.
+bool weightedSumAvx2(const float* weights, const float* values, int count, int headDim,
+                     float* out) {
+    if (headDim % 8 != 0)
+        return false;
+    const auto stride = static_cast<std::size_t>(headDim);
+    int c0 = 0;
+    for (; c0 + 64 <= headDim; c0 += 64)
+        weightedColumns<8>(weights, values + c0, count, stride, out + c0);
+    for (; c0 + 32 <= headDim; c0 += 32)
+        weightedColumns<4>(weights, values + c0, count, stride, out + c0);
+    switch ((headDim - c0) / 8) {
+    case 3:
+        weightedColumns<3>(weights, values + c0, count, stride, out + c0);
+        break;
+    case 2:
+        weightedColumns<2>(weights, values + c0, count, stride, out + c0);
+        break;
+    case 1:
+        weightedColumns<1>(weights, values + c0, count, stride, out + c0);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 float softmaxUnnormalisedAvx2(float* row, int length) {
     return softmaxRow<F8>(row, length);
 }

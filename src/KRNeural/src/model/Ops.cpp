@@ -146,6 +146,113 @@ void groupAttention(const float* q, int rows, int heads, AttentionSource keys,
         });
 }
 
+namespace {
+
+// Keys a task scores at a time for every query head of its KV head: a block
+// of keys and values (64 KiB each for heads of 64) stays in the core's cache
+// while each of those heads reads it, rather than each head reading the
+// whole cache from memory once more.
+constexpr int decodeKeyBlock = 256;
+
+// Attention of a few query rows against the cache. Each task takes one KV
+// head, one query row and a run of whole key blocks, and keeps for each query
+// head of that KV head the largest score of its run, the sum of the
+// exponentials relative to it and their weighted sum of values; the runs are
+// then joined, each scaled by exp(its largest - the overall largest). Runs
+// split a long cache so that every thread has a share even though a model
+// has only a few KV heads.
+void decodeAttention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
+                     ThreadPool& pool) {
+    const int headDim = cache.headDim();
+    const int length = cache.offset();
+    const int first = length - rows;
+    const int kvHeads = cache.kvHeads();
+    const int group = headCount / kvHeads;
+    const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
+    const std::size_t stride = static_cast<std::size_t>(headCount) * headDim;
+    const int blocks = (length + decodeKeyBlock - 1) / decodeKeyBlock;
+    const int wanted = (2 * static_cast<int>(pool.size()) + kvHeads * rows - 1) / (kvHeads * rows);
+    const int runs = std::clamp(wanted, 1, blocks);
+    const int blocksPerRun = (blocks + runs - 1) / runs;
+    // Per task and query head: the largest score, the sum, then headDim values.
+    const std::size_t partFloats = 2 + static_cast<std::size_t>(headDim);
+    const std::size_t tasks = static_cast<std::size_t>(kvHeads) * rows * runs;
+    auto parts = ScratchPool::shared().acquire(tasks * group * partFloats);
+    pool.parallelFor(tasks, 1, [&](std::size_t b, std::size_t e) {
+        auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(group) * blocksPerRun *
+                                                    decodeKeyBlock);
+        for (std::size_t task = b; task < e; ++task) {
+            const int run = static_cast<int>(task % runs);
+            const int t = static_cast<int>(task / runs % rows);
+            const int g = static_cast<int>(task / runs / rows);
+            const int visible = first + t + 1;
+            const int begin = std::min(visible, run * blocksPerRun * decodeKeyBlock);
+            const int end = std::min(visible, begin + blocksPerRun * decodeKeyBlock);
+            const int count = end - begin;
+            const std::size_t width = static_cast<std::size_t>(blocksPerRun) * decodeKeyBlock;
+            const float* keys = cache.keys(g) + static_cast<std::size_t>(begin) * headDim;
+            const float* values = cache.values(g) + static_cast<std::size_t>(begin) * headDim;
+            const auto queryOf = [&](int i) {
+                return q + t * stride + static_cast<std::size_t>(g * group + i) * headDim;
+            };
+            for (int k0 = 0; k0 < count; k0 += decodeKeyBlock) {
+                const int n = std::min(decodeKeyBlock, count - k0);
+                for (int i = 0; i < group; ++i)
+                    kernels::scoreKeys(queryOf(i), keys + static_cast<std::size_t>(k0) * headDim, n,
+                                       headDim, scores.data() + i * width + k0);
+            }
+            float* part = parts.data() + task * group * partFloats;
+            for (int i = 0; i < group; ++i) {
+                float* s = scores.data() + i * width;
+                float* p = part + i * partFloats;
+                float largest = -INFINITY;
+                for (int j = 0; j < count; ++j) {
+                    s[j] *= scale;
+                    largest = std::max(largest, s[j]);
+                }
+                p[0] = largest;
+                p[1] = count > 0 ? 1.0f / kernels::softmaxUnnormalised(s, count) : 0.0f;
+                std::fill(p + 2, p + partFloats, 0.0f);
+            }
+            for (int k0 = 0; k0 < count; k0 += decodeKeyBlock) {
+                const int n = std::min(decodeKeyBlock, count - k0);
+                for (int i = 0; i < group; ++i)
+                    kernels::weightedSum(scores.data() + i * width + k0,
+                                         values + static_cast<std::size_t>(k0) * headDim, n,
+                                         headDim, part + i * partFloats + 2);
+            }
+        }
+    });
+    for (int t = 0; t < rows; ++t)
+        for (int h = 0; h < headCount; ++h) {
+            const int g = h / group;
+            const auto partOf = [&](int run) {
+                const std::size_t task =
+                    (static_cast<std::size_t>(g) * rows + t) * runs + static_cast<std::size_t>(run);
+                return parts.data() + (task * group + h % group) * partFloats;
+            };
+            float largest = -INFINITY;
+            for (int run = 0; run < runs; ++run)
+                largest = std::max(largest, partOf(run)[0]);
+            float* o = out + t * stride + static_cast<std::size_t>(h) * headDim;
+            std::fill(o, o + headDim, 0.0f);
+            float sum = 0.0f;
+            for (int run = 0; run < runs; ++run) {
+                const float* p = partOf(run);
+                if (p[1] == 0.0f)
+                    continue;
+                const float weight = std::exp(p[0] - largest);
+                sum += weight * p[1];
+                kernels::axpy(weight, p + 2, o, static_cast<std::size_t>(headDim));
+            }
+            const float inverse = 1.0f / sum;
+            for (int i = 0; i < headDim; ++i)
+                o[i] *= inverse;
+        }
+}
+
+} // namespace
+
 void attention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
                ThreadPool& pool) {
     const int headDim = cache.headDim();
@@ -156,34 +263,7 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
     const std::size_t stride = static_cast<std::size_t>(headCount) * headDim;
 
     if (rows <= directQueryLimit) {
-        auto scores =
-            ScratchPool::shared().acquire(static_cast<std::size_t>(headCount) * rows * length);
-        pool.parallelFor(
-            static_cast<std::size_t>(headCount) * rows, 1, [&](std::size_t b, std::size_t e) {
-                for (std::size_t task = b; task < e; ++task) {
-                    const int h = static_cast<int>(task / rows);
-                    const int t = static_cast<int>(task % rows);
-                    const int visible = first + t + 1;
-                    const float* qv = q + t * stride + static_cast<std::size_t>(h) * headDim;
-                    const float* keys = cache.keys(h / group);
-                    const float* values = cache.values(h / group);
-                    float* s = scores.data() + task * length;
-                    for (int j = 0; j < visible; ++j)
-                        s[j] = kernels::dot(qv, keys + static_cast<std::size_t>(j) * headDim,
-                                            headDim) *
-                               scale;
-                    // Normalised once the weighted sum is made: a head's
-                    // width rather than every visible position.
-                    const float inverse = kernels::softmaxUnnormalised(s, visible);
-                    float* o = out + t * stride + static_cast<std::size_t>(h) * headDim;
-                    std::memset(o, 0, sizeof(float) * headDim);
-                    for (int j = 0; j < visible; ++j)
-                        kernels::axpy(s[j], values + static_cast<std::size_t>(j) * headDim, o,
-                                      headDim);
-                    for (int i = 0; i < headDim; ++i)
-                        o[i] *= inverse;
-                }
-            });
+        decodeAttention(q, rows, headCount, cache, out, pool);
         return;
     }
 
