@@ -11,6 +11,7 @@ namespace kr::neural::kernels {
 namespace {
 
 constexpr int groupRows = AttentionLayout::groupRows;
+static_assert(groupRows == 24, "a group is three vectors of eight rows");
 constexpr int tileKeys = AttentionLayout::tileKeys;
 constexpr int tileCols = AttentionLayout::tileCols;
 // Keys per pass of the product with V: this part of the scores (6 KB) and of
@@ -173,23 +174,7 @@ void attendGroup(const AttentionLayout& layout, const AttentionGroup& g) {
         }
     }
     // Normalised and transposed back into the output rows, eight by eight.
-    const int wide = hd / 8 * 8;
-    for (int c0 = 0; c0 < wide; c0 += 8)
-        for (int i = 0; i * 8 < g.rows; ++i) {
-            __m256 a[8];
-            for (int c = 0; c < 8; ++c)
-                a[c] = _mm256_mul_ps(_mm256_loadu_ps(result + (c0 + c) * groupRows + 8 * i),
-                                     inverse[i]);
-            transpose8(a);
-            for (int r = 0; r < 8 && 8 * i + r < g.rows; ++r)
-                _mm256_storeu_ps(g.out + (8 * i + r) * g.stride + c0, a[r]);
-        }
-    alignas(32) float scales[groupRows];
-    for (int i = 0; i < 3; ++i)
-        _mm256_store_ps(scales + 8 * i, inverse[i]);
-    for (int r = 0; r < g.rows; ++r)
-        for (int c = wide; c < hd; ++c)
-            g.out[r * g.stride + c] = result[c * groupRows + r] * scales[r];
+    storeNormalisedRows(result, inverse, g.rows, hd, g.out, g.stride);
 }
 
 } // namespace kr::neural::kernels

@@ -202,23 +202,7 @@ void attendGroupAvx512(const AttentionLayout& layout, const AttentionGroup& g) {
     const __m256 inverse[3] = {_mm512_extractf32x8_ps(inverseWide, 0),
                                _mm512_extractf32x8_ps(inverseWide, 1),
                                _mm256_div_ps(_mm256_set1_ps(1.0f), sum.narrow)};
-    const int wide = hd / 8 * 8;
-    for (int c0 = 0; c0 < wide; c0 += 8)
-        for (int i = 0; i * 8 < g.rows; ++i) {
-            __m256 a[8];
-            for (int c = 0; c < 8; ++c)
-                a[c] = _mm256_mul_ps(_mm256_loadu_ps(result + (c0 + c) * groupRows + 8 * i),
-                                     inverse[i]);
-            transpose8(a);
-            for (int r = 0; r < 8 && 8 * i + r < g.rows; ++r)
-                _mm256_storeu_ps(g.out + (8 * i + r) * g.stride + c0, a[r]);
-        }
-    alignas(32) float scales[groupRows];
-    for (int i = 0; i < 3; ++i)
-        _mm256_store_ps(scales + 8 * i, inverse[i]);
-    for (int r = 0; r < g.rows; ++r)
-        for (int c = wide; c < hd; ++c)
-            g.out[r * g.stride + c] = result[c * groupRows + r] * scales[r];
+    storeNormalisedRows(result, inverse, g.rows, hd, g.out, g.stride);
 }
 
 } // namespace kr::neural::kernels

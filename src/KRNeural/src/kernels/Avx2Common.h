@@ -63,5 +63,30 @@ inline void transpose8(__m256 (&a)[8]) {
     a[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
+// A group of 24 attention rows held transposed (column c of row r at
+// result[c * 24 + r]), scaled by each row's 1 / sum (eight rows per vector)
+// and stored as the first `rows` rows of `out`, `stride` apart.
+inline void storeNormalisedRows(const float* result, const __m256 (&inverse)[3], int rows, int hd,
+                                float* out, std::size_t stride) {
+    constexpr int groupRows = 24;
+    const int wide = hd / 8 * 8;
+    for (int c0 = 0; c0 < wide; c0 += 8)
+        for (int i = 0; i * 8 < rows; ++i) {
+            __m256 a[8];
+            for (int c = 0; c < 8; ++c)
+                a[c] = _mm256_mul_ps(_mm256_loadu_ps(result + (c0 + c) * groupRows + 8 * i),
+                                     inverse[i]);
+            transpose8(a);
+            for (int r = 0; r < 8 && 8 * i + r < rows; ++r)
+                _mm256_storeu_ps(out + (8 * i + r) * stride + c0, a[r]);
+        }
+    alignas(32) float scales[groupRows];
+    for (int i = 0; i < 3; ++i)
+        _mm256_store_ps(scales + 8 * i, inverse[i]);
+    for (int r = 0; r < rows; ++r)
+        for (int c = wide; c < hd; ++c)
+            out[r * stride + c] = result[c * groupRows + r] * scales[r];
+}
+
 } // namespace
 } // namespace kr::neural::kernels

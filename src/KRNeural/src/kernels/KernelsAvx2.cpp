@@ -339,29 +339,6 @@ inline void integerRows(const QuantView& m, const IntegerInput& in, float* y, in
         y[i] = horizontalSum(_mm256_add_ps(acc[i], bacc[i]));
 }
 
-// The values set apart from the integer parts, as floats: each times its
-// column's weight without the bias (the bias term holds them already through
-// the group sums).
-template <int Bits, DType Affine>
-void addSetApart(const QuantView& m, const SetApart* list, std::int32_t count, float* y, int r0,
-                 int r1) {
-    const std::size_t rowBytes = m.rowWords() * 4;
-    const std::size_t groups = m.groupsPerRow();
-    for (int r = r0; r < r1; ++r) {
-        const auto* w = reinterpret_cast<const std::uint8_t*>(m.packed) +
-                        static_cast<std::size_t>(r) * rowBytes;
-        const std::byte* s = m.scales + static_cast<std::size_t>(r) * groups * dtypeSize(Affine);
-        float sum = 0.0f;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const std::int32_t c = list[i].column;
-            // Packed little-end first: value c is in byte c / 2 (4 bits) or c.
-            const unsigned q = Bits == 4 ? (w[c / 2] >> (4 * (c & 1))) & 15u : w[c];
-            sum += list[i].value * (affineAt(Affine, s, c / m.groupSize) * static_cast<float>(q));
-        }
-        y[r - r0] += sum;
-    }
-}
-
 template <int Bits, int Blocks, DType Affine>
 void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int r0, int r1) {
     IntegerInput in;

@@ -194,29 +194,6 @@ inline void digitRows(const QuantView& m, const DigitInput& in, float* y, int r)
         y[i] = _mm512_reduce_add_ps(_mm512_add_ps(acc[i], bacc[i]));
 }
 
-// The values set apart from the digits, as floats: each times its column's
-// weight without the bias (the bias term holds them already through the
-// group sums).
-template <int Bits, DType Affine>
-void addSetApartValues(const QuantView& m, const SetApart* list, std::int32_t count, float* y,
-                       int r0, int r1) {
-    const std::size_t rowBytes = m.rowWords() * 4;
-    const std::size_t groups = m.groupsPerRow();
-    for (int r = r0; r < r1; ++r) {
-        const auto* w = reinterpret_cast<const std::uint8_t*>(m.packed) +
-                        static_cast<std::size_t>(r) * rowBytes;
-        const std::byte* s = m.scales + static_cast<std::size_t>(r) * groups * dtypeSize(Affine);
-        float sum = 0.0f;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const std::int32_t c = list[i].column;
-            // Packed little-end first: value c is in byte c / 2 (4 bits) or c.
-            const unsigned q = Bits == 4 ? (w[c / 2] >> (4 * (c & 1))) & 15u : w[c];
-            sum += list[i].value * (affineAt(Affine, s, c / m.groupSize) * static_cast<float>(q));
-        }
-        y[r - r0] += sum;
-    }
-}
-
 template <int Bits, DType Affine>
 void digitMatvec(const QuantView& m, const float* prepared, float* y, int r0, int r1) {
     const PreparedLayout layout = preparedLayout(m);
@@ -250,8 +227,8 @@ void digitMatvec(const QuantView& m, const float* prepared, float* y, int r0, in
     if (r < r1)
         digitRows<Bits, Affine, 1>(m, in, y + (r - r0), r);
     if (setApart != 0)
-        addSetApartValues<Bits, Affine>(
-            m, reinterpret_cast<const SetApart*>(prepared + layout.apart + 2), setApart, y, r0, r1);
+        addSetApart<Bits, Affine>(m, reinterpret_cast<const SetApart*>(prepared + layout.apart + 2),
+                                  setApart, y, r0, r1);
 }
 
 template <int Bits>
