@@ -781,7 +781,12 @@ TEST_F(WholeApplication, HelpOpensOneWindowOfTheTermsWhateverTheLanguage) {
         }
         QThread::msleep(50);
     }
-    EXPECT_TRUE(windowsNamed(QStringLiteral("Nutzungsbedingungen")).isEmpty());
+    if (!windowsNamed(QStringLiteral("Nutzungsbedingungen")).isEmpty()) {
+        // What else the display shows says why the window stayed.
+        shootScreen(QStringLiteral("terms-de-still-open.png"));
+        ADD_FAILURE() << "the German terms stayed open after " << t.elapsed() / 1000
+                      << " s of close requests";
+    }
     press(window, QStringLiteral("ctrl+q"));
     ASSERT_TRUE(waitForExit(15000));
 }
