@@ -94,14 +94,16 @@ inline bool driveUntil(FakeInferenceEngine& engine, const std::function<bool()>&
             return true;
         engine.advance(1);
     }
-    // The engine's last answer comes from its own thread; on a loaded machine
-    // it can arrive after the fake clock has run out, so wait for it in real
-    // time too.
+    // The engine's answers come from its own thread; on a loaded machine a
+    // request can start after the fake clock has run its ticks (and its
+    // pieces are due only ticks after its start), so keep the clock going
+    // while waiting in real time too.
     QElapsedTimer waited;
     waited.start();
     settle();
     while (!done() && waited.elapsed() < 10000) {
         QThread::msleep(5);
+        engine.advance(1);
         settle();
     }
     return done();
