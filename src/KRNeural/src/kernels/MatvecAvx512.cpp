@@ -63,8 +63,11 @@ inline DigitBlocks digitBlocks(int bits) {
 }
 
 // One block's product, for one row: the weights against each digit plane in
-// 32-bit lanes, (256 d2 + d1) in one sum and d0 in another so that neither can
-// overflow, then joined as floats.
+// 32-bit lanes, joined as integers where they cannot overflow and converted
+// to floats once. For 4 bits a lane takes at most 8 * 15 * 128 = 15360 per
+// digit, so 65536 d2 + 256 d1 + d0 stays below 2^30; the float is the exact
+// sum rounded once, as the joining of two exact parts by one multiply-add
+// rounds it. For 8 bits d0 takes its own lanes.
 template <int Bits>
 __attribute__((always_inline)) inline __m512 blockProduct(__m512i bytes, const __m512i* planes) {
     const __m512i zero = _mm512_setzero_si512();
@@ -79,8 +82,7 @@ __attribute__((always_inline)) inline __m512 blockProduct(__m512i bytes, const _
         top = _mm512_dpbusd_epi32(top, hi, planes[3]);
         __m512i bottom = _mm512_dpbusd_epi32(zero, lo, planes[4]);
         bottom = _mm512_dpbusd_epi32(bottom, hi, planes[5]);
-        return _mm512_fmadd_ps(_mm512_cvtepi32_ps(top), _mm512_set1_ps(256.0f),
-                               _mm512_cvtepi32_ps(bottom));
+        return _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_slli_epi32(top, 8), bottom));
     } else {
         __m512i top = _mm512_dpbusd_epi32(zero, bytes, planes[0]);
         top = _mm512_slli_epi32(top, 8);
@@ -99,13 +101,16 @@ struct DigitInput {
     std::size_t groups;
 };
 
-// The rows a pass reads, `distance` bytes ahead. This kernel needs half the
-// time per byte that the 256-bit one does (from cache, 33 GB/s on one core
-// against 17), so the loads in flight must reach further: from memory one
-// core read 21 GB/s with no prefetches, 20 at one kilobyte ahead and 24 at
-// four, where a plain read ran at 26. Prefetches never fault.
+// How far ahead of its loads a row's weights are prefetched. This kernel needs
+// half the time per byte that the 256-bit one does (from cache, 33 GB/s on one
+// core against 17), so the loads in flight must reach further. Each block's
+// prefetches go out beside its products rather than a pass's all at once
+// before them: a burst of them held the loads behind it, and work and memory
+// no longer overlapped (the head of a 0.5B model read at 0.51 of a plain read
+// of the same bytes on eight cores, 0.57 spread). Prefetches never fault.
 constexpr std::size_t prefetchDistance = 4096;
 
+// A pass's scales and biases, `distance` bytes ahead.
 inline void prefetchAhead(const std::byte* start, std::size_t bytes, std::size_t distance) {
     const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(start) + distance;
     for (std::size_t o = 0; o < bytes; o += 64)
@@ -166,6 +171,8 @@ inline void digitRows(const QuantView& m, const DigitInput& in, float* y, int r)
             lane = _mm512_add_epi32(lane, _mm512_set1_epi32(16));
 #pragma GCC unroll 8
             for (int i = 0; i < Rows; ++i) {
+                _mm_prefetch(reinterpret_cast<const char*>(w[i] + at + prefetchDistance),
+                             _MM_HINT_T0);
                 const __m512 product = blockProduct<Bits>(_mm512_loadu_si512(w[i] + at), planes);
                 acc[i] = _mm512_fmadd_ps(product, _mm512_permutexvar_ps(group, scale[i]), acc[i]);
             }
@@ -212,14 +219,12 @@ void digitMatvec(const QuantView& m, const float* prepared, float* y, int r0, in
     int r = r0;
     for (; r + 4 <= r1; r += 4) {
         const auto row = static_cast<std::size_t>(r);
-        prefetchAhead(m.packed + row * rowBytes, 4 * rowBytes, prefetchDistance);
         prefetchAhead(m.scales + row * affineBytes, 4 * affineBytes, affineDistance);
         prefetchAhead(m.biases + row * affineBytes, 4 * affineBytes, affineDistance);
         digitRows<Bits, Affine, 4>(m, in, y + (r - r0), r);
     }
     for (; r + 2 <= r1; r += 2) {
         const auto row = static_cast<std::size_t>(r);
-        prefetchAhead(m.packed + row * rowBytes, 2 * rowBytes, prefetchDistance);
         prefetchAhead(m.scales + row * affineBytes, 2 * affineBytes, affineDistance);
         prefetchAhead(m.biases + row * affineBytes, 2 * affineBytes, affineDistance);
         digitRows<Bits, Affine, 2>(m, in, y + (r - r0), r);
