@@ -428,16 +428,17 @@ TEST_P(QuantKernels, KeyScoresAndWeightedValuesMatchTheDefinition) {
     }
 }
 
-// Decoding's attention splits a long cache into runs of key blocks and joins
-// their softmax parts: a few query rows (each seeing the keys up to its own
-// position) against caches shorter than a block, of a few blocks and of many,
+// Decoding's attention splits the cache into runs of keys and joins their
+// softmax parts: a few query rows (each seeing the keys up to its own
+// position) against caches too short to split, of two runs (the last
+// shorter), of a few blocks and of many,
 // with query heads sharing KV heads, against the definition in doubles.
 TEST_P(QuantKernels, FewRowAttentionMatchesTheDefinition) {
     std::mt19937 rng(41);
     std::normal_distribution<float> normal(0.0f, 1.0f);
     ThreadPool pool(4);
     constexpr int heads = 6, kvHeads = 2, headDim = 40;
-    for (const int length : {3, 300, 1300}) {
+    for (const int length : {3, 40, 70, 300, 1300}) {
         for (const int rows : {1, 3}) {
             LayerCache cache(kvHeads, headDim, 2048);
             cache.reserveMore(length);

@@ -154,13 +154,20 @@ namespace {
 // whole cache from memory once more.
 constexpr int decodeKeyBlock = 256;
 
+// Keys per run of a decoding step's attention at least: below this the joins
+// cost more than they save.
+constexpr int minimumRunKeys = 32;
+
 // Attention of a few query rows against the cache. Each task takes one KV
-// head, one query row and a run of whole key blocks, and keeps for each query
-// head of that KV head the largest score of its run, the sum of the
-// exponentials relative to it and their weighted sum of values; the runs are
-// then joined, each scaled by exp(its largest - the overall largest). Runs
-// split a long cache so that every thread has a share even though a model
-// has only a few KV heads.
+// head, one query row and a run of keys, and keeps for each query head of
+// that KV head the largest score of its run, the sum of the exponentials
+// relative to it and their weighted sum of values; the runs are then joined,
+// each scaled by exp(its largest - the overall largest). Runs split the cache
+// so that every thread has a share even though a model has only a few KV
+// heads: reading a layer's keys and values is most of the work, and they come
+// from memory (a decoding step streams all the weights between two visits),
+// so even a cache of a few hundred positions is split rather than left to
+// one thread per KV head.
 void decodeAttention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
                      ThreadPool& pool) {
     const int headDim = cache.headDim();
@@ -170,26 +177,31 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
     const int group = headCount / kvHeads;
     const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
     const std::size_t stride = static_cast<std::size_t>(headCount) * headDim;
-    const int blocks = (length + decodeKeyBlock - 1) / decodeKeyBlock;
     const int wanted = (2 * static_cast<int>(pool.size()) + kvHeads * rows - 1) / (kvHeads * rows);
-    const int runs = std::clamp(wanted, 1, blocks);
-    const int blocksPerRun = (blocks + runs - 1) / runs;
+    const int possible = std::max(1, length / minimumRunKeys);
+    // A multiple of 16 keys, so that runs start on whole cache lines.
+    const int keysPerRun =
+        ((length + std::min(wanted, possible) - 1) / std::min(wanted, possible) + 15) / 16 * 16;
+    const int runs = std::max(1, (length + keysPerRun - 1) / keysPerRun);
     // Per task and query head: the largest score, the sum, then headDim values.
     const std::size_t partFloats = 2 + static_cast<std::size_t>(headDim);
     const std::size_t tasks = static_cast<std::size_t>(kvHeads) * rows * runs;
     auto parts = ScratchPool::shared().acquire(tasks * group * partFloats);
+    // Every task's scores in one buffer taken here: tasks are short, and
+    // taking a buffer each from the shared pool at the same moment made them
+    // queue on its lock.
+    const auto width = static_cast<std::size_t>(keysPerRun);
+    auto allScores = ScratchPool::shared().acquire(tasks * group * width);
     pool.parallelFor(tasks, 1, [&](std::size_t b, std::size_t e) {
-        auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(group) * blocksPerRun *
-                                                    decodeKeyBlock);
         for (std::size_t task = b; task < e; ++task) {
+            float* const scoreRows = allScores.data() + task * group * width;
             const int run = static_cast<int>(task % runs);
             const int t = static_cast<int>(task / runs % rows);
             const int g = static_cast<int>(task / runs / rows);
             const int visible = first + t + 1;
-            const int begin = std::min(visible, run * blocksPerRun * decodeKeyBlock);
-            const int end = std::min(visible, begin + blocksPerRun * decodeKeyBlock);
+            const int begin = std::min(visible, run * keysPerRun);
+            const int end = std::min(visible, begin + keysPerRun);
             const int count = end - begin;
-            const std::size_t width = static_cast<std::size_t>(blocksPerRun) * decodeKeyBlock;
             const float* keys = cache.keys(g) + static_cast<std::size_t>(begin) * headDim;
             const float* values = cache.values(g) + static_cast<std::size_t>(begin) * headDim;
             const auto queryOf = [&](int i) {
@@ -199,11 +211,11 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
                 const int n = std::min(decodeKeyBlock, count - k0);
                 for (int i = 0; i < group; ++i)
                     kernels::scoreKeys(queryOf(i), keys + static_cast<std::size_t>(k0) * headDim, n,
-                                       headDim, scores.data() + i * width + k0);
+                                       headDim, scoreRows + i * width + k0);
             }
             float* part = parts.data() + task * group * partFloats;
             for (int i = 0; i < group; ++i) {
-                float* s = scores.data() + i * width;
+                float* s = scoreRows + i * width;
                 float* p = part + i * partFloats;
                 float largest = -INFINITY;
                 for (int j = 0; j < count; ++j) {
@@ -217,7 +229,7 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
             for (int k0 = 0; k0 < count; k0 += decodeKeyBlock) {
                 const int n = std::min(decodeKeyBlock, count - k0);
                 for (int i = 0; i < group; ++i)
-                    kernels::weightedSum(scores.data() + i * width + k0,
+                    kernels::weightedSum(scoreRows + i * width + k0,
                                          values + static_cast<std::size_t>(k0) * headDim, n,
                                          headDim, part + i * partFloats + 2);
             }
