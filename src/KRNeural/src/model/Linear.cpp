@@ -165,8 +165,13 @@ void rowsOf(const Linear& layer, const float* x, const float* prepared, float* y
     }
 }
 
+// Rows per chunk of a mat-vec loop: about sixteen chunks per participant, so
+// that whatever chunk is still running when the others run out of work is
+// short (with four, the pool stood idle for a sixth of the loop over the
+// 0.5B shape's head, 77 MB; with sixteen, for a twentieth); at least 32 rows,
+// in whole passes of four.
 std::size_t rowGrain(std::size_t rows, const ThreadPool& pool) {
-    return std::max<std::size_t>(8, rows / (pool.size() * 4));
+    return std::max<std::size_t>(32, rows / (pool.size() * 16) / 4 * 4);
 }
 
 // The input as the layer's mat-vec kernel reads it: quantized layers read a
