@@ -332,6 +332,9 @@ DecodeFigures compareDecode(LanguageModel& model, KVCache& cache,
     BandwidthReader reader;
     DecodeFigures f;
     std::vector<double> ratios, boundRatios, avx2BoundRatios;
+    // One vector for every step's logits, as the application's generation
+    // loop keeps.
+    std::vector<float> logits;
     for (int round = 0; round < rounds; ++round) {
         const double bandwidth = reader.read(model.threadPool(), 2);
         f.bestBandwidth = std::max(f.bestBandwidth, bandwidth);
@@ -341,7 +344,7 @@ DecodeFigures compareDecode(LanguageModel& model, KVCache& cache,
             kernels::setAvx512KernelsEnabled(best512 && !use256);
             const auto start = Clock::now();
             for (int i = 0; i < steps; ++i)
-                model.forward(std::span(tokens).subspan(first++, 1), cache, Logits::Last);
+                model.forward(std::span(tokens).subspan(first++, 1), cache, Logits::Last, logits);
             (use256 ? avx2 : best) = steps / secondsSince(start);
         }
         f.rate = std::max(f.rate, best);

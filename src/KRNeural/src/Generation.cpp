@@ -154,15 +154,15 @@ std::optional<std::int32_t> TokenIterator::next() {
         }
         if (cancelled())
             return std::nullopt;
-        auto logits = model_.forward(rest, cache_, Logits::Last);
+        model_.forward(rest, cache_, Logits::Last, logits_);
         prefilled_ = true;
-        return take(logits);
+        return take(logits_);
     }
     if (cancelled())
         return std::nullopt;
     const std::int32_t previous = *last_;
-    auto logits = model_.forward(std::span(&previous, 1), cache_, Logits::Last);
-    return take(logits);
+    model_.forward(std::span(&previous, 1), cache_, Logits::Last, logits_);
+    return take(logits_);
 }
 
 } // namespace kr::neural

@@ -122,6 +122,13 @@ std::size_t LanguageModel::linearParameterCount() const {
 
 std::vector<float> LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache,
                                           Logits which) {
+    std::vector<float> logits;
+    forward(tokens, cache, which, logits);
+    return logits;
+}
+
+void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache, Logits which,
+                            std::vector<float>& logits) {
     Impl& m = *impl_;
     const ModelConfig& c = m.config;
     const int rows = static_cast<int>(tokens.size());
@@ -184,15 +191,17 @@ std::vector<float> LanguageModel::forward(std::span<const std::int32_t> tokens, 
             h.data()[i] += x.data()[i];
     }
 
-    if (which == Logits::None)
-        return {};
+    if (which == Logits::None) {
+        logits.clear();
+        return;
+    }
     const int firstRow = which == Logits::Last ? rows - 1 : 0;
     const int outRows = rows - firstRow;
     rmsNorm(h.data() + static_cast<std::size_t>(firstRow) * hidden, m.finalNorm.data(), outRows,
             hidden, eps, x.data(), m.pool);
-    std::vector<float> logits(static_cast<std::size_t>(outRows) * c.vocabSize);
+    // Every element is written by the product.
+    logits.resize(static_cast<std::size_t>(outRows) * c.vocabSize);
     applyLinear(m.outputHead(), x.data(), outRows, logits.data(), m.pool);
-    return logits;
 }
 
 } // namespace kr::neural

@@ -8,6 +8,7 @@
 #include "kernels/Kernels.h"
 
 #include <algorithm>
+#include <limits>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -211,6 +212,32 @@ TEST_P(HardModelLogits, StayWithinTheBoundAtEveryDecodingStep) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, HardModelLogits, ::testing::ValuesIn(hardCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A decoding loop keeps one vector for its logits: filled through it, every
+// step gives what a fresh vector would, whatever the vector held before (here
+// NaN, and more rows than the step has), and a step that asks for no logits
+// leaves it empty.
+TEST(LogitsIntoAKeptVector, MatchFreshOnesAtEveryStep) {
+    TempDir dir;
+    const auto folder = testing::makeTinyModel(dir, "--seed 7 --family qwen2 --bits 4");
+    const auto model = LanguageModel::load(folder, LoadOptions{4});
+    const auto tokens = testing::randomTokens(12, tinyVocab, 6);
+    const std::span<const std::int32_t> all(tokens);
+    auto fresh = model->newCache();
+    auto kept = model->newCache();
+    std::vector<float> logits(5 * tinyVocab, std::numeric_limits<float>::quiet_NaN());
+    model->forward(all.first(6), kept, Logits::All, logits);
+    EXPECT_EQ(logits, model->forward(all.first(6), fresh, Logits::All));
+    for (std::size_t i = 6; i < 9; ++i) {
+        model->forward(all.subspan(i, 1), kept, Logits::Last, logits);
+        EXPECT_EQ(logits, model->forward(all.subspan(i, 1), fresh, Logits::Last)) << i;
+    }
+    model->forward(all.subspan(9, 2), kept, Logits::None, logits);
+    model->forward(all.subspan(9, 2), fresh, Logits::None);
+    EXPECT_TRUE(logits.empty());
+    model->forward(all.subspan(11, 1), kept, Logits::Last, logits);
+    EXPECT_EQ(logits, model->forward(all.subspan(11, 1), fresh, Logits::Last));
+}
 
 } // namespace
 } // namespace kr::neural

@@ -110,6 +110,8 @@ private:
     TemperatureSampler sampler_;
     TokenIteratorOptions options_;
     std::optional<std::int32_t> last_;
+    // Each step's logits, in one vector kept across steps.
+    std::vector<float> logits_;
     bool prefilled_ = false;
     int generated_ = 0;
     Stop stop_ = Stop::None;

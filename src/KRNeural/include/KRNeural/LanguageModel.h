@@ -43,6 +43,13 @@ public:
     // count. Returns the requested logits, vocabSize floats per row.
     std::vector<float> forward(std::span<const std::int32_t> tokens, KVCache& cache,
                                Logits which = Logits::Last);
+    // The same, writing the logits into `logits` (resized, its storage
+    // reused): a decoding loop that keeps one vector does not map and clear a
+    // fresh vocabulary's worth of floats at every step, which the allocator
+    // does for each new vector of that size on the calling thread while the
+    // workers wait.
+    void forward(std::span<const std::int32_t> tokens, KVCache& cache, Logits which,
+                 std::vector<float>& logits);
 
     // Bytes of weights one decoding step reads: every linear layer, the output
     // head and one embedding row.
