@@ -8,8 +8,8 @@
 #include "kernels/Kernels.h"
 
 #include <algorithm>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
