@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 
 namespace kr::neural::kernels {
 
@@ -76,6 +77,43 @@ struct AttentionGroup {
     float* out = nullptr;   // the group's first output row
     std::size_t stride = 0; // between output rows
 };
+
+// The product of a group's scores ([key][row], groupRows floats per key) with
+// its values, `chunkKeys` keys at a time over all output columns, into
+// result ([column][row]): tile(Cols, scores, panel, keys, result, first) for
+// each register tile of Cols columns (an std::integral_constant up to
+// tileCols), `first` on the first chunk, which writes rather than adds. The
+// vector widths' kernels share this walk and give their own tile.
+template <int chunkKeys, class Tile>
+inline void forEachValueTile(const AttentionLayout& layout, const AttentionGroup& g,
+                             const float* scores, int length, float* result, Tile&& tile) {
+    constexpr int tileCols = AttentionLayout::tileCols;
+    constexpr int groupRows = AttentionLayout::groupRows;
+    static_assert(tileCols == 4, "tiles of one to four columns");
+    const int hd = layout.headDim;
+    for (int j0 = 0; j0 < length; j0 += chunkKeys) {
+        const int keys = std::min(chunkKeys, length - j0);
+        const float* s = scores + static_cast<std::size_t>(j0) * groupRows;
+        for (int c0 = 0; c0 < hd; c0 += tileCols) {
+            const float* panel = g.values + layout.valueIndex(j0, c0);
+            float* r = result + static_cast<std::size_t>(c0) * groupRows;
+            switch (std::min(tileCols, hd - c0)) {
+            case 4:
+                tile(std::integral_constant<int, 4>{}, s, panel, keys, r, j0 == 0);
+                break;
+            case 3:
+                tile(std::integral_constant<int, 3>{}, s, panel, keys, r, j0 == 0);
+                break;
+            case 2:
+                tile(std::integral_constant<int, 2>{}, s, panel, keys, r, j0 == 0);
+                break;
+            default:
+                tile(std::integral_constant<int, 1>{}, s, panel, keys, r, j0 == 0);
+                break;
+            }
+        }
+    }
+}
 
 // softmax(query keys^T) values into the group's output rows. Vector kernels
 // only: call it where usingAvx2().

@@ -13,7 +13,6 @@ namespace {
 constexpr int groupRows = AttentionLayout::groupRows;
 static_assert(groupRows == 24, "a group is three vectors of eight rows");
 constexpr int tileKeys = AttentionLayout::tileKeys;
-constexpr int tileCols = AttentionLayout::tileCols;
 // Keys per pass of the product with V: this part of the scores (6 KB) and of
 // the head's values (16 KB at 64 columns) stay in L1 over all output columns.
 constexpr int chunkKeys = 64;
@@ -151,28 +150,11 @@ void attendGroup(const AttentionLayout& layout, const AttentionGroup& g) {
     const __m256 inverse[3] = {_mm256_div_ps(one, s0), _mm256_div_ps(one, s1),
                                _mm256_div_ps(one, s2)};
     // The product with V, a chunk of keys at a time over all output columns.
-    for (int j0 = 0; j0 < length; j0 += chunkKeys) {
-        const int keys = std::min(chunkKeys, length - j0);
-        const float* s = scores + static_cast<std::size_t>(j0) * groupRows;
-        for (int c0 = 0; c0 < hd; c0 += tileCols) {
-            const float* panel = g.values + layout.valueIndex(j0, c0);
-            float* r = result + c0 * groupRows;
-            switch (std::min(tileCols, hd - c0)) {
-            case 4:
-                productTile<4>(s, panel, keys, r, j0 == 0);
-                break;
-            case 3:
-                productTile<3>(s, panel, keys, r, j0 == 0);
-                break;
-            case 2:
-                productTile<2>(s, panel, keys, r, j0 == 0);
-                break;
-            default:
-                productTile<1>(s, panel, keys, r, j0 == 0);
-                break;
-            }
-        }
-    }
+    forEachValueTile<chunkKeys>(
+        layout, g, scores, length, result,
+        [](auto cols, const float* s, const float* panel, int keys, float* r, bool first) {
+            productTile<decltype(cols)::value>(s, panel, keys, r, first);
+        });
     // Normalised and transposed back into the output rows, eight by eight.
     storeNormalisedRows(result, inverse, g.rows, hd, g.out, g.stride);
 }

@@ -22,7 +22,6 @@ struct Lanes<F16> {
 
 constexpr int groupRows = AttentionLayout::groupRows;
 constexpr int tileKeys = AttentionLayout::tileKeys;
-constexpr int tileCols = AttentionLayout::tileCols;
 static_assert(groupRows == 24, "a group's record is one 512-bit and one 256-bit vector");
 // As in the 256-bit kernel: this part of the scores and of the head's values
 // stay in L1 over all output columns.
@@ -175,28 +174,11 @@ void attendGroupAvx512(const AttentionLayout& layout, const AttentionGroup& g) {
     expKeys<false>(0, open, g.visible, scores, top, sum);
     expKeys<true>(open, length, g.visible, scores, top, sum);
     // The product with V, a chunk of keys at a time over all output columns.
-    for (int j0 = 0; j0 < length; j0 += chunkKeys) {
-        const int keys = std::min(chunkKeys, length - j0);
-        const float* s = scores + static_cast<std::size_t>(j0) * groupRows;
-        for (int c0 = 0; c0 < hd; c0 += tileCols) {
-            const float* panel = g.values + layout.valueIndex(j0, c0);
-            float* r = result + c0 * groupRows;
-            switch (std::min(tileCols, hd - c0)) {
-            case 4:
-                productTile<4>(s, panel, keys, r, j0 == 0);
-                break;
-            case 3:
-                productTile<3>(s, panel, keys, r, j0 == 0);
-                break;
-            case 2:
-                productTile<2>(s, panel, keys, r, j0 == 0);
-                break;
-            default:
-                productTile<1>(s, panel, keys, r, j0 == 0);
-                break;
-            }
-        }
-    }
+    forEachValueTile<chunkKeys>(
+        layout, g, scores, length, result,
+        [](auto cols, const float* s, const float* panel, int keys, float* r, bool first) {
+            productTile<decltype(cols)::value>(s, panel, keys, r, first);
+        });
     // Normalised and transposed back into the output rows, eight by eight.
     const __m512 inverseWide = _mm512_div_ps(_mm512_set1_ps(1.0f), sum.wide);
     const __m256 inverse[3] = {_mm512_extractf32x8_ps(inverseWide, 0),
