@@ -1,5 +1,6 @@
 // The windows over a real application core: a scripted capture backend and
 // recognizer, a store in a private folder, no tray.
+#include "../app/AppCoreTestSupport.h"
 #include "../capture/CaptureTestSupport.h"
 #include "app/AppCore.h"
 #include "capture/CaptureViewModel.h"
@@ -22,7 +23,6 @@
 #include "window/MainWindow.h"
 
 #include <KRAudioCapture/WAVFile.h>
-#include <KRPersistence/ObjectSessionStore.h>
 #include <KRTestSupport.h>
 #include <QAction>
 #include <QComboBox>
@@ -54,30 +54,19 @@ uint32_t declaredDataBytes(const QString& path) {
            uint32_t(uint8_t(head[42])) << 16 | uint32_t(uint8_t(head[43])) << 24;
 }
 
-class AppWindowsTest : public CaptureFixture {
+class AppWindowsTest : public AppCoreFixture {
 protected:
     void SetUp() override {
-        CaptureFixture::SetUp();
-        QDir().mkpath(recordingsDir);
-        QDir().mkpath(dir.filePath("Store"));
+        AppCoreFixture::SetUp();
         defaults->set(QStringLiteral("onboarding.didAcknowledgeConsent"), true);
-        AppCore::Options o;
-        o.defaults = defaults;
+        // The shared start-up without a model, on the real clock, with the
+        // capture model kept at hand and both permission rows.
+        AppCore::Options o = coreOptions(false);
+        o.now = nullptr;
         o.makeCapture = [this] {
             make();
             capture = model.get();
             return std::move(model);
-        };
-        o.openStore = [this] {
-            SessionModelContainer container(dir.filePath("Store/KestrelRoom.store"), false);
-            return LibraryViewModel::StoreChoice{
-                std::make_unique<ObjectSessionStore>(
-                    container, recordingsDir, QStringLiteral("local"), dir.filePath("Sessions")),
-                false, std::nullopt};
-        };
-        o.modelsFolder = dir.filePath("Models");
-        o.makeTranslationService = [] {
-            return std::shared_ptr<translation::TranslationService>();
         };
         o.permissionRows = [] {
             return PermissionsViewModel::Items{{"screen-audio", "", "", true, {}, {}, false},
@@ -100,7 +89,6 @@ protected:
         CaptureFixture::TearDown();
     }
 
-    std::unique_ptr<AppCore> core;
     std::unique_ptr<AppWindows> windows;
     CaptureViewModel* capture = nullptr;
     int quits = 0;
