@@ -7,6 +7,7 @@
 #include "model/Ops.h"
 
 #include <algorithm>
+#include <array>
 #include <cblas.h>
 #include <cstring>
 
@@ -164,13 +165,26 @@ void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache
         linearRow(m.embedding, tokens[static_cast<std::size_t>(t)],
                   h.data() + static_cast<std::size_t>(t) * hidden);
 
+    // One token's loops each fetch ahead what the next one reads; prompts
+    // run few, long loops that gain nothing from it.
+    const bool readAhead = rows == 1;
+    const auto qkvOf = [](const DecoderLayer& l) { return std::array{&l.q, &l.k, &l.v}; };
+    const auto aheadOf = [&](std::span<const Linear* const> layers) {
+        return readAhead ? readAheadOf(layers, m.pool) : ThreadPool::ReadAhead{};
+    };
     for (std::size_t li = 0; li < m.layers.size(); ++li) {
         const DecoderLayer& l = m.layers[li];
         LayerCache& lc = cache.layers()[li];
+        const Linear* const output[] = {&l.o};
+        const Linear* const down[] = {&l.down};
+        const ThreadPool::ReadAhead aheadOfOutput = aheadOf(output);
         rmsNorm(h.data(), l.inputNorm.data(), rows, hidden, eps, x.data(), m.pool);
-        const Linear* projections[] = {&l.q, &l.k, &l.v};
+        const auto projections = qkvOf(l);
         float* outputs[] = {q.data(), k.data(), v.data()};
-        applyLinears(projections, x.data(), rows, outputs, m.pool);
+        // The output projection's weights, not the cache: at long contexts
+        // attention is bound by its arithmetic, and fetching its keys ahead
+        // measured slower than fetching the weights after it.
+        applyLinears(projections, x.data(), rows, outputs, m.pool, aheadOfOutput);
         if (!l.qNorm.empty()) {
             rmsNorm(q.data(), l.qNorm.data(), rows * c.headCount, c.headDim, eps, q.data(), m.pool);
             rmsNorm(k.data(), l.kNorm.data(), rows * c.kvHeadCount, c.headDim, eps, k.data(),
@@ -179,14 +193,20 @@ void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache
         applyRope(q.data(), rows, c.headCount, c.headDim, rope);
         applyRope(k.data(), rows, c.kvHeadCount, c.headDim, rope);
         lc.append(k.data(), v.data(), rows, kvSize);
-        attention(q.data(), rows, c.headCount, lc, attended.data(), m.pool);
-        applyLinear(l.o, attended.data(), rows, x.data(), m.pool);
+        attention(q.data(), rows, c.headCount, lc, attended.data(), m.pool, aheadOfOutput);
+        applyLinear(l.o, attended.data(), rows, x.data(), m.pool,
+                    readAhead ? readAheadOfGated(l.gate, l.up, m.pool) : ThreadPool::ReadAhead{});
         for (std::size_t i = 0; i < n * hidden; ++i)
             h.data()[i] += x.data()[i];
 
         rmsNorm(h.data(), l.postAttentionNorm.data(), rows, hidden, eps, x.data(), m.pool);
-        applyGated(l.gate, l.up, x.data(), rows, gate.data(), m.pool);
-        applyLinear(l.down, gate.data(), rows, x.data(), m.pool);
+        applyGated(l.gate, l.up, x.data(), rows, gate.data(), m.pool, aheadOf(down));
+        ThreadPool::ReadAhead afterDown;
+        if (li + 1 < m.layers.size())
+            afterDown = aheadOf(qkvOf(m.layers[li + 1]));
+        else if (which != Logits::None)
+            afterDown = aheadOf(std::array{&m.outputHead()});
+        applyLinear(l.down, gate.data(), rows, x.data(), m.pool, afterDown);
         for (std::size_t i = 0; i < n * hidden; ++i)
             h.data()[i] += x.data()[i];
     }

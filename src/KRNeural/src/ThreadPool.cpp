@@ -31,6 +31,57 @@ constexpr std::uint64_t doneWord(std::uint32_t generation, std::uint32_t ran) {
     return (static_cast<std::uint64_t>(generation) << 32) | ran;
 }
 
+// How much of its share of the next loop a participant fetches ahead: about
+// what the gap before that loop can stream, well inside a core's L2.
+constexpr std::size_t readAheadBytes = std::size_t{256} << 10;
+// Rows fetched per step, between which the participant looks for new work.
+constexpr std::size_t readAheadRows = 4;
+
+// A participant's share of the next loop's rows (as runRound will set it),
+// fetched towards its cache a few rows at a time, each step in row order
+// across the spans, since that is the order in which the loop reads them.
+class ReadAheadCursor {
+public:
+    ReadAheadCursor() = default;
+    ReadAheadCursor(const ThreadPool::ReadAhead& next, unsigned participant, unsigned n)
+        : next_(&next) {
+        if (next.spanCount == 0 || next.count == 0)
+            return;
+        const std::size_t grain = std::max<std::size_t>(1, next.grain);
+        const std::uint64_t chunks =
+            std::min<std::uint64_t>((next.count + grain - 1) / grain, maxChunks);
+        row_ = (participant * chunks + n - 1) / n * grain;
+        end_ = std::min(next.count, ((participant + 1) * chunks + n - 1) / n * grain);
+        budget_ = readAheadBytes;
+    }
+
+    // Fetches the next few rows; false once the share or the budget is used.
+    bool step() {
+        if (row_ >= end_ || budget_ == 0)
+            return false;
+        const std::size_t to = std::min(end_, row_ + readAheadRows);
+        for (int i = 0; i < next_->spanCount; ++i) {
+            const ThreadPool::ReadAhead::Span& s = next_->spans[i];
+            const std::size_t lo = std::max(row_, s.first);
+            const std::size_t hi = std::min(to, s.last);
+            if (lo >= hi)
+                continue;
+            const auto begin =
+                reinterpret_cast<std::uintptr_t>(s.base + (lo - s.first) * s.rowBytes);
+            const auto end = reinterpret_cast<std::uintptr_t>(s.base + (hi - s.first) * s.rowBytes);
+            for (std::uintptr_t line = begin & ~std::uintptr_t{63}; line < end; line += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(line), 0, 2);
+            budget_ -= std::min(budget_, static_cast<std::size_t>(end - begin));
+        }
+        row_ = to;
+        return true;
+    }
+
+private:
+    const ThreadPool::ReadAhead* next_ = nullptr;
+    std::size_t row_ = 0, end_ = 0, budget_ = 0;
+};
+
 } // namespace
 
 ThreadPool::ThreadPool(unsigned threads) {
@@ -93,13 +144,18 @@ void ThreadPool::workerLoop(unsigned participant) {
     // Not read from generation_: a worker that starts late must still take
     // part in a loop dispatched before it ran.
     std::uint32_t seen = 0;
+    // The copy of the loop's read-ahead this participant fetches while it
+    // waits for the next loop.
+    ThreadPool::ReadAhead next;
+    ReadAheadCursor ahead;
     for (;;) {
         std::uint32_t now = seen;
         for (int i = 0; i < spinIterations; ++i) {
             now = generation_.load(std::memory_order_acquire);
             if (now != seen)
                 break;
-            cpuRelax();
+            if (!ahead.step())
+                cpuRelax();
         }
         while (now == seen) {
             generation_.wait(seen, std::memory_order_acquire);
@@ -108,9 +164,15 @@ void ThreadPool::workerLoop(unsigned participant) {
         seen = now;
         if (stopping_.load())
             return;
+        ahead = {};
         const std::uint32_t ran = runShares(participant, now);
         if (ran == 0)
             continue;
+        // Before the report: after it the caller may set the next loop.
+        if (next_.spanCount > 0) {
+            next = next_;
+            ahead = ReadAheadCursor(next, participant, size());
+        }
         // Sequentially consistent with the caller's announcement that it
         // sleeps: either it sees this report before it sleeps, or this sees
         // the announcement and wakes it.
@@ -134,6 +196,12 @@ std::uint64_t ThreadPool::doneChunks(std::uint32_t generation) const {
 
 void ThreadPool::parallelFor(std::size_t count, std::size_t grain,
                              const std::function<void(std::size_t, std::size_t)>& body) {
+    parallelFor(count, grain, body, ReadAhead{});
+}
+
+void ThreadPool::parallelFor(std::size_t count, std::size_t grain,
+                             const std::function<void(std::size_t, std::size_t)>& body,
+                             const ReadAhead& next) {
     if (count == 0)
         return;
     grain = std::max<std::size_t>(1, grain);
@@ -142,12 +210,15 @@ void ThreadPool::parallelFor(std::size_t count, std::size_t grain,
         return;
     }
     const std::size_t perRound = maxChunks * grain;
-    for (std::size_t offset = 0; offset < count; offset += perRound)
-        runRound(offset, std::min(perRound, count - offset), grain, body);
+    for (std::size_t offset = 0; offset < count; offset += perRound) {
+        const bool last = count - offset <= perRound;
+        runRound(offset, std::min(perRound, count - offset), grain, body, last ? &next : nullptr);
+    }
 }
 
 void ThreadPool::runRound(std::size_t offset, std::size_t count, std::size_t grain,
-                          const std::function<void(std::size_t, std::size_t)>& body) {
+                          const std::function<void(std::size_t, std::size_t)>& body,
+                          const ReadAhead* next) {
     const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
     const std::uint64_t chunks = (count + grain - 1) / grain;
     body_.store(&body, std::memory_order_relaxed);
@@ -156,6 +227,9 @@ void ThreadPool::runRound(std::size_t offset, std::size_t count, std::size_t gra
     grain_.store(grain, std::memory_order_relaxed);
     failed_.store(false, std::memory_order_relaxed);
     error_ = nullptr;
+    next_.spanCount = 0;
+    if (next)
+        next_ = *next;
     // Shares are contiguous runs of chunks, so each participant streams
     // through one region of memory. With fewer chunks than participants some
     // shares are empty, but the caller's never is.
@@ -169,10 +243,13 @@ void ThreadPool::runRound(std::size_t offset, std::size_t count, std::size_t gra
     generation_.notify_all();
 
     const std::uint64_t others = chunks - runShares(0, generation);
+    ReadAheadCursor ahead;
+    if (next_.spanCount > 0)
+        ahead = ReadAheadCursor(next_, 0, n);
     bool finished = false;
     for (int i = 0; i < spinIterations * 4 && !finished; ++i) {
         finished = doneChunks(generation) == others;
-        if (!finished)
+        if (!finished && !ahead.step())
             cpuRelax();
     }
     if (!finished) {

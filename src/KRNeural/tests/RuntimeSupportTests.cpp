@@ -753,6 +753,44 @@ TEST(ThreadPool, BackToBackShortLoopsStayExact) {
     }
 }
 
+// Loops that fetch the next loop's rows ahead while they wait: a participant
+// still fetching when the next loop starts must take part in it, and every
+// loop stays exact whatever the read-ahead describes (more spans than it
+// holds, fewer rows than participants, nothing).
+TEST(ThreadPool, LoopsThatReadAheadStayExact) {
+    ThreadPool pool(8);
+    std::vector<std::byte> memory(std::size_t{4} << 20);
+    ThreadPool::ReadAhead wide;
+    wide.count = 4096;
+    wide.grain = 32;
+    for (std::size_t i = 0; i < ThreadPool::ReadAhead::maxSpans + 3; ++i)
+        wide.add({memory.data() + i * 4096, 1024, i * 64, wide.count});
+    EXPECT_EQ(wide.spanCount, ThreadPool::ReadAhead::maxSpans);
+    ThreadPool::ReadAhead few;
+    few.count = 3;
+    few.add({memory.data(), 1 << 20, 0, 3});
+    const ThreadPool::ReadAhead none;
+    const ThreadPool::ReadAhead* const aheads[] = {&wide, &few, &none};
+
+    std::atomic<std::size_t> total{0};
+    std::size_t expected = 0;
+    for (int loop = 0; loop < 20000; ++loop) {
+        const std::size_t count = 2 + static_cast<std::size_t>(loop * 37) % 700;
+        const std::size_t grain = 1 + static_cast<std::size_t>(loop) % 5;
+        expected += count * (count - 1) / 2;
+        pool.parallelFor(
+            count, grain,
+            [&](std::size_t b, std::size_t e) {
+                ASSERT_LT(b, e);
+                ASSERT_LE(e, count);
+                for (std::size_t i = b; i < e; ++i)
+                    total += i;
+            },
+            *aheads[loop % 3]);
+        ASSERT_EQ(total.load(), expected) << "loop " << loop;
+    }
+}
+
 // Each participant starts on its own share of a loop; one held up by a long
 // chunk must not hold up the rest of its share, which the others take over.
 TEST(ThreadPool, OthersTakeOverTheShareOfAParticipantThatIsHeldUp) {

@@ -25,11 +25,42 @@ public:
 
     unsigned size() const { return static_cast<unsigned>(workers_.size()) + 1; }
 
+    // What the loop after this one will read, by that loop's rows: row r of
+    // span s is at base + (r - first) * rowBytes for first <= r < last, and
+    // that loop runs `count` rows in chunks of `grain`. A participant that
+    // runs out of work in this loop (and while the caller works between the
+    // two) fetches the start of its share of those rows towards its cache,
+    // so the memory system keeps streaming through the gaps and the next
+    // loop's first chunks come from cache.
+    struct ReadAhead {
+        struct Span {
+            const std::byte* base = nullptr;
+            std::size_t rowBytes = 0;
+            std::size_t first = 0;
+            std::size_t last = 0;
+        };
+        static constexpr int maxSpans = 12;
+        Span spans[maxSpans];
+        int spanCount = 0;
+        std::size_t count = 0;
+        std::size_t grain = 1;
+
+        // Adds span s if there is room (a span left out is only not fetched).
+        void add(const Span& s) {
+            if (spanCount < maxSpans && s.base && s.first < s.last)
+                spans[spanCount++] = s;
+        }
+    };
+
     // Calls body(begin, end) over [0, count) in chunks of at most `grain`,
     // spread over the workers and the caller; returns when all are done. The
     // first exception thrown by a chunk is rethrown here. Not reentrant.
     void parallelFor(std::size_t count, std::size_t grain,
                      const std::function<void(std::size_t, std::size_t)>& body);
+    // The same, fetching `next` ahead (see ReadAhead).
+    void parallelFor(std::size_t count, std::size_t grain,
+                     const std::function<void(std::size_t, std::size_t)>& body,
+                     const ReadAhead& next);
 
 private:
     // One per participant (the caller is participant 0), each on its own
@@ -49,7 +80,7 @@ private:
 
     void workerLoop(unsigned participant);
     void runRound(std::size_t offset, std::size_t count, std::size_t grain,
-                  const std::function<void(std::size_t, std::size_t)>& body);
+                  const std::function<void(std::size_t, std::size_t)>& body, const ReadAhead* next);
     std::uint32_t runShares(unsigned participant, std::uint32_t generation);
     std::uint64_t doneChunks(std::uint32_t generation) const;
 
@@ -66,6 +97,9 @@ private:
     std::atomic<bool> failed_{false};
     std::atomic<bool> stopping_{false};
     std::exception_ptr error_;
+    // Read by a participant only after it ran a chunk of the loop and before
+    // it reports, so the caller cannot be setting the next one meanwhile.
+    ReadAhead next_;
 
     // Polled by idle workers; nothing else lives on its line.
     alignas(64) std::atomic<std::uint32_t> generation_{0};

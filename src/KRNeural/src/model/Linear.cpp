@@ -286,7 +286,8 @@ void addBias(const Linear& layer, float* y, int rows) {
 } // namespace
 
 void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
-                       std::span<float* const> outputs, ThreadPool& pool) {
+                       std::span<float* const> outputs, ThreadPool& pool,
+                       const ThreadPool::ReadAhead& next) {
     // Per layer: its prepared input (shared with an earlier layer where they
     // match) and where its rows start in the loop over all of them.
     struct Part {
@@ -308,7 +309,7 @@ void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
         p.end = p.start + static_cast<std::size_t>(layers[i]->out);
     }
     const std::size_t total = parts.empty() ? 0 : parts.back().end;
-    pool.parallelFor(total, rowGrain(total, pool), [&](std::size_t b, std::size_t e) {
+    const auto rowsOfAll = [&](std::size_t b, std::size_t e) {
         for (std::size_t i = 0; i < layers.size() && b < e; ++i) {
             const Part& p = parts[i];
             if (b >= p.end)
@@ -318,21 +319,22 @@ void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
                    static_cast<int>(b - p.start), static_cast<int>(end - p.start));
             b = end;
         }
-    });
+    };
+    pool.parallelFor(total, rowGrain(total, pool), rowsOfAll, next);
     for (std::size_t i = 0; i < layers.size(); ++i)
         for (std::size_t r = 0; r < layers[i]->bias.size(); ++r)
             outputs[i][r] += layers[i]->bias[r];
 }
 
 void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* act,
-                   ThreadPool& pool) {
+                   ThreadPool& pool, const ThreadPool::ReadAhead& next) {
     const ScratchPool::Buffer preparedGate = prepareFor(gate, x);
     ScratchPool::Buffer preparedUp;
     if (!sharesPreparedInput(gate, up))
         preparedUp = prepareFor(up, x);
     const float* upInput = sharesPreparedInput(gate, up) ? preparedGate.data() : preparedUp.data();
     const auto rows = static_cast<std::size_t>(gate.out);
-    pool.parallelFor(rows, rowGrain(rows, pool), [&](std::size_t b, std::size_t e) {
+    const auto gatedRows = [&](std::size_t b, std::size_t e) {
         constexpr std::size_t block = 64;
         float upRows[block];
         for (std::size_t r0 = b; r0 < e; r0 += block) {
@@ -346,10 +348,57 @@ void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* 
                 kernels::axpy(1.0f, up.bias.data() + r0, upRows, r1 - r0);
             kernels::siluMultiply(act + r0, upRows, r1 - r0);
         }
-    });
+    };
+    pool.parallelFor(rows, rowGrain(rows, pool), gatedRows, next);
 }
 
-void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool) {
+namespace {
+
+// Adds the spans of the layer's weights for loop rows [first, first + out).
+void addWeightSpans(ThreadPool::ReadAhead& ahead, const Linear& layer, std::size_t first) {
+    const std::size_t last = first + static_cast<std::size_t>(layer.out);
+    switch (layer.kind) {
+    case Linear::Kind::Quantized: {
+        const std::size_t affineBytes = layer.q.groupsPerRow() * dtypeSize(layer.q.affineType);
+        ahead.add({layer.q.packed, layer.q.rowWords() * 4, first, last});
+        ahead.add({layer.q.scales, affineBytes, first, last});
+        ahead.add({layer.q.biases, affineBytes, first, last});
+        return;
+    }
+    case Linear::Kind::Half:
+        ahead.add({layer.half, static_cast<std::size_t>(layer.in) * 2, first, last});
+        return;
+    case Linear::Kind::Float:
+        ahead.add({reinterpret_cast<const std::byte*>(layer.dense.data()),
+                   static_cast<std::size_t>(layer.in) * sizeof(float), first, last});
+        return;
+    }
+}
+
+} // namespace
+
+ThreadPool::ReadAhead readAheadOf(std::span<const Linear* const> layers, const ThreadPool& pool) {
+    ThreadPool::ReadAhead ahead;
+    for (const Linear* layer : layers) {
+        addWeightSpans(ahead, *layer, ahead.count);
+        ahead.count += static_cast<std::size_t>(layer->out);
+    }
+    ahead.grain = rowGrain(ahead.count, pool);
+    return ahead;
+}
+
+ThreadPool::ReadAhead readAheadOfGated(const Linear& gate, const Linear& up,
+                                       const ThreadPool& pool) {
+    ThreadPool::ReadAhead ahead;
+    addWeightSpans(ahead, gate, 0);
+    addWeightSpans(ahead, up, 0);
+    ahead.count = static_cast<std::size_t>(gate.out);
+    ahead.grain = rowGrain(ahead.count, pool);
+    return ahead;
+}
+
+void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool,
+                 const ThreadPool::ReadAhead& next) {
     const int out = layer.out;
     const int in = layer.in;
     if (rows <= matvecRowLimit) {
@@ -358,10 +407,13 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
             const float* xt = x + static_cast<std::size_t>(t) * in;
             float* yt = y + static_cast<std::size_t>(t) * out;
             const ScratchPool::Buffer prepared = prepareFor(layer, xt);
-            pool.parallelFor(out, grain, [&](std::size_t b, std::size_t e) {
-                rowsOf(layer, xt, prepared.data(), yt + b, static_cast<int>(b),
-                       static_cast<int>(e));
-            });
+            pool.parallelFor(
+                out, grain,
+                [&](std::size_t b, std::size_t e) {
+                    rowsOf(layer, xt, prepared.data(), yt + b, static_cast<int>(b),
+                           static_cast<int>(e));
+                },
+                t == rows - 1 ? next : ThreadPool::ReadAhead{});
         }
     } else if (panelProducts()) {
         const std::size_t panels = panelCount(layer);
@@ -406,14 +458,15 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
 }
 
 void applyLinears(std::span<const Linear* const> layers, const float* x, int rows,
-                  std::span<float* const> outputs, ThreadPool& pool) {
+                  std::span<float* const> outputs, ThreadPool& pool,
+                  const ThreadPool::ReadAhead& next) {
     if (rows <= matvecRowLimit) {
         std::vector<float*> rowOutputs(outputs.size());
         for (int t = 0; t < rows; ++t) {
             for (std::size_t i = 0; i < layers.size(); ++i)
                 rowOutputs[i] = outputs[i] + static_cast<std::size_t>(t) * layers[i]->out;
             applyLinearsToRow(layers, x + static_cast<std::size_t>(t) * layers[0]->in, rowOutputs,
-                              pool);
+                              pool, t == rows - 1 ? next : ThreadPool::ReadAhead{});
         }
         return;
     }
@@ -443,12 +496,12 @@ void applyLinears(std::span<const Linear* const> layers, const float* x, int row
 }
 
 void applyGated(const Linear& gate, const Linear& up, const float* x, int rows, float* act,
-                ThreadPool& pool) {
+                ThreadPool& pool, const ThreadPool::ReadAhead& next) {
     const auto width = static_cast<std::size_t>(gate.out);
     if (rows <= matvecRowLimit) {
         for (int t = 0; t < rows; ++t)
             applyGatedRow(gate, up, x + static_cast<std::size_t>(t) * gate.in, act + t * width,
-                          pool);
+                          pool, t == rows - 1 ? next : ThreadPool::ReadAhead{});
         return;
     }
     if (!panelProducts()) {

@@ -3,6 +3,7 @@
 #include "../kernels/Kernels.h"
 #include "KRNeural/ModelConfig.h"
 #include "KRNeural/Safetensors.h"
+#include "KRNeural/ThreadPool.h"
 
 #include <optional>
 #include <span>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace kr::neural {
-
-class ThreadPool;
 
 // A linear layer y = W x (+ bias): quantized and 16-bit float weights stay in
 // the mapping (decoding streams half the bytes of a float copy, and the process
@@ -48,25 +47,38 @@ std::vector<float> loadVector(const WeightStore& store, const std::string& name,
 // Y (rows x out) = X (rows x in) times the layer. Few rows go through the
 // mat-vec kernels; many rows through the vector kernels' panel product, or
 // without them a single-threaded sgemm per worker on dequantized slices.
-void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool);
+// A loop over a single row takes `next`, what the loop after it reads (see
+// ThreadPool::ReadAhead).
+void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool,
+                 const ThreadPool::ReadAhead& next = {});
 // Rows at or below this count go through the mat-vec kernels.
 constexpr int matvecRowLimit = 2;
 // Several layers applied to the same input rows (q, k and v) in one parallel
 // loop: one synchronisation instead of one per layer, and their rows balance
 // across the pool together.
 void applyLinears(std::span<const Linear* const> layers, const float* x, int rows,
-                  std::span<float* const> outputs, ThreadPool& pool);
+                  std::span<float* const> outputs, ThreadPool& pool,
+                  const ThreadPool::ReadAhead& next = {});
 // act = silu(gate X) * (up X) for `rows` input rows (gate.out per row).
 void applyGated(const Linear& gate, const Linear& up, const float* x, int rows, float* act,
-                ThreadPool& pool);
+                ThreadPool& pool, const ThreadPool::ReadAhead& next = {});
 
 // Several layers applied to one input row in a single parallel loop: each
 // loop is a synchronisation point, and decoding runs hundreds per token.
 void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
-                       std::span<float* const> outputs, ThreadPool& pool);
+                       std::span<float* const> outputs, ThreadPool& pool,
+                       const ThreadPool::ReadAhead& next = {});
 // act = silu(gate x) * (up x) for one input row, in one parallel loop.
 void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* act,
-                   ThreadPool& pool);
+                   ThreadPool& pool, const ThreadPool::ReadAhead& next = {});
+
+// What the one-row loop over these layers reads (applyLinearsToRow, or
+// applyLinear over one row of a single layer), as a read-ahead for the loop
+// before it.
+ThreadPool::ReadAhead readAheadOf(std::span<const Linear* const> layers, const ThreadPool& pool);
+// The same for applyGatedRow.
+ThreadPool::ReadAhead readAheadOfGated(const Linear& gate, const Linear& up,
+                                       const ThreadPool& pool);
 
 // Row `index` of the weight matrix as floats (an embedding lookup).
 void linearRow(const Linear& layer, int index, float* out);

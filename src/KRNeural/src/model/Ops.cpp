@@ -169,7 +169,7 @@ constexpr int minimumRunKeys = 32;
 // so even a cache of a few hundred positions is split rather than left to
 // one thread per KV head.
 void decodeAttention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
-                     ThreadPool& pool) {
+                     ThreadPool& pool, const ThreadPool::ReadAhead& next) {
     const int headDim = cache.headDim();
     const int length = cache.offset();
     const int first = length - rows;
@@ -192,7 +192,7 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
     // queue on its lock.
     const auto width = static_cast<std::size_t>(keysPerRun);
     auto allScores = ScratchPool::shared().acquire(tasks * group * width);
-    pool.parallelFor(tasks, 1, [&](std::size_t b, std::size_t e) {
+    const auto runTasks = [&](std::size_t b, std::size_t e) {
         for (std::size_t task = b; task < e; ++task) {
             float* const scoreRows = allScores.data() + task * group * width;
             const int run = static_cast<int>(task % runs);
@@ -234,7 +234,8 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
                                          headDim, part + i * partFloats + 2);
             }
         }
-    });
+    };
+    pool.parallelFor(tasks, 1, runTasks, next);
     for (int t = 0; t < rows; ++t)
         for (int h = 0; h < headCount; ++h) {
             const int g = h / group;
@@ -266,7 +267,7 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
 } // namespace
 
 void attention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
-               ThreadPool& pool) {
+               ThreadPool& pool, const ThreadPool::ReadAhead& next) {
     const int headDim = cache.headDim();
     const int length = cache.offset();
     const int first = length - rows;
@@ -275,7 +276,7 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
     const std::size_t stride = static_cast<std::size_t>(headCount) * headDim;
 
     if (rows <= directQueryLimit) {
-        decodeAttention(q, rows, headCount, cache, out, pool);
+        decodeAttention(q, rows, headCount, cache, out, pool, next);
         return;
     }
 

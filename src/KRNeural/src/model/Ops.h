@@ -1,12 +1,11 @@
 #pragma once
 
 #include "KRNeural/KVCache.h"
+#include "KRNeural/ThreadPool.h"
 
 #include <vector>
 
 namespace kr::neural {
-
-class ThreadPool;
 
 // y[r] = x[r] / rms(x[r]) * weight, for `rows` rows of `size` values.
 void rmsNorm(const float* x, const float* weight, int rows, int size, float eps, float* y,
@@ -42,8 +41,9 @@ void groupAttention(const float* q, int rows, int heads, AttentionSource keys,
 
 // Causal attention of `rows` query rows (positions offset-rows .. offset-1 of
 // the cache, already written to it) against the cache. q and out hold
-// headCount x headDim values per row.
+// headCount x headDim values per row. A decoding step's loop takes `next`,
+// what the loop after it reads (see ThreadPool::ReadAhead).
 void attention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
-               ThreadPool& pool);
+               ThreadPool& pool, const ThreadPool::ReadAhead& next = {});
 
 } // namespace kr::neural
