@@ -75,7 +75,10 @@ private:
         std::atomic<std::uint64_t> share{0};
         // How many chunks this participant ran in a loop, with the loop's
         // generation, written once when it finds nothing left to claim.
-        std::atomic<std::uint64_t> done{0};
+        // On a line of its own: the caller polls it throughout the loop, and
+        // on the share's line that took the line from its owner between its
+        // claims, making each claim a transfer between cores.
+        alignas(64) std::atomic<std::uint64_t> done{0};
     };
 
     void workerLoop(unsigned participant);
