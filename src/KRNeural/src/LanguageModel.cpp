@@ -195,18 +195,20 @@ void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache
         lc.append(k.data(), v.data(), rows, kvSize);
         attention(q.data(), rows, c.headCount, lc, attended.data(), m.pool, aheadOfOutput);
         applyLinear(l.o, attended.data(), rows, x.data(), m.pool,
-                    readAhead ? readAheadOfGated(l.gate, l.up, m.pool) : ThreadPool::ReadAhead{});
+                    readAhead ? readAheadOfGated(l.gate, l.up, &l.down, m.pool)
+                              : ThreadPool::ReadAhead{});
         for (std::size_t i = 0; i < n * hidden; ++i)
             h.data()[i] += x.data()[i];
 
         rmsNorm(h.data(), l.postAttentionNorm.data(), rows, hidden, eps, x.data(), m.pool);
-        applyGated(l.gate, l.up, x.data(), rows, gate.data(), m.pool, aheadOf(down));
+        const ScratchPool::Buffer preparedForDown =
+            applyGated(l.gate, l.up, x.data(), rows, gate.data(), m.pool, aheadOf(down), &l.down);
         ThreadPool::ReadAhead afterDown;
         if (li + 1 < m.layers.size())
             afterDown = aheadOf(qkvOf(m.layers[li + 1]));
         else if (which != Logits::None)
             afterDown = aheadOf(std::array{&m.outputHead()});
-        applyLinear(l.down, gate.data(), rows, x.data(), m.pool, afterDown);
+        applyLinear(l.down, gate.data(), rows, x.data(), m.pool, afterDown, preparedForDown.data());
         for (std::size_t i = 0; i < n * hidden; ++i)
             h.data()[i] += x.data()[i];
     }

@@ -699,6 +699,63 @@ TEST(QuantKernelInput, TheProductFollowsTheFormItsInputWasPreparedIn) {
     testing::restoreKernelPaths();
 }
 
+// A decoding step prepares a layer's input group by group on the threads that
+// produced them, in whatever order they finish, and then joins the pieces:
+// that must give exactly what one preparation gives, values set apart
+// included.
+TEST(QuantKernelInput, PreparingInPiecesMatchesOnePreparation) {
+    if (!kernels::avx512Available())
+        GTEST_SKIP() << "no AVX-512 with VNNI on this machine";
+    kernels::setAvx512KernelsEnabled(true);
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (const QuantCase& c :
+         {QuantCase{4, 64, 640, DType::F16}, QuantCase{8, 32, 352, DType::BF16},
+          QuantCase{4, 128, 512, DType::F16}}) {
+        kernels::QuantView m;
+        m.bits = c.bits;
+        m.groupSize = c.groupSize;
+        m.cols = c.cols;
+        m.rows = 1;
+        ASSERT_TRUE(kernels::preparesInPieces(m));
+        std::vector<float> x(static_cast<std::size_t>(c.cols));
+        for (auto& v : x)
+            v = unit(rng);
+        x[3] = 60.0f; // the first group sets two values apart
+        x[9] = -45.0f;
+        for (int j = 0; j < 6; ++j) // the second has more than it can set apart
+            x[static_cast<std::size_t>(c.groupSize + 5 * j)] = 50.0f + static_cast<float>(j);
+        x.back() = 300.0f;
+
+        // Both start with the same garbage: neither writes the padding of the
+        // sums or the unused set-apart room.
+        std::vector<float> whole(kernels::preparedInputFloats(m), 7.0f), pieces(whole);
+        kernels::prepareInput(m, x.data(), whole.data());
+        const std::size_t groups = m.groupsPerRow();
+        std::vector<std::size_t> cuts{0, groups};
+        for (int i = 0; i < 3; ++i)
+            cuts.push_back(rng() % groups);
+        std::sort(cuts.begin(), cuts.end());
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i)
+            if (cuts[i] < cuts[i + 1])
+                ranges.emplace_back(cuts[i], cuts[i + 1]);
+        std::shuffle(ranges.begin(), ranges.end(), rng);
+        for (const auto& [first, end] : ranges)
+            kernels::prepareInputGroups(m, x.data(), pieces.data(), first, end);
+        kernels::finishPreparedInput(m, pieces.data());
+
+        const kernels::PreparedLayout layout = kernels::preparedLayout(m);
+        std::int32_t count = 0;
+        std::memcpy(&count, whole.data() + layout.apart, sizeof count);
+        EXPECT_EQ(count, 3) << c.bits << " bits, groups of " << c.groupSize;
+        const std::size_t used = layout.apart + 2 + 2 * static_cast<std::size_t>(count);
+        EXPECT_EQ(0, std::memcmp(whole.data(), pieces.data(), used * sizeof(float)))
+            << c.bits << " bits, groups of " << c.groupSize;
+    }
+    testing::restoreKernelPaths();
+}
+
 // Tests and the benchmark turn the vector kernels off and on again; that
 // restores the 512-bit choice made before, rather than leaving them off.
 TEST(QuantKernelInput, TurningTheVectorKernelsOffAndOnKeepsThe512BitChoice) {

@@ -30,8 +30,10 @@ bool scoreKeysAvx2(const float* q, const float* keys, int count, int headDim, fl
 bool weightedSumAvx2(const float* weights, const float* values, int count, int headDim, float* out);
 // Implemented in MatvecAvx512.cpp, which is compiled for AVX-512 with VNNI.
 void quantMatvecAvx512(const QuantView& m, const float* prepared, float* y, int r0, int r1);
+// Groups [firstGroup, endGroup) of x; returns how many values it set apart.
 std::int32_t quantizeDigitsAvx512(const QuantView& m, const float* x, float* scales,
-                                  std::int8_t* digits, SetApart* apart);
+                                  std::int8_t* digits, SetApart* apart, std::size_t firstGroup,
+                                  std::size_t endGroup);
 
 namespace {
 
@@ -185,15 +187,14 @@ std::size_t preparedInputFloats(const QuantView& m) {
     return preparedLayout(m).floats;
 }
 
-void prepareInput(const QuantView& m, const float* x, float* prepared) {
-    const PreparedLayout layout = preparedLayout(m);
-    const int blockElems = 256 / m.bits;
-    const int perWord = 32 / m.bits;
-    const std::size_t groups = m.groupsPerRow();
-    float* sums = prepared + layout.sums;
-    // Eight partial sums (group sizes are multiples of eight) rather than one
-    // chain of dependent additions: this runs while the workers wait.
-    for (std::size_t g = 0; g < groups; ++g) {
+namespace {
+
+// The input's sum over each group in [firstGroup, endGroup): eight partial
+// sums (group sizes are multiples of eight) rather than one chain of
+// dependent additions, since this runs while the workers wait.
+void groupSums(const QuantView& m, const float* x, float* sums, std::size_t firstGroup,
+               std::size_t endGroup) {
+    for (std::size_t g = firstGroup; g < endGroup; ++g) {
         const float* xg = x + g * m.groupSize;
         float part[8] = {};
         for (int j = 0; j < m.groupSize; j += 8)
@@ -202,6 +203,22 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
         sums[g] = ((part[0] + part[4]) + (part[1] + part[5])) +
                   ((part[2] + part[6]) + (part[3] + part[7]));
     }
+}
+
+void writeIntegerHeader(const PreparedLayout& layout, float* prepared, std::int32_t count,
+                        IntegerForm form) {
+    std::memcpy(prepared + layout.apart, &count, sizeof count);
+    std::memcpy(prepared + layout.apart + 1, &form, sizeof form);
+}
+
+} // namespace
+
+void prepareInput(const QuantView& m, const float* x, float* prepared) {
+    const PreparedLayout layout = preparedLayout(m);
+    const int blockElems = 256 / m.bits;
+    const int perWord = 32 / m.bits;
+    const std::size_t groups = m.groupsPerRow();
+    groupSums(m, x, prepared + layout.sums, 0, groups);
     if (!integerPath(m)) {
         // The float kernel's lane order: value k of each word of a block
         // together.
@@ -224,18 +241,15 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
     auto* xLow = reinterpret_cast<std::int8_t*>(xHigh + m.cols);
     auto* apart = reinterpret_cast<SetApart*>(prepared + layout.apart + 2);
     std::int32_t count = 0;
-    IntegerForm form = IntegerForm::HighAndLow;
-    std::memcpy(prepared + layout.apart + 1, &form, sizeof form);
     if (haveAvx512) {
-        count = quantizeDigitsAvx512(m, x, scales, reinterpret_cast<std::int8_t*>(xHigh), apart);
-        form = IntegerForm::Digits;
-        std::memcpy(prepared + layout.apart, &count, sizeof count);
-        std::memcpy(prepared + layout.apart + 1, &form, sizeof form);
+        count = quantizeDigitsAvx512(m, x, scales, reinterpret_cast<std::int8_t*>(xHigh), apart, 0,
+                                     groups);
+        writeIntegerHeader(layout, prepared, count, IntegerForm::Digits);
         return;
     }
     if (haveAvx2) {
         count = quantizeInputAvx2(m, x, scales, xHigh, xLow, apart);
-        std::memcpy(prepared + layout.apart, &count, sizeof count);
+        writeIntegerHeader(layout, prepared, count, IntegerForm::HighAndLow);
         return;
     }
     // The integer kernel's lane order (low nibbles, then high nibbles; in-lane
@@ -286,7 +300,41 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
             }
         }
     }
-    std::memcpy(prepared + layout.apart, &count, sizeof count);
+    writeIntegerHeader(layout, prepared, count, IntegerForm::HighAndLow);
+}
+
+bool preparesInPieces(const QuantView& m) {
+    return haveAvx512 && integerPath(m);
+}
+
+void prepareInputGroups(const QuantView& m, const float* x, float* prepared, std::size_t firstGroup,
+                        std::size_t endGroup) {
+    const PreparedLayout layout = preparedLayout(m);
+    groupSums(m, x, prepared + layout.sums, firstGroup, endGroup);
+    auto* digits = reinterpret_cast<std::int8_t*>(prepared + layout.integers);
+    // Each group's values set apart go to its own slots (it sets apart at
+    // most setApartPerGroup), unused ones marked, for the join.
+    auto* slots = reinterpret_cast<SetApart*>(prepared + layout.apart + 2);
+    for (std::size_t g = firstGroup; g < endGroup; ++g) {
+        SetApart* slot = slots + g * setApartPerGroup;
+        const std::int32_t taken =
+            quantizeDigitsAvx512(m, x, prepared + layout.scales, digits, slot, g, g + 1);
+        for (int i = taken; i < setApartPerGroup; ++i)
+            slot[i].column = -1;
+    }
+}
+
+void finishPreparedInput(const QuantView& m, float* prepared) {
+    const PreparedLayout layout = preparedLayout(m);
+    const std::size_t groups = m.groupsPerRow();
+    std::fill(prepared + layout.scales + groups, prepared + layout.integers, 0.0f);
+    // The slots joined in group order, as one preparation lists them.
+    auto* apart = reinterpret_cast<SetApart*>(prepared + layout.apart + 2);
+    std::int32_t count = 0;
+    for (std::size_t i = 0; i < groups * setApartPerGroup; ++i)
+        if (apart[i].column >= 0)
+            apart[count++] = apart[i];
+    writeIntegerHeader(layout, prepared, count, IntegerForm::Digits);
 }
 
 void quantMatvec(const QuantView& m, const float* x, const float* prepared, float* y, int r0,

@@ -62,6 +62,13 @@ struct PreparedLayout {
 PreparedLayout preparedLayout(const QuantView& m);
 std::size_t preparedInputFloats(const QuantView& m);
 void prepareInput(const QuantView& m, const float* x, float* prepared);
+// Whether the input can be prepared in pieces: prepareInputGroups over groups
+// [first, end) that together cover every group (in any order, on any
+// threads), then finishPreparedInput, prepare what prepareInput does.
+bool preparesInPieces(const QuantView& m);
+void prepareInputGroups(const QuantView& m, const float* x, float* prepared, std::size_t firstGroup,
+                        std::size_t endGroup);
+void finishPreparedInput(const QuantView& m, float* prepared);
 // y[r - r0] = row r of m times x, for r in [r0, r1).
 void quantMatvec(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
                  int r1);

@@ -283,7 +283,8 @@ void quantMatvecAvx512(const QuantView& m, const float* prepared, float* y, int 
 // as DigitBlocks says. Runs on the calling thread before every product while
 // the workers wait.
 std::int32_t quantizeDigitsAvx512(const QuantView& m, const float* x, float* scales,
-                                  std::int8_t* digits, SetApart* apart) {
+                                  std::int8_t* digits, SetApart* apart, std::size_t firstGroup,
+                                  std::size_t endGroup) {
     const DigitBlocks blocks = digitBlocks(m.bits);
     const auto cols = static_cast<std::size_t>(m.cols);
     const std::size_t fullBlocks = cols / blocks.values;
@@ -304,7 +305,7 @@ std::int32_t quantizeDigitsAvx512(const QuantView& m, const float* x, float* sca
     std::int32_t count = 0;
     float rest[128];
     const auto groupSize = static_cast<std::size_t>(m.groupSize);
-    for (std::size_t g = 0; g < m.groupsPerRow(); ++g) {
+    for (std::size_t g = firstGroup; g < endGroup; ++g) {
         const float* xg = x + g * groupSize;
         __m512 top = _mm512_setzero_ps();
         for (std::size_t j = 0; j < groupSize; j += 16)

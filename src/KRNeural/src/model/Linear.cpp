@@ -326,8 +326,37 @@ void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
             outputs[i][r] += layers[i]->bias[r];
 }
 
-void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* act,
-                   ThreadPool& pool, const ThreadPool::ReadAhead& next) {
+namespace {
+
+// Whether a gated loop prepares its output for `feeds` as it goes.
+bool preparesInLoop(const Linear& gate, const Linear* feeds) {
+    return feeds && feeds->kind == Linear::Kind::Quantized && feeds->in == gate.out &&
+           kernels::preparesInPieces(feeds->q);
+}
+
+// Rows per chunk of a gated loop: whole groups of the input of the layer it
+// prepares for.
+std::size_t gatedGrain(const Linear& gate, const Linear* feeds, const ThreadPool& pool) {
+    const std::size_t grain = rowGrain(static_cast<std::size_t>(gate.out), pool);
+    if (!preparesInLoop(gate, feeds))
+        return grain;
+    const auto group = static_cast<std::size_t>(feeds->q.groupSize);
+    return std::max(group, grain / group * group);
+}
+
+} // namespace
+
+ScratchPool::Buffer applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* act,
+                                  ThreadPool& pool, const ThreadPool::ReadAhead& next,
+                                  const Linear* feeds) {
+    // Preparing the next layer's input here, a chunk's groups by the thread
+    // that produced them, rather than on the calling thread after the loop:
+    // there the workers waited while it pulled every chunk's output from
+    // their caches.
+    ScratchPool::Buffer preparedNext;
+    const bool prepareNext = preparesInLoop(gate, feeds);
+    if (prepareNext)
+        preparedNext = ScratchPool::shared().acquire(kernels::preparedInputFloats(feeds->q));
     const ScratchPool::Buffer preparedGate = prepareFor(gate, x);
     ScratchPool::Buffer preparedUp;
     if (!sharesPreparedInput(gate, up))
@@ -348,8 +377,16 @@ void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* 
                 kernels::axpy(1.0f, up.bias.data() + r0, upRows, r1 - r0);
             kernels::siluMultiply(act + r0, upRows, r1 - r0);
         }
+        if (prepareNext) {
+            const auto group = static_cast<std::size_t>(feeds->q.groupSize);
+            kernels::prepareInputGroups(feeds->q, act, preparedNext.data(), b / group,
+                                        (e + group - 1) / group);
+        }
     };
-    pool.parallelFor(rows, rowGrain(rows, pool), gatedRows, next);
+    pool.parallelFor(rows, gatedGrain(gate, feeds, pool), gatedRows, next);
+    if (prepareNext)
+        kernels::finishPreparedInput(feeds->q, preparedNext.data());
+    return preparedNext;
 }
 
 namespace {
@@ -387,18 +424,18 @@ ThreadPool::ReadAhead readAheadOf(std::span<const Linear* const> layers, const T
     return ahead;
 }
 
-ThreadPool::ReadAhead readAheadOfGated(const Linear& gate, const Linear& up,
+ThreadPool::ReadAhead readAheadOfGated(const Linear& gate, const Linear& up, const Linear* feeds,
                                        const ThreadPool& pool) {
     ThreadPool::ReadAhead ahead;
     addWeightSpans(ahead, gate, 0);
     addWeightSpans(ahead, up, 0);
     ahead.count = static_cast<std::size_t>(gate.out);
-    ahead.grain = rowGrain(ahead.count, pool);
+    ahead.grain = gatedGrain(gate, feeds, pool);
     return ahead;
 }
 
 void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool,
-                 const ThreadPool::ReadAhead& next) {
+                 const ThreadPool::ReadAhead& next, const float* prepared) {
     const int out = layer.out;
     const int in = layer.in;
     if (rows <= matvecRowLimit) {
@@ -406,12 +443,13 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
         for (int t = 0; t < rows; ++t) {
             const float* xt = x + static_cast<std::size_t>(t) * in;
             float* yt = y + static_cast<std::size_t>(t) * out;
-            const ScratchPool::Buffer prepared = prepareFor(layer, xt);
+            const ScratchPool::Buffer own =
+                prepared && rows == 1 ? ScratchPool::Buffer{} : prepareFor(layer, xt);
+            const float* input = prepared && rows == 1 ? prepared : own.data();
             pool.parallelFor(
                 out, grain,
                 [&](std::size_t b, std::size_t e) {
-                    rowsOf(layer, xt, prepared.data(), yt + b, static_cast<int>(b),
-                           static_cast<int>(e));
+                    rowsOf(layer, xt, input, yt + b, static_cast<int>(b), static_cast<int>(e));
                 },
                 t == rows - 1 ? next : ThreadPool::ReadAhead{});
         }
@@ -495,14 +533,17 @@ void applyLinears(std::span<const Linear* const> layers, const float* x, int row
         addBias(*layers[i], outputs[i], rows);
 }
 
-void applyGated(const Linear& gate, const Linear& up, const float* x, int rows, float* act,
-                ThreadPool& pool, const ThreadPool::ReadAhead& next) {
+ScratchPool::Buffer applyGated(const Linear& gate, const Linear& up, const float* x, int rows,
+                               float* act, ThreadPool& pool, const ThreadPool::ReadAhead& next,
+                               const Linear* feeds) {
     const auto width = static_cast<std::size_t>(gate.out);
+    if (rows == 1)
+        return applyGatedRow(gate, up, x, act, pool, next, feeds);
     if (rows <= matvecRowLimit) {
         for (int t = 0; t < rows; ++t)
             applyGatedRow(gate, up, x + static_cast<std::size_t>(t) * gate.in, act + t * width,
                           pool, t == rows - 1 ? next : ThreadPool::ReadAhead{});
-        return;
+        return {};
     }
     if (!panelProducts()) {
         auto upRows = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * width);
@@ -511,7 +552,7 @@ void applyGated(const Linear& gate, const Linear& up, const float* x, int rows, 
         pool.parallelFor(rows * width, 4096, [&](std::size_t b, std::size_t e) {
             kernels::siluMultiply(act + b, upRows.data() + b, e - b);
         });
-        return;
+        return {};
     }
     // Each task takes the same panels of both and applies SiLU to its block
     // while it is in cache: no pass of its own over the two outputs.
@@ -532,6 +573,7 @@ void applyGated(const Linear& gate, const Linear& up, const float* x, int rows, 
             kernels::siluMultiply(g, u, columns);
         }
     });
+    return {};
 }
 
 } // namespace kr::neural

@@ -3,6 +3,7 @@
 #include "../kernels/Kernels.h"
 #include "KRNeural/ModelConfig.h"
 #include "KRNeural/Safetensors.h"
+#include "KRNeural/ScratchPool.h"
 #include "KRNeural/ThreadPool.h"
 
 #include <optional>
@@ -49,8 +50,10 @@ std::vector<float> loadVector(const WeightStore& store, const std::string& name,
 // without them a single-threaded sgemm per worker on dequantized slices.
 // A loop over a single row takes `next`, what the loop after it reads (see
 // ThreadPool::ReadAhead).
+// `prepared`, where given, is x prepared for the layer's mat-vec kernel (see
+// applyGated).
 void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool,
-                 const ThreadPool::ReadAhead& next = {});
+                 const ThreadPool::ReadAhead& next = {}, const float* prepared = nullptr);
 // Rows at or below this count go through the mat-vec kernels.
 constexpr int matvecRowLimit = 2;
 // Several layers applied to the same input rows (q, k and v) in one parallel
@@ -60,8 +63,12 @@ void applyLinears(std::span<const Linear* const> layers, const float* x, int row
                   std::span<float* const> outputs, ThreadPool& pool,
                   const ThreadPool::ReadAhead& next = {});
 // act = silu(gate X) * (up X) for `rows` input rows (gate.out per row).
-void applyGated(const Linear& gate, const Linear& up, const float* x, int rows, float* act,
-                ThreadPool& pool, const ThreadPool::ReadAhead& next = {});
+// Given `feeds`, the layer that takes act as its input next, a single row's
+// loop also prepares act for that layer's kernel where each group of it is
+// produced, and returns it for applyLinear (empty where the kernels cannot).
+ScratchPool::Buffer applyGated(const Linear& gate, const Linear& up, const float* x, int rows,
+                               float* act, ThreadPool& pool, const ThreadPool::ReadAhead& next = {},
+                               const Linear* feeds = nullptr);
 
 // Several layers applied to one input row in a single parallel loop: each
 // loop is a synchronisation point, and decoding runs hundreds per token.
@@ -69,15 +76,16 @@ void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
                        std::span<float* const> outputs, ThreadPool& pool,
                        const ThreadPool::ReadAhead& next = {});
 // act = silu(gate x) * (up x) for one input row, in one parallel loop.
-void applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* act,
-                   ThreadPool& pool, const ThreadPool::ReadAhead& next = {});
+ScratchPool::Buffer applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* act,
+                                  ThreadPool& pool, const ThreadPool::ReadAhead& next = {},
+                                  const Linear* feeds = nullptr);
 
 // What the one-row loop over these layers reads (applyLinearsToRow, or
 // applyLinear over one row of a single layer), as a read-ahead for the loop
 // before it.
 ThreadPool::ReadAhead readAheadOf(std::span<const Linear* const> layers, const ThreadPool& pool);
 // The same for applyGatedRow.
-ThreadPool::ReadAhead readAheadOfGated(const Linear& gate, const Linear& up,
+ThreadPool::ReadAhead readAheadOfGated(const Linear& gate, const Linear& up, const Linear* feeds,
                                        const ThreadPool& pool);
 
 // Row `index` of the weight matrix as floats (an embedding lookup).
