@@ -672,16 +672,24 @@ void axpyAvx2(float a, const float* x, float* y, std::size_t n) {
 // additions are those of dotAvx2 (two chains, even and odd vectors, then
 // horizontalSum's pairing), so each score is the dot product to the bit.
 // Heads whose width is not a multiple of eight take the portable loop.
-bool scoreKeysAvx2(const float* q, const float* keys, int count, int headDim, float* scores) {
-    if (headDim % 8 != 0 || headDim > 256)
-        return false;
-    const int vectors = headDim / 8;
+//
+// The common head widths get their own instances with the width fixed, so
+// that the loops over a key's vectors unroll: left as loops (GCC does not
+// unroll them at -O2), each key's two chains of multiply-adds ran one key
+// after the other, about four times slower.
+namespace {
+
+template <int FixedVectors>
+void scoreKeysOfWidth(const float* q, const float* keys, int count, int headDim, float* scores) {
+    const int vectors = FixedVectors > 0 ? FixedVectors : headDim / 8;
     __m256 query[32];
+#pragma GCC unroll 32
     for (int v = 0; v < vectors; ++v)
         query[v] = _mm256_loadu_ps(q + 8 * v);
     const auto lanes = [&](const float* key) {
         __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps();
         int v = 0;
+#pragma GCC unroll 16
         for (; v + 2 <= vectors; v += 2) {
             s0 = _mm256_fmadd_ps(query[v], _mm256_loadu_ps(key + 8 * v), s0);
             s1 = _mm256_fmadd_ps(query[v + 1], _mm256_loadu_ps(key + 8 * v + 8), s1);
@@ -704,6 +712,7 @@ bool scoreKeysAvx2(const float* q, const float* keys, int count, int headDim, fl
     int j = 0;
     for (; j + 8 <= count; j += 8) {
         __m256 a[8];
+#pragma GCC unroll 8
         for (int k = 0; k < 8; ++k)
             a[k] = lanes(keys + static_cast<std::size_t>(j + k) * headDim);
         // Lanes of m0123: keys 0 and 2 in the lower half, 1 and 3 in the upper.
@@ -716,6 +725,19 @@ bool scoreKeysAvx2(const float* q, const float* keys, int count, int headDim, fl
     }
     for (; j < count; ++j)
         scores[j] = horizontalSum(lanes(keys + static_cast<std::size_t>(j) * headDim));
+}
+
+} // namespace
+
+bool scoreKeysAvx2(const float* q, const float* keys, int count, int headDim, float* scores) {
+    if (headDim % 8 != 0 || headDim > 256)
+        return false;
+    if (headDim == 64)
+        scoreKeysOfWidth<8>(q, keys, count, headDim, scores);
+    else if (headDim == 128)
+        scoreKeysOfWidth<16>(q, keys, count, headDim, scores);
+    else
+        scoreKeysOfWidth<0>(q, keys, count, headDim, scores);
     return true;
 }
 
@@ -726,15 +748,20 @@ namespace {
 template <int Vectors>
 void weightedColumns(const float* weights, const float* values, int count, std::size_t stride,
                      float* out) {
+    // Unrolled, or GCC keeps a[] in memory and every multiply-add waits for
+    // the store of the one before it (five times slower).
     __m256 a[Vectors];
+#pragma GCC unroll 8
     for (int k = 0; k < Vectors; ++k)
         a[k] = _mm256_loadu_ps(out + 8 * k);
     for (int j = 0; j < count; ++j) {
         const __m256 w = _mm256_broadcast_ss(weights + j);
         const float* v = values + static_cast<std::size_t>(j) * stride;
+#pragma GCC unroll 8
         for (int k = 0; k < Vectors; ++k)
             a[k] = _mm256_fmadd_ps(w, _mm256_loadu_ps(v + 8 * k), a[k]);
     }
+#pragma GCC unroll 8
     for (int k = 0; k < Vectors; ++k)
         _mm256_storeu_ps(out + 8 * k, a[k]);
 }
