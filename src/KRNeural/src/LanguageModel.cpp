@@ -169,9 +169,10 @@ void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache
     // run few, long loops that gain nothing from it.
     const bool readAhead = rows == 1;
     const auto qkvOf = [](const DecoderLayer& l) { return std::array{&l.q, &l.k, &l.v}; };
-    const auto aheadOf = [&](std::span<const Linear* const> layers) {
-        return readAhead ? readAheadOf(layers, m.pool) : ThreadPool::ReadAhead{};
+    const auto aheadOf = [&](std::span<const Linear* const> layers, std::size_t rowAlign = 1) {
+        return readAhead ? readAheadOf(layers, m.pool, rowAlign) : ThreadPool::ReadAhead{};
     };
+    const auto headDim = static_cast<std::size_t>(c.headDim);
     for (std::size_t li = 0; li < m.layers.size(); ++li) {
         const DecoderLayer& l = m.layers[li];
         LayerCache& lc = cache.layers()[li];
@@ -181,18 +182,47 @@ void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache
         rmsNorm(h.data(), l.inputNorm.data(), rows, hidden, eps, x.data(), m.pool);
         const auto projections = qkvOf(l);
         float* outputs[] = {q.data(), k.data(), v.data()};
-        // The output projection's weights, not the cache: at long contexts
-        // attention is bound by its arithmetic, and fetching its keys ahead
-        // measured slower than fetching the weights after it.
-        applyLinears(projections, x.data(), rows, outputs, m.pool, aheadOfOutput);
-        if (!l.qNorm.empty()) {
-            rmsNorm(q.data(), l.qNorm.data(), rows * c.headCount, c.headDim, eps, q.data(), m.pool);
-            rmsNorm(k.data(), l.kNorm.data(), rows * c.kvHeadCount, c.headDim, eps, k.data(),
-                    m.pool);
+        if (rows == 1) {
+            // Each head of q and k is normed (where the model does) and
+            // rotated, and k and v go to the cache, by the thread that
+            // produced them: on the calling thread after the loop, pulling
+            // them from the other cores' caches took a few microseconds per
+            // layer. The output projection's weights are fetched ahead, not
+            // the cache: at long contexts attention is bound by its
+            // arithmetic, and fetching its keys ahead measured slower.
+            const int position = first;
+            const RowsDone placeHeads = [&](std::size_t layer, std::size_t b, std::size_t e) {
+                for (std::size_t at = b; at < e; at += headDim) {
+                    float* head = outputs[layer] + at;
+                    const int h = static_cast<int>(at / headDim);
+                    const std::vector<float>* norm = layer == 0   ? &l.qNorm
+                                                     : layer == 1 ? &l.kNorm
+                                                                  : nullptr;
+                    if (norm && !norm->empty())
+                        rmsNorm(head, norm->data(), 1, c.headDim, eps, head, m.pool);
+                    if (layer < 2)
+                        applyRope(head, 1, 1, c.headDim, rope);
+                    if (layer > 0)
+                        std::memcpy((layer == 1 ? lc.keys(h) : lc.values(h)) +
+                                        static_cast<std::size_t>(position) * headDim,
+                                    head, headDim * sizeof(float));
+                }
+            };
+            applyLinearsToRow(projections, x.data(), outputs, m.pool, aheadOfOutput, &placeHeads,
+                              headDim);
+            lc.advance(1);
+        } else {
+            applyLinears(projections, x.data(), rows, outputs, m.pool);
+            if (!l.qNorm.empty()) {
+                rmsNorm(q.data(), l.qNorm.data(), rows * c.headCount, c.headDim, eps, q.data(),
+                        m.pool);
+                rmsNorm(k.data(), l.kNorm.data(), rows * c.kvHeadCount, c.headDim, eps, k.data(),
+                        m.pool);
+            }
+            applyRope(q.data(), rows, c.headCount, c.headDim, rope);
+            applyRope(k.data(), rows, c.kvHeadCount, c.headDim, rope);
+            lc.append(k.data(), v.data(), rows, kvSize);
         }
-        applyRope(q.data(), rows, c.headCount, c.headDim, rope);
-        applyRope(k.data(), rows, c.kvHeadCount, c.headDim, rope);
-        lc.append(k.data(), v.data(), rows, kvSize);
         attention(q.data(), rows, c.headCount, lc, attended.data(), m.pool, aheadOfOutput);
         applyLinear(l.o, attended.data(), rows, x.data(), m.pool,
                     readAhead ? readAheadOfGated(l.gate, l.up, &l.down, m.pool)
@@ -205,7 +235,7 @@ void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache
             applyGated(l.gate, l.up, x.data(), rows, gate.data(), m.pool, aheadOf(down), &l.down);
         ThreadPool::ReadAhead afterDown;
         if (li + 1 < m.layers.size())
-            afterDown = aheadOf(qkvOf(m.layers[li + 1]));
+            afterDown = aheadOf(qkvOf(m.layers[li + 1]), headDim);
         else if (which != Logits::None)
             afterDown = aheadOf(std::array{&m.outputHead()});
         applyLinear(l.down, gate.data(), rows, x.data(), m.pool, afterDown, preparedForDown.data());

@@ -174,6 +174,11 @@ std::size_t rowGrain(std::size_t rows, const ThreadPool& pool) {
     return std::max<std::size_t>(32, rows / (pool.size() * 16) / 4 * 4);
 }
 
+// The same in whole multiples of `align` rows.
+std::size_t rowGrain(std::size_t rows, std::size_t align, const ThreadPool& pool) {
+    return (rowGrain(rows, pool) + align - 1) / align * align;
+}
+
 // The input as the layer's mat-vec kernel reads it: quantized layers read a
 // prepared copy, the others x itself (an empty buffer).
 ScratchPool::Buffer prepareFor(const Linear& layer, const float* x) {
@@ -287,7 +292,8 @@ void addBias(const Linear& layer, float* y, int rows) {
 
 void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
                        std::span<float* const> outputs, ThreadPool& pool,
-                       const ThreadPool::ReadAhead& next) {
+                       const ThreadPool::ReadAhead& next, const RowsDone* done,
+                       std::size_t rowAlign) {
     // Per layer: its prepared input (shared with an earlier layer where they
     // match) and where its rows start in the loop over all of them.
     struct Part {
@@ -315,15 +321,19 @@ void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
             if (b >= p.end)
                 continue;
             const std::size_t end = std::min(e, p.end);
-            rowsOf(*layers[i], x, p.input, outputs[i] + (b - p.start),
-                   static_cast<int>(b - p.start), static_cast<int>(end - p.start));
+            const std::size_t r0 = b - p.start, r1 = end - p.start;
+            rowsOf(*layers[i], x, p.input, outputs[i] + r0, static_cast<int>(r0),
+                   static_cast<int>(r1));
+            // Here rather than after the loop, where the calling thread pulled
+            // every output line from the core that wrote it.
+            if (!layers[i]->bias.empty())
+                kernels::axpy(1.0f, layers[i]->bias.data() + r0, outputs[i] + r0, r1 - r0);
+            if (done)
+                (*done)(i, r0, r1);
             b = end;
         }
     };
-    pool.parallelFor(total, rowGrain(total, pool), rowsOfAll, next);
-    for (std::size_t i = 0; i < layers.size(); ++i)
-        for (std::size_t r = 0; r < layers[i]->bias.size(); ++r)
-            outputs[i][r] += layers[i]->bias[r];
+    pool.parallelFor(total, rowGrain(total, done ? rowAlign : 1, pool), rowsOfAll, next);
 }
 
 namespace {
@@ -414,13 +424,14 @@ void addWeightSpans(ThreadPool::ReadAhead& ahead, const Linear& layer, std::size
 
 } // namespace
 
-ThreadPool::ReadAhead readAheadOf(std::span<const Linear* const> layers, const ThreadPool& pool) {
+ThreadPool::ReadAhead readAheadOf(std::span<const Linear* const> layers, const ThreadPool& pool,
+                                  std::size_t rowAlign) {
     ThreadPool::ReadAhead ahead;
     for (const Linear* layer : layers) {
         addWeightSpans(ahead, *layer, ahead.count);
         ahead.count += static_cast<std::size_t>(layer->out);
     }
-    ahead.grain = rowGrain(ahead.count, pool);
+    ahead.grain = rowGrain(ahead.count, rowAlign, pool);
     return ahead;
 }
 

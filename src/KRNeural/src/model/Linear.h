@@ -6,6 +6,7 @@
 #include "KRNeural/ScratchPool.h"
 #include "KRNeural/ThreadPool.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,11 +71,18 @@ ScratchPool::Buffer applyGated(const Linear& gate, const Linear& up, const float
                                float* act, ThreadPool& pool, const ThreadPool::ReadAhead& next = {},
                                const Linear* feeds = nullptr);
 
+// What a one-row loop over several layers does next with rows [begin, end)
+// of layer `layer`'s output (its bias added), on the thread that produced
+// them, while they are in its cache.
+using RowsDone = std::function<void(std::size_t layer, std::size_t begin, std::size_t end)>;
 // Several layers applied to one input row in a single parallel loop: each
 // loop is a synchronisation point, and decoding runs hundreds per token.
+// With `done`, chunks are whole multiples of `rowAlign` rows (which every
+// layer's row count must be), so that `done` sees whole units (heads).
 void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
                        std::span<float* const> outputs, ThreadPool& pool,
-                       const ThreadPool::ReadAhead& next = {});
+                       const ThreadPool::ReadAhead& next = {}, const RowsDone* done = nullptr,
+                       std::size_t rowAlign = 1);
 // act = silu(gate x) * (up x) for one input row, in one parallel loop.
 ScratchPool::Buffer applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* act,
                                   ThreadPool& pool, const ThreadPool::ReadAhead& next = {},
@@ -83,7 +91,8 @@ ScratchPool::Buffer applyGatedRow(const Linear& gate, const Linear& up, const fl
 // What the one-row loop over these layers reads (applyLinearsToRow, or
 // applyLinear over one row of a single layer), as a read-ahead for the loop
 // before it.
-ThreadPool::ReadAhead readAheadOf(std::span<const Linear* const> layers, const ThreadPool& pool);
+ThreadPool::ReadAhead readAheadOf(std::span<const Linear* const> layers, const ThreadPool& pool,
+                                  std::size_t rowAlign = 1);
 // The same for applyGatedRow.
 ThreadPool::ReadAhead readAheadOfGated(const Linear& gate, const Linear& up, const Linear* feeds,
                                        const ThreadPool& pool);
