@@ -461,9 +461,13 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
                 out, grain,
                 [&](std::size_t b, std::size_t e) {
                     rowsOf(layer, xt, input, yt + b, static_cast<int>(b), static_cast<int>(e));
+                    // Where the rows are produced (see applyLinearsToRow).
+                    if (!layer.bias.empty())
+                        kernels::axpy(1.0f, layer.bias.data() + b, yt + b, e - b);
                 },
                 t == rows - 1 ? next : ThreadPool::ReadAhead{});
         }
+        return;
     } else if (panelProducts()) {
         const std::size_t panels = panelCount(layer);
         pool.parallelFor(panels, panelGrain(panels, pool), [&](std::size_t b, std::size_t e) {
