@@ -9,6 +9,7 @@
 #include "ReadFile.h"
 #include "WhisperOps.h"
 
+#include <array>
 #include <cblas.h>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -122,13 +123,17 @@ Mlp loadMlp(const WeightStore& s, const std::string& p, int d, int ffn,
 }
 
 // x += fc2(gelu(fc1(norm(x)))) over `rows` rows; `h` holds rows x d and
-// `hidden` rows x the block's width.
-void applyMlp(const Mlp& m, float* x, int rows, int d, float* h, float* hidden, ThreadPool& pool) {
+// `hidden` rows x the block's width. With `readAhead` (a one-token step), fc1
+// fetches fc2's weights ahead and fc2 `afterFc2`.
+void applyMlp(const Mlp& m, float* x, int rows, int d, float* h, float* hidden, ThreadPool& pool,
+              bool readAhead = false, const ThreadPool::ReadAhead& afterFc2 = {}) {
     using namespace whisper_ops;
     layerNorm(x, m.norm.weight.data(), m.norm.bias.data(), rows, d, layerNormEps, h, pool);
-    applyLinear(m.fc1, h, rows, hidden, pool);
+    const Linear* const fc2[] = {&m.fc2};
+    applyLinear(m.fc1, h, rows, hidden, pool,
+                readAhead ? readAheadOf(fc2, pool) : ThreadPool::ReadAhead{});
     gelu(hidden, static_cast<std::size_t>(rows) * m.fc1.out, pool);
-    applyLinear(m.fc2, hidden, rows, h, pool);
+    applyLinear(m.fc2, hidden, rows, h, pool, afterFc2);
     kernels::axpy(1.0f, h, x, static_cast<std::size_t>(rows) * d);
 }
 
@@ -329,29 +334,40 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
     auto a = scratch.acquire(size);
     auto mlp = scratch.acquire(static_cast<std::size_t>(rows) * c.decoderFfn);
     const float scale = 1.0f / std::sqrt(static_cast<float>(hd));
+    // One token's loops each fetch ahead the weights the next one reads, as
+    // the language model's do.
+    const bool readAhead = rows == 1;
+    const auto aheadOf = [&](std::span<const Linear* const> layers) {
+        return readAhead ? readAheadOf(layers, pool) : ThreadPool::ReadAhead{};
+    };
     for (std::size_t li = 0; li < m.w_->decoder.size(); ++li) {
         const DecoderLayer& l = m.w_->decoder[li];
         LayerCache& cache = self_.layer(li);
+        const Linear* const selfOut[] = {&l.self.out};
+        const Linear* const crossQ[] = {&l.cross.q};
+        const Linear* const crossOut[] = {&l.cross.out};
+        const Linear* const fc1[] = {&l.mlp.fc1};
         layerNorm(x.data(), l.selfNorm.weight.data(), l.selfNorm.bias.data(), rows, d, layerNormEps,
                   h.data(), pool);
         const Linear* projections[] = {&l.self.q, &l.self.k, &l.self.v};
         float* outputs[] = {q.data(), k.data(), v.data()};
-        applyLinears(projections, h.data(), rows, outputs, pool);
+        applyLinears(projections, h.data(), rows, outputs, pool, aheadOf(selfOut));
         cache.append(k.data(), v.data(), rows, static_cast<std::size_t>(d));
-        attention(q.data(), rows, heads, cache, a.data(), pool);
-        applyLinear(l.self.out, a.data(), rows, h.data(), pool);
+        attention(q.data(), rows, heads, cache, a.data(), pool, aheadOf(selfOut));
+        applyLinear(l.self.out, a.data(), rows, h.data(), pool, aheadOf(crossQ));
         kernels::axpy(1.0f, h.data(), x.data(), size);
 
         layerNorm(x.data(), l.crossNorm.weight.data(), l.crossNorm.bias.data(), rows, d,
                   layerNormEps, h.data(), pool);
-        applyLinear(l.cross.q, h.data(), rows, q.data(), pool);
+        applyLinear(l.cross.q, h.data(), rows, q.data(), pool, aheadOf(crossOut));
         // Scaled once here rather than every score of every head.
         for (std::size_t i = 0; i < size; ++i)
             q.data()[i] *= scale;
         const std::uint16_t* keys = crossKeys_[li].data();
         const std::uint16_t* values = crossValues_[li].data();
         pool.parallelFor(
-            static_cast<std::size_t>(rows) * heads, 1, [&](std::size_t b, std::size_t e) {
+            static_cast<std::size_t>(rows) * heads, 1,
+            [&](std::size_t b, std::size_t e) {
                 auto s = ScratchPool::shared().acquire(static_cast<std::size_t>(n));
                 for (std::size_t task = b; task < e; ++task) {
                     const int r = static_cast<int>(task / heads);
@@ -369,11 +385,19 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
                     for (int i = 0; i < hd; ++i)
                         o[i] *= inverse;
                 }
-            });
-        applyLinear(l.cross.out, a.data(), rows, h.data(), pool);
+            },
+            aheadOf(crossOut));
+        applyLinear(l.cross.out, a.data(), rows, h.data(), pool, aheadOf(fc1));
         kernels::axpy(1.0f, h.data(), x.data(), size);
 
-        applyMlp(l.mlp, x.data(), rows, d, h.data(), mlp.data(), pool);
+        ThreadPool::ReadAhead afterMlp;
+        if (li + 1 < m.w_->decoder.size()) {
+            const DecoderLayer& following = m.w_->decoder[li + 1];
+            afterMlp = aheadOf(std::array{&following.self.q, &following.self.k, &following.self.v});
+        } else {
+            afterMlp = aheadOf(std::array{&m.w_->embed});
+        }
+        applyMlp(l.mlp, x.data(), rows, d, h.data(), mlp.data(), pool, readAhead, afterMlp);
     }
     const float* last = x.data() + static_cast<std::size_t>(rows - 1) * d;
     std::vector<float> normed(d);
