@@ -31,6 +31,14 @@ constexpr std::uint64_t doneWord(std::uint32_t generation, std::uint32_t ran) {
     return (static_cast<std::uint64_t>(generation) << 32) | ran;
 }
 
+// The first chunk of participant p's share of `chunks` split over n
+// participants (its end is that of p + 1): contiguous runs, so that each
+// participant streams through one region of memory. With fewer chunks than
+// participants some shares are empty, but the caller's never is.
+constexpr std::uint64_t shareStart(std::uint64_t p, std::uint64_t chunks, unsigned n) {
+    return (p * chunks + n - 1) / n;
+}
+
 // How much of its share of the next loop a participant fetches ahead: about
 // what the gap before that loop can stream, well inside a core's L2.
 constexpr std::size_t readAheadBytes = std::size_t{256} << 10;
@@ -50,8 +58,8 @@ public:
         const std::size_t grain = std::max<std::size_t>(1, next.grain);
         const std::uint64_t chunks =
             std::min<std::uint64_t>((next.count + grain - 1) / grain, maxChunks);
-        row_ = (participant * chunks + n - 1) / n * grain;
-        end_ = std::min(next.count, ((participant + 1) * chunks + n - 1) / n * grain);
+        row_ = shareStart(participant, chunks, n) * grain;
+        end_ = std::min(next.count, shareStart(participant + 1, chunks, n) * grain);
         budget_ = readAheadBytes;
     }
 
@@ -230,15 +238,11 @@ void ThreadPool::runRound(std::size_t offset, std::size_t count, std::size_t gra
     next_.spanCount = 0;
     if (next)
         next_ = *next;
-    // Shares are contiguous runs of chunks, so each participant streams
-    // through one region of memory. With fewer chunks than participants some
-    // shares are empty, but the caller's never is.
     const unsigned n = size();
-    for (unsigned p = 0; p < n; ++p) {
-        const std::uint64_t begin = (p * chunks + n - 1) / n;
-        const std::uint64_t end = ((p + 1) * chunks + n - 1) / n;
-        slots_[p].share.store(shareWord(generation, begin, end), std::memory_order_relaxed);
-    }
+    for (unsigned p = 0; p < n; ++p)
+        slots_[p].share.store(
+            shareWord(generation, shareStart(p, chunks, n), shareStart(p + 1, chunks, n)),
+            std::memory_order_relaxed);
     generation_.store(generation, std::memory_order_release);
     generation_.notify_all();
 

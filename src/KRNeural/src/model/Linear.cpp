@@ -451,12 +451,12 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
     const int in = layer.in;
     if (rows <= matvecRowLimit) {
         const std::size_t grain = rowGrain(static_cast<std::size_t>(out), pool);
+        const bool given = prepared && rows == 1;
         for (int t = 0; t < rows; ++t) {
             const float* xt = x + static_cast<std::size_t>(t) * in;
             float* yt = y + static_cast<std::size_t>(t) * out;
-            const ScratchPool::Buffer own =
-                prepared && rows == 1 ? ScratchPool::Buffer{} : prepareFor(layer, xt);
-            const float* input = prepared && rows == 1 ? prepared : own.data();
+            const ScratchPool::Buffer own = given ? ScratchPool::Buffer{} : prepareFor(layer, xt);
+            const float* input = given ? prepared : own.data();
             pool.parallelFor(
                 out, grain,
                 [&](std::size_t b, std::size_t e) {
