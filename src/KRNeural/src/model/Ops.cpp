@@ -6,6 +6,7 @@
 #include "KRNeural/ThreadPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cblas.h>
 #include <cmath>
 #include <cstring>
@@ -169,7 +170,7 @@ constexpr int minimumRunKeys = 32;
 // so even a cache of a few hundred positions is split rather than left to
 // one thread per KV head.
 void decodeAttention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
-                     ThreadPool& pool, const ThreadPool::ReadAhead& next) {
+                     ThreadPool& pool, const ThreadPool::ReadAhead& next, const HeadsDone* done) {
     const int headDim = cache.headDim();
     const int length = cache.offset();
     const int first = length - rows;
@@ -192,6 +193,40 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
     // queue on its lock.
     const auto width = static_cast<std::size_t>(keysPerRun);
     auto allScores = ScratchPool::shared().acquire(tasks * group * width);
+    // The runs of a KV head and query row are joined by the task that
+    // finishes last among them: on the calling thread after the loop, the
+    // join pulled every run's values from the core that made them while the
+    // others waited.
+    std::vector<std::atomic<int>> finished(static_cast<std::size_t>(kvHeads) * rows);
+    const auto join = [&](int g, int t) {
+        for (int h = g * group; h < (g + 1) * group; ++h) {
+            const auto partOf = [&](int run) {
+                const std::size_t task =
+                    (static_cast<std::size_t>(g) * rows + t) * runs + static_cast<std::size_t>(run);
+                return parts.data() + (task * group + h % group) * partFloats;
+            };
+            float largest = -INFINITY;
+            for (int run = 0; run < runs; ++run)
+                largest = std::max(largest, partOf(run)[0]);
+            float* o = out + t * stride + static_cast<std::size_t>(h) * headDim;
+            std::fill(o, o + headDim, 0.0f);
+            float sum = 0.0f;
+            for (int run = 0; run < runs; ++run) {
+                const float* p = partOf(run);
+                if (p[1] == 0.0f)
+                    continue;
+                const float weight = std::exp(p[0] - largest);
+                sum += weight * p[1];
+                kernels::axpy(weight, p + 2, o, static_cast<std::size_t>(headDim));
+            }
+            const float inverse = 1.0f / sum;
+            for (int i = 0; i < headDim; ++i)
+                o[i] *= inverse;
+        }
+        if (done)
+            (*done)(static_cast<std::size_t>(g * group) * headDim,
+                    static_cast<std::size_t>((g + 1) * group) * headDim);
+    };
     const auto runTasks = [&](std::size_t b, std::size_t e) {
         for (std::size_t task = b; task < e; ++task) {
             float* const scoreRows = allScores.data() + task * group * width;
@@ -233,41 +268,20 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
                                          values + static_cast<std::size_t>(k0) * headDim, n,
                                          headDim, part + i * partFloats + 2);
             }
+            // The last run to finish sees every other run's part (the
+            // counter's read-modify-writes carry them to it).
+            if (finished[static_cast<std::size_t>(g) * rows + t].fetch_add(
+                    1, std::memory_order_acq_rel) == runs - 1)
+                join(g, t);
         }
     };
     pool.parallelFor(tasks, 1, runTasks, next);
-    for (int t = 0; t < rows; ++t)
-        for (int h = 0; h < headCount; ++h) {
-            const int g = h / group;
-            const auto partOf = [&](int run) {
-                const std::size_t task =
-                    (static_cast<std::size_t>(g) * rows + t) * runs + static_cast<std::size_t>(run);
-                return parts.data() + (task * group + h % group) * partFloats;
-            };
-            float largest = -INFINITY;
-            for (int run = 0; run < runs; ++run)
-                largest = std::max(largest, partOf(run)[0]);
-            float* o = out + t * stride + static_cast<std::size_t>(h) * headDim;
-            std::fill(o, o + headDim, 0.0f);
-            float sum = 0.0f;
-            for (int run = 0; run < runs; ++run) {
-                const float* p = partOf(run);
-                if (p[1] == 0.0f)
-                    continue;
-                const float weight = std::exp(p[0] - largest);
-                sum += weight * p[1];
-                kernels::axpy(weight, p + 2, o, static_cast<std::size_t>(headDim));
-            }
-            const float inverse = 1.0f / sum;
-            for (int i = 0; i < headDim; ++i)
-                o[i] *= inverse;
-        }
 }
 
 } // namespace
 
 void attention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
-               ThreadPool& pool, const ThreadPool::ReadAhead& next) {
+               ThreadPool& pool, const ThreadPool::ReadAhead& next, const HeadsDone* done) {
     const int headDim = cache.headDim();
     const int length = cache.offset();
     const int first = length - rows;
@@ -276,7 +290,7 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
     const std::size_t stride = static_cast<std::size_t>(headCount) * headDim;
 
     if (rows <= directQueryLimit) {
-        decodeAttention(q, rows, headCount, cache, out, pool, next);
+        decodeAttention(q, rows, headCount, cache, out, pool, next, rows == 1 ? done : nullptr);
         return;
     }
 
