@@ -113,8 +113,13 @@ ThreadPool::~ThreadPool() {
 // publishes the loop, and a loop ends only once all its shares are claimed,
 // so a share word of another generation, or one with nothing left, means
 // there is nothing to claim there; a successful claim means the loop cannot
-// end (nor its fields change) before the chunk is done.
-std::uint32_t ThreadPool::runShares(unsigned participant, std::uint32_t generation) {
+// end (nor its fields change) before the chunk is done. `report` is given
+// the count so far when the own share is done and after each chunk taken
+// from another: the loop can end while the participant still looks through
+// the other shares, each a line last written by another core.
+template <class Report>
+std::uint32_t ThreadPool::runShares(unsigned participant, std::uint32_t generation,
+                                    Report&& report) {
     const unsigned n = size();
     const std::uint64_t tag = shareWord(generation, 0, 0);
     std::uint32_t ran = 0;
@@ -142,8 +147,12 @@ std::uint32_t ThreadPool::runShares(unsigned participant, std::uint32_t generati
                 }
             }
             ++ran;
+            if (k > 0)
+                report(ran);
             word = share.load(std::memory_order_acquire);
         }
+        if (k == 0 && ran > 0)
+            report(ran);
     }
     return ran;
 }
@@ -173,22 +182,24 @@ void ThreadPool::workerLoop(unsigned participant) {
         if (stopping_.load())
             return;
         ahead = {};
-        const std::uint32_t ran = runShares(participant, now);
-        if (ran == 0)
-            continue;
-        // Before the report: after it the caller may set the next loop.
-        if (next_.spanCount > 0) {
-            next = next_;
-            ahead = ReadAheadCursor(next, participant, size());
-        }
-        // Sequentially consistent with the caller's announcement that it
-        // sleeps: either it sees this report before it sleeps, or this sees
-        // the announcement and wakes it.
-        slots_[participant].done.store(doneWord(now, ran), std::memory_order_seq_cst);
-        if (callerSleeping_.load(std::memory_order_seq_cst)) {
-            callerWake_.fetch_add(1, std::memory_order_seq_cst);
-            callerWake_.notify_one();
-        }
+        bool reported = false;
+        runShares(participant, now, [&](std::uint32_t ran) {
+            // Before the first report: after it the caller may set the next
+            // loop.
+            if (!reported && next_.spanCount > 0) {
+                next = next_;
+                ahead = ReadAheadCursor(next, participant, size());
+            }
+            reported = true;
+            // Sequentially consistent with the caller's announcement that it
+            // sleeps: either it sees this report before it sleeps, or this
+            // sees the announcement and wakes it.
+            slots_[participant].done.store(doneWord(now, ran), std::memory_order_seq_cst);
+            if (callerSleeping_.load(std::memory_order_seq_cst)) {
+                callerWake_.fetch_add(1, std::memory_order_seq_cst);
+                callerWake_.notify_one();
+            }
+        });
     }
 }
 
@@ -246,7 +257,7 @@ void ThreadPool::runRound(std::size_t offset, std::size_t count, std::size_t gra
     generation_.store(generation, std::memory_order_release);
     generation_.notify_all();
 
-    const std::uint64_t others = chunks - runShares(0, generation);
+    const std::uint64_t others = chunks - runShares(0, generation, [](std::uint32_t) {});
     ReadAheadCursor ahead;
     if (next_.spanCount > 0)
         ahead = ReadAheadCursor(next_, 0, n);

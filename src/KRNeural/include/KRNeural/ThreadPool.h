@@ -73,8 +73,9 @@ private:
         // own share is done, so a participant the system deschedules holds up
         // only the chunk it is running.
         std::atomic<std::uint64_t> share{0};
-        // How many chunks this participant ran in a loop, with the loop's
-        // generation, written once when it finds nothing left to claim.
+        // How many chunks this participant has run in a loop, with the loop's
+        // generation: written when its own share is done and again after
+        // each chunk it takes from another share.
         // On a line of its own: the caller polls it throughout the loop, and
         // on the share's line that took the line from its owner between its
         // claims, making each claim a transfer between cores.
@@ -84,7 +85,8 @@ private:
     void workerLoop(unsigned participant);
     void runRound(std::size_t offset, std::size_t count, std::size_t grain,
                   const std::function<void(std::size_t, std::size_t)>& body, const ReadAhead* next);
-    std::uint32_t runShares(unsigned participant, std::uint32_t generation);
+    template <class Report>
+    std::uint32_t runShares(unsigned participant, std::uint32_t generation, Report&& report);
     std::uint64_t doneChunks(std::uint32_t generation) const;
 
     std::vector<std::thread> workers_;
