@@ -223,22 +223,10 @@ void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache
             applyRope(k.data(), rows, c.kvHeadCount, c.headDim, rope);
             lc.append(k.data(), v.data(), rows, kvSize);
         }
-        // One token's attention prepares the output projection's input as
-        // it finishes each KV head's query heads (see applyGated).
-        ScratchPool::Buffer preparedForOutput =
-            rows == 1 ? inputInPieces(l.o, headDim * (c.headCount / c.kvHeadCount))
-                      : ScratchPool::Buffer{};
-        const HeadsDone prepareHeads = [&](std::size_t b, std::size_t e) {
-            prepareInputPiece(l.o, attended.data(), preparedForOutput.data(), b, e);
-        };
-        attention(q.data(), rows, c.headCount, lc, attended.data(), m.pool, aheadOfOutput,
-                  preparedForOutput.data() ? &prepareHeads : nullptr);
-        if (preparedForOutput.data())
-            finishInputPieces(l.o, preparedForOutput.data());
+        attention(q.data(), rows, c.headCount, lc, attended.data(), m.pool, aheadOfOutput);
         applyLinear(l.o, attended.data(), rows, x.data(), m.pool,
                     readAhead ? readAheadOfGated(l.gate, l.up, &l.down, m.pool)
-                              : ThreadPool::ReadAhead{},
-                    preparedForOutput.data());
+                              : ThreadPool::ReadAhead{});
         for (std::size_t i = 0; i < n * hidden; ++i)
             h.data()[i] += x.data()[i];
 

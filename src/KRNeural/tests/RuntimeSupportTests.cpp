@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -433,9 +432,7 @@ TEST_P(QuantKernels, KeyScoresAndWeightedValuesMatchTheDefinition) {
 // softmax parts: a few query rows (each seeing the keys up to its own
 // position) against caches too short to split, of two runs (the last
 // shorter), of a few blocks and of many,
-// with query heads sharing KV heads, against the definition in doubles. One
-// row reports each KV head's query heads once, when their values are final
-// (the next product's input is prepared from them right then).
+// with query heads sharing KV heads, against the definition in doubles.
 TEST_P(QuantKernels, FewRowAttentionMatchesTheDefinition) {
     std::mt19937 rng(41);
     std::normal_distribution<float> normal(0.0f, 1.0f);
@@ -456,28 +453,7 @@ TEST_P(QuantKernels, FewRowAttentionMatchesTheDefinition) {
             for (auto& x : q)
                 x = normal(rng);
             std::vector<float> out(q.size(), NAN);
-            std::vector<float> reported(q.size(), NAN);
-            std::mutex reporting;
-            std::vector<std::pair<std::size_t, std::size_t>> ranges;
-            const HeadsDone done = [&](std::size_t b, std::size_t e) {
-                const std::lock_guard lock(reporting);
-                ranges.emplace_back(b, e);
-                std::copy(out.begin() + static_cast<std::ptrdiff_t>(b),
-                          out.begin() + static_cast<std::ptrdiff_t>(e),
-                          reported.begin() + static_cast<std::ptrdiff_t>(b));
-            };
-            attention(q.data(), rows, heads, cache, out.data(), pool, {}, &done);
-            if (rows == 1) {
-                std::sort(ranges.begin(), ranges.end());
-                const std::size_t perKvHead = heads / kvHeads * headDim;
-                ASSERT_EQ(ranges.size(), static_cast<std::size_t>(kvHeads)) << length << " keys";
-                for (std::size_t g = 0; g < ranges.size(); ++g)
-                    EXPECT_EQ(ranges[g], std::make_pair(g * perKvHead, (g + 1) * perKvHead));
-                EXPECT_EQ(std::memcmp(reported.data(), out.data(), out.size() * sizeof(float)), 0)
-                    << length << " keys: a head changed after it was reported";
-            } else {
-                EXPECT_TRUE(ranges.empty()) << "only one row reports its heads";
-            }
+            attention(q.data(), rows, heads, cache, out.data(), pool);
             for (int t = 0; t < rows; ++t)
                 for (int h = 0; h < heads; ++h) {
                     const int g = h / (heads / kvHeads);

@@ -336,23 +336,6 @@ void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
     pool.parallelFor(total, rowGrain(total, done ? rowAlign : 1, pool), rowsOfAll, next);
 }
 
-ScratchPool::Buffer inputInPieces(const Linear& layer, std::size_t unit) {
-    if (layer.kind != Linear::Kind::Quantized || !kernels::preparesInPieces(layer.q) ||
-        unit % static_cast<std::size_t>(layer.q.groupSize) != 0)
-        return {};
-    return ScratchPool::shared().acquire(kernels::preparedInputFloats(layer.q));
-}
-
-void prepareInputPiece(const Linear& layer, const float* x, float* prepared, std::size_t begin,
-                       std::size_t end) {
-    const auto group = static_cast<std::size_t>(layer.q.groupSize);
-    kernels::prepareInputGroups(layer.q, x, prepared, begin / group, (end + group - 1) / group);
-}
-
-void finishInputPieces(const Linear& layer, float* prepared) {
-    kernels::finishPreparedInput(layer.q, prepared);
-}
-
 namespace {
 
 // Whether a gated loop prepares its output for `feeds` as it goes.
@@ -380,10 +363,10 @@ ScratchPool::Buffer applyGatedRow(const Linear& gate, const Linear& up, const fl
     // that produced them, rather than on the calling thread after the loop:
     // there the workers waited while it pulled every chunk's output from
     // their caches.
+    ScratchPool::Buffer preparedNext;
     const bool prepareNext = preparesInLoop(gate, feeds);
-    ScratchPool::Buffer preparedNext =
-        prepareNext ? inputInPieces(*feeds, static_cast<std::size_t>(feeds->q.groupSize))
-                    : ScratchPool::Buffer{};
+    if (prepareNext)
+        preparedNext = ScratchPool::shared().acquire(kernels::preparedInputFloats(feeds->q));
     const ScratchPool::Buffer preparedGate = prepareFor(gate, x);
     ScratchPool::Buffer preparedUp;
     if (!sharesPreparedInput(gate, up))
@@ -404,12 +387,15 @@ ScratchPool::Buffer applyGatedRow(const Linear& gate, const Linear& up, const fl
                 kernels::axpy(1.0f, up.bias.data() + r0, upRows, r1 - r0);
             kernels::siluMultiply(act + r0, upRows, r1 - r0);
         }
-        if (prepareNext)
-            prepareInputPiece(*feeds, act, preparedNext.data(), b, e);
+        if (prepareNext) {
+            const auto group = static_cast<std::size_t>(feeds->q.groupSize);
+            kernels::prepareInputGroups(feeds->q, act, preparedNext.data(), b / group,
+                                        (e + group - 1) / group);
+        }
     };
     pool.parallelFor(rows, gatedGrain(gate, feeds, pool), gatedRows, next);
     if (prepareNext)
-        finishInputPieces(*feeds, preparedNext.data());
+        kernels::finishPreparedInput(feeds->q, preparedNext.data());
     return preparedNext;
 }
 

@@ -71,16 +71,6 @@ ScratchPool::Buffer applyGated(const Linear& gate, const Linear& up, const float
                                float* act, ThreadPool& pool, const ThreadPool::ReadAhead& next = {},
                                const Linear* feeds = nullptr);
 
-// Where `layer`'s mat-vec kernel can take its input prepared in pieces of
-// whole multiples of `unit` values, each by the thread that produced them: a
-// buffer for it (see applyLinear's `prepared`), to be filled by
-// prepareInputPiece over every piece and then finishInputPieces. Else empty.
-ScratchPool::Buffer inputInPieces(const Linear& layer, std::size_t unit);
-// Values [begin, end) of x (whole pieces) into `prepared`.
-void prepareInputPiece(const Linear& layer, const float* x, float* prepared, std::size_t begin,
-                       std::size_t end);
-void finishInputPieces(const Linear& layer, float* prepared);
-
 // What a one-row loop over several layers does next with rows [begin, end)
 // of layer `layer`'s output (its bias added), on the thread that produced
 // them, while they are in its cache.

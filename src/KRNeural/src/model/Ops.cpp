@@ -170,7 +170,7 @@ constexpr int minimumRunKeys = 32;
 // so even a cache of a few hundred positions is split rather than left to
 // one thread per KV head.
 void decodeAttention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
-                     ThreadPool& pool, const ThreadPool::ReadAhead& next, const HeadsDone* done) {
+                     ThreadPool& pool, const ThreadPool::ReadAhead& next) {
     const int headDim = cache.headDim();
     const int length = cache.offset();
     const int first = length - rows;
@@ -223,9 +223,6 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
             for (int i = 0; i < headDim; ++i)
                 o[i] *= inverse;
         }
-        if (done)
-            (*done)(static_cast<std::size_t>(g * group) * headDim,
-                    static_cast<std::size_t>((g + 1) * group) * headDim);
     };
     const auto runTasks = [&](std::size_t b, std::size_t e) {
         for (std::size_t task = b; task < e; ++task) {
@@ -281,7 +278,7 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
 } // namespace
 
 void attention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
-               ThreadPool& pool, const ThreadPool::ReadAhead& next, const HeadsDone* done) {
+               ThreadPool& pool, const ThreadPool::ReadAhead& next) {
     const int headDim = cache.headDim();
     const int length = cache.offset();
     const int first = length - rows;
@@ -290,7 +287,7 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
     const std::size_t stride = static_cast<std::size_t>(headCount) * headDim;
 
     if (rows <= directQueryLimit) {
-        decodeAttention(q, rows, headCount, cache, out, pool, next, rows == 1 ? done : nullptr);
+        decodeAttention(q, rows, headCount, cache, out, pool, next);
         return;
     }
 

@@ -3,7 +3,6 @@
 #include "KRNeural/KVCache.h"
 #include "KRNeural/ThreadPool.h"
 
-#include <functional>
 #include <vector>
 
 namespace kr::neural {
@@ -40,18 +39,11 @@ void groupAttention(const float* q, int rows, int heads, AttentionSource keys,
                     AttentionSource values, int length, int kvHeads, int headDim, int causalFirst,
                     float* out, ThreadPool& pool);
 
-// What a one-row decoding step's attention does next with out[begin, end)
-// (the query heads of one KV head), on the thread that finished them, while
-// they are in its cache.
-using HeadsDone = std::function<void(std::size_t begin, std::size_t end)>;
-
 // Causal attention of `rows` query rows (positions offset-rows .. offset-1 of
 // the cache, already written to it) against the cache. q and out hold
 // headCount x headDim values per row. A decoding step's loop takes `next`,
-// what the loop after it reads (see ThreadPool::ReadAhead), and, for one
-// row, `done`.
+// what the loop after it reads (see ThreadPool::ReadAhead).
 void attention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
-               ThreadPool& pool, const ThreadPool::ReadAhead& next = {},
-               const HeadsDone* done = nullptr);
+               ThreadPool& pool, const ThreadPool::ReadAhead& next = {});
 
 } // namespace kr::neural
