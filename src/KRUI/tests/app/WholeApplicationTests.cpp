@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -272,23 +273,10 @@ protected:
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
             qputenv(name, (home.path() + '/' + name).toUtf8());
 
-        display.setProcessChannelMode(QProcess::SeparateChannels);
-        display.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_TRUE(display.waitForStarted(5000));
-        QByteArray number;
-        QElapsedTimer t;
-        t.start();
-        while (!number.contains('\n') && t.elapsed() < 10000) {
-            display.waitForReadyRead(200);
-            number += display.readAllStandardOutput();
-        }
-        ASSERT_TRUE(number.contains('\n')) << "Xvfb named no display";
+        const QString name = startDisplay();
+        ASSERT_FALSE(name.isEmpty()) << "no private X server could be started";
         env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"),
-                   QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+        env.insert(QStringLiteral("DISPLAY"), name);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         // A runtime folder of its own, and so a single-instance lock of its
@@ -298,6 +286,49 @@ protected:
         ASSERT_TRUE(QDir().mkpath(runtime));
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    }
+
+    // A private X server on a display number of its own choosing, as ":N",
+    // or empty. Not the lowest free number, which Xvfb picks by itself: the
+    // tests run side by side, each starting and stopping servers, and once
+    // the application found no server at the number Xvfb had just named
+    // (most likely one another test's server was giving up). A number that
+    // is taken, or a server that does not answer, is given up for another.
+    QString startDisplay() {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const QString name =
+                QLatin1Char(':') + QString::number(QRandomGenerator::global()->bounded(100, 30000));
+            display.setProcessChannelMode(QProcess::SeparateChannels);
+            display.start(QStringLiteral("Xvfb"),
+                          {name, QStringLiteral("-displayfd"), QStringLiteral("1"),
+                           QStringLiteral("-screen"), QStringLiteral("0"),
+                           QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                           QStringLiteral("tcp")});
+            if (!display.waitForStarted(5000))
+                return {};
+            // Written once the server listens; a taken number ends it instead.
+            QByteArray ready;
+            QElapsedTimer t;
+            t.start();
+            while (!ready.contains('\n') && display.state() == QProcess::Running &&
+                   t.elapsed() < 10000) {
+                display.waitForReadyRead(200);
+                ready += display.readAllStandardOutput();
+            }
+            if (ready.contains('\n') && answers(name))
+                return name;
+            display.kill();
+            display.waitForFinished(5000);
+        }
+        return {};
+    }
+
+    static bool answers(const QString& name) {
+        xcb_connection_t* c = xcb_connect(name.toLocal8Bit().constData(), nullptr);
+        const bool ok = c && !xcb_connection_has_error(c);
+        if (c)
+            xcb_disconnect(c);
+        return ok;
     }
 
     void TearDown() override {
