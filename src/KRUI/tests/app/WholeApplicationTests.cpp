@@ -59,15 +59,22 @@ bool haveTools(std::initializer_list<const char*> tools) {
     return true;
 }
 
+// A connection to the X server of `display`, or null where none answers.
+xcb_connection_t* connectTo(const QString& display) {
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (c && xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    return c;
+}
+
 // What a window manager's close button sends: WM_DELETE_WINDOW through
 // WM_PROTOCOLS, which the application may refuse.
 bool requestClose(const QString& display, const QString& window) {
-    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    if (!c || xcb_connection_has_error(c)) {
-        if (c)
-            xcb_disconnect(c);
+    xcb_connection_t* c = connectTo(display);
+    if (!c)
         return false;
-    }
     auto atom = [c](const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
@@ -315,20 +322,15 @@ protected:
                 display.waitForReadyRead(200);
                 ready += display.readAllStandardOutput();
             }
-            if (ready.contains('\n') && answers(name))
+            xcb_connection_t* c = ready.contains('\n') ? connectTo(name) : nullptr;
+            if (c) {
+                xcb_disconnect(c);
                 return name;
+            }
             display.kill();
             display.waitForFinished(5000);
         }
         return {};
-    }
-
-    static bool answers(const QString& name) {
-        xcb_connection_t* c = xcb_connect(name.toLocal8Bit().constData(), nullptr);
-        const bool ok = c && !xcb_connection_has_error(c);
-        if (c)
-            xcb_disconnect(c);
-        return ok;
     }
 
     void TearDown() override {
