@@ -101,14 +101,44 @@ struct DigitInput {
     std::size_t groups;
 };
 
-// How far ahead of its loads a row's weights are prefetched. This kernel needs
-// half the time per byte that the 256-bit one does (from cache, 33 GB/s on one
-// core against 17), so the loads in flight must reach further. Each block's
-// prefetches go out beside its products rather than a pass's all at once
-// before them: a burst of them held the loads behind it, and work and memory
-// no longer overlapped (the head of a 0.5B model read at 0.51 of a plain read
-// of the same bytes on eight cores, 0.57 spread). Prefetches never fault.
-constexpr std::size_t prefetchDistance = 4096;
+// How far ahead of its own loads each row of a pass prefetches its weights: a
+// pass of four rows keeps 4 KiB in flight. This kernel needs half the time per
+// byte that the 256-bit one does (from cache, 33 GB/s on one core against 17),
+// so the loads in flight must reach further. Each block's prefetches go out beside its products
+// rather than a pass's all at once before them: a burst of them held the loads behind it, and work
+// and memory no longer overlapped (the head of a 0.5B model read at 0.51 of a plain read of the
+// same bytes on eight cores, 0.57 spread). Prefetches never fault.
+constexpr std::size_t prefetchLead = 1024;
+
+// Where a row of a pass of `Rows` rows prefetches, `prefetchLead` bytes ahead
+// of the pass's position in it: in the row itself, and past its end in the
+// row that takes its place in the next pass (`Rows` rows on), so that every
+// row runs the same distance ahead of its own loads whatever the length of the
+// rows. Each row used to fetch a fixed distance on in memory: rows longer than
+// a quarter of it then fetched mostly what the pass's next row was about to
+// load itself, and the matrices with long rows (a 0.5B model's down
+// projection, 2432 bytes a row, 4 KiB on) streamed a sixth slower than those
+// with short ones; no one distance suited both. Offsets from a row's start.
+template <int Rows>
+class RowLead {
+public:
+    explicit RowLead(std::size_t rowBytes) : rowBytes_(rowBytes), end_(rowBytes) {}
+
+    // The offset to prefetch while the pass is at offset `at`; `at` only grows.
+    std::size_t offset(std::size_t at) {
+        const std::size_t target = at + prefetchLead;
+        while (target >= end_) {
+            end_ += rowBytes_;
+            skip_ += (Rows - 1) * rowBytes_;
+        }
+        return target + skip_;
+    }
+
+private:
+    std::size_t rowBytes_;
+    std::size_t end_;
+    std::size_t skip_ = 0;
+};
 
 // A pass's scales and biases, `distance` bytes ahead.
 inline void prefetchAhead(const std::byte* start, std::size_t bytes, std::size_t distance) {
@@ -147,6 +177,7 @@ inline void digitRows(const QuantView& m, const DigitInput& in, float* y, int r)
     const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const std::int8_t* digits = in.digits;
     std::size_t at = 0; // weight byte of the block
+    RowLead<Rows> lead(rowBytes);
     for (std::size_t g0 = 0; g0 < groups; g0 += 16) {
         const std::size_t n = std::min<std::size_t>(16, groups - g0);
         const auto lanes = static_cast<__mmask16>((1u << n) - 1);
@@ -169,10 +200,10 @@ inline void digitRows(const QuantView& m, const DigitInput& in, float* y, int r)
             digits += 64 * planeCount;
             const __m512i group = _mm512_srli_epi32(lane, laneShift);
             lane = _mm512_add_epi32(lane, _mm512_set1_epi32(16));
+            const std::size_t ahead = lead.offset(at);
 #pragma GCC unroll 8
             for (int i = 0; i < Rows; ++i) {
-                _mm_prefetch(reinterpret_cast<const char*>(w[i] + at + prefetchDistance),
-                             _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(w[i] + ahead), _MM_HINT_T0);
                 const __m512 product = blockProduct<Bits>(_mm512_loadu_si512(w[i] + at), planes);
                 acc[i] = _mm512_fmadd_ps(product, _mm512_permutexvar_ps(group, scale[i]), acc[i]);
             }
@@ -213,7 +244,9 @@ void digitMatvec(const QuantView& m, const float* prepared, float* y, int r0, in
     std::memcpy(&setApart, prepared + layout.apart, sizeof setApart);
     const std::size_t rowBytes = m.rowWords() * 4;
     const std::size_t affineBytes = in.groups * (Affine == DType::F32 ? 4 : 2);
-    const std::size_t affineDistance = prefetchDistance * affineBytes / rowBytes;
+    // The scales and biases as far ahead as a pass of four rows fetches its
+    // weights in memory.
+    const std::size_t affineDistance = 4 * prefetchLead * affineBytes / rowBytes;
     // Four rows per pass share each load of the digits (a sixth faster than
     // two from cache); two or one for the rest.
     int r = r0;
