@@ -9,7 +9,9 @@
 // the vector kernels' decoding steps (best and 256-bit) stray from the
 // portable float kernels' on the 0.5B shape with two outlier channels, as
 // real checkpoints have, and how far two float runs that differ only in
-// their order of additions stray from each other there.
+// their order of additions stray from each other there: with attention
+// scores spread as without the outliers, and (`_steep`) as far as the
+// outliers drive them in a random model.
 #include "Half.h"
 #include "KRNeural/Generation.h"
 #include "KRNeural/LanguageModel.h"
@@ -68,16 +70,35 @@ struct Planned {
 // larger than the rest.
 constexpr int outlierChannels[] = {101, 602};
 
+// How a model with outlier channels shapes its attention. Outlier channels
+// make every query and key of a random model several times longer, so its
+// attention scores spread over twenty times as far as without them and the
+// softmax turns nearly one-hot. At such spreads a near tie between two keys
+// at some step lets rounding alone move the logits by a few 1e-3: two float
+// runs that differ only in their order of additions differ that much. A
+// distance the float kernels alone exceed says nothing about the vector
+// kernels, and the spread comes from random weights passing the outliers into
+// every query and key at full weight. `KeepSpread` shrinks the query and key
+// projections until their outputs keep the length they have without
+// outliers. The inputs of every product keep their outlier channels either
+// way, and those are what the vector kernels' precision is tested on.
+enum class Attention { KeepSpread, Steep };
+
 // Writes config.json and model.safetensors straight into a mapped file: the
 // packed words are random, the scales give each weight a spread of about
 // 1/sqrt(inputs) so that activations stay of order one.
-void writeModel(const fs::path& folder, const Shape& s, ThreadPool& pool,
-                float outlierScale = 1.0f) {
+void writeModel(const fs::path& folder, const Shape& s, ThreadPool& pool, float outlierScale = 1.0f,
+                Attention attention = Attention::KeepSpread) {
     fs::create_directories(folder);
     const int headDim = s.hidden / s.heads;
+    // A unit-norm input with these outliers is longer, after the norm
+    // weights, by this factor; so is every output of a random projection.
+    const float outlierGrowth =
+        std::sqrt(1.0f + static_cast<float>(std::size(outlierChannels)) *
+                             (outlierScale * outlierScale - 1.0f) / static_cast<float>(s.hidden));
     std::vector<Planned> plan;
-    auto linear = [&](const std::string& name, int out, int in, bool bias) {
-        const float scale = 1.0f / (4.33f * std::sqrt(static_cast<float>(in)));
+    auto linear = [&](const std::string& name, int out, int in, bool bias, float gain = 1.0f) {
+        const float scale = gain / (4.33f * std::sqrt(static_cast<float>(in)));
         plan.push_back({name + ".weight",
                         "U32",
                         {out, in * bits / 32},
@@ -113,8 +134,9 @@ void writeModel(const fs::path& folder, const Shape& s, ThreadPool& pool,
         const std::string p = "model.layers." + std::to_string(i) + ".";
         norm(p + "input_layernorm.weight", s.hidden);
         norm(p + "post_attention_layernorm.weight", s.hidden);
-        linear(p + "self_attn.q_proj", s.heads * headDim, s.hidden, true);
-        linear(p + "self_attn.k_proj", s.kvHeads * headDim, s.hidden, true);
+        const float qkGain = attention == Attention::KeepSpread ? 1.0f / outlierGrowth : 1.0f;
+        linear(p + "self_attn.q_proj", s.heads * headDim, s.hidden, true, qkGain);
+        linear(p + "self_attn.k_proj", s.kvHeads * headDim, s.hidden, true, qkGain);
         linear(p + "self_attn.v_proj", s.kvHeads * headDim, s.hidden, true);
         linear(p + "self_attn.o_proj", s.hidden, s.heads * headDim, false);
         linear(p + "mlp.gate_proj", s.intermediate, s.hidden, false);
@@ -415,17 +437,15 @@ double worstRelativeL2(const std::vector<std::vector<float>>& a,
 // vector kernels and the portable float kernels; and, as the floor that
 // distance is read against, the same between two runs of the portable float
 // kernels that differ only in the order of their additions (the prompt fed at
-// once, and one token at a time). A random model with channels that large is
-// ill-conditioned at a few steps: rounding alone moves their logits there by
-// about as much as the bound.
+// once, and one token at a time).
 struct OutlierDistances {
     double vectorToPortable = 0, avx2ToPortable = 0, portableFloor = 0;
 };
 
-OutlierDistances decodeDistancesWithOutliers(const Shape& s, ThreadPool& pool,
-                                             const fs::path& root) {
+OutlierDistances decodeDistancesWithOutliers(const Shape& s, ThreadPool& pool, const fs::path& root,
+                                             Attention attention) {
     const fs::path folder = root / (std::string(s.name) + "-outliers");
-    writeModel(folder, s, pool, 100.0f);
+    writeModel(folder, s, pool, 100.0f, attention);
     const auto vector = decodingLogits(folder, s.vocab, true);
     const bool wide = kernels::usingAvx512();
     kernels::setAvx512KernelsEnabled(false);
@@ -510,7 +530,10 @@ int main() {
     std::vector<Figures> figures;
     for (const auto& s : shapes)
         figures.push_back(run(s, bandwidth, pool, root));
-    const OutlierDistances outliers = decodeDistancesWithOutliers(shapes[0], pool, root);
+    const OutlierDistances outliers =
+        decodeDistancesWithOutliers(shapes[0], pool, root, Attention::KeepSpread);
+    const OutlierDistances steep =
+        decodeDistancesWithOutliers(shapes[0], pool, root, Attention::Steep);
     std::printf("memory_bandwidth_gbps: %.2f GB/s\n", bandwidth);
     for (const auto& f : figures) {
         const char* n = f.name.c_str();
@@ -544,6 +567,9 @@ int main() {
     std::printf("decode_rel_l2_outliers: %.2e ratio\n", outliers.vectorToPortable);
     std::printf("decode_rel_l2_outliers_avx2: %.2e ratio\n", outliers.avx2ToPortable);
     std::printf("decode_rel_l2_outliers_float_floor: %.2e ratio\n", outliers.portableFloor);
+    std::printf("decode_rel_l2_outliers_steep: %.2e ratio\n", steep.vectorToPortable);
+    std::printf("decode_rel_l2_outliers_steep_avx2: %.2e ratio\n", steep.avx2ToPortable);
+    std::printf("decode_rel_l2_outliers_steep_float_floor: %.2e ratio\n", steep.portableFloor);
     fs::remove_all(root);
     return 0;
 }
