@@ -175,7 +175,13 @@ void ThreadPool::workerLoop(unsigned participant) {
                 cpuRelax();
         }
         while (now == seen) {
-            generation_.wait(seen, std::memory_order_acquire);
+            // Counted before the last look, which the caller's write of the
+            // generation either precedes or is followed by its look at the
+            // count.
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            if (generation_.load(std::memory_order_seq_cst) == seen)
+                generation_.wait(seen, std::memory_order_acquire);
+            sleepers_.fetch_sub(1, std::memory_order_relaxed);
             now = generation_.load(std::memory_order_acquire);
         }
         seen = now;
@@ -254,8 +260,14 @@ void ThreadPool::runRound(std::size_t offset, std::size_t count, std::size_t gra
         slots_[p].share.store(
             shareWord(generation, shareStart(p, chunks, n), shareStart(p + 1, chunks, n)),
             std::memory_order_relaxed);
-    generation_.store(generation, std::memory_order_release);
-    generation_.notify_all();
+    generation_.store(generation, std::memory_order_seq_cst);
+    // Only when a worker sleeps. The library's notify makes a system call
+    // whenever any thread of the process waits on an atomic in the same slot
+    // of its table of waiters, and the slot follows the address's offset in
+    // its cache line: every pool's generation shares one, so while another
+    // pool's workers slept, nearly every loop of a decoding step made one.
+    if (sleepers_.load(std::memory_order_seq_cst) > 0)
+        generation_.notify_all();
 
     const std::uint64_t others = chunks - runShares(0, generation, [](std::uint32_t) {});
     ReadAheadCursor ahead;

@@ -877,6 +877,31 @@ TEST(ThreadPool, OthersTakeOverTheShareOfAParticipantThatIsHeldUp) {
     }
 }
 
+// Loops dispatched as the workers fall asleep, just before, or long after:
+// each must wake a worker, since its two chunks each wait until the other has
+// started, which the calling thread alone cannot do.
+TEST(ThreadPool, WakesSleepingWorkersForEveryLoop) {
+    ThreadPool pool(2);
+    for (int loop = 0; loop < 300; ++loop) {
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(loop % 3 == 0 ? 2000 : loop * 7 % 400));
+        std::atomic<int> started{0};
+        std::atomic<bool> timedOut{false};
+        pool.parallelFor(2, 1, [&](std::size_t, std::size_t) {
+            started.fetch_add(1);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (started.load() < 2) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    timedOut = true;
+                    return;
+                }
+                std::this_thread::yield();
+            }
+        });
+        ASSERT_FALSE(timedOut.load()) << "loop " << loop;
+    }
+}
+
 // Loops with more chunks than one dispatch can describe run as several.
 TEST(ThreadPool, CoversEveryIndexOnceInLoopsOfMillionsOfChunks) {
     ThreadPool pool(3);

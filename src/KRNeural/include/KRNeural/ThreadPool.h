@@ -106,8 +106,11 @@ private:
     // it reports, so the caller cannot be setting the next one meanwhile.
     ReadAhead next_;
 
-    // Polled by idle workers; nothing else lives on its line.
+    // Polled by idle workers. The only other word on its line counts the
+    // workers asleep on it: the caller reads it with the generation it has
+    // just written, and workers write it only as they fall asleep or wake.
     alignas(64) std::atomic<std::uint32_t> generation_{0};
+    std::atomic<std::uint32_t> sleepers_{0};
     // The caller's sleep when a loop runs long: it announces that it sleeps,
     // and a participant that reports after that wakes it.
     alignas(64) std::atomic<bool> callerSleeping_{false};
