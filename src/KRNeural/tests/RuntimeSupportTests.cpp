@@ -848,6 +848,19 @@ TEST(ThreadPool, LoopsThatReadAheadStayExact) {
     }
 }
 
+// Waits, yielding, until `counter` reaches `target`; false after 20 s, so
+// that a chunk waiting on work that never comes fails its test rather than
+// hanging it.
+bool waitUntilReached(const std::atomic<int>& counter, int target) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (counter.load() < target) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 // Each participant starts on its own share of a loop; one held up by a long
 // chunk must not hold up the rest of its share, which the others take over.
 TEST(ThreadPool, OthersTakeOverTheShareOfAParticipantThatIsHeldUp) {
@@ -860,14 +873,8 @@ TEST(ThreadPool, OthersTakeOverTheShareOfAParticipantThatIsHeldUp) {
             if (!started.exchange(true)) {
                 // The first chunk to start waits for all the others, which
                 // only the other participant can run.
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                while (done.load() < 7) {
-                    if (std::chrono::steady_clock::now() > deadline) {
-                        timedOut = true;
-                        break;
-                    }
-                    std::this_thread::yield();
-                }
+                if (!waitUntilReached(done, 7))
+                    timedOut = true;
                 return;
             }
             done.fetch_add(1);
@@ -889,14 +896,8 @@ TEST(ThreadPool, WakesSleepingWorkersForEveryLoop) {
         std::atomic<bool> timedOut{false};
         pool.parallelFor(2, 1, [&](std::size_t, std::size_t) {
             started.fetch_add(1);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (started.load() < 2) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    timedOut = true;
-                    return;
-                }
-                std::this_thread::yield();
-            }
+            if (!waitUntilReached(started, 2))
+                timedOut = true;
         });
         ASSERT_FALSE(timedOut.load()) << "loop " << loop;
     }
