@@ -175,9 +175,10 @@ void ThreadPool::workerLoop(unsigned participant) {
                 cpuRelax();
         }
         while (now == seen) {
-            // Counted before the last look, which the caller's write of the
-            // generation either precedes or is followed by its look at the
-            // count.
+            // Counted before one last look at the generation: the caller
+            // writes the generation before it reads the count, so either
+            // that look sees the new loop or the caller sees this worker
+            // and wakes it.
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
             if (generation_.load(std::memory_order_seq_cst) == seen)
                 generation_.wait(seen, std::memory_order_acquire);
