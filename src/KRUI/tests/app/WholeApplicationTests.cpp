@@ -531,12 +531,15 @@ protected:
         // The menu opens below its title, which is drawn highlighted.
         const int below = at.top() + titles.at(index).bottom() + 6;
         // Read once two shots show the same menu (the window behind it may
-        // be animating).
+        // be animating). A title that shows nothing for a few seconds is
+        // clicked again, as a user would: on a loaded display a click has
+        // been seen to go unanswered.
         QImage after;
         QRect menu;
-        QElapsedTimer t;
+        QElapsedTimer t, sinceClick;
         t.start();
-        while (t.elapsed() < 15000) {
+        sinceClick.start();
+        while (t.elapsed() < 20000) {
             QThread::msleep(150);
             QImage shot = shootScreen(shotName);
             const QRect box = changedAround(
@@ -546,6 +549,10 @@ protected:
             menu = box;
             if (same && menu.width() >= 60 && menu.height() >= 40)
                 return textLines(after, menu);
+            if (menu.isEmpty() && sinceClick.elapsed() > 4000) {
+                click(window, titles.at(index).center());
+                sinceClick.restart();
+            }
         }
         return {};
     }
