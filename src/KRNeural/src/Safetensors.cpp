@@ -104,6 +104,21 @@ MappedFile::~MappedFile() {
         ::munmap(const_cast<std::byte*>(data_), size_);
 }
 
+void MappedFile::release(const std::byte* p, std::size_t n) const {
+    if (!data_ || p < data_ || n > size_ || static_cast<std::size_t>(p - data_) > size_ - n)
+        return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(page - 1);
+    if (end <= first)
+        return;
+    // Marked as read at random first: that gives the pages a region of their
+    // own, which the system's mapping of neighbouring pages on a fault (the
+    // scales and biases beside them are still read) then leaves alone.
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_RANDOM);
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
 std::shared_ptr<SafetensorsFile> SafetensorsFile::open(const std::filesystem::path& path) {
     auto file = std::make_unique<MappedFile>(path);
     std::shared_ptr<SafetensorsFile> result(new SafetensorsFile());
@@ -117,6 +132,16 @@ SafetensorsFile::fromBytes(const std::byte* bytes, std::size_t size, const std::
     std::shared_ptr<SafetensorsFile> result(new SafetensorsFile());
     result->parse(bytes, size, label);
     return result;
+}
+
+bool SafetensorsFile::holds(const TensorInfo& tensor) const {
+    return !tensors_.empty() && &tensor >= tensors_.data() &&
+           &tensor < tensors_.data() + tensors_.size();
+}
+
+void SafetensorsFile::release(const TensorInfo& tensor) const {
+    if (file_)
+        file_->release(tensor.data, tensor.byteSize);
 }
 
 void SafetensorsFile::parse(const std::byte* bytes, std::size_t size, const std::string& label) {
@@ -265,6 +290,42 @@ const TensorInfo& WeightStore::require(const std::string& name) const {
     if (!info)
         throw NeuralError("missing tensor \"" + name + "\"");
     return *info;
+}
+
+void WeightStore::Unmap::operator()(void* p) const {
+    ::munmap(p, length);
+}
+
+const std::byte* WeightStore::rearranged(
+    const TensorInfo& tensor,
+    const std::function<void(const std::byte* from, std::byte* to)>& rearrange) const {
+    Rearranged& held = rearranged_[&tensor];
+    if (held.data)
+        return held.data;
+    // Large tensors on huge pages where the system grants them: the mat-vec
+    // kernels stream them at every token, and with a 4 KiB page each the copy
+    // decoded slower than the mapping it replaces. Only whole huge pages of
+    // the tensor: one for its last bytes would hold up to 2 MiB for nothing.
+    constexpr std::size_t hugePage = std::size_t{2} << 20;
+    const bool huge = tensor.byteSize >= hugePage;
+    const std::size_t length = std::max<std::size_t>(tensor.byteSize, 1) + (huge ? hugePage : 0);
+    void* base =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        throw NeuralError("out of memory laying out tensor \"" + tensor.name + "\"");
+    held.mapping = std::unique_ptr<void, Unmap>(base, Unmap{length});
+    auto* bytes = static_cast<std::byte*>(base);
+    if (huge) {
+        const auto at = reinterpret_cast<std::uintptr_t>(base);
+        bytes += ((at + hugePage - 1) & ~(hugePage - 1)) - at;
+        ::madvise(bytes, tensor.byteSize / hugePage * hugePage, MADV_HUGEPAGE);
+    }
+    rearrange(tensor.data, bytes);
+    held.data = bytes;
+    for (const auto& file : files_)
+        if (file->holds(tensor))
+            file->release(tensor);
+    return bytes;
 }
 
 void toFloat(DType type, const std::byte* src, float* dst, std::size_t count) {

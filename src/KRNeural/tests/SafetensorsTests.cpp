@@ -6,6 +6,7 @@
 #include "KRNeural/Safetensors.h"
 #include "NeuralTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -225,6 +226,32 @@ TEST_F(WeightFolder, ReadsShardsThroughTheIndex) {
             }
         },
         NeuralError);
+}
+
+// A layout made for the kernels is made once per tensor and held by the
+// store; the file's bytes, whose pages the store lets go, read as before.
+TEST_F(WeightFolder, RearrangesATensorOnceAndKeepsTheFileReadable) {
+    const std::size_t big = 3u << 20; // past a huge page, over many pages
+    const std::string header = R"({"small":{"dtype":"U32","shape":[3],"data_offsets":[0,12]},)" +
+                               std::string(R"("big":{"dtype":"U32","shape":[)") +
+                               std::to_string(big / 4) + R"(],"data_offsets":[12,)" +
+                               std::to_string(12 + big) + "]}}";
+    const auto bytes = fileBytes(header, 12 + big);
+    write("model.safetensors", bytes);
+    auto store = WeightStore::openFolder(dir_.path());
+    const TensorInfo& tensor = store.require("big");
+    int calls = 0;
+    const auto reverse = [&](const std::byte* from, std::byte* to) {
+        ++calls;
+        std::reverse_copy(from, from + big, to);
+    };
+    const std::byte* laid = store.rearranged(tensor, reverse);
+    EXPECT_EQ(store.rearranged(tensor, reverse), laid);
+    EXPECT_EQ(calls, 1);
+    const std::byte* data = bytes.data() + 8 + header.size();
+    EXPECT_TRUE(std::equal(laid, laid + big, std::make_reverse_iterator(data + 12 + big)));
+    EXPECT_EQ(std::memcmp(tensor.data, data + 12, big), 0);
+    EXPECT_EQ(std::memcmp(store.require("small").data, data, 12), 0);
 }
 
 TEST_F(WeightFolder, RejectsBadIndexes) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ public:
 
     const std::byte* data() const { return data_; }
     std::size_t size() const { return size_; }
+    // Lets the system drop the pages wholly inside [p, p + n) from this
+    // process: they are read again from the file if ever touched.
+    void release(const std::byte* p, std::size_t n) const;
 
 private:
     const std::byte* data_ = nullptr;
@@ -57,6 +61,10 @@ public:
 
     const std::vector<TensorInfo>& tensors() const { return tensors_; }
     const TensorInfo* find(const std::string& name) const;
+    // Whether `tensor` is one of this file's.
+    bool holds(const TensorInfo& tensor) const;
+    // See MappedFile::release; nothing for bytes handed in by the caller.
+    void release(const TensorInfo& tensor) const;
 
 private:
     SafetensorsFile() = default;
@@ -77,10 +85,30 @@ public:
     // Throws a NeuralError naming the tensor when it is absent.
     const TensorInfo& require(const std::string& name) const;
     std::size_t tensorCount() const { return byName_.size(); }
+    // The tensor's bytes laid out as its kernels read them fastest:
+    // `rearrange(from, to)` writes the `tensor.byteSize` bytes at `to`, once
+    // per tensor however many layers ask. The store holds the result as long
+    // as it lives, and the mapping's own pages of the tensor are released, so
+    // the process still holds one copy. Not for concurrent loads from one
+    // store.
+    const std::byte*
+    rearranged(const TensorInfo& tensor,
+               const std::function<void(const std::byte* from, std::byte* to)>& rearrange) const;
 
 private:
+    // Memory mapped for one rearranged tensor, returned to the system with
+    // the store: the allocator's heap would keep what a model leaves behind.
+    struct Unmap {
+        std::size_t length;
+        void operator()(void* p) const;
+    };
+    struct Rearranged {
+        std::unique_ptr<void, Unmap> mapping;
+        const std::byte* data = nullptr;
+    };
     std::vector<std::shared_ptr<SafetensorsFile>> files_;
     std::map<std::string, const TensorInfo*, std::less<>> byName_;
+    mutable std::map<const TensorInfo*, Rearranged> rearranged_;
 };
 
 // Converts `count` elements of a F32, F16 or BF16 tensor region to floats.
