@@ -87,6 +87,16 @@ struct QuantMatrix {
         view.groupSize = c.groupSize;
     }
 
+    // Lays the packed rows out four by four, as a model's loader does for
+    // the 512-bit kernels.
+    void interleave() {
+        interleaved.resize(packed.size());
+        kernels::interleaveRows(view, reinterpret_cast<std::byte*>(interleaved.data()));
+        view.packed = reinterpret_cast<const std::byte*>(interleaved.data());
+        view.interleaved = true;
+    }
+    std::vector<std::uint32_t> interleaved;
+
     double weight(int r, int j) const {
         const std::size_t i = static_cast<std::size_t>(r) * layout.cols + j;
         const std::size_t g =
@@ -147,6 +157,61 @@ TEST_P(QuantKernels, MatvecAndDequantizationMatchTheAffineFormula) {
                 EXPECT_NEAR(y[static_cast<std::size_t>(r)], expected, 1e-4 * c.cols)
                     << c.bits << "/" << c.groupSize << "/" << c.cols << " row " << r;
             }
+        }
+    }
+}
+
+// Rows laid out four by four give every kernel exactly what the plain layout
+// gives, whichever rows a range starts and ends at: whole groups, groups a
+// range cuts, the rows after the last whole group, rows with a last half
+// block.
+TEST_P(QuantKernels, InterleavedRowsGiveExactlyThePlainLayoutsResults) {
+    const QuantCase cases[] = {
+        {4, 64, 448, DType::F16},   // 224-byte rows: three blocks and a half
+        {4, 64, 64, DType::F16},    // a half block only
+        {4, 128, 1024, DType::F32}, // whole blocks only
+        {8, 64, 192, DType::BF16},  {8, 32, 544, DType::F16},
+    };
+    std::mt19937 rng(43);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (const auto& c : cases) {
+        const int rows = 23; // five whole groups and three rows after them
+        const QuantMatrix plain(c, rows, rng);
+        QuantMatrix grouped = plain;
+        grouped.view.packed = reinterpret_cast<const std::byte*>(grouped.packed.data());
+        grouped.view.scales = grouped.scaleBytes.data();
+        grouped.view.biases = grouped.biasBytes.data();
+        ASSERT_TRUE(kernels::canInterleave(grouped.view));
+        grouped.interleave();
+        // (Rows of one half block are laid out as they were.)
+        if (plain.view.rowBytes() > 32) {
+            ASSERT_NE(std::memcmp(grouped.interleaved.data(), plain.packed.data(),
+                                  4 * plain.packed.size()),
+                      0);
+        }
+
+        std::vector<std::byte> back(4 * plain.packed.size());
+        kernels::copyRowsPlain(grouped.view, 0, rows, back.data());
+        EXPECT_EQ(std::memcmp(back.data(), plain.packed.data(), back.size()), 0) << c.cols;
+
+        std::vector<float> x(static_cast<std::size_t>(c.cols));
+        for (auto& v : x)
+            v = unit(rng);
+        x[5] = 150.0f; // set apart from its group's integers
+        std::vector<float> prepared(kernels::preparedInputFloats(plain.view));
+        kernels::prepareInput(plain.view, x.data(), prepared.data());
+        for (const auto& [r0, r1] :
+             {std::pair{0, 23}, std::pair{3, 9}, std::pair{4, 8}, std::pair{5, 6},
+              std::pair{18, 23}, std::pair{21, 23}, std::pair{1, 20}}) {
+            std::vector<float> want(static_cast<std::size_t>(r1 - r0)), got(want.size());
+            kernels::quantMatvec(plain.view, x.data(), prepared.data(), want.data(), r0, r1);
+            kernels::quantMatvec(grouped.view, x.data(), prepared.data(), got.data(), r0, r1);
+            EXPECT_EQ(got, want) << c.bits << "/" << c.groupSize << "/" << c.cols << " rows " << r0
+                                 << ".." << r1;
+            std::vector<float> wantRows(want.size() * c.cols), gotRows(wantRows.size());
+            kernels::dequantizeRows(plain.view, r0, r1, wantRows.data());
+            kernels::dequantizeRows(grouped.view, r0, r1, gotRows.data());
+            EXPECT_EQ(gotRows, wantRows) << c.cols << " rows " << r0 << ".." << r1;
         }
     }
 }
@@ -274,7 +339,7 @@ TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
           QuantCase{4, 32, 96, DType::F32}})
         for (const Shape s : {Shape{13, 37, c.cols}, Shape{6, 16, c.cols}, Shape{3, 5, c.cols},
                               Shape{27, 373, c.cols}}) {
-            const QuantMatrix m(c, s.out, rng);
+            QuantMatrix m(c, s.out, rng);
             Linear layer;
             layer.kind = Linear::Kind::Quantized;
             layer.out = s.out;
@@ -282,6 +347,12 @@ TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
             layer.q = m.view;
             check(
                 layer, s, [&](int r, int j) { return m.weight(r, j); }, "quantized");
+            if (kernels::canInterleave(m.view)) {
+                m.interleave();
+                layer.q = m.view;
+                check(
+                    layer, s, [&](int r, int j) { return m.weight(r, j); }, "interleaved");
+            }
         }
     for (const Shape s :
          {Shape{13, 37, 1100}, Shape{7, 16, 201}, Shape{4, 3, 5}, Shape{27, 373, 520}}) {

@@ -51,14 +51,31 @@ void packQuantPanel(const QuantView& m, int r0, int k0, int depth, float* panel)
                                  _mm256_setzero_ps());
             continue;
         }
-        // Rows past the matrix read its last row again and are cleared.
-        alignas(32) int offsets[8];
-        for (int i = 0; i < 8; ++i)
-            offsets[i] = std::min(i, count - 1) * rowBytes;
-        const __m256i rowOffsets = _mm256_load_si256(reinterpret_cast<const __m256i*>(offsets));
+        // Rows past the matrix read its last row again and are cleared. Each
+        // lane's 64-byte block b lies at start + b * step from base (64 bytes
+        // a block in the plain layout, 256 interleaved), a last 32-byte half
+        // at `half`.
+        const int full = rowBytes & ~63;
+        const std::byte* base = m.packed + packedOffset(m, first, 0);
+        alignas(32) int start[8], step[8], halfAt[8], offsets[8];
+        for (int i = 0; i < 8; ++i) {
+            const int row = first + std::min(i, count - 1);
+            const auto at = [&](int byte) {
+                return static_cast<int>(
+                    m.packed + packedOffset(m, row, static_cast<std::size_t>(byte)) - base);
+            };
+            start[i] = at(0);
+            step[i] = full > 64 ? at(64) - start[i] : 64;
+            halfAt[i] = at(full < rowBytes ? full : 0);
+        }
+        const auto load8 = [](const int* v) {
+            return _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+        };
+        const __m256i startOffsets = load8(start), stepOffsets = load8(step);
+        const __m256i halfOffsets = load8(halfAt);
+        __m256i rowOffsets = startOffsets;
         const __m256 keep = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
             _mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-        const std::byte* base = m.packed + static_cast<std::size_t>(first) * rowBytes;
         alignas(32) float scale[8], bias[8];
         for (int k = 0; k < depth; k += perWord) {
             const int column = k0 + k;
@@ -73,15 +90,24 @@ void packQuantPanel(const QuantView& m, int r0, int k0, int depth, float* panel)
             }
             // The rows stream from memory side by side, eight at a time; the
             // prefetchers alone kept the gathers waiting.
-            if (column * Bits / 8 % 64 == 0)
+            const int byte = column * Bits / 8;
+            if (k == 0 || byte % 64 == 0) {
+                rowOffsets = byte < full
+                                 ? _mm256_add_epi32(startOffsets,
+                                                    _mm256_mullo_epi32(_mm256_set1_epi32(byte / 64),
+                                                                       stepOffsets))
+                                 : halfOffsets;
+                _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), rowOffsets);
                 for (int i = 0; i < 8; ++i)
                     _mm_prefetch(reinterpret_cast<const char*>(base + offsets[i] +
-                                                               column * Bits / 8 + prefetchAhead),
+                                                               step[i] / 64 * prefetchAhead),
                                  _MM_HINT_T0);
+            }
             const __m256 s = _mm256_and_ps(_mm256_load_ps(scale), keep);
             const __m256 b = _mm256_and_ps(_mm256_load_ps(bias), keep);
             const __m256i words = _mm256_i32gather_epi32(
-                reinterpret_cast<const int*>(base + column * Bits / 8), rowOffsets, 1);
+                reinterpret_cast<const int*>(base + (byte < full ? byte % 64 : byte - full)),
+                rowOffsets, 1);
 #pragma GCC unroll 8
             for (int j = 0; j < perWord; ++j) {
                 const __m256i q = _mm256_and_si256(_mm256_srli_epi32(words, j * Bits), mask);

@@ -37,9 +37,8 @@ inline void prefetchNextPanel(const QuantView& m, int r0, int depth) {
     const auto blockBytes = static_cast<std::size_t>(depth) * m.bits / 8;
     const int last = std::min(m.rows, r0 + 2 * panelRows);
     for (int r = r0 + panelRows; r < last; ++r) {
-        const std::byte* row = m.packed + static_cast<std::size_t>(r) * rowBytes;
-        for (std::size_t at = 0; at < blockBytes; at += 64)
-            prefetchToL2(row + at);
+        for (std::size_t at = 0; at < std::min(blockBytes, rowBytes); at += 64)
+            prefetchToL2(m.packed + packedOffset(m, r, at));
         prefetchToL2(m.scales + static_cast<std::size_t>(r) * affineBytes);
         prefetchToL2(m.biases + static_cast<std::size_t>(r) * affineBytes);
     }
@@ -79,13 +78,29 @@ void packQuantPanel512(const QuantView& m, int r0, int k0, int depth, float* pan
             _mm512_storeu_ps(panel + static_cast<std::size_t>(k) * panelRows, _mm512_setzero_ps());
         return;
     }
-    // Rows past the matrix read its last row again and are cleared.
+    // Rows past the matrix read its last row again and are cleared. Each
+    // lane's 64-byte block b lies at first + b * step from base (64 bytes a
+    // block in the plain layout, 256 interleaved), a last 32-byte half at
+    // `half`.
+    const int full = rowBytes & ~63;
+    const std::byte* base = m.packed + packedOffset(m, r0, 0);
+    alignas(64) int first[panelRows], step[panelRows], half[panelRows];
+    for (int i = 0; i < panelRows; ++i) {
+        const int row = r0 + std::min(i, count - 1);
+        const auto at = [&](int byte) {
+            return static_cast<int>(m.packed +
+                                    packedOffset(m, row, static_cast<std::size_t>(byte)) - base);
+        };
+        first[i] = at(0);
+        step[i] = full > 64 ? at(64) - first[i] : 64;
+        half[i] = at(full < rowBytes ? full : 0);
+    }
+    const __m512i firstOffsets = _mm512_load_si512(first);
+    const __m512i stepOffsets = _mm512_load_si512(step);
+    const __m512i halfOffsets = _mm512_load_si512(half);
+    __m512i rowOffsets = firstOffsets;
     alignas(64) int offsets[panelRows];
-    for (int i = 0; i < panelRows; ++i)
-        offsets[i] = std::min(i, count - 1) * rowBytes;
-    const __m512i rowOffsets = _mm512_load_si512(offsets);
     const auto keep = static_cast<__mmask16>((1u << count) - 1);
-    const std::byte* base = m.packed + static_cast<std::size_t>(r0) * rowBytes;
     std::size_t firstAffine[panelRows];
     for (int i = 0; i < panelRows; ++i)
         firstAffine[i] = static_cast<std::size_t>(r0 + std::min(i, count - 1)) * groups;
@@ -100,11 +115,20 @@ void packQuantPanel512(const QuantView& m, int r0, int k0, int depth, float* pan
             s = _mm512_maskz_mov_ps(keep, loadAffine16(m.affineType, m.scales, firstAffine, g));
             b = _mm512_maskz_mov_ps(keep, loadAffine16(m.affineType, m.biases, firstAffine, g));
         }
-        if (column * Bits / 8 % 64 == 0)
+        const int byte = column * Bits / 8;
+        if (k == 0 || byte % 64 == 0) {
+            rowOffsets = byte < full
+                             ? _mm512_add_epi32(
+                                   firstOffsets,
+                                   _mm512_mullo_epi32(_mm512_set1_epi32(byte / 64), stepOffsets))
+                             : halfOffsets;
+            _mm512_store_si512(offsets, rowOffsets);
             for (int i = 0; i < count; ++i)
-                prefetchToL2(base + offsets[i] + column * Bits / 8 + blockBytes);
-        const __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), allLanes,
-                                                          rowOffsets, base + column * Bits / 8, 1);
+                prefetchToL2(base + offsets[i] + step[i] / 64 * blockBytes);
+        }
+        const __m512i words =
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), allLanes, rowOffsets,
+                                        base + (byte < full ? byte % 64 : byte - full), 1);
 #pragma GCC unroll 8
         for (int j = 0; j < perWord; ++j) {
             const __m512i q =

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace kr::neural::kernels {
 
@@ -161,6 +163,65 @@ ManyRowKernels manyRowKernels() {
 bool integerPath(const QuantView& m) {
     return m.bits == 8 || m.groupSize >= 64;
 }
+
+bool canInterleave(const QuantView& m) {
+    return integerPath(m) && m.rows >= 4 && m.rowBytes() % 32 == 0;
+}
+
+void interleaveRows(const QuantView& m, std::byte* out) {
+    const std::size_t rowBytes = m.rowBytes();
+    QuantView target = m;
+    target.interleaved = true;
+    for (int r = 0; r < m.rows; ++r) {
+        const std::byte* row = m.packed + static_cast<std::size_t>(r) * rowBytes;
+        for (std::size_t at = 0; at < rowBytes; at += 32)
+            std::memcpy(out + packedOffset(target, r, at), row + at, 32);
+    }
+}
+
+void copyRowsPlain(const QuantView& m, int r0, int r1, std::byte* out) {
+    const std::size_t rowBytes = m.rowBytes();
+    const std::size_t full = rowBytes & ~std::size_t{63};
+    for (int r = r0; r < r1; ++r, out += rowBytes) {
+        const std::byte* first = m.packed + packedOffset(m, r, 0);
+        if (!m.interleaved || r >= (m.rows & ~3)) {
+            std::memcpy(out, first, rowBytes);
+            continue;
+        }
+        for (std::size_t at = 0; at < full; at += 64)
+            std::memcpy(out + at, first + 4 * at, 64);
+        if (full < rowBytes)
+            std::memcpy(out + full, m.packed + packedOffset(m, r, full), 32);
+    }
+}
+
+namespace {
+
+// Runs `run(view, first)` over rows [r0, r1) of an interleaved m, for the
+// portable kernel, which reads rows one by one: a few rows at a time laid out
+// plain in a buffer of the thread's, `view` holding rows first, first + 1, ... of m
+// as its rows 0, 1, ...
+template <typename Run>
+void overPlainRows(const QuantView& m, int r0, int r1, Run&& run) {
+    thread_local std::vector<std::byte> buffer;
+    const std::size_t rowBytes = m.rowBytes();
+    const std::size_t affine = m.groupsPerRow() * dtypeSize(m.affineType);
+    const int step = static_cast<int>(std::max<std::size_t>(4, 16384 / rowBytes));
+    for (int first = r0; first < r1; first += step) {
+        const int count = std::min(step, r1 - first);
+        buffer.resize(static_cast<std::size_t>(count) * rowBytes);
+        copyRowsPlain(m, first, first + count, buffer.data());
+        QuantView view = m;
+        view.packed = buffer.data();
+        view.scales = m.scales + static_cast<std::size_t>(first) * affine;
+        view.biases = m.biases + static_cast<std::size_t>(first) * affine;
+        view.rows = count;
+        view.interleaved = false;
+        run(view, first);
+    }
+}
+
+} // namespace
 
 PreparedLayout preparedLayout(const QuantView& m) {
     const std::size_t groups = m.groupsPerRow();
@@ -344,6 +405,10 @@ void quantMatvec(const QuantView& m, const float* x, const float* prepared, floa
         quantMatvecAvx512(m, prepared, y, r0, r1);
     else if (haveAvx2)
         quantMatvecAvx2(m, x, prepared, y, r0, r1);
+    else if (m.interleaved)
+        overPlainRows(m, r0, r1, [&](const QuantView& view, int first) {
+            quantMatvecPortable(view, x, prepared, y + (first - r0), 0, view.rows);
+        });
     else
         quantMatvecPortable(m, x, prepared, y, r0, r1);
 }

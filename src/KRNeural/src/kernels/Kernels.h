@@ -19,10 +19,41 @@ struct QuantView {
     int cols = 0;
     int bits = 4;
     int groupSize = 64;
+    // Whether the rows are laid out four by four (see interleaveRows).
+    bool interleaved = false;
 
     std::size_t rowWords() const { return static_cast<std::size_t>(cols) * bits / 32; }
+    std::size_t rowBytes() const { return rowWords() * 4; }
     std::size_t groupsPerRow() const { return static_cast<std::size_t>(cols / groupSize); }
 };
+
+// The interleaved layout of packed rows. The integer mat-vec kernel reads
+// four rows side by side, 64 bytes of each at a time, and streamed them from
+// memory faster as one run of addresses than as four. So each whole group of
+// four rows (rows 4g to 4g + 3) holds its rows' 64-byte blocks in turn: block
+// b of row 4g + i at 256 b + 64 i from the group's first byte, and, in rows of
+// an odd number of 32-byte halves, the last half of row 4g + i at 256 nb +
+// 32 i after the nb whole blocks. A group takes the bytes its four rows take in
+// the plain layout, and rows after the last whole group keep their place.
+// Rows of a multiple of 32 bytes only (what integerPath takes).
+bool canInterleave(const QuantView& m);
+// Where byte `at` of row r lies, as an offset from packed.
+inline std::size_t packedOffset(const QuantView& m, int r, std::size_t at) {
+    const std::size_t rowBytes = m.rowBytes();
+    const auto row = static_cast<std::size_t>(r);
+    if (!m.interleaved || row >= (static_cast<std::size_t>(m.rows) & ~std::size_t{3}))
+        return row * rowBytes + at;
+    const std::size_t start = (row & ~std::size_t{3}) * rowBytes;
+    const std::size_t full = rowBytes & ~std::size_t{63};
+    if (at < full)
+        return start + 4 * (at & ~std::size_t{63}) + 64 * (row & 3) + (at & 63);
+    return start + 4 * full + 32 * (row & 3) + (at - full);
+}
+// m's rows, laid out plain at m.packed, laid out interleaved into `out`
+// (m.rowBytes() * m.rows bytes).
+void interleaveRows(const QuantView& m, std::byte* out);
+// Rows [r0, r1) of m in the plain layout, one after another, into `out`.
+void copyRowsPlain(const QuantView& m, int r0, int r1, std::byte* out);
 
 // Whether the vector kernel multiplies integers for this layout (8 bits, or
 // 4 bits in groups of 64 or more) rather than floats.

@@ -172,9 +172,27 @@ struct GroupSums {
     __m256i high, low;
 };
 
-template <int Bits, int Blocks>
-__attribute__((always_inline)) inline GroupSums
-groupSums(const std::byte* w, const std::int16_t* xHigh, const std::int8_t* xLow, int blk) {
+// Where a row's 32-byte unit `unit` lies: `w` + 32 unit in the plain layout;
+// interleaved (see packedOffset), `w` being the row's first block, two units
+// a block 256 bytes apart, and the last half block (`unit` == `fullUnits`) at
+// `tail`.
+template <bool Interleaved>
+struct RowUnits {
+    const std::byte* w;
+    const std::byte* tail = nullptr;
+    int fullUnits = 0;
+    __attribute__((always_inline)) const std::byte* at(int unit) const {
+        if constexpr (Interleaved)
+            return unit < fullUnits ? w + 256 * (unit >> 1) + 32 * (unit & 1) : tail;
+        else
+            return w + 32 * unit;
+    }
+};
+
+template <int Bits, int Blocks, bool Interleaved>
+__attribute__((always_inline)) inline GroupSums groupSums(const RowUnits<Interleaved>& w,
+                                                          const std::int16_t* xHigh,
+                                                          const std::int8_t* xLow, int blk) {
     constexpr int blockElems = Bits == 4 ? 64 : 32;
     const __m256i nibble = _mm256_set1_epi8(0x0f);
     const __m256i zero = _mm256_setzero_si256();
@@ -188,7 +206,7 @@ groupSums(const std::byte* w, const std::int16_t* xHigh, const std::int8_t* xLow
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xLow + offset));
     };
     for (int j = 0; j < Blocks; ++j, ++blk) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32 * blk));
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.at(blk)));
         const std::size_t at = static_cast<std::size_t>(blk) * blockElems;
         __m256i pairs; // 16-bit sums of the low parts' products
         if constexpr (Bits == 4) {
@@ -266,20 +284,25 @@ struct IntegerInput {
 // multiply-adds per row with a conversion in it was what bounded this loop,
 // not memory); two rows per pass share every load of the input's 16-bit copy
 // and its sums, and give the core two independent chains.
-template <int Bits, int Blocks, DType Affine, int Rows>
+template <int Bits, int Blocks, DType Affine, int Rows, bool Interleaved = false>
 inline void integerRows(const QuantView& m, const IntegerInput& in, float* y, int r) {
     constexpr std::size_t esize = Affine == DType::F32 ? 4 : 2;
-    const std::size_t words = m.rowWords();
     const std::size_t groups = in.groups;
     const std::size_t rest = in.rest;
-    const std::byte* w[Rows];
+    const std::size_t full = m.rowBytes() & ~std::size_t{63};
+    RowUnits<Interleaved> w[Rows];
     const std::byte* s[Rows];
     const std::byte* b[Rows];
     __m256 acc[Rows];
     __m256 bacc[Rows];
 #pragma GCC unroll 2
     for (int i = 0; i < Rows; ++i) {
-        w[i] = m.packed + static_cast<std::size_t>(r + i) * words * 4;
+        w[i].w = m.packed + packedOffset(m, r + i, 0);
+        if constexpr (Interleaved) {
+            if (full < m.rowBytes())
+                w[i].tail = m.packed + packedOffset(m, r + i, full);
+            w[i].fullUnits = static_cast<int>(full / 32);
+        }
         s[i] = m.scales + static_cast<std::size_t>(r + i) * groups * esize;
         b[i] = m.biases + static_cast<std::size_t>(r + i) * groups * esize;
         acc[i] = _mm256_setzero_ps();
@@ -297,7 +320,7 @@ inline void integerRows(const QuantView& m, const IntegerInput& in, float* y, in
 #pragma GCC unroll 2
             for (int i = 0; i < Rows; ++i) {
                 const GroupSums sums =
-                    groupSums<Bits, Blocks>(w[i], in.xHigh, in.xLow, blk + k * Blocks);
+                    groupSums<Bits, Blocks, Interleaved>(w[i], in.xHigh, in.xLow, blk + k * Blocks);
                 acc[i] = _mm256_fmadd_ps(_mm256_set1_ps(scale[i][k]), combine(sums), acc[i]);
             }
     }
@@ -313,8 +336,8 @@ inline void integerRows(const QuantView& m, const IntegerInput& in, float* y, in
         for (std::size_t k = 0; k < rest; ++k)
 #pragma GCC unroll 2
             for (int i = 0; i < Rows; ++i) {
-                const GroupSums sums = groupSums<Bits, Blocks>(w[i], in.xHigh, in.xLow,
-                                                               static_cast<int>(g + k) * Blocks);
+                const GroupSums sums = groupSums<Bits, Blocks, Interleaved>(
+                    w[i], in.xHigh, in.xLow, static_cast<int>(g + k) * Blocks);
                 acc[i] = _mm256_fmadd_ps(_mm256_set1_ps(scale[i][k]), combine(sums), acc[i]);
             }
     }
@@ -359,6 +382,21 @@ void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int 
     const std::size_t rowBytes = m.rowWords() * 4;
     const std::size_t affineBytes = in.groups * (Affine == DType::F32 ? 4 : 2);
     const std::size_t affineDistance = prefetchDistance * affineBytes / rowBytes;
+    // Rows in whole groups of four as laid out by interleaveRows (whose
+    // bytes lie where the plain layout's would, so the prefetches stay the
+    // same), then the rest.
+    const int grouped = m.interleaved ? std::min(r1, m.rows & ~3) : r0;
+    for (; r + 2 <= grouped; r += 2) {
+        const auto row = static_cast<std::size_t>(r);
+        prefetchAhead(m.packed + row * rowBytes, 2 * rowBytes, prefetchDistance);
+        prefetchAhead(m.scales + row * affineBytes, 2 * affineBytes, affineDistance);
+        prefetchAhead(m.biases + row * affineBytes, 2 * affineBytes, affineDistance);
+        integerRows<Bits, Blocks, Affine, 2, true>(m, in, y + (r - r0), r);
+    }
+    if (r < grouped) {
+        integerRows<Bits, Blocks, Affine, 1, true>(m, in, y + (r - r0), r);
+        ++r;
+    }
     for (; r + 2 <= r1; r += 2) {
         const auto row = static_cast<std::size_t>(r);
         prefetchAhead(m.packed + row * rowBytes, 2 * rowBytes, prefetchDistance);

@@ -153,7 +153,7 @@ inline void prefetchAhead(const std::byte* start, std::size_t bytes, std::size_t
 // its lanes' scales from them by a permutation (a lane's group is its index
 // over the lanes per group). The input's digit planes are loaded once for all
 // rows of the pass.
-template <int Bits, DType Affine, int Rows>
+template <int Bits, DType Affine, int Rows, bool Interleaved = false>
 inline void digitRows(const QuantView& m, const DigitInput& in, float* y, int r) {
     constexpr std::size_t esize = Affine == DType::F32 ? 4 : 2;
     constexpr int planeCount = Bits == 4 ? 6 : 3;
@@ -169,7 +169,8 @@ inline void digitRows(const QuantView& m, const DigitInput& in, float* y, int r)
     __m512 bacc[Rows];
 #pragma GCC unroll 8
     for (int i = 0; i < Rows; ++i) {
-        w[i] = m.packed + static_cast<std::size_t>(r + i) * rowBytes;
+        w[i] = m.packed + (Interleaved ? packedOffset(m, r + i, 0)
+                                       : static_cast<std::size_t>(r + i) * rowBytes);
         s[i] = m.scales + static_cast<std::size_t>(r + i) * groups * esize;
         b[i] = m.biases + static_cast<std::size_t>(r + i) * groups * esize;
         acc[i] = _mm512_setzero_ps();
@@ -201,11 +202,17 @@ inline void digitRows(const QuantView& m, const DigitInput& in, float* y, int r)
             digits += 64 * planeCount;
             const __m512i group = _mm512_srli_epi32(lane, laneShift);
             lane = _mm512_add_epi32(lane, _mm512_set1_epi32(16));
-            const std::size_t ahead = lead.offset(at);
+            // Interleaved rows are one run of addresses: each row fetches the
+            // line as far ahead in it as the four rows of a plain pass do in
+            // theirs together.
+            const std::size_t ahead = Interleaved ? 0 : lead.offset(at);
 #pragma GCC unroll 8
             for (int i = 0; i < Rows; ++i) {
-                _mm_prefetch(reinterpret_cast<const char*>(w[i] + ahead), _MM_HINT_T0);
-                const __m512 product = blockProduct<Bits>(_mm512_loadu_si512(w[i] + at), planes);
+                const std::byte* block = Interleaved ? w[i] + 4 * at : w[i] + at;
+                _mm_prefetch(reinterpret_cast<const char*>(Interleaved ? block + 4 * prefetchLead
+                                                                       : w[i] + ahead),
+                             _MM_HINT_T0);
+                const __m512 product = blockProduct<Bits>(_mm512_loadu_si512(block), planes);
                 acc[i] = _mm512_fmadd_ps(product, _mm512_permutexvar_ps(group, scale[i]), acc[i]);
             }
         }
@@ -221,8 +228,10 @@ inline void digitRows(const QuantView& m, const DigitInput& in, float* y, int r)
             const __m512i group = _mm512_srli_epi32(lane, laneShift);
 #pragma GCC unroll 8
             for (int i = 0; i < Rows; ++i) {
+                const std::byte* block =
+                    Interleaved ? m.packed + packedOffset(m, r + i, at) : w[i] + at;
                 const __m512 product =
-                    blockProduct<Bits>(_mm512_maskz_loadu_epi8(half, w[i] + at), planes);
+                    blockProduct<Bits>(_mm512_maskz_loadu_epi8(half, block), planes);
                 acc[i] = _mm512_fmadd_ps(product, _mm512_permutexvar_ps(group, scale[i]), acc[i]);
             }
             at += 32;
@@ -251,6 +260,22 @@ void digitMatvec(const QuantView& m, const float* prepared, float* y, int r0, in
     // Four rows per pass share each load of the digits (a sixth faster than
     // two from cache); two or one for the rest.
     int r = r0;
+    if (m.interleaved) {
+        // Whole groups of four as passes; rows of a group the range cuts
+        // one at a time.
+        const int grouped = m.rows & ~3;
+        const int single = std::min({r1, grouped, (r0 + 3) & ~3});
+        for (; r < single; ++r)
+            digitRows<Bits, Affine, 1, true>(m, in, y + (r - r0), r);
+        for (; r + 4 <= std::min(r1, grouped); r += 4) {
+            const auto row = static_cast<std::size_t>(r);
+            prefetchAhead(m.scales + row * affineBytes, 4 * affineBytes, affineDistance);
+            prefetchAhead(m.biases + row * affineBytes, 4 * affineBytes, affineDistance);
+            digitRows<Bits, Affine, 4, true>(m, in, y + (r - r0), r);
+        }
+        for (; r < std::min(r1, grouped); ++r)
+            digitRows<Bits, Affine, 1, true>(m, in, y + (r - r0), r);
+    }
     for (; r + 4 <= r1; r += 4) {
         const auto row = static_cast<std::size_t>(r);
         prefetchAhead(m.scales + row * affineBytes, 4 * affineBytes, affineDistance);

@@ -69,22 +69,25 @@ inline float setApartLargest(const float*& group, int size, std::size_t firstCol
 }
 
 inline void dequantizeRowsPortable(const QuantView& m, int r0, int r1, float* out) {
-    const std::size_t words = m.rowWords();
     const std::size_t groups = m.groupsPerRow();
     const std::size_t esize = dtypeSize(m.affineType);
     const int perWord = 32 / m.bits;
     const std::uint32_t mask = (1u << m.bits) - 1;
     const int wordsPerGroup = m.groupSize / perWord;
     for (int r = r0; r < r1; ++r) {
-        const std::byte* w = m.packed + static_cast<std::size_t>(r) * words * 4;
         const std::byte* s = m.scales + static_cast<std::size_t>(r) * groups * esize;
         const std::byte* b = m.biases + static_cast<std::size_t>(r) * groups * esize;
         float* o = out + static_cast<std::size_t>(r - r0) * m.cols;
+        // The row's 64-byte blocks are contiguous in either layout.
+        const std::byte* block = nullptr;
         for (std::size_t g = 0; g < groups; ++g) {
             const float scale = affineAt(m.affineType, s, g);
             const float bias = affineAt(m.affineType, b, g);
             for (int i = 0; i < wordsPerGroup; ++i) {
-                const std::uint32_t word = loadU32(w + 4 * (g * wordsPerGroup + i));
+                const std::size_t at = 4 * (g * wordsPerGroup + static_cast<std::size_t>(i));
+                if (at % 64 == 0)
+                    block = m.packed + packedOffset(m, r, at);
+                const std::uint32_t word = loadU32(block + at % 64);
                 for (int k = 0; k < perWord; ++k)
                     o[k] = scale * static_cast<float>((word >> (k * m.bits)) & mask) + bias;
                 o += perWord;
@@ -99,17 +102,17 @@ inline void dequantizeRowsPortable(const QuantView& m, int r0, int r1, float* ou
 template <int Bits, DType Affine>
 void addSetApart(const QuantView& m, const SetApart* list, std::int32_t count, float* y, int r0,
                  int r1) {
-    const std::size_t rowBytes = m.rowWords() * 4;
     const std::size_t groups = m.groupsPerRow();
+    const auto* w = reinterpret_cast<const std::uint8_t*>(m.packed);
     for (int r = r0; r < r1; ++r) {
-        const auto* w = reinterpret_cast<const std::uint8_t*>(m.packed) +
-                        static_cast<std::size_t>(r) * rowBytes;
         const std::byte* s = m.scales + static_cast<std::size_t>(r) * groups * dtypeSize(Affine);
         float sum = 0.0f;
         for (std::int32_t i = 0; i < count; ++i) {
             const std::int32_t c = list[i].column;
             // Packed little-end first: value c is in byte c / 2 (4 bits) or c.
-            const unsigned q = Bits == 4 ? (w[c / 2] >> (4 * (c & 1))) & 15u : w[c];
+            const std::size_t at =
+                packedOffset(m, r, static_cast<std::size_t>(Bits == 4 ? c / 2 : c));
+            const unsigned q = Bits == 4 ? (w[at] >> (4 * (c & 1))) & 15u : w[at];
             sum += list[i].value * (affineAt(Affine, s, c / m.groupSize) * static_cast<float>(q));
         }
         y[r - r0] += sum;

@@ -95,6 +95,16 @@ Linear loadLinear(const WeightStore& store, const std::string& prefix, int out, 
         layer.q.cols = in;
         layer.q.bits = bits;
         layer.q.groupSize = groupSize;
+        // The layout the 512-bit mat-vec kernel streams fastest (every other
+        // kernel reads it too, should the kernels be switched later).
+        if (kernels::usingAvx512() && kernels::canInterleave(layer.q)) {
+            layer.q.packed = store.rearranged(weight, [&](const std::byte* from, std::byte* to) {
+                kernels::QuantView plain = layer.q;
+                plain.packed = from;
+                kernels::interleaveRows(plain, to);
+            });
+            layer.q.interleaved = true;
+        }
     } else {
         expectFloat(weight);
         expectShape(weight, {out, in});

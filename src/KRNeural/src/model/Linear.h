@@ -17,6 +17,9 @@ namespace kr::neural {
 // A linear layer y = W x (+ bias): quantized and 16-bit float weights stay in
 // the mapping (decoding streams half the bytes of a float copy, and the process
 // holds no second copy); 32-bit ones, and layers built in code, are floats.
+// Packed values the 512-bit kernels multiply as integers are the exception:
+// the store holds them interleaved (see kernels::packedOffset) in place of the
+// mapping's pages.
 struct Linear {
     // Which of the weight members below holds the matrix.
     enum class Kind {
