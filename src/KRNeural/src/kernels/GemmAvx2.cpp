@@ -59,14 +59,10 @@ void packQuantPanel(const QuantView& m, int r0, int k0, int depth, float* panel)
         const std::byte* base = m.packed + packedOffset(m, first, 0);
         alignas(32) int start[8], step[8], halfAt[8], offsets[8];
         for (int i = 0; i < 8; ++i) {
-            const int row = first + std::min(i, count - 1);
-            const auto at = [&](int byte) {
-                return static_cast<int>(
-                    m.packed + packedOffset(m, row, static_cast<std::size_t>(byte)) - base);
-            };
-            start[i] = at(0);
-            step[i] = full > 64 ? at(64) - start[i] : 64;
-            halfAt[i] = at(full < rowBytes ? full : 0);
+            const RowBlocks blocks = rowBlocks(m, first + std::min(i, count - 1), base);
+            start[i] = blocks.first;
+            step[i] = blocks.step;
+            halfAt[i] = blocks.half;
         }
         const auto load8 = [](const int* v) {
             return _mm256_load_si256(reinterpret_cast<const __m256i*>(v));

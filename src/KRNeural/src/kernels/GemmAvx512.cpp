@@ -86,14 +86,10 @@ void packQuantPanel512(const QuantView& m, int r0, int k0, int depth, float* pan
     const std::byte* base = m.packed + packedOffset(m, r0, 0);
     alignas(64) int first[panelRows], step[panelRows], half[panelRows];
     for (int i = 0; i < panelRows; ++i) {
-        const int row = r0 + std::min(i, count - 1);
-        const auto at = [&](int byte) {
-            return static_cast<int>(m.packed +
-                                    packedOffset(m, row, static_cast<std::size_t>(byte)) - base);
-        };
-        first[i] = at(0);
-        step[i] = full > 64 ? at(64) - first[i] : 64;
-        half[i] = at(full < rowBytes ? full : 0);
+        const RowBlocks blocks = rowBlocks(m, r0 + std::min(i, count - 1), base);
+        first[i] = blocks.first;
+        step[i] = blocks.step;
+        half[i] = blocks.half;
     }
     const __m512i firstOffsets = _mm512_load_si512(first);
     const __m512i stepOffsets = _mm512_load_si512(step);

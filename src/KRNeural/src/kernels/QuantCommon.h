@@ -68,6 +68,22 @@ inline float setApartLargest(const float*& group, int size, std::size_t firstCol
     return maxAbs;
 }
 
+// Where the panel packings gather row `row`'s words, as offsets from `base`:
+// its 64-byte block b at first + b * step (64 bytes a block in the plain
+// layout, 256 interleaved), its last 32-byte half at `half`.
+struct RowBlocks {
+    int first, step, half;
+};
+inline RowBlocks rowBlocks(const QuantView& m, int row, const std::byte* base) {
+    const std::size_t rowBytes = m.rowBytes();
+    const std::size_t full = rowBytes & ~std::size_t{63};
+    const auto at = [&](std::size_t byte) {
+        return static_cast<int>(m.packed + packedOffset(m, row, byte) - base);
+    };
+    const int first = at(0);
+    return {first, full > 64 ? at(64) - first : 64, at(full < rowBytes ? full : 0)};
+}
+
 inline void dequantizeRowsPortable(const QuantView& m, int r0, int r1, float* out) {
     const std::size_t groups = m.groupsPerRow();
     const std::size_t esize = dtypeSize(m.affineType);
