@@ -7,6 +7,7 @@
 //
 // The screenshots are kept in the build tree, in artifacts/app/.
 #include "KRUI/Messages.h"
+#include "PulseTestSupport.h"
 #include "kit/Palette.h"
 #include "library/LibraryViewModel.h"
 
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <optional>
 #include <xcb/xcb.h>
 
 using namespace kr;
@@ -612,6 +614,8 @@ protected:
     QProcess app;
     QProcess speech;
     QProcessEnvironment env;
+    // Released after TearDown has stopped every process.
+    std::optional<kr::test::PulseTurn> soundServerTurn;
 };
 
 } // namespace
@@ -619,6 +623,10 @@ protected:
 TEST_F(WholeApplication, RecordsFiveSecondsOfSpeechFromTheKeyboardAndKeepsTheSession) {
     if (!haveTools({"paplay", "espeak-ng"}))
         GTEST_SKIP() << "needs paplay and espeak-ng";
+    // What this test plays reaches every other test's capture of what
+    // applications play (one of them expects silence), so it takes its turn
+    // on the sound server like they do, until its player is gone.
+    soundServerTurn.emplace();
     agreeBeforehand();
     // Speech to play: espeak-ng into a file, played over and over into the
     // null output that system audio records.
@@ -640,7 +648,11 @@ TEST_F(WholeApplication, RecordsFiveSecondsOfSpeechFromTheKeyboardAndKeepsTheSes
     speech.start(
         QStringLiteral("sh"),
         {QStringLiteral("-c"),
-         QStringLiteral("while true; do paplay --device=kr_test_sink '%1'; done").arg(speechFile)});
+         // A terminated loop ends its player too, rather than leaving it to
+         // play on after the test.
+         QStringLiteral("trap 'kill $p 2>/dev/null; exit 0' TERM; "
+                        "while true; do paplay --device=kr_test_sink '%1' & p=$!; wait $p; done")
+             .arg(speechFile)});
     ASSERT_TRUE(speech.waitForStarted(5000));
 
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+r")});
@@ -671,6 +683,7 @@ TEST_F(WholeApplication, RecordsFiveSecondsOfSpeechFromTheKeyboardAndKeepsTheSes
     QThread::msleep(uint(std::max<qint64>(0, 5000 - recording.elapsed())));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+r")});
     speech.terminate();
+    speech.waitForFinished(5000);
 
     // Once the recording is wrapped up the toolbar offers Save (green) beside
     // Discard (red): the green capsule is then narrower than Start Capture's.
