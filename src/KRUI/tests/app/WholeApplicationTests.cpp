@@ -549,8 +549,13 @@ protected:
             const bool same = box == menu && shot.copy(box) == after.copy(box);
             after = std::move(shot);
             menu = box;
-            if (same && menu.width() >= 60 && menu.height() >= 40)
-                return textLines(after, menu);
+            // A menu's window can show before its items are drawn in it
+            // (seen under the sanitizers): an empty box is read again.
+            if (same && menu.width() >= 60 && menu.height() >= 40) {
+                QList<QRect> lines = textLines(after, menu);
+                if (!lines.isEmpty())
+                    return lines;
+            }
             if (menu.isEmpty() && sinceClick.elapsed() > 4000) {
                 click(window, titles.at(index).center());
                 sinceClick.restart();
