@@ -5,9 +5,12 @@
 #include "capture/CaptureViewModel.h"
 #include "legal/ConsentViewModel.h"
 #include "library/LibraryViewModel.h"
+#include "live/LivePaneRules.h"
 #include "shell/NavigationModel.h"
 #include "shell/PermissionsViewModel.h"
+#include "translation/LiveTranslationState.h"
 
+#include <KRTranslation/RefineGate.h>
 #include <KRTranslation/TranslationSettings.h>
 
 namespace kr::ui {
@@ -40,6 +43,16 @@ CaptureBinding::CaptureBinding(Models models, PendingSession pending, Hooks hook
     connect(&models_.insightLive, &InsightViewModel::outputChanged, this, &CaptureBinding::changed);
     connect(&models_.translation, &translation::TranslationSettings::isEnabledChanged, this,
             &CaptureBinding::changed);
+    // The refine items read the live texts and whether a refine of them runs.
+    if (LiveTranslationState* live = models_.liveTx) {
+        for (translation::TranslationModel* m : {&live->transcript(), &live->insight()}) {
+            connect(m, &translation::TranslationModel::sourceTextChanged, this,
+                    &CaptureBinding::changed);
+            connect(m, &translation::TranslationModel::isRefiningChanged, this,
+                    &CaptureBinding::changed);
+        }
+        connect(live, &LiveTranslationState::refiningChanged, this, &CaptureBinding::changed);
+    }
 }
 
 CaptureBinding::~CaptureBinding() = default;
@@ -89,9 +102,18 @@ LiveMenuInputs CaptureBinding::menuInputs() const {
     in.hasPendingSession = hasPendingSession();
     in.gate = gate();
     in.translationActive = models_.translation.isActive();
-    in.transcriptRefineReady = hooks_.transcriptRefineReady && hooks_.transcriptRefineReady();
-    in.briefingRefineReady = hooks_.briefingRefineReady && hooks_.briefingRefineReady();
+    in.transcriptRefineReady = refineReady(false);
+    in.briefingRefineReady = refineReady(true);
     return in;
+}
+
+bool CaptureBinding::refineReady(bool briefing) const {
+    const LiveTranslationState* live = models_.liveTx;
+    if (!live)
+        return false;
+    const QString& text = briefing ? live->insight().sourceText() : live->transcript().sourceText();
+    return translation::isReady(livepane::refineGate(models_.capture, models_.insightLive,
+                                                     models_.engineCoordinator, text));
 }
 
 std::optional<double> CaptureBinding::importFraction() const {
@@ -215,13 +237,16 @@ void CaptureBinding::stopRefining() {
 }
 
 void CaptureBinding::refineTranslation() {
-    if (hooks_.refineTranslation)
-        hooks_.refineTranslation();
+    // The item may be stale when it is chosen; the rule decides now.
+    if (!LiveMenuRule::decide(menuInputs()).refineTranslation)
+        return;
+    models_.liveTx->startFinalTranslation(&models_.engineCoordinator);
 }
 
 void CaptureBinding::refineBriefingTranslation() {
-    if (hooks_.refineBriefingTranslation)
-        hooks_.refineBriefingTranslation();
+    if (!LiveMenuRule::decide(menuInputs()).refineBriefingTranslation)
+        return;
+    models_.liveTx->startBriefingRefine(&models_.engineCoordinator);
 }
 
 } // namespace kr::ui

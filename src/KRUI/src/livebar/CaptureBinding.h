@@ -23,6 +23,7 @@ class ConsentViewModel;
 class EngineCoordinator;
 class InsightViewModel;
 class LibraryViewModel;
+class LiveTranslationState;
 class NavigationModel;
 class PermissionsViewModel;
 
@@ -41,6 +42,9 @@ public:
         LibraryViewModel& library;
         InsightViewModel& insightLive;
         translation::TranslationSettings& translation;
+        // The translations of the live recording, which the two refine items
+        // improve; none where the application translates nothing.
+        LiveTranslationState* liveTx = nullptr;
     };
     // The unsaved session of the last recording, as the session flow keeps
     // it: whether one waits, whether it may be saved now (no briefing being
@@ -61,12 +65,6 @@ public:
         AudioImport::FilePicker chooseImportFile;
         // The current date (Discard dates the deletion).
         std::function<Date()> now;
-        // The refine gates and operations of the live translation state; absent
-        // until that state is part of the application.
-        std::function<bool()> transcriptRefineReady;
-        std::function<bool()> briefingRefineReady;
-        std::function<void()> refineTranslation;
-        std::function<void()> refineBriefingTranslation;
     };
 
     CaptureBinding(Models models, PendingSession pending, Hooks hooks, QObject* parent = nullptr);
@@ -97,6 +95,9 @@ public:
     void start();
     void stop();
     void stopRefining();
+    // "Refine Translation" and "Refine Briefing Translation": the live
+    // translation state's final translation of the transcript, or its refine
+    // of the briefing, when the menu offers it; nothing otherwise.
     void refineTranslation();
     void refineBriefingTranslation();
 
@@ -109,6 +110,9 @@ signals:
 
 private:
     bool hasPendingSession() const;
+    // The refine gate is ready for the live transcript, or for the live
+    // briefing.
+    bool refineReady(bool briefing) const;
 
     Models models_;
     PendingSession pending_;

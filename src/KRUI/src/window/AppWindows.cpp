@@ -47,7 +47,8 @@ AppWindows::AppWindows(AppCore& core, Options options, QObject* parent)
     : QObject(parent), core_(core), options_(std::move(options)) {
     CaptureBinding::Models models{
         core_.capture(), core_.engineCoordinator(), core_.consent(),     core_.permissions(),
-        core_.nav(),     core_.library(),           core_.insightLive(), core_.translation()};
+        core_.nav(),     core_.library(),           core_.insightLive(), core_.translation(),
+        core_.liveTx()};
     CaptureBinding::PendingSession pending;
     pending.exists = [&core] { return core.sessionFlow()->hasPendingSession(); };
     pending.canSave = [&core] { return core.sessionFlow()->canSave(); };

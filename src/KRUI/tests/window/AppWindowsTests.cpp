@@ -2,6 +2,9 @@
 // recognizer, a store in a private folder, no tray.
 #include "../app/AppCoreTestSupport.h"
 #include "../capture/CaptureTestSupport.h"
+#include "../translation/TranslationStateTestSupport.h"
+#include "KRUI/EngineCoordinator.h"
+#include "KRUI/InsightViewModel.h"
 #include "app/AppCore.h"
 #include "capture/CaptureViewModel.h"
 #include "export/ExportSettings.h"
@@ -17,9 +20,11 @@
 #include "settings/SettingsPane.h"
 #include "settings/TranscriptionPage.h"
 #include "shell/NavigationModel.h"
+#include "translation/LiveTranslationState.h"
 #include "tray/TrayIcon.h"
 #include "window/AppWindows.h"
 #include "window/KestrelRoomCommands.h"
+#include "window/LiveMenu.h"
 #include "window/MainWindow.h"
 
 #include <KRAudioCapture/WAVFile.h>
@@ -59,9 +64,11 @@ protected:
     void SetUp() override {
         AppCoreFixture::SetUp();
         defaults->set(QStringLiteral("onboarding.didAcknowledgeConsent"), true);
-        // The shared start-up without a model, on the real clock, with the
-        // capture model kept at hand and both permission rows.
-        AppCore::Options o = coreOptions(false);
+        beforeStart();
+        // The shared start-up (without a model unless a test asks for one),
+        // on the real clock, with the capture model kept at hand and both
+        // permission rows.
+        AppCore::Options o = coreOptions(withModel);
         o.now = nullptr;
         o.makeCapture = [this] {
             make();
@@ -89,9 +96,41 @@ protected:
         CaptureFixture::TearDown();
     }
 
+    // What an earlier run left, put in place before the core starts.
+    virtual void beforeStart() {}
+
+    bool withModel = false;
     std::unique_ptr<AppWindows> windows;
     CaptureViewModel* capture = nullptr;
     int quits = 0;
+};
+
+// A computer that translates, with translation switched on and the language
+// model at hand, and an unsaved session with a transcript and a briefing that
+// the last run left: the Live page shows it with its translations.
+class TranslatingAppWindowsTest : public AppWindowsTest {
+protected:
+    void SetUp() override {
+        withModel = true;
+        translationService = system.service;
+        engine->setResponder(refineReply);
+        AppWindowsTest::SetUp();
+    }
+    void beforeStart() override {
+        defaults->set(translation::TranslationSettings::enabledKey, true);
+        Session pending = record(QUuid::createUuid(), 9'000, QStringLiteral("Earlier"),
+                                 QStringLiteral("We reviewed the budget.\n\nThen we planned."));
+        pending.isPending = true;
+        pending.briefings[QStringLiteral("auto")] =
+            QStringLiteral("## Summary\n- The budget was reviewed.");
+        pending.translationSource = QStringLiteral("en");
+        pending.translationTarget = QStringLiteral("fr");
+        objectStore()->save(pending);
+    }
+
+    QAction* liveItem(const QString& title) const { return windows->liveMenu()->action(title); }
+
+    FakeService system;
 };
 
 // A user who chose instant recording in an earlier run.
@@ -293,4 +332,63 @@ TEST_F(InstantRecordingAppWindowsTest, ShowingTheWindowLoadsTheSpeechModelBefore
     EXPECT_TRUE(initializing.empty());
     for (const auto& call : transcriber->calls())
         EXPECT_NE(call.kind, ScriptedTranscriber::CallKind::release);
+}
+
+TEST_F(TranslatingAppWindowsTest, TheLiveMenusRefineItemsStartTheLiveRefinePasses) {
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
+    LiveTranslationState* live = core->liveTx();
+    EngineCoordinator& coordinator = core->engineCoordinator();
+    // The restored session's transcript and briefing are on the Live page and
+    // translated there; the refine items follow without the menu being opened.
+    QAction* transcriptItem = liveItem(QStringLiteral("Refine Translation"));
+    QAction* briefingItem = liveItem(QStringLiteral("Refine Briefing Translation"));
+    ASSERT_TRUE(transcriptItem && briefingItem);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !live->transcript().translatedText().isEmpty() &&
+               !live->insight().translatedText().isEmpty();
+    }));
+    ASSERT_TRUE(processEventsUntil([&] { return transcriptItem->isEnabled(); }));
+    EXPECT_TRUE(briefingItem->isEnabled());
+    EXPECT_FALSE(live->transcript().isRefined());
+
+    transcriptItem->trigger();
+    EXPECT_EQ(coordinator.refinesInFlight(), 1) << "the transcript's refine did not start";
+    EXPECT_TRUE(live->hasFinalTranslationTask());
+    // One refine at a time: both items wait for it.
+    EXPECT_FALSE(transcriptItem->isEnabled());
+    EXPECT_FALSE(briefingItem->isEnabled());
+    ASSERT_TRUE(processEventsUntil([&] { return coordinator.refinesInFlight() == 0; }));
+    EXPECT_TRUE(live->transcript().isRefined());
+    EXPECT_TRUE(live->transcript().translatedText().startsWith(u'~'))
+        << live->transcript().translatedText().toStdString();
+
+    ASSERT_TRUE(processEventsUntil([&] { return briefingItem->isEnabled(); }));
+    briefingItem->trigger();
+    EXPECT_EQ(coordinator.refinesInFlight(), 1) << "the briefing's refine did not start";
+    EXPECT_TRUE(live->hasBriefingRefineTask());
+    ASSERT_TRUE(processEventsUntil([&] { return coordinator.refinesInFlight() == 0; }));
+    EXPECT_TRUE(live->insight().isRefined());
+    EXPECT_TRUE(live->insight().translatedText().contains(u'~'))
+        << live->insight().translatedText().toStdString();
+}
+
+TEST_F(TranslatingAppWindowsTest, TheRefineItemsAreOffWhileTranslationIsOffAndStartNothing) {
+    core->translation().setEnabled(false);
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
+    pump(50);
+    QAction* transcriptItem = liveItem(QStringLiteral("Refine Translation"));
+    QAction* briefingItem = liveItem(QStringLiteral("Refine Briefing Translation"));
+    EXPECT_FALSE(transcriptItem->isEnabled());
+    EXPECT_FALSE(briefingItem->isEnabled());
+    // A stale item chosen anyway (a shortcut, a menu drawn before the change)
+    // is decided by the rule at that moment.
+    transcriptItem->setEnabled(true);
+    transcriptItem->trigger();
+    briefingItem->setEnabled(true);
+    briefingItem->trigger();
+    EXPECT_EQ(core->engineCoordinator().refinesInFlight(), 0);
+    EXPECT_FALSE(core->liveTx()->hasFinalTranslationTask());
+    EXPECT_FALSE(core->liveTx()->hasBriefingRefineTask());
 }
