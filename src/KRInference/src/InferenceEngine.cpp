@@ -28,8 +28,9 @@ TextStream InferenceEngine::generate(const QString& system, const QString& conte
     return generate(system, ContextMessage::joined(context, task));
 }
 
-QCoro::Task<QString> InferenceEngine::generateLabel(const QString& system, const QString& user) {
-    return generateText(system, user);
+QCoro::Task<QString> InferenceEngine::generateLabel(const QString& system, const QString& user,
+                                                    std::stop_token stop) {
+    return collect(generate(system, user), std::move(stop));
 }
 
 QCoro::Task<QString> InferenceEngine::generateText(const QString& system, const QString& user) {

@@ -155,15 +155,17 @@ QCoro::Task<QString> TranscriptBriefer::brief(const QString& transcript,
     return briefCollected(stream(transcript, section));
 }
 
-QCoro::Task<QString> TranscriptBriefer::title(const QString& transcript) const {
+QCoro::Task<QString> TranscriptBriefer::title(const QString& transcript,
+                                              std::stop_token stop) const {
     const QString user = titleRequest + languageDirective(language_) + blankLine +
                          kr::text::graphemePrefix(transcript, requestPrefixChars);
-    return titleCleaned(engine_->generateLabel(titleSystemPrompt, user));
+    return titleCleaned(engine_->generateLabel(titleSystemPrompt, user, std::move(stop)));
 }
 
-QCoro::Task<RecordingType> TranscriptBriefer::classifyType(const QString& transcript) const {
+QCoro::Task<RecordingType> TranscriptBriefer::classifyType(const QString& transcript,
+                                                           std::stop_token stop) const {
     const QString user = classifyRequest + kr::text::graphemePrefix(transcript, requestPrefixChars);
-    return typeParsed(engine_->generateLabel(classifySystemPrompt, user));
+    return typeParsed(engine_->generateLabel(classifySystemPrompt, user, std::move(stop)));
 }
 
 QString TranscriptBriefer::cleanTitle(const QString& reply) {

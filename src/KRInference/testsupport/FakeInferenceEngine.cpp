@@ -126,9 +126,9 @@ TextStream FakeInferenceEngine::generate(const QString& system, const QString& c
                   task, std::nullopt});
 }
 
-QCoro::Task<QString> FakeInferenceEngine::generateLabel(const QString& system,
-                                                        const QString& user) {
-    return collect(start({Kind::label, system, user, {}, {}, std::nullopt}));
+QCoro::Task<QString> FakeInferenceEngine::generateLabel(const QString& system, const QString& user,
+                                                        std::stop_token stop) {
+    return collect(start({Kind::label, system, user, {}, {}, std::nullopt}), std::move(stop));
 }
 
 TextStream FakeInferenceEngine::start(Request request) {

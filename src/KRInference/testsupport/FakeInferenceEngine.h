@@ -77,7 +77,8 @@ public:
                                       int maxTokens) override;
     TextStream generate(const QString& system, const QString& context,
                         const QString& task) override;
-    QCoro::Task<QString> generateLabel(const QString& system, const QString& user) override;
+    QCoro::Task<QString> generateLabel(const QString& system, const QString& user,
+                                       std::stop_token stop = {}) override;
     using InferenceEngine::generateText;
 
 private:

@@ -288,10 +288,10 @@ TextStream LocalInferenceEngine::generate(const QString& system, const QString& 
                  Sampling::compressive);
 }
 
-QCoro::Task<QString> LocalInferenceEngine::generateLabel(const QString& system,
-                                                         const QString& user) {
+QCoro::Task<QString> LocalInferenceEngine::generateLabel(const QString& system, const QString& user,
+                                                         std::stop_token stop) {
     co_return co_await collect(
-        start(system, user, std::nullopt, briefingMaxTokens, Sampling::label));
+        start(system, user, std::nullopt, briefingMaxTokens, Sampling::label), std::move(stop));
 }
 
 TextStream LocalInferenceEngine::generate(const QString& system, const QString& user,

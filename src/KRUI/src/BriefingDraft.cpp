@@ -138,7 +138,7 @@ QCoro::Task<void> InsightViewModel::draftAll(const Run& run, const TranscriptBri
         type = *run.forcedType;
     } else {
         writeProgress(run, message(analyzingKey));
-        auto classifying = briefer.classifyType(run.transcript);
+        auto classifying = briefer.classifyType(run.transcript, run.stop);
         type = co_await std::move(classifying);
     }
     throwIfCancelled(run.stop);

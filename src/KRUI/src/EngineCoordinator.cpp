@@ -109,6 +109,13 @@ QCoro::Task<void> EngineCoordinator::cancelRefines() {
     }
 }
 
+void EngineCoordinator::cancelAll() {
+    for (const auto& entry : titleTasks_)
+        entry.second.cancel();
+    for (const auto& entry : refineTasks_)
+        entry.second.cancel();
+}
+
 QCoro::Task<void> EngineCoordinator::cancelTitles() {
     co_await cancelAndAwait(tasksOf(titleTasks_));
 }
@@ -144,7 +151,7 @@ EngineCoordinator::runTitle(QPointer<EngineCoordinator> self,
     // A task cancelled while it waited drafts nothing, but the turn it was
     // given still ends with an unload and a release.
     if (!stop.stop_requested()) {
-        result = co_await title(transcript, spokenLanguage, engine);
+        result = co_await title(transcript, spokenLanguage, engine, stop);
         if (stop.stop_requested())
             result.reset();
     }
@@ -156,12 +163,12 @@ EngineCoordinator::runTitle(QPointer<EngineCoordinator> self,
 
 QCoro::Task<std::optional<QString>>
 EngineCoordinator::title(QString transcript, std::optional<QString> spokenLanguage,
-                         std::shared_ptr<InferenceEngine> engine) {
+                         std::shared_ptr<InferenceEngine> engine, std::stop_token stop) {
     const TranscriptBriefer briefer(engine,
                                     TranscriptBriefer::outputLanguage(spokenLanguage, transcript));
     QString proposed;
     try {
-        proposed = co_await briefer.title(transcript);
+        proposed = co_await briefer.title(transcript, std::move(stop));
     } catch (...) {
         proposed.clear();
     }

@@ -252,25 +252,51 @@ TEST(EngineCoordinator, TitleReplies) {
     }
 }
 
-TEST(EngineCoordinator, CancelTitlesWaitsForTheUnloadAndHandsBackNoTitle) {
-    Fixture f;
-    FakeInferenceEngine::Reply slow;
-    slow.pieces.push_back({"Budget Review", 5});
-    f.engine->script(slow);
-    auto title = launch(f.coordinator.title("We went through the budget.", "en"));
-    ASSERT_TRUE(processEventsUntil([&] { return f.engine->requests().size() == 1; }));
-    EXPECT_EQ(f.coordinator.titleTaskCount(), 1u);
+TEST(EngineCoordinator, CancelTitlesStopsTheGenerationAndWaitsForTheUnload) {
+    // A title the engine would go on writing for ever, and one that has half
+    // arrived: cancelling stops the engine itself, without waiting for the
+    // rest of the reply, and hands back no title.
+    FakeInferenceEngine::Reply endless;
+    endless.endless = true;
+    FakeInferenceEngine::Reply half;
+    half.pieces = {{"Budget", 0}, {" Review", 50}};
+    for (const auto& reply : {endless, half}) {
+        SCOPED_TRACE(reply.endless ? "endless" : "half arrived");
+        Fixture f;
+        f.engine->script(reply);
+        auto title = launch(f.coordinator.title("We went through the budget.", "en"));
+        ASSERT_TRUE(processEventsUntil([&] { return f.engine->activeCount() == 1; }));
+        f.engine->advance(1);
+        kr::test::settle();
+        EXPECT_EQ(f.coordinator.titleTaskCount(), 1u);
 
-    auto cancelling = launch(f.coordinator.cancelTitles());
-    kr::test::settle();
-    EXPECT_FALSE(cancelling->done);
-    f.engine->advance(5);
-    ASSERT_TRUE(processEventsUntil([&] { return cancelling->done && title->done; }));
-    // The reply came in, but the task had been cancelled: it is never handed back.
+        auto cancelling = launch(f.coordinator.cancelTitles());
+        ASSERT_TRUE(processEventsUntil([&] { return cancelling->done && title->done; }))
+            << "cancelling waited for the model to finish its reply";
+        ASSERT_EQ(f.engine->requests().size(), 1u);
+        EXPECT_TRUE(f.engine->requests()[0].cancelled) << "the engine went on generating";
+        EXPECT_EQ(f.engine->activeCount(), 0);
+        EXPECT_EQ(*title->value, std::nullopt);
+        EXPECT_EQ(f.engine->unloadCount(), 1);
+        EXPECT_FALSE(f.coordinator.busy());
+        EXPECT_EQ(f.coordinator.titleTaskCount(), 0u);
+    }
+}
+
+TEST(EngineCoordinator, ACallerStopEndsATitleBeingGenerated) {
+    Fixture f;
+    FakeInferenceEngine::Reply endless;
+    endless.endless = true;
+    f.engine->script(endless);
+    std::stop_source callerStop;
+    auto title =
+        launch(f.coordinator.title("We went through the budget.", "en", callerStop.get_token()));
+    ASSERT_TRUE(processEventsUntil([&] { return f.engine->activeCount() == 1; }));
+    callerStop.request_stop();
+    ASSERT_TRUE(processEventsUntil([&] { return title->done; }));
+    EXPECT_TRUE(f.engine->requests()[0].cancelled);
     EXPECT_EQ(*title->value, std::nullopt);
-    EXPECT_EQ(f.engine->unloadCount(), 1);
     EXPECT_FALSE(f.coordinator.busy());
-    EXPECT_EQ(f.coordinator.titleTaskCount(), 0u);
 }
 
 TEST(EngineCoordinator, ATitleCancelledWhileWaitingDraftsNothingButStillUnloadsAndReleases) {

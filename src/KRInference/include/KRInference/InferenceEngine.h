@@ -84,9 +84,11 @@ public:
     // the context kept apart so an implementation can reuse the work it did on
     // the same system message and context. Default: no reuse.
     virtual TextStream generate(const QString& system, const QString& context, const QString& task);
-    // A short answer (a title, a one-word classification). Default:
-    // generateText(system, user).
-    virtual QCoro::Task<QString> generateLabel(const QString& system, const QString& user);
+    // A short answer (a title, a one-word classification). A stop request
+    // stops the generation at once and throws CancellationError. Default:
+    // generate(system, user), collected.
+    virtual QCoro::Task<QString> generateLabel(const QString& system, const QString& user,
+                                               std::stop_token stop = {});
 
     // Collecting forms shared by every engine.
     QCoro::Task<QString> generateText(const QString& system, const QString& user);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace kr {
 
@@ -54,9 +55,12 @@ public:
     // The same, collected and cleaned; an engine error is thrown and no partial
     // text returned.
     QCoro::Task<QString> brief(const QString& transcript, BriefingSection section) const;
-    // A proposed title of at most 80 characters, possibly empty.
-    QCoro::Task<QString> title(const QString& transcript) const;
-    QCoro::Task<RecordingType> classifyType(const QString& transcript) const;
+    // A proposed title of at most 80 characters, possibly empty. A stop
+    // request stops the model at once and throws CancellationError; so for
+    // the classification.
+    QCoro::Task<QString> title(const QString& transcript, std::stop_token stop = {}) const;
+    QCoro::Task<RecordingType> classifyType(const QString& transcript,
+                                            std::stop_token stop = {}) const;
     static QString cleanTitle(const QString& reply);
 
     // Splits a text along sentence ends into chunks of at most maxChars.

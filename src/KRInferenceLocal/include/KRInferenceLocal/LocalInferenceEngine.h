@@ -103,7 +103,8 @@ public:
     TextStream generate(const QString& system, const QString& user) override;
     TextStream generate(const QString& system, const QString& context,
                         const QString& task) override;
-    QCoro::Task<QString> generateLabel(const QString& system, const QString& user) override;
+    QCoro::Task<QString> generateLabel(const QString& system, const QString& user,
+                                       std::stop_token stop = {}) override;
     TextStream generate(const QString& system, const QString& user, int maxTokens) override;
     QCoro::Task<QString> generateText(const QString& system, const QString& user,
                                       int maxTokens) override;

@@ -73,8 +73,12 @@ public:
     // Cancels every refine pass, including those started meanwhile, and returns
     // when all have ended.
     QCoro::Task<void> cancelRefines();
-    // Cancels the running title tasks and returns when they have ended.
+    // Cancels the running title tasks and returns when they have ended: a
+    // title being generated stops the engine at once.
     QCoro::Task<void> cancelTitles();
+    // Asks every title and refine task to stop and returns at once; each
+    // stops the engine's generation as it is asked.
+    void cancelAll();
 
     // A proposed title for a finished recording, drafted in a task of its own
     // that cancelTitles() can stop; a stop of the caller's token stops it too.
@@ -83,10 +87,12 @@ public:
     QCoro::Task<std::optional<QString>> title(QString transcript,
                                               std::optional<QString> spokenLanguage,
                                               std::stop_token callerStop = {});
-    // The same with a given engine, for a caller that already holds a turn.
+    // The same with a given engine, for a caller that already holds a turn; a
+    // stop request stops the engine's generation at once.
     static QCoro::Task<std::optional<QString>> title(QString transcript,
                                                      std::optional<QString> spokenLanguage,
-                                                     std::shared_ptr<InferenceEngine> engine);
+                                                     std::shared_ptr<InferenceEngine> engine,
+                                                     std::stop_token stop = {});
 
     // Tasks still recorded, for tests and diagnostics.
     size_t refineTaskCount() const { return refineTasks_.size(); }

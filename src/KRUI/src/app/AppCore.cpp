@@ -314,6 +314,15 @@ std::unique_ptr<SessionFlowModel> AppCore::sessionFlow() const {
     return std::make_unique<SessionFlowModel>(*library_, *capture_, *liveSession_, *insightLive_);
 }
 
+void AppCore::stopEngineWork() {
+    if (lazy_->engineCoordinator)
+        lazy_->engineCoordinator->cancelAll();
+    insightLive_->cancel();
+    if (lazy_->libraryBriefings)
+        lazy_->libraryBriefings->cancelDrafts();
+    systemTranslationWait_.cancel();
+}
+
 void AppCore::wire() {
     ++wireCount_;
     BriefingSectionSettings* sections = &sectionSettings();

@@ -182,6 +182,11 @@ public:
     void wire();
     int wireCount() const { return wireCount_; }
 
+    // Quitting: every use of the language model is asked to stop (titles,
+    // translation refines, the live briefing and the library's drafts), so
+    // the engine stops generating at once; nothing is waited for.
+    void stopEngineWork();
+
     const StartupReport& startupReport() const { return startupReport_; }
 
 private:

@@ -170,13 +170,19 @@ QCoro::Task<void> LibraryBriefingState::nameIfUnnamed(QPointer<LibraryBriefingSt
         library->setGeneratedTitle(id, *title);
 }
 
+void LibraryBriefingState::cancelDrafts() {
+    if (shown_)
+        shown_->cancel();
+    for (const auto& [id, model] : aside_)
+        if (model)
+            model->cancel();
+}
+
 QCoro::Task<void> LibraryBriefingState::stopDrafts() {
     std::vector<QPointer<InsightViewModel>> models{QPointer<InsightViewModel>(shown_)};
     for (const auto& [id, model] : aside_)
         models.emplace_back(model);
-    for (const auto& model : models)
-        if (model)
-            model->cancel();
+    cancelDrafts();
     for (const auto& model : models) {
         if (!model)
             continue;

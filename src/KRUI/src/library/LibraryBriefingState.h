@@ -70,6 +70,8 @@ public:
     // Cancels every draft (the shown one first), then waits for each to end.
     // Stopped drafts stay parked until their session is shown again.
     QCoro::Task<void> stopDrafts();
+    // Asks every draft to stop and returns at once.
+    void cancelDrafts();
 
     // The parked model of a session, or null.
     InsightViewModel* parked(const QUuid& id) const;

@@ -283,6 +283,9 @@ void AppWindows::saveRunningRecording() {
 
 void AppWindows::quit() {
     saveRunningRecording();
+    // A title or a refine being written would otherwise keep the model busy
+    // while the process ends.
+    core_.stopEngineWork();
     if (options_.quit)
         options_.quit();
     else

@@ -202,13 +202,16 @@ TEST_F(AppCoreTest, ANewRecordingCancelsATitleStillBeingDrafted) {
     ASSERT_TRUE(processEventsUntil([&] { return engine->requests().size() == 1; }));
     c.sessionFlow()->save();
 
-    // The next recording's speech model is about to load.
+    // The next recording's speech model is about to load: the title's
+    // generation is stopped, not waited for (the rest of its reply never
+    // comes), and the hook returns once the engine is unloaded.
     auto started = launch(c.capture().onSessionStarted());
-    settle();
-    EXPECT_FALSE(started->done) << "waits until the title request has ended";
-    engine->advance(5);
-    ASSERT_TRUE(processEventsUntil([&] { return started->done; }));
+    ASSERT_TRUE(processEventsUntil([&] { return started->done; }))
+        << "the new recording waited for the model to finish the title";
+    ASSERT_TRUE(engine->requests().front().cancelled) << "the model went on writing the title";
+    EXPECT_EQ(engine->unloadCount(), 1);
     ASSERT_TRUE(processEventsUntil([&] { return titlesDone(); }));
+    engine->advance(5);
     settle();
     EXPECT_EQ(titleOf(previous), LibraryViewModel::defaultTitle(Date{9000}));
     EXPECT_FALSE(c.liveSession().pendingSessionID());

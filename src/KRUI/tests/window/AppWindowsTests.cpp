@@ -105,6 +105,15 @@ protected:
     int quits = 0;
 };
 
+// The language model at hand (the scriptable engine).
+class ModelAppWindowsTest : public AppWindowsTest {
+protected:
+    void SetUp() override {
+        withModel = true;
+        AppWindowsTest::SetUp();
+    }
+};
+
 // A computer that translates, with translation switched on and the language
 // model at hand, and an unsaved session with a transcript and a briefing that
 // the last run left: the Live page shows it with its translations.
@@ -391,4 +400,51 @@ TEST_F(TranslatingAppWindowsTest, TheRefineItemsAreOffWhileTranslationIsOffAndSt
     EXPECT_EQ(core->engineCoordinator().refinesInFlight(), 0);
     EXPECT_FALSE(core->liveTx()->hasFinalTranslationTask());
     EXPECT_FALSE(core->liveTx()->hasBriefingRefineTask());
+}
+
+TEST_F(ModelAppWindowsTest, QuitWhileTheModelWritesStopsItsGeneration) {
+    const QString transcript = QStringLiteral("We went through the budget for the quarter.");
+    const struct {
+        const char* name;
+        FakeInferenceEngine::Kind kind;
+        std::function<void(AppCore&)> begin;
+    } cases[] = {
+        {"the title of the recording that ended", FakeInferenceEngine::Kind::label,
+         [&](AppCore& c) {
+             c.capture().onSessionEnded(SessionSnapshot{transcript,
+                                                        {0},
+                                                        QDir(recordingsDir).filePath("take.wav"),
+                                                        Date{9000},
+                                                        4,
+                                                        QStringLiteral("en")});
+         }},
+        {"the live briefing", FakeInferenceEngine::Kind::label,
+         [&](AppCore& c) {
+             [[maybe_unused]] auto drafting =
+                 c.insightLive().generate(transcript, std::nullopt, QStringLiteral("en"));
+         }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        FakeInferenceEngine::Reply endless;
+        endless.endless = true;
+        engine->script(endless);
+        const size_t before = engine->requests().size();
+        windows->show();
+        tc.begin(*core);
+        ASSERT_TRUE(processEventsUntil([&] { return engine->activeCount() == 1; }));
+        ASSERT_EQ(engine->requests().size(), before + 1);
+        EXPECT_EQ(engine->requests().back().kind, tc.kind);
+
+        // Stopped as Quit is chosen, not when the event loop gets to it: the
+        // loop ends with Quit.
+        const int quitsBefore = quits;
+        windows->quit();
+        EXPECT_EQ(quits, quitsBefore + 1);
+        EXPECT_TRUE(engine->requests().back().cancelled) << "the model went on generating";
+        EXPECT_EQ(engine->activeCount(), 0);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return !core->engineCoordinator().busy() && !core->insightLive().isGenerating();
+        }));
+    }
 }
