@@ -28,3 +28,24 @@ function(kr_add_module_tests module)
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                    TIMEOUT 600)
 endfunction()
+
+# Registers the tests of the given sources of a module's test program once more,
+# to run against the PipeWire sound server of the test run as well as against
+# PulseAudio (scripts/test-services starts both). Their names start with
+# "pipewire/"; they carry the module's label and "pipewire". Meant for the tests
+# that exercise the sound server itself, since every test here adds to the run.
+function(kr_add_sound_server_tests module)
+    if(NOT KR_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    gtest_add_tests(TARGET ${module}_tests
+        SOURCES ${ARG_SOURCES}
+        TEST_PREFIX "pipewire/"
+        TEST_LIST added)
+    set_tests_properties(${added} PROPERTIES
+        LABELS "${module};pipewire"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KR_TEST_SOUND_SERVER=pipewire"
+        TIMEOUT 600)
+endfunction()
+

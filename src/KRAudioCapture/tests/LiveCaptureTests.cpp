@@ -228,9 +228,7 @@ TEST(LiveSystemAudio, PauseStopsDeliveryAndResumeContinuesTheSameStream) {
 TEST(LiveMicrophone, RecordsAToneFromTheVirtualSource) {
     KR_REQUIRE_TEST_PULSE();
     PulseTurn turn;
-    PulseModule tone(QStringLiteral("module-sine-source"),
-                     {QStringLiteral("source_name=kr_test_tone"), QStringLiteral("frequency=440"),
-                      QStringLiteral("rate=16000")});
+    ToneSource tone(QStringLiteral("kr_test_tone"), 440);
     DefaultDevice source(DefaultDevice::source, QStringLiteral("kr_test_tone"));
     for (bool isolation : {false, true}) {
         SCOPED_TRACE(isolation ? "voice isolation" : "plain");
@@ -257,8 +255,7 @@ TEST(LiveMicrophone, RecordsAToneFromTheVirtualSource) {
 TEST(LiveMicrophone, AChangeOfTheDefaultInputIsReportedOnlyWhileRunning) {
     KR_REQUIRE_TEST_PULSE();
     PulseTurn turn;
-    PulseModule other(QStringLiteral("module-null-source"),
-                      {QStringLiteral("source_name=kr_test_other_mic")});
+    SilentSource other(QStringLiteral("kr_test_other_mic"));
     DefaultDevice source(DefaultDevice::source, QStringLiteral("kr_test_mic"));
     MicrophoneCaptureBackend backend(false);
     AudioChunkStream stream = startedStream(backend);

@@ -1,8 +1,14 @@
 #include "PulseTestSupport.h"
 
+#include "KRAudioCapture/WAVFile.h"
+#include "pulse/PulseConnection.h"
+#include "pulse/PulseRecordStream.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <fcntl.h>
 #include <pulse/pulseaudio.h>
 #include <sys/file.h>
@@ -40,6 +46,99 @@ LivePacedSink::LivePacedSink(std::chrono::milliseconds within) {
 
 LivePacedSink::~LivePacedSink() {
     listener_.stop().waitForFinished();
+}
+
+struct SinkListener::Impl {
+    std::unique_ptr<pulse::PulseConnection> connection;
+    std::unique_ptr<pulse::RecordStream> stream;
+    std::atomic<size_t> heard{0};
+};
+
+SinkListener::SinkListener(const QString& sink, std::chrono::milliseconds within)
+    : d_(std::make_unique<Impl>()) {
+    d_->connection = pulse::PulseConnection::connect("test-listener");
+    {
+        pulse::PulseConnection::Lock lock(*d_->connection);
+        pulse::RecordStream::Handlers handlers;
+        handlers.data = [d = d_.get()](const float*, size_t n) { d->heard += n; };
+        d_->stream = pulse::RecordStream::open(*d_->connection, "Test listener",
+                                               (sink + QStringLiteral(".monitor")).toStdString(),
+                                               50, PA_STREAM_DONT_MOVE, std::move(handlers));
+    }
+    QElapsedTimer t;
+    t.start();
+    while (d_->heard == 0 && t.elapsed() < within.count())
+        QThread::msleep(10);
+}
+
+SinkListener::~SinkListener() {
+    if (d_->stream) {
+        pulse::PulseConnection::Lock lock(*d_->connection);
+        d_->stream.reset();
+    }
+}
+
+bool SinkListener::isLive() const {
+    return d_->heard > 0;
+}
+
+bool soundServerIsPipeWire() {
+    return qgetenv("KR_TEST_SOUND_SERVER") == "pipewire";
+}
+
+void writeToneWav(const QString& path, int frequency, double seconds, float amplitude) {
+    WAVWriter writer(path);
+    const size_t frames = size_t(seconds * 16000);
+    std::vector<float> samples(frames);
+    for (size_t i = 0; i < frames; ++i)
+        samples[i] = amplitude * float(std::sin(2 * M_PI * frequency * double(i) / 16000.0));
+    writer.write(std::span<const float>(samples));
+    writer.finalize();
+}
+
+struct ToneSource::Impl {
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<PulseModule>> modules;
+    std::unique_ptr<Playback> playback;
+};
+
+ToneSource::ToneSource(const QString& name, int frequency) : d_(std::make_unique<Impl>()) {
+    if (!soundServerIsPipeWire()) {
+        d_->modules.push_back(std::make_unique<PulseModule>(
+            QStringLiteral("module-sine-source"),
+            QStringList{QStringLiteral("source_name=") + name,
+                        QStringLiteral("frequency=") + QString::number(frequency),
+                        QStringLiteral("rate=16000")}));
+        return;
+    }
+    const QString feed = name + QStringLiteral("_feed");
+    d_->modules.push_back(std::make_unique<PulseModule>(
+        QStringLiteral("module-null-sink"), QStringList{QStringLiteral("sink_name=") + feed}));
+    d_->modules.push_back(std::make_unique<PulseModule>(
+        QStringLiteral("module-remap-source"),
+        QStringList{QStringLiteral("master=") + feed + QStringLiteral(".monitor"),
+                    QStringLiteral("source_name=") + name}));
+    const QString tone = d_->dir.filePath(QStringLiteral("tone.wav"));
+    writeToneWav(tone, frequency, 120, 0.5f);
+    d_->playback = std::make_unique<Playback>(tone, feed);
+}
+
+ToneSource::~ToneSource() {
+    d_->playback.reset();
+    while (!d_->modules.empty())
+        d_->modules.pop_back(); // the source before the sink it listens to
+}
+
+SilentSource::SilentSource(const QString& name) {
+    if (soundServerIsPipeWire()) {
+        module_ = std::make_unique<PulseModule>(
+            QStringLiteral("module-null-sink"),
+            QStringList{QStringLiteral("media.class=Audio/Source/Virtual"),
+                        QStringLiteral("sink_name=") + name, QStringLiteral("channel_map=mono")});
+    } else {
+        module_ = std::make_unique<PulseModule>(QStringLiteral("module-null-source"),
+                                                QStringList{QStringLiteral("source_name=") + name});
+    }
 }
 
 QString pactl(const QStringList& args) {

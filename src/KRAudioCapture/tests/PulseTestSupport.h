@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +62,25 @@ private:
     bool live_ = false;
 };
 
+// Keeps a sink other than the default at live pace, as LivePacedSink does the
+// default: a listener on its monitor that has begun to hear it.
+class SinkListener {
+public:
+    SinkListener(const QString& sink, std::chrono::milliseconds within);
+    ~SinkListener();
+    SinkListener(const SinkListener&) = delete;
+    SinkListener& operator=(const SinkListener&) = delete;
+    bool isLive() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// Whether this test talks to PipeWire's PulseAudio service rather than to
+// PulseAudio itself (a test registered with kr_add_sound_server_tests).
+bool soundServerIsPipeWire();
+
 // pactl with the given arguments; its standard output (trimmed). Fails the test
 // on a non-zero exit.
 QString pactl(const QStringList& args);
@@ -77,6 +97,33 @@ private:
     unsigned index_ = 0;
     bool loaded_ = false;
 };
+
+// An input device that plays a steady sine, for the scope. PulseAudio has a
+// module for it; under PipeWire it is a source made from the monitor of a null
+// sink into which a sine file plays.
+class ToneSource {
+public:
+    ToneSource(const QString& name, int frequency);
+    ~ToneSource();
+    ToneSource(const ToneSource&) = delete;
+    ToneSource& operator=(const ToneSource&) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// A silent input device for the scope.
+class SilentSource {
+public:
+    explicit SilentSource(const QString& name);
+
+private:
+    std::unique_ptr<PulseModule> module_;
+};
+
+// Writes `seconds` of a sine of `frequency` Hz at `amplitude` (16 kHz mono).
+void writeToneWav(const QString& path, int frequency, double seconds, float amplitude);
 
 // Sets a default device for the scope and restores the previous one.
 class DefaultDevice {

@@ -16,7 +16,26 @@ using App = QCoreApplication;
 
 namespace {
 
+// A test registered to run against PipeWire (KR_TEST_SOUND_SERVER=pipewire)
+// talks to the PipeWire server scripts/test-services started instead of its
+// PulseAudio, and so does every program it starts; without that server it has
+// none, and its live tests skip.
+void chooseSoundServer() {
+    if (qgetenv("KR_TEST_SOUND_SERVER") != "pipewire")
+        return;
+    const QByteArray runtime = qgetenv("KR_TEST_PIPEWIRE_RUNTIME");
+    if (runtime.isEmpty()) {
+        qunsetenv("KR_TEST_PULSE");
+        return;
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("PULSE_RUNTIME_PATH", runtime + "/pulse");
+    qunsetenv("PULSE_SERVER");
+    qputenv("KR_TEST_PULSE", "1");
+}
+
 int runTests(int argc, char** argv) {
+    chooseSoundServer();
     // Tests never touch the user's real data or settings: every XDG folder
     // points into a throw-away directory for the life of the process.
     QTemporaryDir home;
