@@ -18,7 +18,9 @@ class RecordStream;
 // System audio: everything the computer plays, recorded from the monitor of the
 // sound server's default output (sink) in 16 kHz mono float. A recording that
 // the server ends unasked (the output removed, the stream killed, the server
-// gone) finishes the run's stream and is reported once as stopped(reason).
+// gone) finishes the run's stream and is reported once as stopped(reason). So
+// does a change of the default output: the user now hears another output, and
+// the restart that follows records that one.
 class ScreenCaptureBackend final : public CaptureBackend {
 public:
     ScreenCaptureBackend();
@@ -42,12 +44,18 @@ private:
     void releaseStream();
     void deliver(const float* samples, size_t count);
     void streamEndedUnasked(uint64_t streamID, const std::string& reason);
+    void watchDefaultOutput(pulse::PulseConnection& connection);
+    void checkDefaultOutput(const char* defaultSink);
 
     std::mutex mutex_;
     StreamState state_; // shared with the sound server's loop thread
     std::unique_ptr<pulse::PulseConnection> connection_;
     std::unique_ptr<pulse::RecordStream> stream_;
     uint64_t lastStreamID_ = 0;
+    // The output the current stream records and that stream's id; read on the
+    // loop thread, written only while no loop thread runs or under its lock.
+    std::string recordedOutput_;
+    uint64_t recordedStreamID_ = 0;
     CaptureBackendEventStream events_;
     SerialExecutor executor_; // runs the operations one at a time, off the caller's thread
 };

@@ -69,6 +69,9 @@ void ScreenCaptureBackend::startStream() {
     // ends, and the restart that follows picks the new default.
     stream_ = pulse::RecordStream::open(*connection, "System audio", sink->monitorSource,
                                         kFragmentMs, PA_STREAM_DONT_MOVE, std::move(handlers));
+    recordedOutput_ = server.defaultSink;
+    recordedStreamID_ = id;
+    watchDefaultOutput(*connection);
     // Set while the loop lock is still held: no end of this stream can be seen
     // before it, and none that happened while it was being set up counts.
     {
@@ -78,9 +81,62 @@ void ScreenCaptureBackend::startStream() {
     connection_ = std::move(connection);
 }
 
+// Lock held. The server announces a new default output as a change of the
+// server; a sink event may be one too (the default removed, or a sink that was
+// chosen before it existed appearing). Each is answered by asking the server
+// which output is the default now.
+void ScreenCaptureBackend::watchDefaultOutput(pulse::PulseConnection& connection) {
+    pa_context* context = connection.context();
+    pa_context_set_subscribe_callback(
+        context,
+        [](pa_context* c, pa_subscription_event_type_t, uint32_t, void* self) {
+            pa_operation* op = pa_context_get_server_info(
+                c,
+                [](pa_context*, const pa_server_info* info, void* self) {
+                    if (info)
+                        static_cast<ScreenCaptureBackend*>(self)->checkDefaultOutput(
+                            info->default_sink_name);
+                },
+                self);
+            if (op)
+                pa_operation_unref(op);
+        },
+        this);
+    pa_operation* op =
+        pa_context_subscribe(context,
+                             static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
+                                                                 PA_SUBSCRIPTION_MASK_SINK),
+                             nullptr, nullptr);
+    if (op)
+        pa_operation_unref(op);
+    // A change made between the query above and the subscription is caught by
+    // asking once more now.
+    op = pa_context_get_server_info(
+        context,
+        [](pa_context*, const pa_server_info* info, void* self) {
+            if (info)
+                static_cast<ScreenCaptureBackend*>(self)->checkDefaultOutput(
+                    info->default_sink_name);
+        },
+        this);
+    if (op)
+        pa_operation_unref(op);
+}
+
+// On the loop thread.
+void ScreenCaptureBackend::checkDefaultOutput(const char* defaultSink) {
+    const std::string now = defaultSink ? defaultSink : "";
+    // No default at all (the last output removed) is left to the stream's own
+    // end: the restart could find nothing to record.
+    if (now.empty() || now == recordedOutput_)
+        return;
+    streamEndedUnasked(recordedStreamID_, "the default output changed to " + now);
+}
+
 void ScreenCaptureBackend::releaseStream() {
-    if (stream_) {
+    if (connection_) {
         pulse::PulseConnection::Lock lock(*connection_);
+        pa_context_set_subscribe_callback(connection_->context(), nullptr, nullptr);
         stream_.reset();
     }
     connection_.reset();
