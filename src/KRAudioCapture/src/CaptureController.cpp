@@ -78,6 +78,10 @@ struct CaptureController::Impl {
     bool eventWatchStarted = false;
     bool isRestarting = false;
     bool stopping = false;
+    // The backend lost its stream while the run was paused (an unrequested stop
+    // reported then, or a restart cut short by the pause): its resume() cannot
+    // continue a stream that has ended, so the resume starts it afresh.
+    bool restartOwed = false;
     bool writeFailureReported = false;
 
     std::thread eventThread;
@@ -155,6 +159,7 @@ struct CaptureController::Impl {
         liveCallback = std::move(onChunk);
         owner.totalMirror_ = 0;
         writeFailureReported = false;
+        restartOwed = false;
 
         std::exception_ptr failure;
         std::optional<AudioChunkStream> stream;
@@ -266,7 +271,7 @@ struct CaptureController::Impl {
                     enter();
                     executor.run([this, &done] {
                         detach([](Impl* self, std::promise<void>& d) -> ExecutorTask<void> {
-                            co_await self->attemptRestart();
+                            co_await self->restartAfterEvent();
                             d.set_value();
                             self->leave();
                         }(this, done));
@@ -277,6 +282,16 @@ struct CaptureController::Impl {
                 // An event stream that ends with an error simply ends the watch.
             }
         });
+    }
+
+    ExecutorTask<void> restartAfterEvent() {
+        // Paused (or resuming: the state changes only once the backend has
+        // resumed), the stop is remembered rather than dropped.
+        if (state == CaptureState::paused && !stopping) {
+            restartOwed = true;
+            co_return;
+        }
+        co_await attemptRestart();
     }
 
     ExecutorTask<void> attemptRestart() {
@@ -296,6 +311,10 @@ struct CaptureController::Impl {
 
         for (int attempt = 1;; ++attempt) {
             if (state != CaptureState::running || lifetime.stop_requested()) {
+                // Paused meanwhile: the backend is stopped, so the resume has to
+                // start it again.
+                if (state == CaptureState::paused && !stopping)
+                    restartOwed = true;
                 isRestarting = false;
                 co_return;
             }
@@ -308,6 +327,8 @@ struct CaptureController::Impl {
             if (stream) {
                 if (state != CaptureState::running || stopping) {
                     co_await on(backend->stop());
+                    if (state == CaptureState::paused && !stopping)
+                        restartOwed = true;
                     isRestarting = false;
                     co_return;
                 }
@@ -345,14 +366,31 @@ struct CaptureController::Impl {
     ExecutorTask<void> resume() {
         if (state != CaptureState::paused)
             throw CaptureError::invalidTransition(state, "resume");
-        co_await on(backend->resume());
+        // A backend whose stream ended while paused is not asked to resume it;
+        // one whose resume fails reports that as an event while the state is
+        // still paused, which owes the restart too.
+        if (!restartOwed)
+            co_await on(backend->resume());
         setState(CaptureState::running);
+        const bool owed = std::exchange(restartOwed, false);
+        // A restart still under way sees the running state and starts the
+        // backend itself.
+        if (owed && !isRestarting) {
+            // Not awaited: the resume is done, the restart reports itself on the
+            // health stream like any other.
+            enter();
+            detach([](Impl* self) -> ExecutorTask<void> {
+                co_await self->attemptRestart();
+                self->leave();
+            }(this));
+        }
     }
 
     ExecutorTask<void> stop() {
         if (state == CaptureState::idle)
             throw CaptureError::invalidTransition(CaptureState::idle, "stop");
         stopping = true;
+        restartOwed = false;
         co_await on(backend->stop());
         if (auto c = consumer)
             co_await on(c->whenEnded());

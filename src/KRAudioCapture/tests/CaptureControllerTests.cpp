@@ -394,3 +394,91 @@ TEST(CaptureController, EveryOperationWaitingForTheEndOfAStreamIsResumed) {
     EXPECT_FALSE(second.result().has_value());
     EXPECT_EQ(outcome(rig.controller->awaitConsumption()), nullptr) << "none running: at once";
 }
+
+// The backend's stream ends while the run is paused: reported while paused, or
+// cut short by a pause that came in during a restart. The resume then starts
+// the backend afresh instead of resuming a stream that no longer exists, and
+// the file goes on with what it delivers.
+TEST(CaptureController, AResumeStartsTheBackendAgainWhenItsStreamEndedAroundThePause) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&)> loseStreamAroundPause;
+        int startsBeforeResume;
+        std::vector<CaptureHealth> health;
+    };
+    const Case cases[] = {
+        {"ended while paused",
+         [](Rig& rig) {
+             ASSERT_EQ(outcome(rig.controller->pause()), nullptr);
+             rig.backend->failStream(nullptr);
+             rig.backend->emitStopped(std::string("device removed"));
+             // The event is taken while still paused.
+             ASSERT_TRUE(kr::test::processEventsUntil(
+                 [&] { return rig.backend->events().bufferedCount() == 0; }));
+             kr::test::processEventsFor(100);
+         },
+         1,
+         {CaptureHealth::reconnecting, CaptureHealth::healthy}},
+        {"paused during a restart",
+         [](Rig& rig) {
+             rig.backend->holdStarts(true);
+             rig.backend->emitStopped(std::string("device removed"));
+             ASSERT_TRUE(
+                 kr::test::processEventsUntil([&] { return rig.backend->heldStartCount() == 1; }));
+             ASSERT_EQ(outcome(rig.controller->pause()), nullptr);
+             rig.backend->holdStarts(false);
+             rig.backend->releaseHeldStarts();
+             // The restart finds the run paused and stops the backend again.
+             ASSERT_TRUE(
+                 kr::test::processEventsUntil([&] { return rig.backend->stopCalls() == 2; }));
+         },
+         2,
+         {CaptureHealth::reconnecting, CaptureHealth::reconnecting, CaptureHealth::healthy}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        ASSERT_EQ(outcome(rig.controller->start(rig.wav(), rig.collector())), nullptr);
+        ASSERT_TRUE(rig.backend->deliver(ramp(800, 0.3f)));
+        ASSERT_TRUE(kr::test::processEventsUntil(
+            [&] { return rig.controller->totalSampleCount() == 800; }));
+        c.loseStreamAroundPause(rig);
+        EXPECT_EQ(rig.backend->startCalls(), c.startsBeforeResume);
+
+        ASSERT_EQ(outcome(rig.controller->resume()), nullptr);
+        EXPECT_EQ(rig.controller->state(), CaptureState::running);
+        ASSERT_TRUE(kr::test::processEventsUntil(
+            [&] { return rig.backend->startCalls() == c.startsBeforeResume + 1; }));
+        EXPECT_EQ(rig.backend->resumeCalls(), 0) << "no resume of a stream that has ended";
+        ASSERT_TRUE(kr::test::processEventsUntil(
+            [&] { return rig.controller->health().bufferedCount() == c.health.size(); }));
+        EXPECT_EQ(rig.healthSoFar(), c.health);
+        EXPECT_TRUE(rig.backend->deliver(ramp(800, 0.6f))) << "the new stream is read";
+        ASSERT_TRUE(kr::test::processEventsUntil(
+            [&] { return rig.controller->totalSampleCount() == 1600; }));
+        ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+        EXPECT_EQ(test::readWav(rig.wav()).samples.size(), 1600u);
+        EXPECT_EQ(rig.chunks().size(), 2u);
+    }
+}
+
+// A stop reported while paused and then overtaken by the user's own stop
+// leaves nothing to restart.
+TEST(CaptureController, AStopReportedWhilePausedIsForgottenByStop) {
+    Rig rig;
+    ASSERT_EQ(outcome(rig.controller->start(std::nullopt)), nullptr);
+    ASSERT_EQ(outcome(rig.controller->pause()), nullptr);
+    rig.backend->emitStopped();
+    ASSERT_TRUE(
+        kr::test::processEventsUntil([&] { return rig.backend->events().bufferedCount() == 0; }));
+    kr::test::processEventsFor(100);
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+    ASSERT_EQ(outcome(rig.controller->start(std::nullopt)), nullptr);
+    ASSERT_EQ(outcome(rig.controller->pause()), nullptr);
+    ASSERT_EQ(outcome(rig.controller->resume()), nullptr);
+    kr::test::processEventsFor(100);
+    EXPECT_EQ(rig.backend->startCalls(), 2);
+    EXPECT_EQ(rig.backend->resumeCalls(), 1);
+    EXPECT_TRUE(rig.healthSoFar().empty());
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+}

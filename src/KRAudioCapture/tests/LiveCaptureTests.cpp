@@ -499,3 +499,95 @@ TEST(LiveSystemAudio, FollowsAChangeOfTheDefaultOutputIntoTheSameFile) {
     }
     EXPECT_EQ(controller.state(), CaptureState::idle);
 }
+
+namespace {
+
+// An extra output being recorded, and a tone playing into the default output
+// the recording falls back on when the extra one is removed.
+struct RemovableOutput {
+    LivePacedSink paced{3s * kPatience};
+    Playback playing;
+    PulseModule extra{QStringLiteral("module-null-sink"),
+                      {QStringLiteral("sink_name=kr_test_extra")}};
+    explicit RemovableOutput(const QString& tone) : playing(tone, kSink) {}
+};
+
+} // namespace
+
+// A recording that is paused when its source goes away, or is paused while
+// the controller reconnects, keeps everything played after the resume.
+TEST(LiveCaptureController, AudioAfterAResumeIsKeptWhenTheSourceWentAwayAroundThePause) {
+    KR_REQUIRE_TEST_PULSE();
+    PulseTurn turn;
+    DefaultDevice fallback(DefaultDevice::sink, kSink);
+    DefaultDevice input(DefaultDevice::source, QStringLiteral("kr_test_mic"));
+    QTemporaryDir dir;
+    const QString tonePath = dir.filePath(QStringLiteral("tone.wav"));
+    writeToneWav(tonePath, 440, 30, 0.5f);
+
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CaptureBackend>()> backend;
+        // Sets up the source before the recording starts; what it returns lives
+        // as long as the case.
+        std::function<std::shared_ptr<void>()> prepare;
+        // Runs while recording; ends with the controller paused and its source
+        // gone or going.
+        std::function<void(CaptureController&, const std::shared_ptr<void>&)> loseSourceAroundPause;
+    };
+    const Case cases[] = {
+        {"microphone, cut off while paused",
+         [] { return std::make_unique<MicrophoneCaptureBackend>(false); },
+         []() -> std::shared_ptr<void> {
+             auto tone = std::make_shared<ToneSource>(QStringLiteral("kr_test_tone"), 440);
+             pactl({QStringLiteral("set-default-source"), QStringLiteral("kr_test_tone")});
+             return tone;
+         },
+         [](CaptureController& c, const std::shared_ptr<void>&) {
+             wait(c.pause());
+             EXPECT_EQ(killOwnClients("microphone"), 1);
+         }},
+        {"system audio, output removed as the pause begins",
+         [] { return std::make_unique<ScreenCaptureBackend>(); },
+         [&]() -> std::shared_ptr<void> {
+             auto held = std::make_shared<RemovableOutput>(tonePath);
+             EXPECT_TRUE(held->paced.isLive()) << "the sink never reached live pace";
+             pactl({QStringLiteral("set-default-sink"), QStringLiteral("kr_test_extra")});
+             return held;
+         },
+         [](CaptureController& c, const std::shared_ptr<void>& held) {
+             std::static_pointer_cast<RemovableOutput>(held)->extra.unload();
+             wait(c.pause());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<void> held = c.prepare();
+        const QString wavPath = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".wav"));
+        CaptureController controller(c.backend());
+        wait(controller.start(wavPath));
+        QThread::msleep(1000);
+        c.loseSourceAroundPause(controller, held);
+        QThread::msleep(500);
+        const int64_t resumedAt = controller.totalSampleCount();
+        QElapsedTimer sinceResume;
+        sinceResume.start();
+        wait(controller.resume());
+        QThread::msleep(3000);
+        const double playedAfterResume = double(sinceResume.elapsed()) / 1000.0;
+        wait(controller.stop());
+
+        const std::vector<float> recorded = wavFloats(wavPath);
+        ASSERT_GE(int64_t(recorded.size()), resumedAt);
+        const auto afterResume = std::span<const float>(recorded).subspan(size_t(resumedAt));
+        // All of it, less the moment the reconnection takes.
+        EXPECT_GT(double(afterResume.size()) / 16000.0, playedAfterResume - 0.5)
+            << "played " << playedAfterResume << " s after the resume";
+        // And it is the tone throughout once the source is back.
+        for (size_t at = 8000; at + 1600 <= afterResume.size(); at += 1600) {
+            SCOPED_TRACE(at);
+            EXPECT_GT(rms(afterResume.subspan(at, 1600)), 0.1);
+        }
+        EXPECT_EQ(controller.state(), CaptureState::idle);
+    }
+}
