@@ -11,6 +11,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <pulse/pulseaudio.h>
+#include <set>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -242,8 +243,12 @@ int killOwnClients(const std::string& role) {
     while (pa_context_get_state(c) != PA_CONTEXT_READY &&
            PA_CONTEXT_IS_GOOD(pa_context_get_state(c)))
         pa_threaded_mainloop_wait(job.loop);
-    int killed = 0;
-    if (pa_context_get_state(c) == PA_CONTEXT_READY) {
+    // Until none is listed any more: PipeWire's service now and then answers a
+    // kill with success and leaves the connection as it was.
+    std::set<uint32_t> killed;
+    for (int round = 0; round < 20 && pa_context_get_state(c) == PA_CONTEXT_READY; ++round) {
+        job.clients.clear();
+        job.listed = false;
         pa_operation* op = pa_context_get_client_info_list(
             c,
             [](pa_context*, const pa_client_info* info, int eol, void* data) {
@@ -262,6 +267,8 @@ int killOwnClients(const std::string& role) {
         while (!job.listed)
             pa_threaded_mainloop_wait(job.loop);
         pa_operation_unref(op);
+        if (job.clients.empty())
+            break;
         for (uint32_t index : job.clients) {
             bool done = false;
             struct Done {
@@ -279,15 +286,18 @@ int killOwnClients(const std::string& role) {
             while (!done)
                 pa_threaded_mainloop_wait(job.loop);
             pa_operation_unref(k);
-            ++killed;
+            killed.insert(index);
         }
+        pa_threaded_mainloop_unlock(job.loop);
+        QThread::msleep(200);
+        pa_threaded_mainloop_lock(job.loop);
     }
     pa_context_disconnect(c);
     pa_context_unref(c);
     pa_threaded_mainloop_unlock(job.loop);
     pa_threaded_mainloop_stop(job.loop);
     pa_threaded_mainloop_free(job.loop);
-    return killed;
+    return int(killed.size());
 }
 
 } // namespace kr::test

@@ -126,9 +126,10 @@ void ScreenCaptureBackend::watchDefaultOutput(pulse::PulseConnection& connection
 // On the loop thread.
 void ScreenCaptureBackend::checkDefaultOutput(const char* defaultSink) {
     const std::string now = defaultSink ? defaultSink : "";
-    // No default at all (the last output removed) is left to the stream's own
-    // end: the restart could find nothing to record.
-    if (now.empty() || now == recordedOutput_)
+    // No default at all, or only a placeholder for one (PipeWire's service
+    // names "@DEFAULT_SINK@" while the default output is being replaced), is
+    // left to the stream's own end: the restart could find nothing to record.
+    if (now.empty() || now.front() == '@' || now == recordedOutput_)
         return;
     streamEndedUnasked(recordedStreamID_, "the default output changed to " + now);
 }
