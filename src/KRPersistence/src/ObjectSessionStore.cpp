@@ -4,6 +4,8 @@
 #include "KRCore/AppFolders.h"
 #include "KRPersistence/RecordingFiles.h"
 
+#include <QFile>
+#include <algorithm>
 #include <exception>
 
 namespace kr {
@@ -64,11 +66,24 @@ std::vector<Session> ObjectSessionStore::load() {
     } catch (const std::exception&) {
         out.clear();
     }
+    if (waiting_.empty())
+        return out;
+    std::set<QUuid> stored;
+    for (const Session& s : out)
+        stored.insert(s.id());
+    for (const auto& [id, kept] : waiting_) {
+        if (stored.contains(id))
+            continue;
+        // Newest first, as the store lists them.
+        auto at = std::find_if(out.begin(), out.end(), [&](const Session& s) {
+            return s.date().secondsSinceReference < kept.date().secondsSinceReference;
+        });
+        out.insert(at, kept);
+    }
     return out;
 }
 
-void ObjectSessionStore::save(const Session& original) {
-    const Session s = original.withFiniteNumbers();
+bool ObjectSessionStore::writeToStore(const Session& s) {
     try {
         ModelContext context(container_);
         auto found = context.fetchMeetings({std::vector<QUuid>{s.id()}, false, 1});
@@ -109,19 +124,55 @@ void ObjectSessionStore::save(const Session& original) {
                                                          content, modelIdentifier_, m));
         m->setInsights(std::move(insights));
         context.save();
+        return true;
+    } catch (const std::exception&) {
+        // A failed save leaves the stored session as it was.
+        return false;
+    }
+}
+
+void ObjectSessionStore::save(const Session& original) {
+    const Session s = original.withFiniteNumbers();
+    if (writeToStore(s)) {
         setLastWriteError(std::nullopt);
+        waiting_.erase(s.id());
         // A session once kept as a file stays current there too, so the file
         // never holds an older version than the store.
         if (keptAsFile_.contains(s.id()))
             keptAsFiles_.save(s);
         return;
-    } catch (const std::exception&) {
-        // A failed save leaves the stored session as it was.
     }
     keptAsFiles_.save(s);
     keptAsFile_.insert(s.id());
+    waiting_.insert_or_assign(s.id(), s);
     setLastWriteError(keptAsFiles_.lastWriteError() ? StoreWriteError::notWritten
                                                     : StoreWriteError::keptAsFile);
+}
+
+ObjectSessionStore::KeptSessions ObjectSessionStore::takeBackKeptSessions() {
+    KeptSessions outcome;
+    for (const Session& kept : keptAsFiles_.load()) {
+        const Session s = kept.withFiniteNumbers();
+        const QString file = keptAsFiles_.filePath(s.id());
+        // The file goes only when the store gives back what it holds.
+        if (writeToStore(s) && session(s.id()) == s && QFile::remove(file)) {
+            ++outcome.merged;
+            continue;
+        }
+        if (!keptAsFile_.contains(s.id()))
+            ++outcome.waiting;
+        keptAsFile_.insert(s.id());
+        waiting_.insert_or_assign(s.id(), s);
+    }
+    return outcome;
+}
+
+QSet<QUuid> ObjectSessionStore::keptAmong(const QSet<QUuid>& ids) const {
+    QSet<QUuid> kept;
+    for (const QUuid& id : ids)
+        if (keptAsFile_.contains(id))
+            kept.insert(id);
+    return kept;
 }
 
 void ObjectSessionStore::deleteSession(const QUuid& id) {
@@ -136,16 +187,34 @@ std::optional<Session> ObjectSessionStore::session(const QUuid& id) {
             return session(*found.front());
     } catch (const std::exception&) {
     }
+    if (const auto kept = waiting_.find(id); kept != waiting_.end())
+        return kept->second;
     return std::nullopt;
 }
 
 std::vector<SessionSummary> ObjectSessionStore::summaries() {
     if (auto rows = listRows())
-        return std::move(*rows);
+        return withWaiting(std::move(*rows));
+    // load() lists the waiting sessions already.
     std::vector<SessionSummary> out;
     for (const Session& s : load())
         out.push_back(s.summary());
     return out;
+}
+
+std::vector<SessionSummary>
+ObjectSessionStore::withWaiting(std::vector<SessionSummary> rows) const {
+    for (const auto& [id, kept] : waiting_) {
+        const bool stored = std::any_of(rows.begin(), rows.end(),
+                                        [&](const SessionSummary& r) { return r.id() == id; });
+        if (stored)
+            continue;
+        auto at = std::find_if(rows.begin(), rows.end(), [&](const SessionSummary& r) {
+            return r.date().secondsSinceReference < kept.date().secondsSinceReference;
+        });
+        rows.insert(at, kept.summary());
+    }
+    return rows;
 }
 
 void ObjectSessionStore::removeRecordings(const std::vector<QString>& names) const {
@@ -176,24 +245,42 @@ void ObjectSessionStore::deleteSessions(const QSet<QUuid>& ids) {
         tx.commit();
         return found;
     });
+    // Once the rows are gone, so are the files of sessions kept as files (and
+    // their recordings): a deleted session never comes back at the next start.
+    const auto forgetKept = [&] {
+        const QSet<QUuid> kept = keptAmong(ids);
+        if (kept.isEmpty())
+            return;
+        keptAsFiles_.deleteSessions(kept);
+        if (keptAsFiles_.lastWriteError()) {
+            setLastWriteError(StoreWriteError::notWritten);
+            return;
+        }
+        for (const QUuid& id : kept) {
+            keptAsFile_.erase(id);
+            waiting_.erase(id);
+        }
+    };
     if (names) {
         removeRecordings(*names);
+        forgetKept();
         return;
     }
     try {
         ModelContext context(container_);
         const auto meetings =
             context.fetchMeetings({std::vector<QUuid>(ids.begin(), ids.end()), false, {}});
-        if (meetings.empty())
-            return;
         std::vector<QString> doomed;
-        for (const auto& m : meetings) {
-            if (const auto& name = m->audioFileName())
-                doomed.push_back(*name);
-            context.remove(m);
+        if (!meetings.empty()) {
+            for (const auto& m : meetings) {
+                if (const auto& name = m->audioFileName())
+                    doomed.push_back(*name);
+                context.remove(m);
+            }
+            context.save();
         }
-        context.save();
         removeRecordings(doomed);
+        forgetKept();
     } catch (const std::exception&) {
         // The rows stay, and so do their recordings.
         setLastWriteError(StoreWriteError::notWritten);
@@ -215,17 +302,33 @@ void ObjectSessionStore::setDeletedAt(std::optional<Date> date, const QSet<QUuid
         st.run();
         return true;
     });
-    if (done)
+    // The files of sessions kept as files carry the same date, so the next
+    // start takes back what the user last chose.
+    const auto markKept = [&] {
+        const QSet<QUuid> kept = keptAmong(ids);
+        if (kept.isEmpty())
+            return;
+        keptAsFiles_.setDeletedAt(date, kept);
+        if (keptAsFiles_.lastWriteError())
+            setLastWriteError(StoreWriteError::notWritten);
+        for (const QUuid& id : kept)
+            if (auto w = waiting_.find(id); w != waiting_.end())
+                w->second.deletedAt = date;
+    };
+    if (done) {
+        markKept();
         return;
+    }
     try {
         ModelContext context(container_);
         const auto meetings =
             context.fetchMeetings({std::vector<QUuid>(ids.begin(), ids.end()), false, {}});
-        if (meetings.empty())
-            return;
-        for (const auto& m : meetings)
-            m->setDeletedAt(date);
-        context.save();
+        if (!meetings.empty()) {
+            for (const auto& m : meetings)
+                m->setDeletedAt(date);
+            context.save();
+        }
+        markKept();
     } catch (const std::exception&) {
         setLastWriteError(StoreWriteError::notWritten);
     }

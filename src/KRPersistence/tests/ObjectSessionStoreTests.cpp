@@ -350,3 +350,82 @@ TEST_F(ObjectStoreTest, AReadOnlyStoreFileOpensAndKeepsSavesAsFiles) {
     EXPECT_EQ(ro.lastWriteError(), StoreWriteError::keptAsFile);
     EXPECT_EQ(FileSessionStore(sessions(), recordings()).session(s.id()), s);
 }
+
+TEST_F(ObjectStoreTest, SessionsKeptAsFilesGoBackIntoTheStoreAtTheNextStart) {
+    ASSERT_TRUE(touch(recordings() + "/new.wav"));
+    const QUuid grown = newUuid();
+    Session older = makeSession(grown, 1, "grown", "Said so far.");
+    store.save(older);
+    {
+        auto db = raw();
+        db.exec("CREATE TRIGGER refuseNew BEFORE INSERT ON Meeting BEGIN SELECT RAISE(ABORT, "
+                "'no'); END");
+        db.exec("CREATE TRIGGER refuseChange BEFORE UPDATE ON Meeting BEGIN SELECT RAISE(ABORT, "
+                "'no'); END");
+    }
+    // A new session the store refused, and a later version of a stored one.
+    const Session fresh =
+        makeSession(newUuid(), 2, "new", "Every word.", QStringLiteral("new.wav"));
+    store.save(fresh);
+    ASSERT_EQ(store.lastWriteError(), StoreWriteError::keptAsFile);
+    Session newer = older;
+    newer.transcript = QStringLiteral("Said so far, and then some more.");
+    store.save(newer);
+    ASSERT_EQ(store.lastWriteError(), StoreWriteError::keptAsFile);
+    {
+        auto db = raw();
+        db.exec("DROP TRIGGER refuseNew");
+        db.exec("DROP TRIGGER refuseChange");
+    }
+
+    // The next start.
+    ObjectSessionStore next{container, recordings(), QStringLiteral("local"), sessions()};
+    EXPECT_EQ(next.takeBackKeptSessions(), (ObjectSessionStore::KeptSessions{2, 0}));
+    EXPECT_EQ(next.session(fresh.id()), fresh);
+    EXPECT_EQ(next.session(grown), newer);
+    EXPECT_TRUE(QDir(sessions()).entryList(QDir::Files).isEmpty()) << "the files are gone";
+    EXPECT_TRUE(QFile::exists(recordings() + "/new.wav")) << "the recording stays";
+    auto db = raw();
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM Meeting WHERE deletedAt IS NULL"), 2);
+    // Nothing is left to take back.
+    ObjectSessionStore third{container, recordings(), QStringLiteral("local"), sessions()};
+    EXPECT_EQ(third.takeBackKeptSessions(), (ObjectSessionStore::KeptSessions{0, 0}));
+}
+
+TEST_F(ObjectStoreTest, ASessionTheStoreStillRefusesIsListedFromItsFileUntilTheUserDeletesIt) {
+    ASSERT_TRUE(touch(recordings() + "/kept.wav"));
+    const Session stored = makeSession(newUuid(), 1, "stored");
+    store.save(stored);
+    auto db = raw();
+    db.exec("CREATE TRIGGER refuseNew BEFORE INSERT ON Meeting BEGIN SELECT RAISE(ABORT, 'no'); "
+            "END");
+    const Session kept = makeSession(newUuid(), 2, "kept", "Words.", QStringLiteral("kept.wav"));
+    store.save(kept);
+    ASSERT_EQ(store.lastWriteError(), StoreWriteError::keptAsFile);
+
+    // Still refused at the next start: listed, newest first, and read from its file.
+    ObjectSessionStore next{container, recordings(), QStringLiteral("local"), sessions()};
+    EXPECT_EQ(next.takeBackKeptSessions(), (ObjectSessionStore::KeptSessions{0, 1}));
+    const auto rows = next.summaries();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id(), kept.id());
+    EXPECT_EQ(rows[0].audioFileName, QStringLiteral("kept.wav"));
+    EXPECT_EQ(rows[1].id(), stored.id());
+    EXPECT_EQ(next.session(kept.id()), kept);
+    EXPECT_EQ(next.load().size(), 2u);
+
+    // Moved to Recently Deleted: the file says so, and so would the next start.
+    next.setDeletedAt(Date{50}, {kept.id()});
+    EXPECT_FALSE(next.lastWriteError());
+    EXPECT_EQ(FileSessionStore(sessions(), recordings()).session(kept.id())->deletedAt, Date{50});
+    EXPECT_EQ(next.session(kept.id())->deletedAt, Date{50});
+    // Deleted for good: file and recording go, and nothing comes back.
+    next.deleteSessions({kept.id()});
+    EXPECT_FALSE(next.lastWriteError());
+    EXPECT_FALSE(next.session(kept.id()));
+    EXPECT_FALSE(QFile::exists(recordings() + "/kept.wav"));
+    db.exec("DROP TRIGGER refuseNew");
+    ObjectSessionStore third{container, recordings(), QStringLiteral("local"), sessions()};
+    EXPECT_EQ(third.takeBackKeptSessions(), (ObjectSessionStore::KeptSessions{0, 0}));
+    EXPECT_EQ(third.summaries().size(), 1u);
+}

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,7 +22,9 @@ namespace kr {
 // A session the store cannot write (a damaged or read-only store file) is
 // written to the JSON sessions folder instead, and lastWriteError() says so:
 // a recording's transcript is never lost to a store that opened but cannot
-// take it.
+// take it. takeBackKeptSessions() writes such files back into the store at
+// the next start; until the store has a session, it is listed, read,
+// deleted and marked deleted through its file.
 class ObjectSessionStore final : public SessionStoring {
 public:
     // Opens nothing: the second connection is opened on first use. Absent
@@ -53,6 +56,20 @@ public:
     // as a file or the statement fails.
     void saveChanges(const Session& next, const SessionChanges& changes) override;
 
+    // What takeBackKeptSessions() did with the sessions folder.
+    struct KeptSessions {
+        // Written into the store and read back as written; their files are gone.
+        int merged = 0;
+        // Still refused by the store: kept as files and listed from them.
+        int waiting = 0;
+        friend bool operator==(const KeptSessions&, const KeptSessions&) = default;
+    };
+    // Writes every session of the sessions folder into the store (whole, over
+    // a stored row of the same id: a kept file is never older than its row).
+    // A session file is removed only once the store gives the session back
+    // as written; its recording always stays.
+    KeptSessions takeBackKeptSessions();
+
     const std::shared_ptr<ModelContainer>& container() const { return container_; }
     const std::optional<QString>& storeURL() const { return storeURL_; }
     const std::optional<QString>& recordingsDirectory() const { return recordingsDirectory_; }
@@ -71,6 +88,12 @@ private:
 
     static Session session(const Meeting& meeting);
     void removeRecordings(const std::vector<QString>& names) const;
+    // The whole save into the store; false when it did not commit.
+    bool writeToStore(const Session& s);
+    // The sessions kept as files among `ids`.
+    QSet<QUuid> keptAmong(const QSet<QUuid>& ids) const;
+    // Rows of the sessions the store lacks but keeps as files, merged in.
+    std::vector<SessionSummary> withWaiting(std::vector<SessionSummary> rows) const;
 
     std::shared_ptr<ModelContainer> container_;
     std::optional<QString> storeURL_;
@@ -78,6 +101,9 @@ private:
     QString modelIdentifier_;
     FileSessionStore keptAsFiles_;
     std::set<QUuid> keptAsFile_;
+    // The latest version of each session kept as a file; read from here
+    // while the store lacks the session.
+    std::map<QUuid, Session> waiting_;
     ColumnsState columnsState_ = ColumnsState::notOpened;
     std::unique_ptr<sqlite::Database> columns_;
 };

@@ -22,10 +22,14 @@ LibraryViewModel::StoreChoice LibraryViewModel::openStore(const StoreLocations& 
     std::optional<LibraryError> error;
     try {
         SessionModelContainer container(locations.storeFile, false);
-        return {std::make_unique<ObjectSessionStore>(container, locations.recordingsFolder,
-                                                     QStringLiteral("local"),
-                                                     locations.sessionsFolder),
-                false, std::nullopt};
+        auto store =
+            std::make_unique<ObjectSessionStore>(container, locations.recordingsFolder,
+                                                 QStringLiteral("local"), locations.sessionsFolder);
+        // Sessions an earlier run could only keep as files (the store refused
+        // them, or could not be opened at all) go back into the store before
+        // anything is listed, purged or adopted.
+        store->takeBackKeptSessions();
+        return {std::move(store), false, std::nullopt};
     } catch (const ModelContainerError& e) {
         error = e.reason() == StoreRefusal::damaged ? LibraryError::storeDamaged
                                                     : LibraryError::storeUnavailable;

@@ -78,8 +78,9 @@ public:
         bool isFallback = false;
         std::optional<LibraryError> error;
     };
-    // The object store when its file opens (and passes its checks), else the
-    // JSON store in the sessions folder, with the reason.
+    // The object store when its file opens (and passes its checks), with the
+    // sessions folder's files taken back into it; else the JSON store in the
+    // sessions folder, with the reason.
     static StoreChoice openStore(const StoreLocations& locations);
 
     // How long a deleted session is kept: 30 days.

@@ -18,6 +18,7 @@
 #include "translation/LiveTranslationState.h"
 
 #include <KRAudioCapture/WAVFile.h>
+#include <KRPersistence/Sqlite.h>
 #include <KRTranslation/TranslationSettings.h>
 #include <QFile>
 
@@ -248,6 +249,51 @@ TEST_F(AppCoreTest, StartUpRestoresTheLeftSessionAndAdoptsOnlyWhatHoldsAudio) {
     c.sessionFlow()->save();
     EXPECT_FALSE(c.library().session(pending->id())->isPending);
     EXPECT_EQ(c.library().selection(), pending->id());
+}
+
+TEST_F(AppCoreTest, ASessionTheStoreRefusedIsBackAtTheNextStartAndNeverAdoptedOrPurged) {
+    const QString storeFile = dir.filePath("Store/KestrelRoom.store");
+    const Session refused(newUuid(), Date{500}, QStringLiteral("Refused"),
+                          QStringLiteral("Every word"), QStringLiteral("take.wav"), 2, {0},
+                          std::nullopt, false, {}, std::nullopt, std::nullopt, std::nullopt, {},
+                          false, {}, std::nullopt, QStringLiteral("en"));
+    ASSERT_TRUE(writeWav(QDir(recordingsDir).filePath("take.wav"), 2));
+    {
+        auto store = objectStore();
+        auto db = sqlite::Database::openFile(storeFile, sqlite::Database::Mode::readWrite);
+        db.exec("CREATE TRIGGER refuse BEFORE INSERT ON Meeting BEGIN SELECT RAISE(ABORT, "
+                "'full'); END");
+        store->save(refused);
+        ASSERT_EQ(store->lastWriteError(), StoreWriteError::keptAsFile);
+        db.exec("DROP TRIGGER refuse"); // the store recovers
+    }
+
+    // Each start opens the store as the application does, 31 days apart.
+    double today = 10'000;
+    auto startOn = [&](double day) -> AppCore& {
+        core.reset();
+        today = day;
+        auto o = coreOptions(false);
+        o.now = [&today] { return Date{today}; };
+        o.openStore = [&] {
+            return LibraryViewModel::openStore(
+                {storeFile, dir.filePath("Sessions"), recordingsDir});
+        };
+        core = std::make_unique<AppCore>(std::move(o));
+        return *core;
+    };
+    AppCore& first = startOn(10'000);
+    EXPECT_EQ(first.startupReport().adoptedRecordings, 0);
+    const auto back = first.library().session(refused.id());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, refused);
+    EXPECT_EQ(first.library().activeSessions().size(), 1u);
+    EXPECT_TRUE(QDir(dir.filePath("Sessions")).entryList(QDir::Files).isEmpty());
+
+    AppCore& later = startOn(10'000 + LibraryViewModel::retention + 86'400);
+    EXPECT_EQ(later.startupReport().adoptedRecordings, 0);
+    ASSERT_EQ(later.library().activeSessions().size(), 1u);
+    EXPECT_TRUE(QFile::exists(QDir(recordingsDir).filePath("take.wav")));
 }
 
 TEST_F(AppCoreTest, OnTheStandInStoreStartUpAdoptsAndDeletesNothing) {
