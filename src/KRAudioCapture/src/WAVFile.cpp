@@ -206,6 +206,17 @@ void WAVWriter::write(std::span<const float> samples) {
         throw AudioFileError(AudioFileError::Reason::writeFailed, e, path_);
     }
     dataBytes_ += bytes;
+    if (dataBytes_ - declaredBytes_ >= uint64_t(headerRefreshFrames) * 2) {
+        // The samples are written either way; a header that could not be
+        // brought up to date now is tried again after the next second and
+        // finished by finalize().
+        std::array<std::byte, 4> riff;
+        std::array<std::byte, 4> data;
+        putU32(riff.data(), uint32_t(36 + dataBytes_));
+        putU32(data.data(), uint32_t(dataBytes_));
+        if (pwriteAll(fd_, data.data(), 4, 40) && pwriteAll(fd_, riff.data(), 4, 4))
+            declaredBytes_ = dataBytes_;
+    }
 }
 
 void WAVWriter::finalize() {
@@ -348,6 +359,21 @@ bool WAVHeaderRepair::repair(const QString& path) {
     if (!tagIs(head.data(), "RIFF") || !tagIs(head.data() + 8, "WAVE"))
         return false;
 
+    // Whether a whole chunk (an identifier of letters, digits and spaces, and
+    // a body within the file) starts at `at`.
+    const auto chunkFollows = [&](uint64_t at) {
+        std::array<std::byte, 8> ch;
+        if (at + 8 > L || readAt(ch.data(), 8, at) < 8)
+            return false;
+        for (int i = 0; i < 4; ++i) {
+            const auto c = char(ch[size_t(i)]);
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                  c == ' '))
+                return false;
+        }
+        return at + 8 + getU32(ch.data() + 4) <= L;
+    };
+
     uint64_t A = 0;
     uint64_t P = 12;
     for (;;) {
@@ -367,11 +393,16 @@ bool WAVHeaderRepair::repair(const QString& path) {
             A = getU16(body.data() + 12);
             P = P + 8 + S + (S % 2);
         } else if (tagIs(ch.data(), "data")) {
-            if (S != 0 && P + 8 + S <= L)
+            const uint64_t end = P + 8 + S;
+            // A declared size that ends at the end of the file, or at a chunk
+            // that follows, is sound. One that ends in the middle of audio is
+            // what a writer that brought its header up to date while recording
+            // leaves when it dies: the audio after it is counted too.
+            if (S != 0 && end <= L && (end == L || chunkFollows(end + (S % 2))))
                 return false;
             const uint64_t F = A > 1 ? A : 1;
             const uint64_t D = R - (R % F);
-            if (D == 0)
+            if (D == 0 || (S != 0 && end <= L && D <= S))
                 return false;
             const uint64_t Z = P + D;
             if (Z > 0xFFFFFFFFull)

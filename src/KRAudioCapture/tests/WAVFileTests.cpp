@@ -88,6 +88,29 @@ TEST(WAVWriter, AcceptsProcessingFormatBuffersAndRefusesToOverflowTheSizes) {
     EXPECT_EQ(WAVWriter::maximumDataBytes + 36, 0xFFFFFFFFull - 1);
 }
 
+TEST(WAVWriter, KeepsItsHeaderWithinASecondOfTheAudioWhileWriting) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.wav"));
+    WAVWriter w(path);
+    w.write(std::vector<float>(size_t(WAVWriter::headerRefreshFrames) - 1, 0.25f));
+    EXPECT_EQ(u32At(kr::test::readAll(path), 40), 0u) << "less than a second: not yet";
+    w.write(std::vector<float>{0.25f});
+    // What a process killed now leaves behind plays whole in any reader.
+    QByteArray left = kr::test::readAll(path);
+    EXPECT_EQ(u32At(left, 40), 32000u);
+    EXPECT_EQ(u32At(left, 4), 36u + 32000u);
+    EXPECT_EQ(test::soxiSamples(path), 16000);
+    w.write(std::vector<float>(8000, 0.25f));
+    left = kr::test::readAll(path);
+    EXPECT_EQ(u32At(left, 40), 32000u) << "half a second more is not yet declared";
+    EXPECT_EQ(left.size(), 44 + 48000);
+    w.write(std::vector<float>(8000, 0.25f));
+    EXPECT_EQ(u32At(kr::test::readAll(path), 40), 64000u);
+    w.write(std::vector<float>(10, 0.25f));
+    w.finalize();
+    EXPECT_EQ(test::soxiSamples(path), 32010);
+}
+
 TEST(WAVWriter, CreationFailureIsTyped) {
     QTemporaryDir dir;
     try {
@@ -116,7 +139,13 @@ TEST(WAVHeaderRepair, RewritesOnlyHeadersThatNeedIt) {
          true, wavBytes(36 + 1000, 1000, audio1001)},
         {"data size past the end", wavBytes(99, 5000, audio2000), true,
          wavBytes(36 + 2000, 2000, audio2000)},
-        {"data size ending before the end stays", wavBytes(7, 1000, audio2000), false, {}},
+        {"data size ending in the middle of audio is grown", wavBytes(7, 1000, audio2000), true,
+         wavBytes(36 + 2000, 2000, audio2000)},
+        {"data size ending at a chunk that follows stays",
+         wavBytes(7, 1000, audio2000.left(1000) + oddChunk),
+         false,
+         {}},
+        {"a partial frame after a sound data size stays", wavBytes(7, 1000, audio1001), false, {}},
         {"odd extra chunk is skipped with its pad byte", wavBytes(0, 0, audio2000, oddChunk), true,
          wavBytes(36 + 12 + 2000, 2000, audio2000, oddChunk)},
         {"finished file", wavBytes(36 + 2000, 2000, audio2000), false, {}},
@@ -164,6 +193,18 @@ TEST(WAVHeaderRepair, RestoresARecordingWhoseWriterNeverFinished) {
     ASSERT_TRUE(WAVHeaderRepair::repair(path));
     EXPECT_EQ(test::soxiSamples(path), 4000);
     EXPECT_FALSE(WAVHeaderRepair::repair(path));
+
+    // Dead after its header was brought up to date: the audio after it is
+    // counted too.
+    auto* later = new WAVWriter(path);
+    later->write(std::vector<float>(size_t(WAVWriter::headerRefreshFrames), 0.25f));
+    later->write(std::vector<float>(8000, 0.25f));
+    const QByteArray refreshed = kr::test::readAll(path);
+    delete later;
+    ASSERT_TRUE(kr::test::writeAll(path, refreshed));
+    EXPECT_EQ(u32At(refreshed, 40), 32000u);
+    ASSERT_TRUE(WAVHeaderRepair::repair(path));
+    EXPECT_EQ(test::soxiSamples(path), 24000);
 }
 
 TEST(AudioFileCrop, ShortensInPlaceToWholeFramesAndLeavesBadLengthsAlone) {

@@ -12,13 +12,17 @@ namespace kr {
 
 // Writes a recording: RIFF WAVE, 16,000 Hz, one channel, 16-bit little-endian
 // PCM, with a 44-byte header ("fmt " then "data", the data chunk last). The
-// header sizes stay 0 until finalize(); WAVHeaderRepair restores a file whose
-// writer never finished.
+// header's sizes are brought up to date after every headerRefreshFrames
+// written and by finalize(), so a file whose process died while recording
+// plays to within a second of its end in any reader; WAVHeaderRepair counts
+// the rest of a file whose writer never finished.
 class WAVWriter {
 public:
     // The most sample bytes a file can hold while the RIFF size (file length
     // minus 8) still fits in 32 bits, kept even so that it holds whole frames.
     static constexpr uint64_t maximumDataBytes = (0xFFFFFFFFull - 36) & ~uint64_t(1);
+    // How much audio may follow the sizes the header declares: one second.
+    static constexpr int64_t headerRefreshFrames = 16000;
 
     // Creates (or truncates) the file. Throws AudioFileError(cannotCreate).
     // `dataByteLimit` lowers the limit above, never raises it.
@@ -49,6 +53,8 @@ private:
     QString path_;
     int fd_ = -1;
     uint64_t dataBytes_ = 0;
+    // The data size the header declares.
+    uint64_t declaredBytes_ = 0;
     uint64_t limit_;
     std::vector<int16_t> scratch_;
 };
@@ -56,9 +62,13 @@ private:
 namespace WAVHeaderRepair {
 // Fixes the sizes of a WAV file whose writer never finished: the data size
 // becomes every whole frame after the data header, the RIFF size follows.
-// Returns true when it rewrote the header, false when it left the file alone
-// (not RIFF WAVE, no data chunk, a sound header, nothing to count, sizes beyond
-// 32 bits). Throws AudioFileError when opening, reading or writing fails.
+// A data size of 0, one past the end of the file, or one that ends in the
+// middle of audio (the header a dying writer last brought up to date) is
+// repaired; one that ends at the end of the file or at a chunk that follows is
+// sound, and a data size never shrinks. Returns true when it rewrote the
+// header, false when it left the file alone (not RIFF WAVE, no data chunk, a
+// sound header, nothing to count, sizes beyond 32 bits). Throws AudioFileError
+// when opening, reading or writing fails.
 bool repair(const QString& path);
 } // namespace WAVHeaderRepair
 

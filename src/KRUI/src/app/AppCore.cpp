@@ -2,6 +2,7 @@
 
 #include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
+#include "KRUI/Messages.h"
 #include "capture/CaptureViewModel.h"
 #include "export/ExportSettings.h"
 #include "legal/ConsentViewModel.h"
@@ -194,6 +195,19 @@ void AppCore::restoreAndAdopt() {
     startupReport_.deletedRecordings = adoption.deleted;
     startupReport_.unreadableRecordings = adoption.unreadable;
     startupReport_.adoptionSkipped = adoption.skipped;
+    // Nothing goes to Recently Deleted, to be removed in 30 days, without a word.
+    if (adoption.adopted > 0)
+        capture_->showNotice(adoptionNotice(adoption.adopted));
+}
+
+QString AppCore::adoptionNotice(int count) {
+    if (count == 1)
+        return message(QStringLiteral("A recording without a session was put in Recently "
+                                      "Deleted, where it stays for 30 days."));
+    return formatted(message(QStringLiteral("%lld recordings without a session were put in "
+                                            "Recently Deleted, where they stay for 30 days."),
+                             count),
+                     {QString::number(count)});
 }
 
 CaptureViewModel& AppCore::capture() const {

@@ -188,6 +188,8 @@ public:
     void stopEngineWork();
 
     const StartupReport& startupReport() const { return startupReport_; }
+    // The line start-up shows when it put recordings in Recently Deleted.
+    static QString adoptionNotice(int count);
 
 private:
     struct Lazy;

@@ -185,6 +185,11 @@ void CaptureViewModel::setLastError(std::optional<QString> value) {
         emit lastErrorChanged();
 }
 
+void CaptureViewModel::showNotice(const QString& text) {
+    if (!lastError_ || lastError_->isEmpty())
+        setLastError(text);
+}
+
 void CaptureViewModel::setLastRecordingURL(std::optional<QString> value) {
     if (assign(lastRecordingURL_, value))
         emit lastRecordingURLChanged();

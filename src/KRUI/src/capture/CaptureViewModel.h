@@ -209,6 +209,11 @@ public:
     // Transcribes an audio or video file through the recording road.
     QCoro::Task<void> importAudioFile(QString path);
 
+    // A one-line notice where lastError() is shown: what start-up did with
+    // the recordings it found, or a computer that may sleep. A message already
+    // shown stays; the next recording's start clears it.
+    void showNotice(const QString& text);
+
     // Drops the finished recording from view (only while idle).
     void clearFinishedSession();
     // Puts a restored recording on view (only while idle).
@@ -340,6 +345,7 @@ private:
     QCoro::Task<void> applyUpdate(transcription::TranscriptUpdate update);
     void noteTranscription(bool failing);
     void snapshotIfDue(double now);
+    void snapshotOnInterval(double now);
     SessionSnapshot snapshot(double now) const;
     double recordedSeconds(double now) const;
 
@@ -410,6 +416,8 @@ private:
     double snapshotInterval_;
     // Monotonic seconds of the last snapshot handed out.
     std::optional<double> lastSnapshotAt_;
+    // The recorded time of the latest snapshot.
+    double snapshotRecorded_ = 0;
     QString recordingsDirectory_;
     std::optional<SampleStream> chunkContinuation_;
     std::shared_ptr<AudioFeedBatcher> feedBatcher_;

@@ -38,8 +38,10 @@ QCoro::Task<void> CaptureViewModel::tick(QPointer<CaptureViewModel> self,
                                          std::shared_ptr<SessionClock> clock,
                                          std::stop_token stop) {
     while (!stop.stop_requested()) {
-        if (self)
+        if (self) {
             self->recomputeElapsed();
+            self->snapshotOnInterval(clock->seconds());
+        }
         co_await clock->wait(clockPeriod, stop);
     }
 }

@@ -34,6 +34,7 @@ void CaptureViewModel::resetPerRecording() {
     languageVotes_.clear();
     accumulator_ = {};
     lastSnapshotAt_.reset();
+    snapshotRecorded_ = 0;
     silenceRun.reset();
     autoStopFired_ = false;
     importWasCutShort_ = false;
@@ -303,12 +304,32 @@ void CaptureViewModel::noteTranscription(bool failing) {
     }
 }
 
+void CaptureViewModel::snapshotOnInterval(double now) {
+    // A live recording is written as the pending session on the interval
+    // whether or not text arrives, so one killed before its first words (or
+    // with no recognizer at all) is restored like any other.
+    // The interval counts recorded time: paused time adds no audio to keep.
+    if (state_ != CaptureState::running || isImporting_ || isWrappingUp_)
+        return;
+    // Nothing captured yet: nothing to keep, and no session to leave behind.
+    if (!capturedCount_ || capturedCount_->load() == 0)
+        return;
+    const double recorded = recordedSeconds(now);
+    if (recorded - snapshotRecorded_ < snapshotInterval_)
+        return;
+    lastSnapshotAt_ = now;
+    snapshotRecorded_ = recorded;
+    if (onSessionAdvanced)
+        onSessionAdvanced(snapshot(now));
+}
+
 void CaptureViewModel::snapshotIfDue(double now) {
     if (transcript_.isEmpty())
         return;
     if (lastSnapshotAt_ && now - *lastSnapshotAt_ < snapshotInterval_)
         return;
     lastSnapshotAt_ = now;
+    snapshotRecorded_ = recordedSeconds(now);
     if (!onSessionAdvanced)
         return;
     onSessionAdvanced(snapshot(now));

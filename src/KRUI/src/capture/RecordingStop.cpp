@@ -118,7 +118,9 @@ QCoro::Task<void> CaptureViewModel::stop() {
         if (!self)
             co_return;
     }
-    if (!transcript_.isEmpty() || readable) {
+    // A recording already written as the pending session is reported
+    // whatever it holds, so that session ends like any other.
+    if (!transcript_.isEmpty() || readable || lastSnapshotAt_) {
         if (onSessionEnded)
             onSessionEnded(SessionSnapshot{transcript_, paragraphStarts_, lastRecordingURL_,
                                            startDate, duration, detectedLanguage_});

@@ -108,9 +108,20 @@ bool SessionFlowModel::restorePendingSession() {
     }
 
     const std::optional<QString> spoken = session->spokenLanguageOrSource();
+    // The recording ran on after the last snapshot until its process died:
+    // the session keeps all of the audio its file holds.
+    double duration = session->duration;
+    if (audioPath) {
+        if (const auto onDisk = CaptureViewModel::duration(*audioPath);
+            onDisk && *onDisk > duration) {
+            duration = *onDisk;
+            library_.updateRecording(session->id(), session->transcript, session->paragraphStarts,
+                                     duration, session->spokenLanguage);
+        }
+    }
 
     capture_.restoreFinishedSession(session->transcript, session->paragraphStarts, audioPath,
-                                    session->date(), session->duration, spoken);
+                                    session->date(), duration, spoken);
     translation_.setPendingSessionID(session->id());
     translation_.setSourceWasGrouped(!session->paragraphStarts.empty());
 

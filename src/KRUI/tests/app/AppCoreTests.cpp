@@ -236,6 +236,11 @@ TEST_F(AppCoreTest, StartUpRestoresTheLeftSessionAndAdoptsOnlyWhatHoldsAudio) {
     const AppCore::StartupReport& report = c.startupReport();
     EXPECT_TRUE(report.restoredPendingSession);
     EXPECT_EQ(report.adoptedRecordings, 1);
+    // The user is told, in one line, before anything is purged.
+    EXPECT_EQ(c.capture().lastError(), AppCore::adoptionNotice(1));
+    EXPECT_EQ(AppCore::adoptionNotice(3),
+              QStringLiteral("3 recordings without a session were put in Recently Deleted, "
+                             "where they stay for 30 days."));
     EXPECT_EQ(report.deletedRecordings, QStringList{"empty.wav"});
     EXPECT_EQ(report.unreadableRecordings, QStringList{"odd.wav"});
     EXPECT_FALSE(report.adoptionSkipped);

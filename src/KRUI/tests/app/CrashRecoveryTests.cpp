@@ -107,7 +107,13 @@ TEST_F(CrashRecovery, AKilledRecordingIsBackAtTheNextStartWithItsFileRepaired) {
     ASSERT_FALSE(transcript.isEmpty()) << "the speech was heard";
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_EQ(QFileInfo(file).absolutePath(), QDir(recordings()).absolutePath());
-    EXPECT_EQ(declaredDataBytes(file), 0u) << "the writer never finished the header";
+    // The writer never finished the file, but its header is never more than
+    // a second behind the audio.
+    const qint64 written = QFileInfo(file).size() - 44;
+    EXPECT_GT(declaredDataBytes(file), 0u);
+    EXPECT_LE(qint64(declaredDataBytes(file)), written);
+    EXPECT_LE(written - qint64(declaredDataBytes(file)), 32000 + 16000)
+        << "at most a second behind, and what the last chunk added";
 
     // What else a crashed or interrupted program may leave in the folder.
     ASSERT_TRUE(writeAll(recording("empty.wav"), QByteArray()));
@@ -136,7 +142,8 @@ TEST_F(CrashRecovery, AKilledRecordingIsBackAtTheNextStartWithItsFileRepaired) {
     ASSERT_EQ(pendingCount, 1);
     EXPECT_EQ(pending["transcript"].toString(), transcript) << "the last snapshot's transcript";
     EXPECT_EQ(pending["audioFileName"].toString(), QFileInfo(file).fileName());
-    EXPECT_NEAR(pending["duration"].toDouble(), last["snapshot"].toDouble(), 1e-9);
+    // All the audio the file holds, beyond the last snapshot's length.
+    EXPECT_GE(pending["duration"].toDouble() + 1e-9, last["snapshot"].toDouble());
     EXPECT_EQ(start["pendingSessionID"].toString(), pending["id"].toString());
 
     const QJsonObject shown = start["capture"].toObject();
@@ -149,6 +156,9 @@ TEST_F(CrashRecovery, AKilledRecordingIsBackAtTheNextStartWithItsFileRepaired) {
     EXPECT_EQ(info.rate, 16000);
     EXPECT_NEAR(recovered, played, kSnapshotInterval) << "the header tells the real length";
     EXPECT_GE(recovered + 0.05, last["snapshot"].toDouble());
+    EXPECT_NEAR(pending["duration"].toDouble(), std::max(recovered, last["snapshot"].toDouble()),
+                1e-3)
+        << "the session keeps it all";
     std::cout << "crash recovery: audio played " << played << " s, audio recovered " << recovered
               << " s, last snapshot " << last["snapshot"].toDouble() << " s\n";
     RecordProperty("audioPlayedSeconds", QString::number(played, 'f', 2).toStdString());

@@ -27,7 +27,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <optional>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -111,6 +114,33 @@ QString literally(const QString& title) {
         pattern += c;
     }
     return pattern;
+}
+
+// The data size a recording's header declares (its writer's 44-byte layout).
+quint32 declaredDataBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(40))
+        return 0;
+    const QByteArray b = f.read(4);
+    quint32 v = 0;
+    if (b.size() == 4)
+        std::memcpy(&v, b.constData(), 4);
+    return v;
+}
+
+// Every whole sample after a recording's 44-byte header, full scale ±1.
+std::vector<float> recordedSamples(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll().mid(44);
+    std::vector<float> out(size_t(bytes.size() / 2));
+    for (size_t i = 0; i < out.size(); ++i) {
+        int16_t v;
+        std::memcpy(&v, bytes.constData() + 2 * i, 2);
+        out[i] = float(v) / 32768.f;
+    }
+    return out;
 }
 
 int luminance(const QColor& c) {
@@ -741,6 +771,25 @@ protected:
         return started();
     }
 
+    // Once a recording is wrapped up (or restored) the toolbar offers Save
+    // (green) beside Discard (red): the green capsule is then narrower than
+    // Start Capture's. Save's place in the window; empty when it did not show
+    // within 30 s.
+    QRect saveOffered(const QString& window, const QString& shotName) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 30000) {
+            const QImage shot = shoot(window, shotName);
+            const QRect green = colourBox(shot, Palette::captureGreen(), 140);
+            const QRect red = colourBox(shot, Palette::captureRed(), 140);
+            if (!green.isEmpty() && !red.isEmpty() && green.right() < red.left() &&
+                green.width() < 150)
+                return green;
+            QThread::msleep(300);
+        }
+        return {};
+    }
+
     QStringList recordings() const {
         return QDir(recordingsFolder()).entryList({QStringLiteral("*.wav")}, QDir::Files);
     }
@@ -823,21 +872,7 @@ TEST_F(WholeApplication, RecordsFiveSecondsOfSpeechFromTheKeyboardAndKeepsTheSes
     speech.terminate();
     speech.waitForFinished(5000);
 
-    // Once the recording is wrapped up the toolbar offers Save (green) beside
-    // Discard (red): the green capsule is then narrower than Start Capture's.
-    QRect save;
-    t.restart();
-    while (t.elapsed() < 30000) {
-        const QImage shot = shoot(window, QStringLiteral("stopped.png"));
-        const QRect green = colourBox(shot, Palette::captureGreen(), 140);
-        const QRect red = colourBox(shot, Palette::captureRed(), 140);
-        if (!green.isEmpty() && !red.isEmpty() && green.right() < red.left() &&
-            green.width() < 150) {
-            save = green;
-            break;
-        }
-        QThread::msleep(300);
-    }
+    const QRect save = saveOffered(window, QStringLiteral("stopped.png"));
     ASSERT_FALSE(save.isEmpty()) << "no Save button after stopping";
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
              QString::number(save.center().x()), QString::number(save.center().y()),
@@ -1167,4 +1202,73 @@ TEST_F(WholeApplication, InstantRecordingLoadsTheSpeechModelWhenTheWindowShows) 
     press(window, QStringLiteral("ctrl+alt+r"));
     press(window, QStringLiteral("ctrl+q"));
     ASSERT_TRUE(waitForExit(15000));
+}
+
+// Killed before any words (no speech model: "recording audio only"), the
+// recording is still the pending session the next start shows with Save and
+// Discard, with the audio its file holds; the file left behind declares its
+// length to within a second, as any player needs.
+TEST_F(WholeApplication, ARecordingKilledBeforeItsFirstWordsIsBackWithItsAudio) {
+    // The application's own snapshot interval.
+    constexpr double snapshotInterval = 15;
+    constexpr int recordFor = 20;
+    agreeBeforehand();
+    soundServerTurn.emplace();
+    test::LivePacedSink paced;
+    std::optional<test::PulseModule> sine(
+        std::in_place, QStringLiteral("module-sine"),
+        QStringList{QStringLiteral("sink=kr_test_sink"), QStringLiteral("frequency=440")});
+
+    launchApplication();
+    QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    ASSERT_TRUE(startRecording(window)) << "Ctrl+R started no recording";
+    const QString wav = recordingsFolder() + '/' + recordings().first();
+    QElapsedTimer t;
+    t.start();
+    while (QFileInfo(wav).size() <= 44 && t.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_GT(QFileInfo(wav).size(), 44) << "no audio reached the recording";
+    QElapsedTimer recording;
+    recording.start();
+    QThread::msleep(recordFor * 1000);
+    ::kill(pid_t(app.processId()), SIGKILL);
+    ASSERT_TRUE(app.waitForFinished(10000));
+    const double played = double(recording.elapsed()) / 1000;
+    sine.reset();
+
+    const qint64 written = QFileInfo(wav).size() - 44;
+    const quint32 declared = declaredDataBytes(wav);
+    EXPECT_GT(declared, 0u) << "the file left behind declares no audio";
+    EXPECT_LE(qint64(declared), written);
+    EXPECT_LT(written - qint64(declared), 2 * 32000) << "the header lags the audio";
+
+    // The next start offers the recording for Save or Discard.
+    launchApplication();
+    window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show again";
+    EXPECT_FALSE(saveOffered(window, QStringLiteral("killed-restored.png")).isEmpty())
+        << "the killed recording is not offered for Save";
+    press(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit(15000)) << "Ctrl+Q did not end the application";
+
+    LibraryViewModel library(
+        LibraryViewModel::openStore(LibraryViewModel::StoreLocations::defaults()), Date::now());
+    const auto pending = library.pendingSession();
+    ASSERT_TRUE(pending.has_value()) << "no pending session: the recording was not kept";
+    const auto stored = library.session(pending->id());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_FALSE(stored->deletedAt) << "the recording went to Recently Deleted";
+    EXPECT_TRUE(library.activeSessions().empty());
+    ASSERT_EQ(stored->audioFileName, QFileInfo(wav).fileName());
+    const std::vector<float> samples = recordedSamples(wav);
+    int withSignal = 0;
+    for (size_t at = 0; at + 16000 <= samples.size(); at += 16000)
+        withSignal += test::rms(std::span(samples).subspan(at, 16000)) > 0.01;
+    const double kept = std::min(stored->duration, double(withSignal));
+    std::cout << "killed recording: audio kept " << kept << " s of " << played << " s ("
+              << withSignal << " s with signal, session length " << stored->duration << " s)\n";
+    RecordProperty("audioPlayedSeconds", QString::number(played, 'f', 2).toStdString());
+    RecordProperty("audioKeptSeconds", QString::number(kept, 'f', 2).toStdString());
+    EXPECT_GE(kept, recordFor - snapshotInterval);
 }

@@ -206,6 +206,8 @@ TEST_F(RecordingRun, SilenceNeverStopsARecordingWhenTheSettingIsZero) {
 TEST_F(RecordingRun, SnapshotsFollowCommittedProgressAtMostOncePerInterval) {
     make();
     startLive();
+    // Some audio, so that there is something to keep when the interval passes.
+    deliver(silence(0.5));
     auto update = [&](double committed, QString text, double end) {
         std::vector<TranscriptSpan> spans;
         if (!text.isEmpty())
@@ -225,23 +227,69 @@ TEST_F(RecordingRun, SnapshotsFollowCommittedProgressAtMostOncePerInterval) {
     EXPECT_EQ(hooks.advanced[0].audioURL, model->lastRecordingURL());
 
     // Revising uncommitted text, or committing less, reports nothing.
-    advanceInSteps(*clock, 20s);
+    advanceInSteps(*clock, 10s);
     update(5, QStringLiteral("Hello everyone."), 6);
     update(4, QStringLiteral("Hello everyone!"), 6);
     EXPECT_EQ(hooks.advanced.size(), 1u);
     EXPECT_EQ(Access{*model}.committedThrough(), 5) << "never moves back";
-
     update(8, QStringLiteral("Welcome."), 8);
-    EXPECT_EQ(hooks.advanced.size(), 2u) << "24 s after the first";
+    EXPECT_EQ(hooks.advanced.size(), 1u) << "10 s after the last";
+
+    // The interval passes without new text: the snapshot is taken anyway.
     advanceInSteps(*clock, 5s);
+    ASSERT_EQ(hooks.advanced.size(), 2u) << "15 s after the first";
+    EXPECT_EQ(hooks.advanced[1].transcript, model->transcript());
     update(11, QStringLiteral("Let's begin."), 11);
-    EXPECT_EQ(hooks.advanced.size(), 2u) << "5 s after the last";
+    EXPECT_EQ(hooks.advanced.size(), 2u) << "just after the last";
     advanceInSteps(*clock, 10s);
     update(14, QStringLiteral("First item."), 14);
+    EXPECT_EQ(hooks.advanced.size(), 2u) << "10 s after the last";
+    advanceInSteps(*clock, 5s);
     ASSERT_EQ(hooks.advanced.size(), 3u) << "15 s after the last";
+    EXPECT_EQ(hooks.advanced[2].transcript, model->transcript());
     for (size_t i = 1; i < hooks.advancedAt.size(); ++i)
         EXPECT_GE(hooks.advancedAt[i] - hooks.advancedAt[i - 1], 15.0);
     EXPECT_EQ(model->committedTranscript(), model->transcript());
+}
+
+TEST_F(RecordingRun, ARecordingWithoutWordsIsSnapshotOnTheIntervalExceptWhilePaused) {
+    transcriber->failPrepare(
+        std::make_exception_ptr(TranscriptionError::modelLoadFailed(QStringLiteral("no model"))));
+    make();
+    startLive();
+    deliverInChunks(tone(2));
+    advanceInSteps(*clock, 14s);
+    EXPECT_TRUE(hooks.advanced.empty()) << "the first interval has not passed";
+    advanceInSteps(*clock, 1s);
+    ASSERT_EQ(hooks.advanced.size(), 1u) << "the pending session exists from the first interval";
+    EXPECT_TRUE(hooks.advanced[0].transcript.isEmpty());
+    EXPECT_EQ(hooks.advanced[0].audioURL, model->lastRecordingURL());
+    EXPECT_DOUBLE_EQ(hooks.advanced[0].duration, 15);
+
+    // Paused time neither counts nor snapshots.
+    run(model->pause());
+    ASSERT_EQ(model->state(), CaptureState::paused);
+    advanceInSteps(*clock, 40s);
+    EXPECT_EQ(hooks.advanced.size(), 1u);
+    run(model->resume());
+    advanceInSteps(*clock, 15s);
+    ASSERT_EQ(hooks.advanced.size(), 2u);
+    EXPECT_DOUBLE_EQ(hooks.advanced[1].duration, 30) << "recorded time, pauses left out";
+    stopAndWait();
+    EXPECT_EQ(hooks.advanced.size(), 2u);
+    ASSERT_EQ(hooks.ended.size(), 1u);
+}
+
+TEST_F(RecordingRun, ARecordingThatCapturedNothingLeavesNoSessionBehind) {
+    make();
+    startLive();
+    advanceInSteps(*clock, 40s);
+    EXPECT_TRUE(hooks.advanced.empty()) << "nothing to keep";
+    const auto url = model->lastRecordingURL();
+    ASSERT_TRUE(url);
+    stopAndWait();
+    EXPECT_TRUE(hooks.ended.empty());
+    EXPECT_FALSE(QFile::exists(*url));
 }
 
 TEST_F(RecordingRun, TheDetectedLanguageIsTheMostReportedWithTiesToTheFirst) {

@@ -195,8 +195,8 @@ TEST_F(AppWindowsTest, QuitDuringARecordingWritesItsStateAndMakesTheFileWhole) {
         return url && QFileInfo(*url).size() >= 44 + 32000;
     }));
     const QString wav = *capture->lastRecordingURL();
-    // A file being written declares no length until it is finished.
-    EXPECT_EQ(declaredDataBytes(wav), 0u);
+    // A file being written declares its length up to the last whole second.
+    EXPECT_EQ(declaredDataBytes(wav), 32000u);
     EXPECT_FALSE(core->library().pendingSession().has_value());
 
     windows->quit();
