@@ -8,19 +8,32 @@ namespace kr {
 namespace {
 constexpr int64_t frameSamples = 160;
 
-int64_t framesOf(double seconds) {
-    return int64_t(seconds * 16000.0 / double(frameSamples));
+constexpr double longestSeconds = 3600;
+
+// A setting within [low, high]; one that is not a number is `fallback`.
+float clamped(float value, float low, float high, float fallback) {
+    return std::isnan(value) ? fallback : std::clamp(value, low, high);
+}
+double seconds(double value) {
+    return std::isnan(value) ? 0 : std::clamp(value, 0.0, longestSeconds);
+}
+
+int64_t framesOf(double s) {
+    return int64_t(seconds(s) * 16000.0 / double(frameSamples));
 }
 } // namespace
 
 NearFieldGate::NearFieldGate(float noiseMargin, float nearFieldRatio, float closeRatio,
                              double hangoverSeconds, float rejectGain, double rampSeconds,
                              double primeSeconds, double recoverySeconds)
-    : noiseMargin_(noiseMargin), nearFieldRatio_(nearFieldRatio), closeRatio_(closeRatio),
-      hangoverFrames_(std::max<int64_t>(framesOf(hangoverSeconds), 1)), rejectGain_(rejectGain),
-      gainStep_(float(1.0 / std::max(rampSeconds * 16000.0, 1.0))),
+    : noiseMargin_(clamped(noiseMargin, 1.f, 100.f, 3.f)),
+      nearFieldRatio_(clamped(nearFieldRatio, 0.f, 1.f, 0.18f)),
+      closeRatio_(clamped(closeRatio, 0.f, 1.f, 0.6f)),
+      hangoverFrames_(std::max<int64_t>(framesOf(hangoverSeconds), 1)),
+      rejectGain_(clamped(rejectGain, 0.f, 1.f, 0.02f)),
+      gainStep_(float(1.0 / std::max(seconds(rampSeconds) * 16000.0, 1.0))),
       recoveryFrames_(std::max<int64_t>(framesOf(recoverySeconds), 1)),
-      primeRemaining_(primeSeconds > 0 ? framesOf(primeSeconds) : 0) {}
+      primeRemaining_(framesOf(primeSeconds)) {}
 
 std::vector<float> NearFieldGate::process(std::vector<float> samples) {
     const size_t total = samples.size();
@@ -29,8 +42,15 @@ std::vector<float> NearFieldGate::process(std::vector<float> samples) {
         float* frame = samples.data() + start;
 
         float sum = 0.f;
-        for (size_t i = 0; i < n; ++i)
+        for (size_t i = 0; i < n; ++i) {
+            // NaN or infinity would stay in the trackers for the rest of the
+            // recording; the gate hears silence there, and passes silence on.
+            if (!std::isfinite(frame[i])) {
+                frame[i] = 0.f;
+                ++nonFiniteSamples_;
+            }
             sum += frame[i] * frame[i];
+        }
         const float level = std::sqrt(sum / float(n));
 
         if (!started_) {

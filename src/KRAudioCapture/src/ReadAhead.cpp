@@ -8,14 +8,14 @@ namespace kr {
 namespace {
 // Truncation toward zero; values outside the 64-bit range (or not a number)
 // are clamped rather than converted with undefined results.
+// A limit of at least one sample always admits a block when nothing is
+// outstanding, so no setting can stop the reader for good.
 int64_t samplesOf(double seconds) {
     const double samples = seconds * 16000.0;
-    if (!(samples == samples))
-        return 0;
+    if (!(samples >= 1))
+        return 1;
     if (samples >= 9.2e18)
         return INT64_MAX;
-    if (samples <= -9.2e18)
-        return INT64_MIN;
     return int64_t(samples);
 }
 } // namespace
@@ -23,6 +23,9 @@ int64_t samplesOf(double seconds) {
 ReadAhead::ReadAhead(double seconds) : limit_(samplesOf(seconds)) {}
 
 bool ReadAhead::reserve(int64_t count, std::stop_token stop) {
+    // Nothing to hold back; a negative count would make room that is not there.
+    if (count <= 0)
+        return !stop.stop_requested();
     std::unique_lock lock(mutex_);
     for (;;) {
         if (stop.stop_requested())
@@ -40,6 +43,9 @@ bool ReadAhead::reserve(int64_t count, std::stop_token stop) {
 }
 
 void ReadAhead::release(int64_t count) {
+    // A negative release would add samples that were never reserved.
+    if (count <= 0)
+        return;
     bool wake = false;
     {
         std::lock_guard lock(mutex_);

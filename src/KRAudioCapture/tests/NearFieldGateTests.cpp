@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 using namespace kr;
@@ -120,4 +121,85 @@ TEST(NearFieldGate, FramesStartAtEachCallsFirstSampleAndTheGainCarriesOver) {
     EXPECT_EQ(primed.primeRemaining(), 2);
     NearFieldGate g = NearFieldGate::makeForSession();
     EXPECT_EQ(gainOf(g, 250).size(), 250u);
+}
+
+TEST(NearFieldGate, SamplesThatAreNotNumbersAreSilenceAndNeverSwitchTheGateOff) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float denormal = std::numeric_limits<float>::denorm_min() * 7;
+    struct Case {
+        const char* name;
+        float bad;
+        int64_t counted; // per bad sample
+    } cases[] = {
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), 1},
+        {"+infinity", inf, 1},
+        {"-infinity", -inf, 1},
+        {"denormal", denormal, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NearFieldGate g = NearFieldGate::makeForSession();
+        g.process(noise(160 * 100, 0.001f)); // a quiet room, past priming
+        // A frame with one bad sample, then a whole frame of them.
+        std::vector<float> bad = noise(160 * 2, 0.001f, 11);
+        bad[17] = c.bad;
+        std::fill(bad.begin() + 160, bad.end(), c.bad);
+        const auto out = g.process(bad);
+        for (float v : out)
+            ASSERT_TRUE(std::isfinite(v));
+        EXPECT_EQ(g.nonFiniteSamples(), 161 * c.counted);
+        EXPECT_TRUE(std::isfinite(g.noiseFloor()));
+        EXPECT_TRUE(std::isfinite(g.reference()));
+        g.process(noise(160 * 50, 0.001f, 5));
+        // The near talker still opens the gate and passes at full gain.
+        const auto near = g.process(tone(160 * 50, 0.5f));
+        EXPECT_TRUE(g.isOpen());
+        EXPECT_FLOAT_EQ(g.currentGain(), 1.f);
+        EXPECT_NEAR(near.back(), tone(160 * 50, 0.5f).back(), 1e-6f);
+        // Noise alone closes it again.
+        g.process(noise(160 * 200, 0.001f, 9));
+        EXPECT_FALSE(g.isOpen());
+    }
+}
+
+TEST(NearFieldGate, SettingsOutsideTheirRangeAreClamped) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const double dnan = std::numeric_limits<double>::quiet_NaN();
+    const double huge = 1e300;
+    struct Case {
+        const char* name;
+        NearFieldGate gate;
+        float noiseMargin, nearFieldRatio, closeRatio, rejectGain, gainStep;
+        int64_t hangover, recovery, prime;
+    } cases[] = {
+        {"the session's", NearFieldGate::makeForSession(), 3, 0.18f, 0.6f, 0.02f, 0.0125f, 30, 250,
+         50},
+        {"negative", NearFieldGate(-3, -0.18f, -0.6f, -0.3, -0.02f, -0.005, -0.5, -2.5), 1, 0, 0, 0,
+         1, 1, 1, 0},
+        {"not numbers", NearFieldGate(nan, nan, nan, dnan, nan, dnan, dnan, dnan), 3, 0.18f, 0.6f,
+         0.02f, 1, 1, 1, 0},
+        {"huge", NearFieldGate(1e30f, 5, 7, huge, 9, huge, huge, huge), 100, 1, 1, 1,
+         float(1.0 / (3600.0 * 16000)), 360000, 360000, 360000},
+        {"infinite",
+         NearFieldGate(INFINITY, INFINITY, INFINITY, INFINITY, INFINITY, INFINITY, -INFINITY,
+                       INFINITY),
+         100, 1, 1, 1, float(1.0 / (3600.0 * 16000)), 360000, 360000, 0},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NearFieldGate& g = c.gate;
+        EXPECT_FLOAT_EQ(g.noiseMargin(), c.noiseMargin);
+        EXPECT_FLOAT_EQ(g.nearFieldRatio(), c.nearFieldRatio);
+        EXPECT_FLOAT_EQ(g.closeRatio(), c.closeRatio);
+        EXPECT_FLOAT_EQ(g.rejectGain(), c.rejectGain);
+        EXPECT_FLOAT_EQ(g.gainStep(), c.gainStep);
+        EXPECT_EQ(g.hangoverFrames(), c.hangover);
+        EXPECT_EQ(g.recoveryFrames(), c.recovery);
+        EXPECT_EQ(g.primeRemaining(), c.prime);
+        // Whatever the settings, the output is as long as the input and finite.
+        const auto out = g.process(tone(160 * 20, 0.5f));
+        ASSERT_EQ(out.size(), 160u * 20);
+        for (float v : out)
+            ASSERT_TRUE(std::isfinite(v));
+    }
 }

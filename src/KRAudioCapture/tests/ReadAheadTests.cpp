@@ -2,7 +2,9 @@
 #include "KRTestSupport.h"
 
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 
 using namespace kr;
@@ -47,5 +49,32 @@ TEST(ReadAhead, AStoppedProducerLeavesWithoutReserving) {
     EXPECT_EQ(gate.outstanding(), 8000);
     gate.release(8000);
     EXPECT_FALSE(gate.reserve(100, stop.get_token())) << "already stopped: returns at once";
+    EXPECT_EQ(gate.outstanding(), 0);
+}
+
+TEST(ReadAhead, BadLengthsAndCountsNeitherStopTheReaderNorMakeRoom) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double seconds;
+        int64_t limit;
+    } lengths[] = {{-5, 1}, {nan, 1}, {0, 1}, {1e-9, 1}, {-INFINITY, 1}, {1e300, INT64_MAX}};
+    for (const auto& c : lengths) {
+        SCOPED_TRACE(c.seconds);
+        ReadAhead gate(c.seconds);
+        EXPECT_EQ(gate.limit(), c.limit);
+        // A block always gets through when nothing is outstanding.
+        EXPECT_TRUE(gate.reserve(16384));
+        gate.release(16384);
+        EXPECT_EQ(gate.outstanding(), 0);
+    }
+    ReadAhead gate(0.5);
+    gate.reserve(8000);
+    gate.release(-100000); // would have made the reader wait far longer
+    EXPECT_EQ(gate.outstanding(), 8000);
+    EXPECT_TRUE(gate.reserve(-100000)); // would have let it run far ahead
+    EXPECT_EQ(gate.outstanding(), 8000);
+    gate.release(0);
+    EXPECT_EQ(gate.outstanding(), 8000);
+    gate.release(8000);
     EXPECT_EQ(gate.outstanding(), 0);
 }

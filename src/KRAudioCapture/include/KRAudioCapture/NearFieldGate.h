@@ -10,6 +10,12 @@ namespace kr {
 // frames (160 samples), tracking a noise floor and a near-talker reference level,
 // and ramps a gain between 1 and rejectGain sample by sample. One gate serves one
 // recording, in stream order.
+//
+// Bad numbers cannot switch it off: a sample that is not a finite number is
+// silence to the gate (it comes out as 0, and is counted), and settings outside
+// their range are clamped when the gate is made (ratios and the reject gain to
+// 0...1, the noise margin to 1...100, durations to 0...1 hour; a setting that
+// is not a number takes the session's value).
 class NearFieldGate {
 public:
     NearFieldGate(float noiseMargin, float nearFieldRatio, float closeRatio, double hangoverSeconds,
@@ -33,6 +39,12 @@ public:
     int64_t primeRemaining() const { return primeRemaining_; }
     int64_t rejectingFrames() const { return rejectingFrames_; }
     float gainStep() const { return gainStep_; }
+    float noiseMargin() const { return noiseMargin_; }
+    float nearFieldRatio() const { return nearFieldRatio_; }
+    float closeRatio() const { return closeRatio_; }
+    float rejectGain() const { return rejectGain_; }
+    // Samples that were not finite numbers (NaN, ±infinity), taken as silence.
+    int64_t nonFiniteSamples() const { return nonFiniteSamples_; }
 
 private:
     bool decideGate(float level);
@@ -52,6 +64,7 @@ private:
     bool started_ = false;
     int64_t primeRemaining_;
     int64_t rejectingFrames_ = 0;
+    int64_t nonFiniteSamples_ = 0;
     static constexpr float floorLeak = 1.0008f;
     static constexpr float referenceRise = 0.5f;
     static constexpr float referenceFall = 0.0012f;

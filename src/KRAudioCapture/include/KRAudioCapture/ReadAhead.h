@@ -14,7 +14,8 @@ namespace kr {
 // to one block. One producer at a time (a single waiting slot).
 class ReadAhead {
 public:
-    // limit = seconds x 16,000, truncated toward zero.
+    // limit = seconds x 16,000, truncated toward zero, and at least 1 (a
+    // negative, tiny or not-a-number length still lets one block through).
     explicit ReadAhead(double seconds);
 
     // Blocks the producer's thread until the count is added, or returns without
@@ -22,7 +23,7 @@ public:
     // whether it reserved.
     bool reserve(int64_t count, std::stop_token stop = {});
     // Any thread; never blocks for long. Releasing more than is outstanding
-    // leaves 0.
+    // leaves 0; a count of 0 or less changes nothing (as does reserving it).
     void release(int64_t count);
 
     int64_t outstanding() const;
