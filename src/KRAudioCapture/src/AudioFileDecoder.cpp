@@ -262,6 +262,26 @@ struct AudioFileDecoder::Impl {
     }
 };
 
+} // namespace kr::detail
+
+namespace kr {
+
+QString AudioFileError::detail() const {
+    if (code_ == 0)
+        return {};
+    // The WAV code reports errno values, the decoder its own (negative) codes.
+    if (code_ > 0)
+        return QString::fromLocal8Bit(std::strerror(code_));
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(code_, text, sizeof text) != 0)
+        return {};
+    return QString::fromLocal8Bit(text);
+}
+
+} // namespace kr
+
+namespace kr::detail {
+
 AudioFileDecoder::AudioFileDecoder(const QString& path) : d_(std::make_unique<Impl>()) {
     using R = AudioFileError::Reason;
     // The application writes no log; the libraries' own chatter about damaged

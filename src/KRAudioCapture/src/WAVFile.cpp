@@ -160,7 +160,7 @@ int16_t toInt16(float x) {
 
 WAVWriter::WAVWriter(const QString& path, uint64_t dataByteLimit)
     : path_(path), limit_(std::min(dataByteLimit, maximumDataBytes) & ~uint64_t(1)) {
-    fd_ = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd_ = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd_ < 0)
         throw AudioFileError(AudioFileError::Reason::cannotCreate, errno, path);
     const auto header = canonicalHeader(0);
@@ -463,7 +463,7 @@ void AudioFileCrop::crop(const QString& path, double seconds) {
     } cleanup{folder, temp};
 
     Fd dst;
-    dst.fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    dst.fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (dst.fd < 0)
         throw AudioFileError(AudioFileError::Reason::cannotCreate, errno, path);
     struct stat st {};

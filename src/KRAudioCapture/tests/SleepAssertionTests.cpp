@@ -8,6 +8,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -38,6 +39,12 @@ public:
         calls_.push_back({message.interface() + "." + message.member(), message.arguments()});
         if (message.member() == QLatin1String("Inhibit") &&
             message.interface() == QLatin1String("org.freedesktop.login1.Manager")) {
+            if (refuseLogind) {
+                connection.send(message.createErrorReply(
+                    QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                    QStringLiteral("not allowed")));
+                return true;
+            }
             int ends[2];
             if (::pipe(ends) != 0)
                 return false;
@@ -81,6 +88,8 @@ public:
         return held;
     }
     uint lastCookie() const { return cookie_; }
+    // Logind answers Inhibit with an error, as a system without the right does.
+    std::atomic<bool> refuseLogind{false};
 
 private:
     std::mutex mutex_;
@@ -238,4 +247,29 @@ TEST(SleepAssertion, WithoutTheServicesItIsSilentlyNotHeldAndTriesAgain) {
                            QDBusConnection(QStringLiteral("kr-no-such-bus")));
     unbound.begin();
     EXPECT_FALSE(unbound.isHeld());
+}
+
+TEST(SleepAssertion, OnlyLogindsLockKeepsTheComputerAwake) {
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isUp()) << "dbus-daemon did not start";
+    MockInhibitors& mock = bus.serve();
+    SleepAssertion granted(SleepAssertion::Kind::system, "Kestrel Room is recording", bus.client(),
+                           bus.client());
+    EXPECT_FALSE(granted.keepsComputerAwake());
+    granted.begin();
+    EXPECT_TRUE(granted.keepsComputerAwake());
+    granted.end();
+    EXPECT_FALSE(granted.keepsComputerAwake()) << "held exactly until the end";
+
+    mock.refuseLogind = true;
+    for (const auto kind : {SleepAssertion::Kind::system, SleepAssertion::Kind::display}) {
+        SCOPED_TRACE(SleepAssertion::assertionTypeName(kind).toStdString());
+        SleepAssertion refused(kind, "Kestrel Room is recording", bus.client(), bus.client());
+        refused.begin();
+        // The screen saver may keep the display on; the computer may still sleep.
+        EXPECT_EQ(refused.isHeld(), kind == SleepAssertion::Kind::display);
+        EXPECT_FALSE(refused.keepsComputerAwake());
+        refused.end();
+    }
+    EXPECT_EQ(mock.locksHeld(), 0);
 }

@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kr;
 
@@ -260,4 +262,22 @@ TEST(AudioFileCrop, KeepsAForeignFilesFormat) {
     EXPECT_EQ(wav.sampleRate, 44100u);
     EXPECT_EQ(wav.samples.size(), 66150u * 2);
     EXPECT_EQ(test::soxiSamples(path), 66150); // soxi counts frames
+}
+
+TEST(WAVWriter, RecordingsAreReadableByTheirOwnerOnly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.wav"));
+    const mode_t before = ::umask(022);
+    {
+        WAVWriter w(path);
+        w.write(std::vector<float>(32000, 0.1f));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // A crop keeps it so.
+    AudioFileCrop::crop(path, 1);
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ::umask(before);
 }

@@ -5,7 +5,9 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kr::AppFolders {
@@ -20,8 +22,40 @@ std::optional<QString> applicationSupport() {
 }
 
 QString appSubfolder(const QString& relative) {
-    const QString base = applicationSupport().value_or(QDir::tempPath());
+    const QString base =
+        applicationSupport().value_or(QDir::homePath() + QStringLiteral("/.local/share"));
     return QDir::cleanPath(base + u'/' + relative);
+}
+
+std::optional<QString> makePrivateFolder(const QString& folder) {
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    // The missing folders, innermost last.
+    QStringList missing;
+    for (QString at = clean; !QFileInfo::exists(at) && !at.isEmpty() && at != u'/';
+         at = QFileInfo(at).path())
+        missing.prepend(at);
+    for (const QString& at : missing) {
+        if (::mkdir(QFile::encodeName(at).constData(), 0700) != 0 && errno != EEXIST)
+            return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    const QByteArray path = QFile::encodeName(clean);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISDIR(st.st_mode))
+        return QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    if ((st.st_mode & 077) != 0)
+        ::chmod(path.constData(), st.st_mode & 0700);
+    if (::access(path.constData(), W_OK | X_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return std::nullopt;
+}
+
+void keepPrivate(const QString& path) {
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(p.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::chmod(p.constData(), st.st_mode & 07700);
 }
 
 QString configHome() {

@@ -87,7 +87,7 @@ void UserDefaults::reload() {
 void UserDefaults::persistLocked() const {
     if (path_.isEmpty())
         return;
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    AppFolders::makePrivateFolder(QFileInfo(path_).absolutePath());
     const std::string text = values_.dump(2);
     AppFolders::writeFileAtomically(path_, QByteArray::fromStdString(text));
 }

@@ -4,8 +4,13 @@
 #include "KRTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(Identifiers, UuidTextIsUpperCaseAndReadInEitherCase) {
     const QString lower = "0a1b2c3d-4e5f-6789-abcd-ef0123456789";
@@ -64,4 +69,66 @@ TEST(Vertical, RawValuesNamesAndDisclaimers) {
     ASSERT_TRUE(Vertical(Vertical::medical).disclaimer());
     EXPECT_TRUE(Vertical(Vertical::medical).disclaimer()->contains(QChar(0x2014)));
     EXPECT_NE(Vertical(Vertical::medical).disclaimer(), Vertical(Vertical::legal).disclaimer());
+}
+
+namespace {
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+} // namespace
+
+TEST(AppFolders, PrivateFoldersAreTheOwnersAloneOrSayWhyNot) {
+    QTemporaryDir dir;
+    const mode_t before = ::umask(022);
+    // Every folder made is 0700, whatever the umask would allow.
+    const QString nested = dir.path() + "/KestrelRoom/Recordings";
+    EXPECT_EQ(kr::AppFolders::makePrivateFolder(nested), std::nullopt);
+    EXPECT_EQ(modeOf(dir.path() + "/KestrelRoom"), 0700);
+    EXPECT_EQ(modeOf(nested), 0700);
+    // One an earlier version made open to others is closed; a closer one stays.
+    const QString open = dir.path() + "/open";
+    ASSERT_EQ(::mkdir(QFile::encodeName(open).constData(), 0755), 0);
+    EXPECT_EQ(kr::AppFolders::makePrivateFolder(open), std::nullopt);
+    EXPECT_EQ(modeOf(open), 0700);
+    ::umask(077);
+    EXPECT_EQ(kr::AppFolders::makePrivateFolder(dir.path() + "/strict"), std::nullopt);
+    EXPECT_EQ(modeOf(dir.path() + "/strict"), 0700);
+    ::umask(022);
+    // Files are only ever made closer.
+    const QString file = dir.path() + "/file";
+    ASSERT_TRUE(kr::AppFolders::writeFileAtomically(file, "x"));
+    EXPECT_EQ(modeOf(file), 0600) << "atomic writes make 0600 files";
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    kr::AppFolders::keepPrivate(file);
+    EXPECT_EQ(modeOf(file), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0400), 0);
+    kr::AppFolders::keepPrivate(file);
+    EXPECT_EQ(modeOf(file), 0400);
+    // Why a folder cannot be had, in the system's words.
+    EXPECT_EQ(kr::AppFolders::makePrivateFolder(file),
+              QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    EXPECT_EQ(kr::AppFolders::makePrivateFolder(file + "/Recordings"),
+              QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    if (::geteuid() != 0) {
+        const QString locked = dir.path() + "/locked";
+        ASSERT_EQ(::mkdir(QFile::encodeName(locked).constData(), 0500), 0);
+        EXPECT_EQ(kr::AppFolders::makePrivateFolder(locked),
+                  QString::fromLocal8Bit(std::strerror(EACCES)));
+        EXPECT_EQ(kr::AppFolders::makePrivateFolder(locked + "/Recordings"),
+                  QString::fromLocal8Bit(std::strerror(EACCES)));
+    }
+    ::umask(before);
+}
+
+TEST(AppFolders, WithoutADataFolderSubfoldersStayInTheHomeFolderNeverInTemp) {
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(kr::AppFolders::writeFileAtomically(dir.path() + "/file", "x"));
+    qputenv("XDG_DATA_HOME", (dir.path() + "/file/data").toUtf8());
+    const QString recordings = kr::AppFolders::appSubfolder("KestrelRoom/Recordings");
+    qputenv("XDG_DATA_HOME", saved);
+    EXPECT_FALSE(recordings.startsWith(QDir::tempPath())) << recordings.toStdString();
+    EXPECT_EQ(recordings,
+              QDir::cleanPath(QDir::homePath() + "/.local/share/KestrelRoom/Recordings"));
 }

@@ -152,8 +152,8 @@ std::vector<Session> FileSessionStore::load() {
 }
 
 bool FileSessionStore::write(const QString& path, const Session& session) {
-    std::error_code ec;
-    fs::create_directories(fs::path(QFile::encodeName(directory_).toStdString()), ec);
+    // The folder is the user's alone; the files are too (made 0600).
+    AppFolders::makePrivateFolder(directory_);
     QByteArray bytes;
     try {
         bytes = session.withFiniteNumbers().toJsonBytes();

@@ -553,14 +553,19 @@ SessionModelContainer::SessionModelContainer(std::optional<QString> url, bool in
         configuration.isStoredInMemoryOnly = true;
     } else if (!url) {
         const QString folder = defaultStoreDirectory();
-        std::filesystem::create_directories(
-            std::filesystem::path(QFile::encodeName(folder).toStdString()));
+        // A folder that cannot be made shows as a store that cannot be opened.
+        AppFolders::makePrivateFolder(folder);
         configuration.url = folder + QStringLiteral("/KestrelRoom.store");
     } else {
         configuration.url = *url;
     }
     container = std::make_shared<ModelContainer>(schema(), KestrelRoomMigrationPlan::schemas(),
                                                  KestrelRoomMigrationPlan::stages(), configuration);
+    // The store holds every transcript: its file and journals are the user's
+    // alone. SQLite gives journals made later the mode of the store file.
+    if (configuration.url)
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            AppFolders::keepPrivate(*configuration.url + QLatin1String(suffix));
 }
 
 } // namespace kr

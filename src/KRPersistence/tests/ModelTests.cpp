@@ -1,4 +1,5 @@
 #include "KRPersistence/Coding.h"
+#include "KRPersistence/FileSessionStore.h"
 #include "KRPersistence/ModelContainer.h"
 #include "KRPersistence/ObjectSessionStore.h"
 
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 using namespace kr;
 
@@ -301,4 +303,41 @@ TEST(StoreContainer, RefusesFilesThatAreNotStoresOfAKnownVersion) {
     // A store that failed to open is left as it was.
     auto db = sqlite::Database::openFile(tmp.path() + "/newer.store");
     EXPECT_EQ(db.userVersion(), 20000);
+}
+
+TEST(StoreContainer, TheStoreAndItsFolderAreTheOwnersAlone) {
+    const mode_t before = ::umask(022);
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    {
+        SessionModelContainer atDefault(std::nullopt, false);
+        ObjectSessionStore store(atDefault, std::nullopt, QStringLiteral("local"),
+                                 data + "/KestrelRoom/Sessions");
+        store.save(Session(QUuid::createUuid(), Date{1}, QStringLiteral("T"), QString(),
+                           std::nullopt, 0, {}, std::nullopt, false, {}, std::nullopt, std::nullopt,
+                           std::nullopt, {}, false, {}, std::nullopt, std::nullopt));
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const QString path = data + "/KestrelRoom/Store/KestrelRoom.store" + suffix;
+            struct stat st {};
+            if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+                EXPECT_NE(std::string(suffix), "") << "no store file";
+                continue;
+            }
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << path.toStdString();
+        }
+        struct stat folder {};
+        ASSERT_EQ(::stat(QFile::encodeName(data + "/KestrelRoom/Store").constData(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    }
+    // Session files the store could not take are the owner's too.
+    FileSessionStore files(data + "/KestrelRoom/Sessions", data + "/KestrelRoom/Recordings");
+    const QUuid id = QUuid::createUuid();
+    files.save(Session(id, Date{1}, QStringLiteral("T"), QString(), std::nullopt, 0, {},
+                       std::nullopt, false, {}, std::nullopt, std::nullopt, std::nullopt, {}, false,
+                       {}, std::nullopt, std::nullopt));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(files.filePath(id)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(data + "/KestrelRoom/Sessions").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ::umask(before);
 }

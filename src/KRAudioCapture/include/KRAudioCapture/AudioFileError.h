@@ -29,6 +29,9 @@ public:
     const QString& path() const { return path_; }
     // The reason's name, for diagnosis; not a user-facing message.
     const char* what() const noexcept override;
+    // What the system or the decoder library says `code` means ("Invalid data
+    // found when processing input", "Permission denied"); empty for code 0.
+    QString detail() const;
 
 private:
     Reason reason_;

@@ -34,6 +34,10 @@ public:
     void end();
 
     bool isHeld() const { return held_; }
+    // Whether logind's lock is held, the one thing that keeps the computer
+    // itself from sleeping (the screen saver's inhibition keeps only the
+    // display on).
+    bool keepsComputerAwake() const { return inhibitorFd_ >= 0; }
     Kind kind() const { return kind_; }
     const QString& reason() const { return reason_; }
 

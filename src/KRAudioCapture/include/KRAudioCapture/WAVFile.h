@@ -24,7 +24,9 @@ public:
     // How much audio may follow the sizes the header declares: one second.
     static constexpr int64_t headerRefreshFrames = 16000;
 
-    // Creates (or truncates) the file. Throws AudioFileError(cannotCreate).
+    // Creates (or truncates) the file, readable and writable by its owner only
+    // (mode 0600, less where the umask takes more). Throws
+    // AudioFileError(cannotCreate).
     // `dataByteLimit` lowers the limit above, never raises it.
     explicit WAVWriter(const QString& path, uint64_t dataByteLimit = maximumDataBytes);
     ~WAVWriter(); // finalizes, ignoring failures

@@ -9,9 +9,22 @@ namespace kr::AppFolders {
 // when missing. Absent when it can neither be found nor created.
 std::optional<QString> applicationSupport();
 
-// applicationSupport() + relative, or the temporary directory + relative when the
-// data folder cannot be had. The relative folder itself is not created.
+// applicationSupport() + relative, or ~/.local/share + relative when the data
+// folder cannot be had (never a shared folder such as the temporary one: what
+// is kept there would be readable by others and lost at the next boot). The
+// relative folder itself is not created.
 QString appSubfolder(const QString& relative);
+
+// Makes `folder` (with any missing parent) a folder only its owner may enter:
+// what is created gets mode 0700 (less where the umask takes more), and an
+// existing `folder` loses its group and other permissions. Then checks that
+// files can be made in it. None when all is well, else why not, in the
+// system's words ("Permission denied", "Not a directory", …).
+std::optional<QString> makePrivateFolder(const QString& folder);
+
+// Takes group and other permissions off an existing file (the store, its
+// journal); nothing is added, so a stricter mode stays.
+void keepPrivate(const QString& path);
 
 // The per-user configuration folder ($XDG_CONFIG_HOME, normally ~/.config).
 QString configHome();

@@ -27,6 +27,49 @@ const QString& CaptureViewModel::couldNotStartMessage() {
     return text;
 }
 
+QString CaptureViewModel::cannotWriteMessage(const QString& folder, const QString& reason) {
+    return formatted(message(QStringLiteral("Kestrel Room cannot write to %@: %@")),
+                     {QDir::toNativeSeparators(folder), reason});
+}
+
+QString CaptureViewModel::unreadableImportMessage(const QString& path,
+                                                  const AudioFileError& error) {
+    using R = AudioFileError::Reason;
+    QString why;
+    switch (error.reason()) {
+    case R::cannotOpen:
+        why = message(QStringLiteral("the file can't be opened"));
+        break;
+    case R::notARegularFile:
+        why = message(QStringLiteral("it is not a regular file"));
+        break;
+    case R::notAudio:
+        why = message(QStringLiteral("it is not an audio or video file"));
+        break;
+    case R::noAudioTrack:
+        why = message(QStringLiteral("it has no sound track"));
+        break;
+    case R::unsupportedCodec:
+        why = message(QStringLiteral("its sound is in a format that can't be decoded"));
+        break;
+    default:
+        why = message(QStringLiteral("reading it failed"));
+        break;
+    }
+    const QString detail = error.detail();
+    if (!detail.isEmpty())
+        why += QStringLiteral(" (") + detail + QLatin1Char(')');
+    return formatted(message(QStringLiteral("Couldn't read “%@” as audio: %@.")),
+                     {QFileInfo(path).fileName(), why});
+}
+
+const QString& CaptureViewModel::mayFallAsleepMessage() {
+    static const QString text =
+        message(QStringLiteral("The computer may go to sleep during this recording: the system "
+                               "did not let Kestrel Room keep it awake."));
+    return text;
+}
+
 const QString& CaptureViewModel::transcriptionUnavailableMessage() {
     static const QString text =
         message(QStringLiteral("Transcription unavailable — recording audio only."));

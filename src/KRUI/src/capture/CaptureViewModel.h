@@ -8,6 +8,7 @@
 #include "capture/SessionSnapshot.h"
 #include "capture/WakeMonitor.h"
 
+#include <KRAudioCapture/AudioFileError.h>
 #include <KRAudioCapture/CaptureBackend.h>
 #include <KRAudioCapture/CaptureController.h>
 #include <KRAudioCapture/CaptureTypes.h>
@@ -119,6 +120,13 @@ public:
     // The messages the model shows, in the interface language; each looked up
     // once per process.
     static const QString& couldNotStartMessage();
+    // "The computer may go to sleep during this recording…", in the interface language.
+    static const QString& mayFallAsleepMessage();
+    // "Couldn't read “<name>” as audio: <why>", for an import whose file the
+    // decoder cannot read, in the interface language with the decoder's words.
+    static QString unreadableImportMessage(const QString& path, const AudioFileError& error);
+    // "Kestrel Room cannot write to <folder>: <reason>", in the interface language.
+    static QString cannotWriteMessage(const QString& folder, const QString& reason);
     static const QString& transcriptionUnavailableMessage();
     static const QString& transcriptionFailingMessage();
 
@@ -337,14 +345,21 @@ private:
     // The recording run.
     void resetPerRecording();
     QCoro::Task<bool> loadModel();
-    QCoro::Task<QString> newRecordingURL();
-    QCoro::Task<void> failStart(SampleStream stream);
+    struct RecordingLocation {
+        QString url;
+        // Why the recordings folder cannot be written, when it cannot.
+        std::optional<QString> problem;
+    };
+    QCoro::Task<RecordingLocation> newRecordingURL();
+    QCoro::Task<void> failStart(SampleStream stream, QString why);
     static QCoro::Task<void> consume(QPointer<CaptureViewModel> self, Run run,
                                      std::stop_token stop);
     void noteCapturedAudio(const std::vector<float>& samples);
     QCoro::Task<void> applyUpdate(transcription::TranscriptUpdate update);
     void noteTranscription(bool failing);
     void snapshotIfDue(double now);
+    // Takes the sleep assertion, and says so when the computer may sleep anyway.
+    void holdComputerAwake();
     void snapshotOnInterval(double now);
     SessionSnapshot snapshot(double now) const;
     double recordedSeconds(double now) const;

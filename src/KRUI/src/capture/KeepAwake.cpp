@@ -13,6 +13,7 @@ public:
     void end() override { assertion_.end(); }
     bool isHeld() const override { return assertion_.isHeld(); }
     Kind kind() const override { return assertion_.kind(); }
+    bool keepsComputerAwake() const override { return assertion_.keepsComputerAwake(); }
 
 private:
     SleepAssertion assertion_;

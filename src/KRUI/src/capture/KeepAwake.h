@@ -20,6 +20,9 @@ public:
     virtual void end() = 0;
     virtual bool isHeld() const = 0;
     virtual Kind kind() const = 0;
+    // Whether the computer itself is kept from sleeping; a recording whose
+    // begin() did not get that says the computer may sleep.
+    virtual bool keepsComputerAwake() const { return isHeld(); }
 
     // Assertions through the system's inhibitors (SleepAssertion on the
     // session's buses); a missing bus leaves them unheld, silently.

@@ -81,9 +81,17 @@ void CaptureViewModel::beginRobustness() {
     keepAwake_ =
         env_.keepAwake(keepsSystemAwake ? KeepAwake::Kind::system : KeepAwake::Kind::display,
                        sleepAssertionReason);
-    keepAwake_->begin();
+    holdComputerAwake();
     startWatchdog();
     installWakeObserver();
+}
+
+void CaptureViewModel::holdComputerAwake() {
+    keepAwake_->begin();
+    // The recording goes on either way; the user learns that it may be cut by
+    // sleep while it runs.
+    if (!keepAwake_->keepsComputerAwake())
+        showNotice(mayFallAsleepMessage());
 }
 
 void CaptureViewModel::startWatchdog() {

@@ -4,6 +4,7 @@
 #include "capture/CaptureViewModel.h"
 #include "capture/RecordingFileName.h"
 
+#include <KRCore/AppFolders.h>
 #include <KRCore/Identifiers.h>
 #include <QCoroFuture>
 #include <QDir>
@@ -86,9 +87,16 @@ QCoro::Task<void> CaptureViewModel::start() {
         batcher = std::make_shared<AudioFeedBatcher>(feedBlockFrames, stream);
     feedBatcher_ = batcher;
 
-    const QString url = co_await newRecordingURL();
+    const RecordingLocation location = co_await newRecordingURL();
     if (!self)
         co_return;
+    // A folder that cannot be written is said before anything is recorded;
+    // the recording never moves to another folder.
+    if (location.problem) {
+        co_await failStart(stream, cannotWriteMessage(recordingsDirectory_, *location.problem));
+        co_return;
+    }
+    const QString url = location.url;
     const auto controller = controller_;
     // Runs on the controller's thread once the chunk is in the file; it touches
     // only the counter, the batcher and the stream, none of which waits.
@@ -100,16 +108,23 @@ QCoro::Task<void> CaptureViewModel::start() {
             stream.yield(chunk.samples);
     };
     bool started = false;
+    std::optional<QString> why;
     try {
         co_await controller->start(url, onChunk);
         started = true;
+    } catch (const AudioFileError& e) {
+        // A file to import that the decoder cannot read says so; it is no
+        // matter of permissions.
+        if (importing && e.path() != url)
+            why = unreadableImportMessage(e.path(), e);
     } catch (...) {
-        // Why capture could not start is not shown; the message says what to do.
+        // Why live capture could not start is not shown; the message says
+        // what to do.
     }
     if (!self)
         co_return;
     if (!started) {
-        co_await failStart(stream);
+        co_await failStart(stream, why.value_or(couldNotStartMessage()));
         co_return;
     }
 
@@ -134,9 +149,9 @@ QCoro::Task<void> CaptureViewModel::start() {
     isStarting_ = false;
 }
 
-QCoro::Task<void> CaptureViewModel::failStart(SampleStream stream) {
+QCoro::Task<void> CaptureViewModel::failStart(SampleStream stream, QString why) {
     QPointer<CaptureViewModel> self(this);
-    setLastError(couldNotStartMessage());
+    setLastError(std::move(why));
     stream.finish();
     chunkContinuation_.reset();
     feedBatcher_.reset();
@@ -171,13 +186,16 @@ QCoro::Task<bool> CaptureViewModel::loadModel() {
     co_return false;
 }
 
-QCoro::Task<QString> CaptureViewModel::newRecordingURL() {
+QCoro::Task<CaptureViewModel::RecordingLocation> CaptureViewModel::newRecordingURL() {
     const QString folder = recordingsDirectory_;
-    // A folder that cannot be made shows up as a failed start.
-    const QFuture<void> made = files_.run([folder] { QDir().mkpath(folder); });
-    co_await made;
-    co_return QDir(folder).filePath(
-        recordingFileName(env_.clock->wallNow().toQDateTime(), newUuid()));
+    // The folder is the user's alone (0700); the recording is too (0600).
+    const QFuture<std::optional<QString>> made =
+        files_.run([folder] { return AppFolders::makePrivateFolder(folder); });
+    RecordingLocation location;
+    location.problem = co_await made;
+    location.url =
+        QDir(folder).filePath(recordingFileName(env_.clock->wallNow().toQDateTime(), newUuid()));
+    co_return location;
 }
 
 QCoro::Task<void> CaptureViewModel::consume(QPointer<CaptureViewModel> self, Run run,

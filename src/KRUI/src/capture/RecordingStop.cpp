@@ -214,7 +214,7 @@ QCoro::Task<void> CaptureViewModel::resume() {
     // Silence before the pause does not count toward the auto-stop.
     silenceRun.reset();
     setCaptureHealth(CaptureHealth::healthy);
-    keepAwake_->begin();
+    holdComputerAwake();
     startWatchdog();
 }
 

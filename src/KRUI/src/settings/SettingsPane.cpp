@@ -15,6 +15,7 @@
 
 #include <KRAudioCapture/CapturePermissions.h>
 #include <KRAudioCapture/InputLevelMeter.h>
+#include <KRCore/AppFolders.h>
 #include <KRCore/SerialExecutor.h>
 #include <QDesktopServices>
 #include <QDialog>
@@ -223,7 +224,7 @@ void SettingsPane::openLanguageManager() {
 // the file manager has something to show.
 void SettingsPane::showRecordings() {
     const QString folder = models_.recordingsFolder;
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    if (folder.isEmpty() || AppFolders::makePrivateFolder(folder)) {
         transcription_->setRecordingsProblem(
             message(QStringLiteral("The recordings folder couldn't be created.")));
         return;

@@ -322,12 +322,18 @@ TEST_F(AudioImportRun, WithoutASpeechModelTheFileIsStillRecordedWhole) {
     EXPECT_NEAR(double(soxi(*hooks.ended[0].audioURL).samples), 1'920'000.0, 16.0);
 }
 
-TEST_F(AudioImportRun, AFileThatCannotBeReadLeavesNothingBehind) {
+TEST_F(AudioImportRun, AFileThatCannotBeReadSaysSoAndLeavesNothingBehind) {
     make();
+    // Text named like a recording: the decoder's reason comes with the message.
     const QString notAudio = dir.filePath(QStringLiteral("notes.wav"));
     ASSERT_TRUE(writeAll(notAudio, "these are notes, not sound\n"));
     importAndWait(notAudio);
-    EXPECT_EQ(model->lastError(), CaptureViewModel::couldNotStartMessage());
+    ASSERT_TRUE(model->lastError());
+    EXPECT_TRUE(model->lastError()->startsWith(
+        QStringLiteral("Couldn't read “notes.wav” as audio: it is not an audio or video file (")))
+        << model->lastError()->toStdString();
+    EXPECT_FALSE(model->lastError()->contains(QStringLiteral("Privacy")))
+        << "a damaged file is no matter of permissions";
     EXPECT_EQ(model->state(), CaptureState::idle);
     EXPECT_TRUE(recordings().empty());
     EXPECT_TRUE(hooks.ended.empty());
@@ -338,6 +344,18 @@ TEST_F(AudioImportRun, AFileThatCannotBeReadLeavesNothingBehind) {
     // The next live recording works.
     startLive();
     EXPECT_FALSE(model->lastError());
+    stopAndWait();
+
+    // An empty file says the same, with its own name.
+    const QString empty = dir.filePath(QStringLiteral("empty.mp3"));
+    ASSERT_TRUE(writeAll(empty, QByteArray()));
+    importAndWait(empty);
+    ASSERT_TRUE(model->lastError());
+    EXPECT_TRUE(
+        model->lastError()->startsWith(QStringLiteral("Couldn't read “empty.mp3” as audio: ")))
+        << model->lastError()->toStdString();
+    EXPECT_EQ(model->state(), CaptureState::idle);
+    EXPECT_FALSE(model->isImporting());
 }
 
 TEST_F(AudioImportRun, NeitherAStartNorASecondImportInterruptsAnImport) {
@@ -436,7 +454,9 @@ TEST(AudioImport, TheChoiceStartsTheImportOnTheLivePaneAndACancelChangesNothing)
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(model.isImporting()) << "started without waiting for it";
     ASSERT_TRUE(processEventsUntil([&] { return !model.isImporting(); }));
-    EXPECT_EQ(model.lastError(), CaptureViewModel::couldNotStartMessage()) << "no such file";
+    EXPECT_EQ(model.lastError(), QStringLiteral("Couldn't read “meeting.m4a” as audio: the file "
+                                                "can't be opened (No such file or directory)."))
+        << "no such file";
 }
 
 } // namespace

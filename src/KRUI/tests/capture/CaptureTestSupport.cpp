@@ -134,9 +134,12 @@ void RecordingKeepAwake::begin() {
     std::lock_guard lock(log_->mutex);
     if (held_)
         return;
+    ++log_->begins;
+    refused_ = log_->refused;
+    if (refused_)
+        return;
     held_ = true;
     log_->held = true;
-    ++log_->begins;
 }
 
 void RecordingKeepAwake::end() {

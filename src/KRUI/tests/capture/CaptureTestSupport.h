@@ -102,18 +102,22 @@ public:
         int begins = 0;
         int ends = 0;
         bool held = false;
+        // The system refuses to keep the computer awake.
+        bool refused = false;
     };
     RecordingKeepAwake(Kind kind, std::shared_ptr<Log> log) : kind_(kind), log_(std::move(log)) {}
     void begin() override;
     void end() override;
     bool isHeld() const override { return held_; }
     Kind kind() const override { return kind_; }
+    bool keepsComputerAwake() const override { return held_ && !refused_; }
     static Factory factory(std::shared_ptr<Log> log);
 
 private:
     Kind kind_;
     std::shared_ptr<Log> log_;
     bool held_ = false;
+    bool refused_ = false;
 };
 
 // The model's hooks, recorded.

@@ -56,7 +56,11 @@ TEST(LiveSessionEndToEnd, SpeechPlayedIntoTheSinkBecomesARecordingAndASession) {
     EXPECT_NEAR(s.duration, 5.0, 0.3);
     EXPECT_FALSE(s.transcript.isEmpty()) << "the speech was heard";
     EXPECT_EQ(s.detectedLanguage, "en");
-    EXPECT_FALSE(model.lastError());
+    // Nothing went wrong; where no logind keeps the computer awake (a test
+    // machine), the recording says that it may sleep, and only that.
+    if (model.lastError()) {
+        EXPECT_EQ(*model.lastError(), CaptureViewModel::mayFallAsleepMessage());
+    }
 }
 
 } // namespace

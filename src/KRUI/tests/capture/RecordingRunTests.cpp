@@ -3,11 +3,14 @@
 // reported, and what happens when parts fail.
 #include "CaptureTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace kr;
 using namespace kr::test;
@@ -292,6 +295,54 @@ TEST_F(RecordingRun, ARecordingThatCapturedNothingLeavesNoSessionBehind) {
     EXPECT_FALSE(QFile::exists(*url));
 }
 
+TEST_F(RecordingRun, RecordingsAndTheirFolderAreTheOwnersAlone) {
+    const mode_t before = ::umask(022);
+    make();
+    startLive();
+    deliver(tone(1));
+    stopAndWait();
+    ::umask(before);
+    ASSERT_EQ(hooks.ended.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(recordingsDir).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat(QFile::encodeName(*hooks.ended[0].audioURL).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(RecordingRun, AFolderThatCannotBeWrittenIsSaidAndNothingIsRecordedElsewhere) {
+    // A file stands where the data folder should be; as another user, a
+    // folder without write permission does the same.
+    ASSERT_TRUE(writeAll(dir.filePath(QStringLiteral("data")), "not a folder"));
+    struct Case {
+        QString folder;
+        int error;
+    };
+    std::vector<Case> cases{{dir.filePath(QStringLiteral("data/KestrelRoom/Recordings")), ENOTDIR}};
+    if (::geteuid() != 0) {
+        const QString locked = dir.filePath(QStringLiteral("locked"));
+        ASSERT_EQ(::mkdir(QFile::encodeName(locked).constData(), 0500), 0);
+        cases.push_back({locked, EACCES});
+    }
+    const QStringList inTemp = QDir(QDir::tempPath()).entryList({QStringLiteral("*.wav")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        recordingsDir = c.folder;
+        make();
+        run(model->start());
+        EXPECT_EQ(model->state(), CaptureState::idle);
+        EXPECT_EQ(model->lastError(),
+                  QStringLiteral("Kestrel Room cannot write to %1: %2")
+                      .arg(c.folder, QString::fromLocal8Bit(std::strerror(c.error))));
+        EXPECT_FALSE(model->lastRecordingURL());
+        EXPECT_TRUE(hooks.ended.empty());
+        EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("*.wav")}), inTemp)
+            << "nothing went to the temporary folder";
+        model.reset();
+        backends.clear();
+    }
+}
+
 TEST_F(RecordingRun, TheDetectedLanguageIsTheMostReportedWithTiesToTheFirst) {
     make();
     startLive();
@@ -430,6 +481,33 @@ TEST_F(RecordingRun, PauseAndResumeMoveTheStateAndFailuresOnlyShowAMessage) {
     EXPECT_EQ(backend().resumeCalls(), 1);
     stopAndWait();
     EXPECT_EQ(soxi(*model->lastRecordingURL()).samples, 16000) << "nothing recorded while paused";
+}
+
+TEST_F(RecordingRun, TheComputerIsKeptAwakeExactlyWhileRecordingOrTheUserIsTold) {
+    make();
+    startLive();
+    EXPECT_TRUE(awake->held);
+    EXPECT_FALSE(model->lastError());
+    run(model->pause());
+    EXPECT_FALSE(awake->held);
+    run(model->resume());
+    EXPECT_TRUE(awake->held);
+    stopAndWait();
+    EXPECT_FALSE(awake->held);
+    EXPECT_EQ(awake->begins, 2);
+    EXPECT_EQ(awake->ends, 2);
+
+    // Refused: the recording goes on, and says the computer may sleep.
+    awake->refused = true;
+    startLive();
+    EXPECT_EQ(model->state(), CaptureState::running);
+    EXPECT_EQ(model->lastError(), CaptureViewModel::mayFallAsleepMessage());
+    deliver(tone(1));
+    run(model->pause());
+    run(model->resume());
+    EXPECT_EQ(model->lastError(), CaptureViewModel::mayFallAsleepMessage());
+    stopAndWait();
+    EXPECT_EQ(soxi(*model->lastRecordingURL()).samples, 16000) << "the recording went on";
 }
 
 TEST_F(RecordingRun, TheFinishedSessionIsClearedOrRestoredOnlyWhileIdle) {
