@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -1215,9 +1216,24 @@ TEST_F(WholeApplication, ARecordingKilledBeforeItsFirstWordsIsBackWithItsAudio) 
     agreeBeforehand();
     soundServerTurn.emplace();
     test::LivePacedSink paced;
-    std::optional<test::PulseModule> sine(
-        std::in_place, QStringLiteral("module-sine"),
-        QStringList{QStringLiteral("sink=kr_test_sink"), QStringLiteral("frequency=440")});
+    // A steady tone played over and over into the output system audio
+    // records; paplay plays on either sound server.
+    const QString toneFile = home.path() + QStringLiteral("/tone.wav");
+    {
+        WAVWriter tone(toneFile);
+        std::vector<float> samples(16000 * 5);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.3f * float(std::sin(2 * 3.14159265358979 * 440.0 * double(i) / 16000));
+        tone.write(samples);
+    }
+    speech.setProcessEnvironment(env);
+    speech.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("trap 'kill $p 2>/dev/null; exit 0' TERM; "
+                                 "while true; do paplay --device=kr_test_sink '%1' & p=$!; wait "
+                                 "$p; done")
+                      .arg(toneFile)});
+    ASSERT_TRUE(speech.waitForStarted(5000));
 
     launchApplication();
     QString window = waitForWindow(QStringLiteral("Kestrel Room"));
@@ -1235,7 +1251,8 @@ TEST_F(WholeApplication, ARecordingKilledBeforeItsFirstWordsIsBackWithItsAudio) 
     ::kill(pid_t(app.processId()), SIGKILL);
     ASSERT_TRUE(app.waitForFinished(10000));
     const double played = double(recording.elapsed()) / 1000;
-    sine.reset();
+    speech.terminate();
+    speech.waitForFinished(5000);
 
     const qint64 written = QFileInfo(wav).size() - 44;
     const quint32 declared = declaredDataBytes(wav);
