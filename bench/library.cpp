@@ -2,7 +2,8 @@
 // - library_open_ms_10k: from an opened object store holding 10,000 sessions
 //   with 30 KB transcripts (500 of them in Recently Deleted, 20 expired) to
 //   filled list models: the library's list read, the purge of the expired
-//   deletions, and both list adapters built (median of 5; goal: < 300);
+//   deletions, the library list's adapter and the Recently Deleted table's
+//   rows built (median of 5; goal: < 300);
 // - library_store_open_ms_10k: opening that store file, its integrity check
 //   included (median of 5), which the application pays before the above;
 // - delete_undo_ms_10k: a soft delete of one session and its undo at 10,000
@@ -12,8 +13,8 @@
 #include "BenchSupport.h"
 #include "KRPersistence/ModelContainer.h"
 #include "KRPersistence/ObjectSessionStore.h"
+#include "deleted/DeletedRowsModel.h"
 #include "library/ActiveSessionsModel.h"
-#include "library/DeletedSessionsModel.h"
 #include "library/LibraryViewModel.h"
 
 #include <QCoreApplication>
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
         start = Clock::now();
         ui::LibraryViewModel library(std::move(store), now);
         ui::ActiveSessionsModel active(library);
-        ui::DeletedSessionsModel deleted(library);
+        ui::DeletedRowsModel deleted(library);
         libraryOpen.push_back(msSince(start));
         if (library.sessions().size() != static_cast<size_t>(count) ||
             active.rowCount() + deleted.rowCount() != count)
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
                                          container, recordings, QStringLiteral("local"), sessions),
                                      now);
         ui::ActiveSessionsModel active(library);
-        ui::DeletedSessionsModel deleted(library);
+        ui::DeletedRowsModel deleted(library);
         library.setClock([] { return now; });
         const auto rows = library.activeSessions();
         const QUuid victim = rows[rows.size() / 2].id();

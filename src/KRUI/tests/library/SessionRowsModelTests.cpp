@@ -1,8 +1,7 @@
-// The list models over the library's rows: row-level signals that always add
-// up to the library's own lists, and never a reset for a change.
+// The library list's model over the library's rows: row-level signals that
+// always add up to the library's own list, and never a reset for a change.
 #include "LibraryTestSupport.h"
 #include "library/ActiveSessionsModel.h"
-#include "library/DeletedSessionsModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -98,21 +97,14 @@ protected:
         library = std::make_unique<LibraryViewModel>(std::move(store), Date{1000});
         library->setClock([this] { return now; });
         active = std::make_unique<ActiveSessionsModel>(*library);
-        deleted = std::make_unique<DeletedSessionsModel>(*library);
         activeTester = std::make_unique<QAbstractItemModelTester>(
             active.get(), QAbstractItemModelTester::FailureReportingMode::Warning);
-        deletedTester = std::make_unique<QAbstractItemModelTester>(
-            deleted.get(), QAbstractItemModelTester::FailureReportingMode::Warning);
         activeMirror = std::make_unique<Mirror>(*active);
-        deletedMirror = std::make_unique<Mirror>(*deleted);
     }
     void expectInStep() {
         EXPECT_EQ(activeMirror->rows(), Mirror::of(library->activeSessions()));
-        EXPECT_EQ(deletedMirror->rows(), Mirror::of(library->deletedSessions()));
         EXPECT_EQ(activeMirror->rows(), activeMirror->current());
-        EXPECT_EQ(deletedMirror->rows(), deletedMirror->current());
         EXPECT_EQ(activeMirror->resets, 0);
-        EXPECT_EQ(deletedMirror->resets, 0);
     }
 
     TesterFailures testerFailures;
@@ -121,16 +113,14 @@ protected:
     Date now{1000};
     std::unique_ptr<LibraryViewModel> library;
     std::unique_ptr<ActiveSessionsModel> active;
-    std::unique_ptr<DeletedSessionsModel> deleted;
-    std::unique_ptr<QAbstractItemModelTester> activeTester, deletedTester;
-    std::unique_ptr<Mirror> activeMirror, deletedMirror;
+    std::unique_ptr<QAbstractItemModelTester> activeTester;
+    std::unique_ptr<Mirror> activeMirror;
 };
 
 } // namespace
 
 TEST_F(SessionRowsModelTest, EachChangeIsOneRowSignalWhereTheRowIs) {
     EXPECT_EQ(active->rowCount(), 6);
-    EXPECT_EQ(deleted->rowCount(), 0);
     const QModelIndex third = active->index(2);
     EXPECT_EQ(active->data(third, SessionRowsModel::IdRole).toUuid(), ids[2]);
     EXPECT_EQ(active->data(third, SessionRowsModel::DateRole).toDateTime(),
@@ -139,7 +129,6 @@ TEST_F(SessionRowsModelTest, EachChangeIsOneRowSignalWhereTheRowIs) {
 
     library->deleteSession(ids[2]);
     EXPECT_EQ(activeMirror->removes, 1);
-    EXPECT_EQ(deletedMirror->inserts, 1);
     expectInStep();
 
     library->rename(ids[4], QStringLiteral("Renamed"));
@@ -150,7 +139,6 @@ TEST_F(SessionRowsModelTest, EachChangeIsOneRowSignalWhereTheRowIs) {
     library->undoDelete();
     EXPECT_EQ(activeMirror->inserts, 1);
     EXPECT_EQ(active->rowOf(ids[2]), 2); // back in its place
-    EXPECT_EQ(deletedMirror->removes, 1);
     expectInStep();
 
     // A pending session is not listed until it is kept.
@@ -163,16 +151,17 @@ TEST_F(SessionRowsModelTest, EachChangeIsOneRowSignalWhereTheRowIs) {
     EXPECT_EQ(active->rowOf(live), 0);
     expectInStep();
 
-    // Deleted rows come newest deletion first; purging removes them.
+    // Deleted sessions leave the list; purging them changes nothing more.
     library->deleteSessions({ids[0], ids[5]});
     now = Date{2000};
     library->deleteSession(ids[3]);
-    EXPECT_EQ(deleted->rowOf(ids[3]), 0);
+    EXPECT_EQ(active->rowOf(ids[3]), -1);
     expectInStep();
+    const int removes = activeMirror->removes;
     library->purge({ids[0]});
     expectInStep();
     library->purgeAllDeleted();
-    EXPECT_EQ(deleted->rowCount(), 0);
+    EXPECT_EQ(activeMirror->removes, removes);
     expectInStep();
 }
 
