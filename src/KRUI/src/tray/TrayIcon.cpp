@@ -26,6 +26,7 @@ TrayIcon::TrayIcon(bool useTray, QObject* parent) : QObject(parent) {
     connect(panel_.get(), &MenuBarQuickView::quitRequested, this, &TrayIcon::quitRequested);
     connect(panel_.get(), &MenuBarQuickView::shown, this, &TrayIcon::shown);
     connect(menu_.get(), &QMenu::aboutToShow, this, &TrayIcon::shown);
+    buildMenu();
 
     if (useTray && QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = new QSystemTrayIcon(this);
@@ -68,41 +69,27 @@ void TrayIcon::show(const MenuBarQuickView::State& state, bool isRecording) {
         if (tray_)
             tray_->setIcon(Icons::get(iconName(isRecording)));
     }
-    rebuildMenu();
+    syncMenu();
 }
 
-void TrayIcon::rebuildMenu() {
-    const auto& state = panel_->state();
-    menu_->clear();
-    QString status = state.status.description;
-    if (state.status.word && *state.status.word != status)
-        status += QStringLiteral(" — ") + *state.status.word;
-    else if (!state.status.word && state.status.showsElapsed)
-        status += QStringLiteral(" — ") + state.elapsedText;
-    menu_->addAction(status)->setEnabled(false);
-    for (const auto& button : state.row) {
-        QAction* a =
-            menu_->addAction(Icons::get(button.symbol, LiveCaptureControls::color(button.tint)),
-                             message(button.titleKey));
-        a->setEnabled(!button.inert && button.action != CaptureAction::none);
-        const CaptureAction action = button.action;
-        connect(a, &QAction::triggered, this, [this, action] { emit actionRequested(action); });
-    }
-    if (state.lastError)
-        menu_->addAction(*state.lastError)->setEnabled(false);
+void TrayIcon::buildMenu() {
+    status_ = menu_->addAction(QString());
+    status_->setEnabled(false);
+    error_ = menu_->addAction(QString());
+    error_->setEnabled(false);
+    error_->setVisible(false);
 
-    QMenu* sources = menu_->addMenu(message(QStringLiteral("Input Source")));
-    sources->setEnabled(state.sourceEnabled);
-    auto* group = new QActionGroup(sources);
+    sources_ = menu_->addMenu(message(QStringLiteral("Input Source")));
+    auto* group = new QActionGroup(sources_);
     for (auto source : allAudioSources) {
-        QAction* a = sources->addAction(audioSourceName(rawValue(source)));
+        QAction* a = sources_->addAction(audioSourceName(rawValue(source)));
         a->setCheckable(true);
-        a->setChecked(source == state.source);
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, source] {
             if (source != panel_->state().source)
                 emit sourceChosen(source);
         });
+        sourceActions_.emplace_back(source, a);
     }
     menu_->addSeparator();
     connect(menu_->addAction(Icons::get(QStringLiteral("waveform")),
@@ -114,6 +101,54 @@ void TrayIcon::rebuildMenu() {
     connect(menu_->addAction(Icons::get(QStringLiteral("power")),
                              message(QStringLiteral("Quit Kestrel Room"))),
             &QAction::triggered, this, &TrayIcon::quitRequested);
+}
+
+void TrayIcon::syncMenu() {
+    const auto& state = panel_->state();
+    QString status = state.status.description;
+    if (state.status.word && *state.status.word != status)
+        status += QStringLiteral(" — ") + *state.status.word;
+    else if (!state.status.word && state.status.showsElapsed)
+        status += QStringLiteral(" — ") + state.elapsedText;
+    // Qt's setters leave an equal value alone and tell the menu nothing.
+    status_->setText(status);
+    syncRow(state.row);
+    if (state.lastError)
+        error_->setText(*state.lastError);
+    error_->setVisible(state.lastError.has_value());
+    sources_->setEnabled(state.sourceEnabled);
+    for (const auto& [source, a] : sourceActions_)
+        a->setChecked(source == state.source);
+}
+
+void TrayIcon::syncRow(const std::vector<CaptureButtonSpec>& row) {
+    if (row == row_)
+        return;
+    while (rowActions_.size() > row.size()) {
+        delete rowActions_.back();
+        rowActions_.pop_back();
+    }
+    while (rowActions_.size() < row.size()) {
+        auto* a = new QAction(menu_.get());
+        menu_->insertAction(error_, a);
+        const size_t index = rowActions_.size();
+        connect(a, &QAction::triggered, this, [this, index] {
+            if (index < row_.size())
+                emit actionRequested(row_[index].action);
+        });
+        rowActions_.push_back(a);
+    }
+    for (size_t i = 0; i < row.size(); ++i) {
+        const CaptureButtonSpec& button = row[i];
+        QAction* a = rowActions_[i];
+        const bool drawnAlike =
+            i < row_.size() && row_[i].symbol == button.symbol && row_[i].tint == button.tint;
+        if (!drawnAlike)
+            a->setIcon(Icons::get(button.symbol, LiveCaptureControls::color(button.tint)));
+        a->setText(message(button.titleKey));
+        a->setEnabled(!button.inert && button.action != CaptureAction::none);
+    }
+    row_ = row;
 }
 
 void TrayIcon::openPanel() {

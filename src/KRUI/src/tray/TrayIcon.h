@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -52,10 +54,21 @@ signals:
     void shown();
 
 private:
-    void rebuildMenu();
+    void buildMenu();
+    // Brings the menu's items to the panel's state, touching only the items
+    // whose text or state differs: the menu may be open under the pointer.
+    void syncMenu();
+    void syncRow(const std::vector<CaptureButtonSpec>& row);
 
     std::unique_ptr<MenuBarQuickView> panel_;
     std::unique_ptr<QMenu> menu_;
+    QAction* status_ = nullptr;
+    // The capture row's items, one per button of the row last shown.
+    std::vector<QAction*> rowActions_;
+    std::vector<CaptureButtonSpec> row_;
+    QAction* error_ = nullptr;
+    QMenu* sources_ = nullptr;
+    std::vector<std::pair<AudioSource, QAction*>> sourceActions_;
     QSystemTrayIcon* tray_ = nullptr;
     bool recordingIcon_ = false;
 };

@@ -6,6 +6,7 @@
 #include "tray/TrayIcon.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -34,6 +35,22 @@ CaptureRowInputs ready() {
     in.gate = CaptureGate::Case::ready;
     return in;
 }
+
+// What a menu is told about its items.
+class MenuEvents : public QObject {
+public:
+    explicit MenuEvents(QMenu* menu) { menu->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ActionAdded)
+            ++added;
+        else if (event->type() == QEvent::ActionRemoved)
+            ++removed;
+        else if (event->type() == QEvent::ActionChanged)
+            ++changed;
+        return false;
+    }
+    int added = 0, removed = 0, changed = 0;
+};
 
 } // namespace
 
@@ -155,4 +172,61 @@ TEST(TrayIcon, WithoutATrayThePanelIsANormalWindowAndTheMenuMirrorsTheRow) {
     sheet.add(QStringLiteral("unsaved, with an error"), waiting);
     sheet.write();
     EXPECT_GT(copy->controls()->height(), 20);
+}
+
+TEST(TrayIcon, TheMenuTouchesOnlyTheItemsWhoseTextOrStateChanged) {
+    TrayIcon icon(false);
+    CaptureRowInputs rec = ready();
+    rec.state = CaptureState::running;
+    rec.offersPause = true;
+    StatusPillInputs st;
+    st.state = CaptureState::running;
+    st.statusGlyph = StatusGlyph::pulsingDot;
+    MenuBarQuickView::State state = stateFor(rec, st);
+    icon.show(state, true);
+
+    QMenu* menu = icon.contextMenu();
+    const QList<QAction*> items = menu->actions();
+    QAction* status = items[0];
+    QAction* pause = items[1];
+    ASSERT_EQ(pause->text(), "Pause");
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    menu->setActiveAction(pause);
+    MenuEvents events(menu);
+
+    // The recording's clock ticks: the status line alone changes, once a tick.
+    for (int second = 13; second < 23; ++second) {
+        state.elapsedText = QStringLiteral("00:%1").arg(second);
+        icon.show(state, true);
+        icon.show(state, true); // the same state again changes nothing
+    }
+    EXPECT_EQ(menu->actions(), items);
+    EXPECT_EQ(events.added, 0);
+    EXPECT_EQ(events.removed, 0);
+    EXPECT_EQ(events.changed, 10);
+    EXPECT_TRUE(status->text().endsWith("00:22")) << status->text().toStdString();
+    EXPECT_EQ(menu->activeAction(), pause) << "the item under the pointer stays highlighted";
+
+    // Pausing changes the first button of the row in place.
+    rec.offersPause = false;
+    st.state = CaptureState::paused;
+    state = stateFor(rec, st);
+    icon.show(state, true);
+    EXPECT_EQ(menu->actions(), items);
+    EXPECT_EQ(pause->text(), "Resume");
+    QSignalSpy asked(&icon, &TrayIcon::actionRequested);
+    pause->trigger();
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked[0][0].value<CaptureAction>(), CaptureAction::resume);
+
+    // A row of another length: its items come and go, the rest stay.
+    icon.show(stateFor(ready(), {}), false);
+    const QList<QAction*> idle = menu->actions();
+    EXPECT_EQ(idle.size(), items.size() - 1);
+    EXPECT_EQ(idle[0], status);
+    EXPECT_EQ(idle[1], pause);
+    EXPECT_EQ(pause->text(), "Start Capture");
+    EXPECT_EQ(idle.mid(2), items.mid(3));
+    menu->hide();
 }
