@@ -195,7 +195,7 @@ QWidget* AppWindows::makeLibraryPane(QWidget* parent) {
     m.player = core_.player();
     auto* pane = new LibraryPane(std::move(m), parent);
     if (commands_) {
-        commands_->registerSessionList(pane->list());
+        commands_->registerLibraryList(pane->list());
         // The player switch and the View menu's command share one setting.
         QPointer<LibraryDetail> detail(pane->detail());
         connect(detail, &LibraryDetail::showsPlayerChanged, commands_.get(),

@@ -254,6 +254,12 @@ void KestrelRoomCommands::registerSessionList(QWidget* list) {
         list->addAction(a);
 }
 
+void KestrelRoomCommands::registerLibraryList(QWidget* list) {
+    registerSessionList(list);
+    libraryLists_.removeAll(nullptr);
+    libraryLists_.append(list);
+}
+
 bool KestrelRoomCommands::showsPlayer() const {
     return defaults_ ? defaults_->boolValue(showsPlayerKey).value_or(true) : true;
 }
@@ -264,8 +270,18 @@ void KestrelRoomCommands::setShowsPlayer(bool shows) {
 }
 
 void KestrelRoomCommands::copy() {
-    if (!sendToFocus("copy"))
-        library_.copySelected();
+    if (sendToFocus("copy"))
+        return;
+    // Copy takes what the focused view has selected, and nothing else: the
+    // library's sessions only while their list has the focus.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return;
+    for (const QPointer<QWidget>& list : std::as_const(libraryLists_))
+        if (list && (list == focus || list->isAncestorOf(focus))) {
+            library_.copySelected();
+            return;
+        }
 }
 
 void KestrelRoomCommands::selectAll() {

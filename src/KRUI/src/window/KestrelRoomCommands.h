@@ -81,6 +81,9 @@ public:
     // Binds the session keys to a list of sessions (the library's or Recently
     // Deleted's). The list is forgotten when it is destroyed.
     void registerSessionList(QWidget* list);
+    // The library's list: the session keys, and Copy while it has the focus
+    // copies the transcripts of its selected sessions.
+    void registerLibraryList(QWidget* list);
 
     // The actions by English title, for the window and the tests.
     QAction* action(const QString& englishTitle) const;
@@ -111,6 +114,7 @@ private:
     std::optional<QUrl> supportPage_;
     QHash<QString, QAction*> actions_;
     QList<QAction*> sessionKeyActions_;
+    QList<QPointer<QWidget>> libraryLists_;
     QPointer<QMenu> live_;
     QList<QPair<QPointer<QMenu>, QString>> menus_;
 };

@@ -95,7 +95,7 @@ protected:
         commands = std::make_unique<KestrelRoomCommands>(*library, *nav, *updates, defaults,
                                                          KestrelRoomCommands::Hooks{});
         commands->install(&menuBar);
-        commands->registerSessionList(pane->list());
+        commands->registerLibraryList(pane->list());
     }
 
     QRect rowRect(const QUuid& id) const {

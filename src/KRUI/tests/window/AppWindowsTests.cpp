@@ -11,15 +11,19 @@
 #include "kit/CaptureButton.h"
 #include "library/LibraryBriefingState.h"
 #include "library/LibraryViewModel.h"
+#include "librarypane/LibraryDetail.h"
 #include "librarypane/LibraryPane.h"
 #include "livebar/CaptureBinding.h"
 #include "livebar/LiveCaptureControls.h"
 #include "livebar/LiveToolbar.h"
+#include "sections/SessionSectionsWidget.h"
 #include "settings/AboutPage.h"
 #include "settings/FileExportPage.h"
 #include "settings/SettingsPane.h"
 #include "settings/TranscriptionPage.h"
 #include "shell/NavigationModel.h"
+#include "text/ParagraphColumn.h"
+#include "text/ParagraphTextView.h"
 #include "translation/LiveTranslationState.h"
 #include "tray/TrayIcon.h"
 #include "window/AppWindows.h"
@@ -30,6 +34,8 @@
 #include <KRAudioCapture/WAVFile.h>
 #include <KRTestSupport.h>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -39,6 +45,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 using namespace kr;
@@ -304,6 +312,48 @@ TEST_F(AppWindowsTest, TheLibraryPaneIsHostedWithTheCoresModelsAndTheSessionKeys
     EXPECT_EQ(menuToggle->text(), "Show Player");
     pane->detail()->setShowsPlayer(true);
     EXPECT_EQ(menuToggle->text(), "Hide Player");
+}
+
+TEST_F(AppWindowsTest, CopyTakesOnlyWhatTheFocusedViewHasSelected) {
+    const QUuid id =
+        core->library().add(QStringLiteral("One two three."), std::nullopt, Date::now(), 12, {}, {},
+                            std::nullopt, std::nullopt, false);
+    core->library().setSelectedIDs({id});
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
+    QApplication::setActiveWindow(windows->mainWindow());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+    QAction* copy = windows->commands()->action("Copy");
+
+    // On the Live page with a button focused: nothing is copied, although a
+    // library session is selected.
+    CaptureButton* start = windows->toolbar()->controls()->buttons()[0];
+    start->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), start);
+    copy->trigger();
+    QTest::keyClick(start, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "before");
+
+    // The library's list focused: its selected session's transcript.
+    core->nav().setSelection(SidebarItem::library);
+    auto* pane = qobject_cast<LibraryPane*>(windows->mainWindow()->currentPane());
+    ASSERT_NE(pane, nullptr);
+    pane->list()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), pane->list());
+    QTest::keyClick(pane->list(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "One two three.");
+
+    // The transcript focused: the words selected in it, and only those.
+    pane->detail()->refreshNow();
+    QTextEdit* transcript = pane->detail()->sections()->transcriptColumn()->textView();
+    transcript->setFocus();
+    QTextCursor words = transcript->textCursor();
+    words.setPosition(4);
+    words.setPosition(7, QTextCursor::KeepAnchor);
+    transcript->setTextCursor(words);
+    copy->trigger();
+    EXPECT_EQ(clipboard->text(), "two");
 }
 
 TEST_F(AppWindowsTest, WithoutInstantRecordingShowingTheWindowLoadsNoSpeechModel) {

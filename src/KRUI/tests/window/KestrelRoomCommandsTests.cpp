@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -51,7 +52,7 @@ protected:
         layout->addWidget(list);
         window.setCentralWidget(body);
         commands->install(window.menuBar());
-        commands->registerSessionList(list);
+        commands->registerLibraryList(list);
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -179,12 +180,23 @@ TEST_F(CommandsTest, CopyAndSelectAllGoToTheFocusedFieldFirst) {
     act("Copy")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "typed");
 
-    // Nothing that copies has the focus: the selected sessions' transcripts.
-    window.setFocus();
-    QApplication::setActiveWindow(&window);
-    search->clearFocus();
+    // Nothing that copies has the focus: the clipboard is left alone, whatever
+    // the library has selected.
+    auto* button = new QPushButton(QStringLiteral("a button"), window.centralWidget());
+    button->show();
+    button->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), button);
     act("Copy")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "typed");
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "typed");
+
+    // The session list has the focus: its selected sessions' transcripts.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "first transcript");
+
+    button->setFocus();
     act("Select All")->trigger();
     EXPECT_EQ(library->selectedIDs().size(), 3);
 }
