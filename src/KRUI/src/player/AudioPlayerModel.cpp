@@ -51,12 +51,15 @@ void AudioPlayerModel::load() {
     dropPlayer();
     setPlaying(false);
     setCurrent(0);
-    // The length and a failure shown before stay until this load completes.
-
+    // The length shown before stays until this load completes. A failure
+    // does not: it belonged to another recording, and this one is missing
+    // only once the load says so (a session chosen after one without a
+    // recording would otherwise open with "Recording unavailable").
     if (!recording_ || !QFileInfo(*recording_).isFile()) {
         setLoadFailed(true);
         return;
     }
+    setLoadFailed(false);
     QMediaPlayer* player = makePlayer();
     connect(player, &QMediaPlayer::mediaStatusChanged, this,
             [this, generation](QMediaPlayer::MediaStatus status) {

@@ -42,7 +42,8 @@ public:
 
     // The recording file, or none when the session names none. Each change
     // stops and drops the loaded recording and loads the new one; a load that
-    // is overtaken by the next never applies its result.
+    // is overtaken by the next never applies its result. A file that is there
+    // clears an earlier failure at once; a missing one fails at once.
     void setRecording(const std::optional<QString>& path);
     std::optional<QString> recording() const { return recording_; }
     // The session title, shown as it is.

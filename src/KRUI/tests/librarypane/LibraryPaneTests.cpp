@@ -1,7 +1,9 @@
 // The library pane offscreen, over a library in memory with three sessions,
 // the scripted engine and the fake translation service.
+#include "../player/PlayerTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
 #include "LibraryPaneTestSupport.h"
+#include "PulseTestSupport.h"
 #include "export/ExportSettings.h"
 #include "export/TranscriptExportMenu.h"
 #include "library/ActiveSessionsModel.h"
@@ -26,6 +28,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -77,8 +80,9 @@ protected:
         m.coordinator = &coordinator;
         m.translation = settings.get();
         m.exportSettings = exportSettings.get();
-        m.recordingsFolder = QStringLiteral("/recordings");
+        m.recordingsFolder = recordingsFolder;
         m.defaults = defaults;
+        m.player = sharedPlayer;
         pane = std::make_unique<LibraryPane>(m);
         pane->resize(960, 640);
         pane->show();
@@ -123,6 +127,9 @@ protected:
     QUuid a = QUuid::createUuid();
     QUuid b = QUuid::createUuid();
     QUuid c = QUuid::createUuid();
+    QString recordingsFolder = QStringLiteral("/recordings");
+    // The application's one player model, when a test gives the pane one.
+    AudioPlayerModel* sharedPlayer = nullptr;
     LoggedStore* store = nullptr;
     std::unique_ptr<LibraryViewModel> library;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
@@ -406,6 +413,62 @@ TEST_F(LibraryPaneTest, ThePlayerSwitchFollowsTheRecordingAndTheSetting) {
     defaults->set(QStringLiteral("library.showsPlayer"), true);
     detail->refreshPlayer();
     EXPECT_NE(detail->playerView(), nullptr);
+}
+
+TEST_F(LibraryPaneTest, ChoosingASessionShowsRecordingUnavailableOnlyWhenItsFileIsMissing) {
+    KR_REQUIRE_TEST_PULSE();
+    kr::test::PulseTurn turn;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    recordingsFolder = folder.path();
+    player::writeTone(folder.filePath("a.wav"), 3);
+    player::writeTone(folder.filePath("d.wav"), 2);
+    const QUuid d = QUuid::createUuid();
+    const QUuid gone = QUuid::createUuid();
+    for (const Session& s :
+         {storedSession(d, now - 400, QStringLiteral("Review"), QStringLiteral("Words."),
+                        QStringLiteral("d.wav"), 2),
+          storedSession(gone, now - 500, QStringLiteral("Lost"), QStringLiteral("More words."),
+                        QStringLiteral("lost.wav"), 2)})
+        store->records.push_back(s);
+    library->reload();
+    AudioPlayerModel shared(defaults);
+    sharedPlayer = &shared;
+    makePane();
+    LibraryDetail* detail = pane->detail();
+
+    // Each choice is checked the moment the detail shows it, before the load
+    // has had any time: a recording that is there is never called unavailable.
+    const auto choose = [&](const QUuid& id) {
+        library->setSelectedIDs({id});
+        EXPECT_EQ(detail->player(), &shared);
+        EXPECT_NE(detail->playerView(), nullptr);
+        return shared.loadFailed();
+    };
+    const auto loaded = [&] {
+        return processEventsUntil([&] { return shared.hasPlayer() || shared.loadFailed(); },
+                                  10000) &&
+               shared.hasPlayer();
+    };
+    EXPECT_FALSE(choose(a));
+    ASSERT_TRUE(loaded());
+    EXPECT_FALSE(choose(d)) << "from one recording to another";
+    ASSERT_TRUE(loaded());
+
+    // A session without a recording hides the player; the next recording
+    // still opens without the message.
+    library->setSelectedIDs({b});
+    EXPECT_EQ(detail->playerView(), nullptr);
+    EXPECT_FALSE(choose(a)) << "after a session without a recording";
+    ASSERT_TRUE(loaded());
+
+    // Only a recording whose file is gone says so, and at once.
+    EXPECT_TRUE(choose(gone));
+    settle();
+    EXPECT_TRUE(shared.loadFailed());
+    EXPECT_FALSE(choose(d)) << "after a session whose recording is gone";
+    ASSERT_TRUE(loaded());
+    pane.reset();
 }
 
 TEST_F(LibraryPaneTest, Renders) {

@@ -322,18 +322,36 @@ TEST_F(PlayerModel, AMissingOrUnplayableRecordingFailsWithoutAPlayer) {
     }
 }
 
-TEST_F(PlayerModel, ALaterLoadClearsTheFailureOnlyWhenItCompletes) {
+TEST_F(PlayerModel, AFailureShowsOnlyForTheRecordingThatIsReallyMissing) {
     KR_REQUIRE_TEST_PULSE();
     kr::test::PulseTurn turn;
     auto model = makeModel();
-    model->setRecording(dir.filePath("gone.wav"));
-    ASSERT_TRUE(model->loadFailed());
-    model->setRecording(tone("back.wav", 3));
-    EXPECT_TRUE(model->loadFailed()) << "the failure shows until the new load completes";
-    EXPECT_FALSE(model->hasPlayer());
-    ASSERT_TRUE(processEventsUntil([&] { return model->hasPlayer(); }));
+    QSignalSpy failures(model.get(), &AudioPlayerModel::loadFailedChanged);
+    const QString back = tone("back.wav", 3);
+    for (const std::optional<QString>& before :
+         {std::optional<QString>(dir.filePath("gone.wav")), std::optional<QString>()}) {
+        model->setRecording(before);
+        ASSERT_TRUE(model->loadFailed());
+        // The next recording is there: nothing says it is unavailable while
+        // it loads.
+        model->setRecording(back);
+        EXPECT_FALSE(model->loadFailed());
+        EXPECT_FALSE(model->hasPlayer());
+        ASSERT_TRUE(processEventsUntil([&] { return model->hasPlayer(); }));
+        EXPECT_FALSE(model->loadFailed());
+        EXPECT_EQ(model->duration(), 3.0);
+    }
+    EXPECT_EQ(failures.count(), 4) << "on and off once per missing recording";
+
+    // A file that is there but is no recording fails when its load says so.
+    QFile junk(dir.filePath("junk.wav"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, '\x5a'));
+    junk.close();
+    model->setRecording(junk.fileName());
     EXPECT_FALSE(model->loadFailed());
-    EXPECT_EQ(model->duration(), 3.0);
+    ASSERT_TRUE(processEventsUntil([&] { return model->loadFailed(); }, 10000));
+    EXPECT_FALSE(model->hasPlayer());
 }
 
 TEST_F(PlayerModel, SwitchingRecordingsStopsTheOldOneAndOnlyTheLastLoadApplies) {
