@@ -254,6 +254,9 @@ void LibraryDetail::refreshSections(const Session& session) {
     const bool grouped = !session.paragraphStarts.empty();
     const QList<double> starts = startsOf(session);
     const std::optional<QString> spoken = session.spokenLanguageOrSource();
+    // A stored session is a document: it opens at its top and never scrolls
+    // by itself (only a briefing being drafted follows its newest line).
+    const QString document = session.id().toString(QUuid::WithoutBraces);
 
     const QString& formatted = formatted_.output(
         TranscriptSource{session.transcript, grouped}, [this](const TranscriptSource& s) {
@@ -285,6 +288,8 @@ void LibraryDetail::refreshSections(const Session& session) {
         f.refine = upkeep_->refineControls();
         f.spokenLanguage = spoken;
         f.followsRevisions = false;
+        f.followsNewest = false;
+        f.document = document;
         transcriptPanes_->apply(std::move(f));
     } else {
         ParagraphColumn::Fields f;
@@ -296,6 +301,8 @@ void LibraryDetail::refreshSections(const Session& session) {
         f.highlights = SearchHighlights::of(results, 0);
         f.isSearching = !search->isEmpty();
         f.followsRevisions = false;
+        f.followsNewest = false;
+        f.document = document;
         sections_->transcriptColumn()->apply(f);
     }
 
@@ -317,6 +324,8 @@ void LibraryDetail::refreshSections(const Session& session) {
         f.translationHighlights = SearchHighlights::of(briefingResults, 1);
         f.isSearching = !briefingSearch->isEmpty();
         f.refine = upkeep_->briefingRefineControls();
+        f.followsNewest = false;
+        f.document = document;
         briefingPanes_->apply(std::move(f));
     }
 }

@@ -146,7 +146,7 @@ BriefingPanel::BriefingPanel(InsightViewModel* insight, QWidget* parent)
     scroll_->setPropertyName("value");
     scroll_->setDuration(150);
     scroll_->setEasingCurve(QEasingCurve::OutCubic);
-    followNewest_ = textkit::followNewest(area_);
+    followNewest_ = textkit::followNewest(area_, insight_ ? insight_->output() : QString());
 
     connect(picker_, &QComboBox::activated, this, [this](int index) {
         const QVariant raw = picker_->itemData(index);
@@ -224,13 +224,19 @@ void BriefingPanel::setHighlights(const SearchHighlights& highlights) {
 void BriefingPanel::setSearching(bool searching) {
     searching_ = searching;
     if (insight_)
-        followNewest_(insight_->output(), searching_);
+        followNewest_(insight_->output(), holdsPlace());
+}
+
+bool BriefingPanel::holdsPlace() const {
+    // Only a briefing being written follows its newest line; a finished or
+    // stored one stays where the reader is (at its top when it opens).
+    return searching_ || !insight_ || !insight_->isGenerating();
 }
 
 void BriefingPanel::showOutput() {
     const QString output = insight_ ? insight_->output() : QString();
     text_->set(output, highlights_, matchID());
-    followNewest_(output, searching_);
+    followNewest_(output, holdsPlace());
 }
 
 void BriefingPanel::scrollToActiveMatch() {

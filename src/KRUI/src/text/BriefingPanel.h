@@ -70,6 +70,8 @@ protected:
 private:
     void refresh();
     void showOutput();
+    // No following: a search is open or no draft is being written.
+    bool holdsPlace() const;
     void scrollToActiveMatch();
     void restyle();
 

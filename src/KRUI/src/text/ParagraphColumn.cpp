@@ -70,11 +70,15 @@ void ParagraphColumn::apply(const Fields& f) {
     const bool changed = !(extends && common == f.text.size());
     const bool textSame = filled_ && !changed;
     const bool gutterSame = sameGutter(view_->markers(), f.markers);
+    const bool newDocument = f.document != appliedDocument_;
+    appliedDocument_ = f.document;
     bool tinted = false;
+    bool followed = false;
     if (!textSame || !gutterSame) {
         // Whether to follow the end is decided on what was shown before.
         const bool atEnd = appliedText_.isEmpty() || view_->isAtEnd();
-        const bool follow = changed && !f.isSearching && atEnd && (f.followsRevisions || extends);
+        const bool follow = f.followsNewest && changed && !f.isSearching && atEnd &&
+                            (f.followsRevisions || extends);
         const qreal gutter = f.markers ? f.markers->gutter : 0;
         view_->setMarkers(f.markers);
         if (gutterSame && filled_)
@@ -85,6 +89,7 @@ void ParagraphColumn::apply(const Fields& f) {
         filled_ = true;
         if (follow)
             view_->scrollToEnd();
+        followed = follow;
         view_->tint(convertible(f.highlights, f.text), activeOf(f.highlights, f.text), true);
         appliedHighlights_ = f.highlights;
         tinted = true;
@@ -96,6 +101,8 @@ void ParagraphColumn::apply(const Fields& f) {
             view_->tint(convertible(f.highlights, f.text), activeOf(f.highlights, f.text), false);
         appliedHighlights_ = f.highlights;
     }
+    if (newDocument && !followed)
+        view_->verticalScrollBar()->setValue(0);
     view_->setMarkers(f.markers);
     view_->setPickedRow(f.pick ? std::optional<int>(f.pick->row) : std::nullopt);
 

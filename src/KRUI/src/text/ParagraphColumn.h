@@ -34,6 +34,12 @@ public:
         // Follow the end also when the tail was rewritten rather than extended
         // (a live transcript's provisional tail).
         bool followsRevisions = false;
+        // Live text: the column keeps to the newest line while the reader
+        // stays at the end. A stored document never moves by itself.
+        bool followsNewest = true;
+        // Which document the text is (a stored session's identifier); another
+        // document opens at its top.
+        QString document;
     };
 
     explicit ParagraphColumn(QWidget* parent = nullptr);
@@ -59,6 +65,7 @@ private:
     SearchHighlights appliedHighlights_;
     std::optional<TextRange> appliedMatch_;
     std::optional<int> appliedToken_;
+    QString appliedDocument_;
     bool filled_ = false;
 };
 

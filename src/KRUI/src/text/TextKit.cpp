@@ -33,12 +33,12 @@ QColor tertiaryLabel(const QPalette& palette) {
     return Palette::tertiaryLabel(palette);
 }
 
-NewestTextUpdate followNewest(QAbstractScrollArea* area) {
+NewestTextUpdate followNewest(QAbstractScrollArea* area, const QString& shown) {
     if (!area)
         return [](const QString&, bool) {};
     // The helper is a child of the area, so it lives exactly as long as the
     // view it follows; the returned function outliving it does nothing.
-    QPointer<FollowsNewestText> follow = new FollowsNewestText(area, QString());
+    QPointer<FollowsNewestText> follow = new FollowsNewestText(area, shown);
     return [follow](const QString& text, bool isSearching) {
         if (follow)
             follow->update(text, isSearching);

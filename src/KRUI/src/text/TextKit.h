@@ -28,9 +28,11 @@ QColor secondaryLabel(const QPalette& palette);
 QColor tertiaryLabel(const QPalette& palette);
 
 // Keeps a scroll area at the end of a growing text while the reader stays at
-// the end and no search runs. The returned function takes each new text and
-// whether a search is open.
+// the end and no search runs. `shown` is the text the area shows already:
+// nothing moves until it changes. The returned function takes each new text
+// and whether following is held off (a search is open, or the text is not
+// live).
 using NewestTextUpdate = std::function<void(const QString& text, bool isSearching)>;
-NewestTextUpdate followNewest(QAbstractScrollArea* area);
+NewestTextUpdate followNewest(QAbstractScrollArea* area, const QString& shown = QString());
 
 } // namespace kr::ui::textkit

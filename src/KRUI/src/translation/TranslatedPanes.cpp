@@ -294,9 +294,11 @@ void TranslatedPanes::refreshRows() {
             return ParagraphMarkers(m.starts, m.text);
         });
     originalColumn_->apply({columns.original, markers, fields_.originalHighlights, pick_, 0,
-                            fields_.isSearching, fields_.followsRevisions});
+                            fields_.isSearching, fields_.followsRevisions, fields_.followsNewest,
+                            fields_.document});
     translationColumn_->apply({columns.translation, markers, fields_.translationHighlights, pick_,
-                               1, fields_.isSearching, fields_.followsRevisions});
+                               1, fields_.isSearching, fields_.followsRevisions,
+                               fields_.followsNewest, fields_.document});
 
     status_ = columns.translation.isEmpty() ? translationStatus(model, fields_.emptyPlaceholder)
                                             : TranslationStatus{};
@@ -324,7 +326,12 @@ void TranslatedPanes::showBriefing(BriefingPane& pane, const QString& text,
     pane.text->setVisible(!text.isEmpty());
     pane.placeholder->setText(placeholder);
     pane.placeholder->setVisible(text.isEmpty() && !placeholder.isEmpty());
-    pane.followNewest(text, fields_.isSearching);
+    // Only live text follows its newest line.
+    pane.followNewest(text, fields_.isSearching || !fields_.followsNewest);
+    if (pane.document != fields_.document) {
+        pane.document = fields_.document;
+        pane.area->verticalScrollBar()->setValue(0);
+    }
     // A new active match is brought to the middle; a change to no active match
     // leaves the view where it is.
     if (!changedHighlights || !highlights.activeIndex || !pane.text->anchor())

@@ -60,6 +60,12 @@ public:
         // The language the recognizer heard.
         std::optional<QString> spokenLanguage;
         bool followsRevisions = false;
+        // Live text keeps to its newest line while the reader stays at the
+        // end; a stored document never moves by itself.
+        bool followsNewest = true;
+        // Which document is shown (a stored session's identifier); another
+        // document opens at its top.
+        QString document;
     };
 
     // rendersMarkdown: the briefing layout; otherwise the transcript layout.
@@ -111,6 +117,7 @@ private:
         std::function<void(const QString&, bool)> followNewest;
         QPropertyAnimation* scroll = nullptr;
         SearchHighlights highlights;
+        QString document;
     };
 
     void buildRows();

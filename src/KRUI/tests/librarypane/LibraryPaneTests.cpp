@@ -16,8 +16,12 @@
 #include "player/AudioPlayerView.h"
 #include "sections/SessionSectionsWidget.h"
 #include "shell/NavigationModel.h"
+#include "text/BriefingPanel.h"
+#include "text/ParagraphColumn.h"
+#include "text/ParagraphTextView.h"
 #include "text/TranscriptSearchModel.h"
 #include "translation/LibraryTranslationState.h"
+#include "translation/TranslatedPanes.h"
 #include "updates/UpdateViewModel.h"
 #include "window/KestrelRoomCommands.h"
 
@@ -28,6 +32,8 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -469,6 +475,65 @@ TEST_F(LibraryPaneTest, ChoosingASessionShowsRecordingUnavailableOnlyWhenItsFile
     EXPECT_FALSE(choose(d)) << "after a session whose recording is gone";
     ASSERT_TRUE(loaded());
     pane.reset();
+}
+
+TEST_F(LibraryPaneTest, AStoredSessionOpensAtTheTopOfItsTranscriptAndBriefing) {
+    QStringList paragraphs, points;
+    for (int i = 0; i < 60; ++i)
+        paragraphs << QStringLiteral("Paragraph %1 of what was said in the meeting.").arg(i);
+    for (int i = 0; i < 60; ++i)
+        points << QStringLiteral("- point %1 of the plan").arg(i);
+    for (Session& s : store->records) {
+        s.transcript = paragraphs.join(QStringLiteral("\n\n"));
+        s.briefings[QStringLiteral("auto")] = QStringLiteral("## Plan\n\n") + points.join(u'\n');
+        s.translationSource = QStringLiteral("en");
+        s.translationTarget = QStringLiteral("fr");
+        s.translatedTranscript = s.transcript.toUpper();
+    }
+    library->reload();
+
+    for (const bool translated : {false, true}) {
+        SCOPED_TRACE(translated ? "translation on" : "translation off");
+        library->setSelectedIDs({});
+        makePane(translated);
+        LibraryDetail* detail = pane->detail();
+        const auto columns = [&] {
+            std::vector<QScrollBar*> bars;
+            if (translated) {
+                bars.push_back(
+                    detail->transcriptPanes()->originalColumn()->textView()->verticalScrollBar());
+                bars.push_back(detail->transcriptPanes()
+                                   ->translationColumn()
+                                   ->textView()
+                                   ->verticalScrollBar());
+            } else {
+                bars.push_back(
+                    detail->sections()->transcriptColumn()->textView()->verticalScrollBar());
+            }
+            if (!translated)
+                bars.push_back(detail->briefingPanel()->outputArea()->verticalScrollBar());
+            return bars;
+        };
+        for (const QUuid& id : {a, b}) {
+            click(id);
+            detail->refreshNow();
+            settle();
+            const std::vector<QScrollBar*> bars = columns();
+            for (size_t i = 0; i < bars.size(); ++i) {
+                QScrollBar* bar = bars[i];
+                ASSERT_GT(bar->maximum(), 0) << "bar " << i;
+                EXPECT_EQ(bar->value(), 0) << "a stored session opens at its top";
+                // The reader goes down; the next session still opens at its top.
+                bar->setValue(bar->maximum() / 2);
+            }
+        }
+        // The shown session's text arriving again leaves the reader's place.
+        detail->refreshNow();
+        settle();
+        for (QScrollBar* bar : columns())
+            EXPECT_EQ(bar->value(), bar->maximum() / 2);
+        pane.reset();
+    }
 }
 
 TEST_F(LibraryPaneTest, Renders) {

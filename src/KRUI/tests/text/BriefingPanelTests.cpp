@@ -222,3 +222,40 @@ TEST(BriefingPanel, StepsThroughMatchesByScrollingTheOutput) {
     QTest::qWait(200);
     EXPECT_EQ(bar->value(), target);
 }
+
+TEST(BriefingPanel, AStoredBriefingOpensAtItsTopAndOnlyADraftFollowsItsNewestLine) {
+    QStringList lines;
+    for (int i = 0; i < 80; ++i)
+        lines.append(QStringLiteral("- point %1 about the plan\n").arg(i));
+    Panel p(lines);
+    p.insight.show(QStringLiteral("## Plan\n\n") + lines.join(QString()), RecordingType::meeting);
+    kr::test::settle();
+    QScrollBar* bar = p.panel.outputArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0) << "a briefing shown from the store opens at its top";
+
+    // A panel made over a model that holds its text already opens at the top
+    // too (the library makes one whenever another session is shown).
+    BriefingPanel again(&p.insight);
+    again.resize(420, 360);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    kr::test::settle();
+    QScrollBar* againBar = again.outputArea()->verticalScrollBar();
+    ASSERT_GT(againBar->maximum(), 0);
+    EXPECT_EQ(againBar->value(), 0);
+
+    // A briefing being written keeps to its newest line.
+    p.panel.generateButton()->click();
+    ASSERT_TRUE(p.insight.isGenerating());
+    p.untilRequest();
+    ASSERT_TRUE(kr::test::processEventsUntil(
+        [&] {
+            p.tick();
+            return bar->maximum() > 0 && p.insight.output().count(u'\n') > 40;
+        },
+        10000));
+    kr::test::settle();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "while drafting, the newest line shows";
+    ASSERT_TRUE(p.finish());
+}
