@@ -325,7 +325,12 @@ AudioPlayerModel* AppCore::player() {
 }
 
 std::unique_ptr<SessionFlowModel> AppCore::sessionFlow() const {
-    return std::make_unique<SessionFlowModel>(*library_, *capture_, *liveSession_, *insightLive_);
+    auto flow =
+        std::make_unique<SessionFlowModel>(*library_, *capture_, *liveSession_, *insightLive_);
+    flow->setLibraryBusy([tx = QPointer<LibraryTranslationState>(libraryTx_.get())] {
+        return tx && tx->hasPassRunning();
+    });
+    return flow;
 }
 
 void AppCore::stopEngineWork() {

@@ -146,7 +146,9 @@ public:
     void updateRecording(const QUuid& id, const QString& transcript,
                          const std::vector<double>& paragraphStarts, double duration,
                          const std::optional<QString>& spokenLanguage);
-    void keepPending(const QUuid& id);
+    // Save: the pending session becomes an ordinary one and, unless
+    // `select` is false, the library's selection.
+    void keepPending(const QUuid& id, bool select = true);
     void discardPending(const QUuid& id, Date now);
     // Skipped while the library runs on the stand-in JSON store: every
     // recording would look orphaned there and be scheduled for deletion.

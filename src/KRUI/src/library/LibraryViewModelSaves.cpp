@@ -48,7 +48,7 @@ void LibraryViewModel::updateRecording(const QUuid& id, const QString& transcrip
     settle(*record);
 }
 
-void LibraryViewModel::keepPending(const QUuid& id) {
+void LibraryViewModel::keepPending(const QUuid& id, bool select) {
     const SessionSummary* r = row(id);
     if (!r || !r->isPending)
         return;
@@ -57,7 +57,8 @@ void LibraryViewModel::keepPending(const QUuid& id) {
         save(*record);
         settle(*record);
     }
-    selectOnly(id);
+    if (select)
+        selectOnly(id);
 }
 
 void LibraryViewModel::discardPending(const QUuid& id, Date now) {

@@ -67,7 +67,7 @@ void SessionFlowModel::save() {
     const auto pending = pendingSession();
     if (!pending || insight_.isGenerating())
         return;
-    library_.keepPending(pending->id());
+    library_.keepPending(pending->id(), !(libraryBusy_ && libraryBusy_()));
     clearLivePane();
 }
 

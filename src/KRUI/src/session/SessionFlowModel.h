@@ -4,6 +4,7 @@
 #include <KRPersistence/Session.h>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace kr::ui {
@@ -53,6 +54,10 @@ public:
     // Keeps the pending session (it becomes the library's selection) and
     // clears the live pane. Refused while the live briefing is drafted.
     void save();
+    // Whether the library is translating or refining the session it shows.
+    // Save then leaves the library's selection alone: moving it would end
+    // that pass, which only the library's own controls may stop.
+    void setLibraryBusy(std::function<bool()> busy) { libraryBusy_ = std::move(busy); }
     // Moves the pending session to Recently Deleted with `now` as its deletion
     // date and clears the live pane; also while a briefing is drafted (the
     // draft is cancelled).
@@ -73,6 +78,7 @@ private:
     CaptureViewModel& capture_;
     LiveSessionTranslation& translation_;
     InsightViewModel& insight_;
+    std::function<bool()> libraryBusy_;
 };
 
 } // namespace kr::ui

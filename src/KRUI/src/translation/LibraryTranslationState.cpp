@@ -64,6 +64,10 @@ bool LibraryTranslationState::isRefiningBriefing() const {
     return insight_->isRefining() || briefingRefine_.has_value();
 }
 
+bool LibraryTranslationState::hasPassRunning() const {
+    return isRefining() || transcript_->isTranslating() || insight_->isTranslating();
+}
+
 std::optional<int> LibraryTranslationState::transcriptRefineGeneration() const {
     return transcriptRefine_ ? std::optional<int>(transcriptRefine_->generation) : std::nullopt;
 }

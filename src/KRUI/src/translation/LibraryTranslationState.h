@@ -57,6 +57,8 @@ public:
     bool isRefiningTranscript() const;
     bool isRefiningBriefing() const;
     bool isRefining() const { return isRefiningTranscript() || isRefiningBriefing(); }
+    // A refine or a system translation pass of the shown session runs.
+    bool hasPassRunning() const;
 
     // Loads a stored session's texts, translations and languages into the two
     // models, unless a refine of that same session runs; a refine of another

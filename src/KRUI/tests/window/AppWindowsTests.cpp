@@ -24,6 +24,7 @@
 #include "shell/NavigationModel.h"
 #include "text/ParagraphColumn.h"
 #include "text/ParagraphTextView.h"
+#include "translation/LibraryTranslationState.h"
 #include "translation/LiveTranslationState.h"
 #include "tray/TrayIcon.h"
 #include "window/AppWindows.h"
@@ -148,6 +149,24 @@ protected:
     QAction* liveItem(const QString& title) const { return windows->liveMenu()->action(title); }
 
     FakeService system;
+};
+
+// Translation switched on, over the fake translation service, with French as
+// the target: the library translates the session it shows, a paragraph at a
+// time, slowly.
+class LibraryTranslatingAppWindowsTest : public AppWindowsTest {
+protected:
+    void SetUp() override {
+        service.backend->setDelay(
+            [](int, const QString&) { return std::chrono::milliseconds(150); });
+        translationService = service.service;
+        AppWindowsTest::SetUp();
+    }
+    void beforeStart() override {
+        defaults->set(translation::TranslationSettings::enabledKey, true);
+        defaults->set(translation::TranslationSettings::lastTargetKey, QStringLiteral("fr"));
+    }
+    FakeService service;
 };
 
 // A user who chose instant recording in an earlier run.
@@ -497,4 +516,55 @@ TEST_F(ModelAppWindowsTest, QuitWhileTheModelWritesStopsItsGeneration) {
             return !core->engineCoordinator().busy() && !core->insightLive().isGenerating();
         }));
     }
+}
+
+TEST_F(LibraryTranslatingAppWindowsTest, SaveOnTheLivePageLeavesTheLibrarysTranslationPassRunning) {
+    QStringList paragraphs;
+    for (int i = 0; i < 12; ++i)
+        paragraphs << QStringLiteral("Paragraph %1 of the roadmap talk.").arg(i);
+    LibraryViewModel& library = core->library();
+    const QUuid shown = library.add(paragraphs.join(QStringLiteral("\n\n")), std::nullopt,
+                                    Date::now(), 30, {}, {}, std::nullopt, std::nullopt, false);
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
+    core->nav().setSelection(SidebarItem::library);
+    library.setSelectedIDs({shown});
+    LibraryTranslationState* tx = core->libraryTx();
+    ASSERT_TRUE(processEventsUntil([&] { return tx->transcript().isTranslating(); }));
+
+    // A recording waits unsaved; the Live page offers Save, and the user
+    // takes it while the library still translates.
+    const auto addPending = [&] {
+        return library.add(QStringLiteral("Fresh words."), std::nullopt, Date::now(), 5, {}, {},
+                           std::nullopt, std::nullopt, true);
+    };
+    const QUuid saved = addPending();
+    core->nav().setSelection(SidebarItem::live);
+    const auto saveButton = [&]() -> CaptureButton* {
+        const auto buttons = windows->toolbar()->controls()->buttons();
+        return buttons.empty() || buttons[0]->title() != "Save" ? nullptr : buttons[0];
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return saveButton() != nullptr; }));
+    ASSERT_TRUE(tx->transcript().isTranslating());
+    saveButton()->click();
+    EXPECT_FALSE(library.session(saved)->isPending) << "saved";
+    EXPECT_EQ(library.selection(), shown) << "the library keeps the session it works on";
+    EXPECT_EQ(tx->sessionID(), shown);
+    EXPECT_TRUE(tx->transcript().isTranslating()) << "its pass runs on";
+
+    // The pass ends on its own and its whole translation goes into its session.
+    const auto translationOf = [&](const QUuid& id) {
+        return library.session(id)->translatedTranscript.value_or(QString());
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return !translationOf(shown).isEmpty(); }, 20000));
+    const QString translated = translationOf(shown);
+    EXPECT_TRUE(translated.contains("PARAGRAPH 0 ") && translated.contains("PARAGRAPH 11 "))
+        << translated.toStdString();
+    EXPECT_TRUE(translationOf(saved).isEmpty());
+
+    // With nothing running in the library, Save shows the saved session there.
+    const QUuid next = addPending();
+    ASSERT_TRUE(processEventsUntil([&] { return saveButton() != nullptr; }));
+    saveButton()->click();
+    EXPECT_EQ(library.selection(), next);
 }
