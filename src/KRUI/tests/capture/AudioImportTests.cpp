@@ -448,11 +448,17 @@ TEST(AudioImport, TheChoiceStartsTheImportOnTheLivePaneAndACancelChangesNothing)
     EXPECT_FALSE(model.isImporting());
 
     const QString chosen = dir.filePath(QStringLiteral("meeting.m4a"));
+    // The file's probe runs on another thread; when it has already answered
+    // (no such file) as the import awaits it, the import fails before present()
+    // returns. That it started shows in the change of isImporting.
+    bool started = false;
+    QObject::connect(&model, &CaptureViewModel::isImportingChanged, &model,
+                     [&] { started = started || model.isImporting(); });
     AudioImport::present(
         model, [&] { ++shown; },
         [&](const AudioImport::PickerRequest&) -> std::optional<QString> { return chosen; });
     EXPECT_EQ(shown, 1);
-    EXPECT_TRUE(model.isImporting()) << "started without waiting for it";
+    EXPECT_TRUE(started) << "started without waiting for it";
     ASSERT_TRUE(processEventsUntil([&] { return !model.isImporting(); }));
     EXPECT_EQ(model.lastError(), QStringLiteral("Couldn't read “meeting.m4a” as audio: the file "
                                                 "can't be opened (No such file or directory)."))
