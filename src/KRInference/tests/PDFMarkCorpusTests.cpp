@@ -113,7 +113,7 @@ QByteArray withZeroOffsets(QByteArray pdf) {
 }
 
 // An incremental update that changes nothing but names `prev` as /Prev.
-QByteArray withUpdate(const QByteArray& pdf, const QByteArray& prev) {
+QByteArray withPrevUpdate(const QByteArray& pdf, const QByteArray& prev) {
     const QByteArray trailer = newestTrailer(pdf);
     const auto root = PDFMark::reference("Root", trailer);
     const auto size = PDFMark::integerEntry("Size", trailer);
@@ -186,13 +186,13 @@ TEST(PDFMarkCorpus, EveryFileIsRefusedOrSignedSoundly) {
         {"linearized, offsets 0", withZeroOffsets(linearized), Expect::refused},
         {"startxref 3 bytes off", startxrefOff, Expect::refused},
         {"truncated", own.left(own.size() - 40), Expect::refused},
-        {"/Prev into the body", withUpdate(own, "20"), Expect::refused},
-        {"/Prev past the end", withUpdate(own, "999999"), Expect::refused},
-        {"/Prev to itself", withUpdate(own, QByteArray::number(own.size())), Expect::refused},
-        {"/Prev to the older table", withUpdate(own, QByteArray::number(ownSection)),
+        {"/Prev into the body", withPrevUpdate(own, "20"), Expect::refused},
+        {"/Prev past the end", withPrevUpdate(own, "999999"), Expect::refused},
+        {"/Prev to itself", withPrevUpdate(own, QByteArray::number(own.size())), Expect::refused},
+        {"/Prev to the older table", withPrevUpdate(own, QByteArray::number(ownSection)),
          Expect::signs},
         {"/Prev to a cross-reference stream",
-         withUpdate(xrefStream, QByteArray::number(streamSection)), Expect::refused},
+         withPrevUpdate(xrefStream, QByteArray::number(streamSection)), Expect::refused},
         {"cross-reference stream", xrefStream, Expect::refused},
         {"encrypted, RC4 40-bit", rc4, Expect::refused},
         {"encrypted, AES-128", aes128, Expect::refused},

@@ -15,7 +15,7 @@ namespace arrays = kr::local::watermark_arrays;
 
 namespace {
 
-const TextWatermark testMark{1, kr::test::testWatermarkKey, 4, 30};
+const TextWatermark sampleMark{1, kr::test::testWatermarkKey, 4, 30};
 constexpr float minusInfinity = -std::numeric_limits<float>::infinity();
 
 // Leaves the logits alone; stands in for the engine's inner chain.
@@ -41,7 +41,7 @@ std::vector<double> softmax(const std::vector<float>& logits, double temperature
 std::vector<long double> referenceTournament(std::vector<long double> p,
                                              const std::vector<std::int32_t>& tokens,
                                              std::uint32_t seed) {
-    for (std::int64_t l = 0; l < testMark.depth; ++l) {
+    for (std::int64_t l = 0; l < sampleMark.depth; ++l) {
         const auto ls = TextWatermark::layerSeed(seed, l);
         long double e = 0;
         for (std::size_t j = 0; j < p.size(); ++j)
@@ -61,13 +61,13 @@ TEST(WatermarkArrays, SeedsAndBitsEqualTheScalarForms) {
         for (auto& t : context)
             t = static_cast<std::int32_t>(rng()); // negative identifiers too
         const std::vector<std::int64_t> wide(context.begin(), context.end());
-        const std::uint32_t seed = arrays::seed(testMark, context);
-        ASSERT_EQ(seed, testMark.seed(wide));
+        const std::uint32_t seed = arrays::seed(sampleMark, context);
+        ASSERT_EQ(seed, sampleMark.seed(wide));
 
         std::vector<std::int32_t> candidates(1 + rng() % 300);
         for (auto& c : candidates)
             c = static_cast<std::int32_t>(rng() % 200000);
-        const auto bits = arrays::bits(testMark, candidates, seed);
+        const auto bits = arrays::bits(sampleMark, candidates, seed);
         ASSERT_EQ(bits.size(), 30 * candidates.size());
         for (std::int64_t l = 0; l < 30; ++l)
             for (std::size_t j = 0; j < candidates.size(); ++j)
@@ -96,7 +96,7 @@ TEST(WatermarkArrays, TournamentMatchesTheRuleAndStaysAProperDistribution) {
             t = static_cast<std::int32_t>(rng() % 50000);
         const std::uint32_t seed = static_cast<std::uint32_t>(rng());
         auto p = c.p;
-        arrays::tournament(testMark, p, tokens, seed);
+        arrays::tournament(sampleMark, p, tokens, seed);
         const auto ref =
             referenceTournament(std::vector<long double>(c.p.begin(), c.p.end()), tokens, seed);
         double total = 0;
@@ -128,7 +128,7 @@ TEST(WatermarkArrays, TournamentOfTwoCandidatesWithOppositeBitsFavoursTheOne) {
 }
 
 TEST(Watermarking, StepsBeforeTheContextFillsPassLogitsThrough) {
-    Watermarking w(std::make_shared<Passthrough>(), testMark, 0.3f);
+    Watermarking w(std::make_shared<Passthrough>(), sampleMark, 0.3f);
     w.prime(std::vector<std::int32_t>{5, 6}); // shorter than the context
     std::vector<float> logits(600);
     for (std::size_t i = 0; i < logits.size(); ++i)
@@ -147,7 +147,7 @@ TEST(Watermarking, StepsBeforeTheContextFillsPassLogitsThrough) {
 }
 
 TEST(Watermarking, PrimingKeepsTheLastTokensAndForgetsEarlierSeeds) {
-    Watermarking w(std::make_shared<Passthrough>(), testMark, 0.3f);
+    Watermarking w(std::make_shared<Passthrough>(), sampleMark, 0.3f);
     w.prime(std::vector<std::int32_t>{1, 2, 3, 4, 5, 6});
     w.didSample(9);
     EXPECT_EQ(w.seeds().size(), 1u);
@@ -165,16 +165,16 @@ TEST(Watermarking, StepMatchesTheTournamentAndRepeatsAreLeftPlain) {
     for (auto& v : base)
         v = normal(rng);
     const std::vector<std::int32_t> prompt = {40, 41, 42, 43};
-    const std::uint32_t seed = arrays::seed(testMark, prompt);
+    const std::uint32_t seed = arrays::seed(sampleMark, prompt);
 
-    Watermarking w(std::make_shared<Passthrough>(), testMark, temperature);
+    Watermarking w(std::make_shared<Passthrough>(), sampleMark, temperature);
     w.prime(prompt);
     auto logits = base;
     w.process(logits);
     std::vector<std::int32_t> ids(base.size());
     std::iota(ids.begin(), ids.end(), 0);
     auto expected = softmax(base, temperature);
-    arrays::tournament(testMark, expected, ids, seed);
+    arrays::tournament(sampleMark, expected, ids, seed);
     const auto drawn = softmax(logits, temperature); // what the sampler draws from
     for (std::size_t i = 0; i < base.size(); ++i)
         EXPECT_NEAR(drawn[i], expected[i], 1e-5) << i;
@@ -215,7 +215,7 @@ TEST(Watermarking, ExtremeLogitsAndZeroTemperatureGiveNoNaN) {
         {"one finite logit", 0.3f, mostlyMasked},
     };
     for (const auto& c : cases) {
-        Watermarking w(std::make_shared<Passthrough>(), testMark, c.temperature);
+        Watermarking w(std::make_shared<Passthrough>(), sampleMark, c.temperature);
         w.prime(std::vector<std::int32_t>{1, 2, 3, 4});
         auto logits = c.logits;
         w.process(logits);
@@ -254,7 +254,7 @@ protected:
         std::shared_ptr<kr::neural::LogitProcessor> processor =
             std::make_shared<kr::neural::RepetitionPenaltyProcessor>(1.1f, 256);
         if (watermarked)
-            processor = std::make_shared<Watermarking>(processor, testMark, 0.3f);
+            processor = std::make_shared<Watermarking>(processor, sampleMark, 0.3f);
         std::vector<std::int32_t> prompt = {270, 100, 101, 102, 103, 104, 271, 10};
         kr::neural::TokenIteratorOptions options;
         options.maxTokens = 300;
@@ -263,7 +263,7 @@ protected:
         std::vector<std::int64_t> tokens;
         while (auto t = it.next())
             tokens.push_back(*t);
-        return testMark.score(tokens);
+        return sampleMark.score(tokens);
     }
 
     static inline kr::test::ScratchFolder* folder_ = nullptr;
@@ -306,7 +306,7 @@ TEST(Watermarking, LargeVocabulariesKeepExactlyTheBestCandidates) {
                                      {"hidden from a sample", hidden},
                                      {"ascending", ascending}};
     for (const auto& c : cases) {
-        Watermarking w(nullptr, testMark, 1.0f);
+        Watermarking w(nullptr, sampleMark, 1.0f);
         w.prime(std::vector<std::int32_t>{1, 2, 3, 4});
         auto logits = c.logits;
         w.process(logits);

@@ -10,6 +10,9 @@ using namespace kr::neural;
 using namespace kr::test::whisper;
 
 namespace {
+// The scripted tokenizer, named here so that no namespace called tokenizer
+// (kr::neural::tokenizer) can make the name ambiguous.
+using kr::test::whisper::tokenizer;
 
 TEST(WhisperTimestampRules, MaskTheGrammar) {
     const TokenId text = words(" hi")[0];

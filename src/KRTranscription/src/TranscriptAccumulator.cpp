@@ -7,7 +7,7 @@
 namespace kr::transcription {
 
 namespace {
-constexpr double timeTolerance = 0.001;
+constexpr double spanTimeTolerance = 0.001;
 constexpr double longParagraph = 45.0;  // always break after this long
 constexpr double breakableAfter = 20.0; // never break before this long
 constexpr double paragraphPause = 0.45;
@@ -85,7 +85,7 @@ void TranscriptAccumulator::append(std::span<const TranscriptSpan> spans) {
 }
 
 void TranscriptAccumulator::apply(const TranscriptUpdate& update) {
-    const double limit = update.replaceFromTime + timeTolerance;
+    const double limit = update.replaceFromTime + spanTimeTolerance;
     std::erase_if(spans_, [limit](const TranscriptSpan& s) { return s.endTime > limit; });
     append(update.spans);
 }
@@ -114,7 +114,7 @@ SpanParagraphs::Grouped TranscriptAccumulator::grouped() const {
 }
 
 QString TranscriptAccumulator::text(double through) const {
-    const double limit = through + timeTolerance;
+    const double limit = through + spanTimeTolerance;
     auto end = std::find_if(spans_.begin(), spans_.end(),
                             [limit](const TranscriptSpan& s) { return s.endTime > limit; });
     return SpanParagraphs::grouped(std::span<const TranscriptSpan>(spans_.begin(), end)).text;

@@ -17,13 +17,6 @@ using kr::test::lang;
 
 namespace {
 
-QString repeated(const QString& s, int n) {
-    QString out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
-
 // The numbered parts of a request's user message.
 QStringList partsOf(const QString& user) {
     const qsizetype start = user.indexOf(QStringLiteral("keeping every marker:\n\n"));
@@ -82,9 +75,9 @@ TEST(QwenTranslator, TokenEstimateCountsDenseScriptsWhole) {
 
 TEST(QwenTranslator, BatchesStayWithinBothBudgets) {
     using Ranges = std::vector<std::pair<qsizetype, qsizetype>>;
-    const QString latin1000 = repeated(QStringLiteral("abcd "), 200);
-    const QString latin2000 = repeated(QStringLiteral("abcd "), 400);
-    const QString ideographs800 = repeated(QStringLiteral("漢"), 800);
+    const QString latin1000 = QStringLiteral("abcd ").repeated(200);
+    const QString latin2000 = QStringLiteral("abcd ").repeated(400);
+    const QString ideographs800 = QStringLiteral("漢").repeated(800);
     const struct {
         const char* name;
         QStringList paragraphs;
@@ -98,7 +91,7 @@ TEST(QwenTranslator, BatchesStayWithinBothBudgets) {
          {ideographs800, ideographs800},
          {{0, 1}, {1, 2}}},
         {"one paragraph over the budget is sent whole",
-         {repeated(QStringLiteral("a"), 5000), QStringLiteral("b")},
+         {QStringLiteral("a").repeated(5000), QStringLiteral("b")},
          {{0, 1}, {1, 2}}},
         {"no paragraphs, no batches", {}, {}},
     };
@@ -247,7 +240,7 @@ TEST(QwenTranslator, MarkdownKeepsItsLineStructure) {
 
 TEST(QwenTranslator, PiecesOfALongLineJoinAsTheTargetWrites) {
     // A Japanese line long enough to be cut into two pieces, each its own batch.
-    const QString line = repeated(QStringLiteral("これは文です。"), 300);
+    const QString line = QStringLiteral("これは文です。").repeated(300);
     for (const char* target : {"ja", "zh-Hans", "ko", "fr"}) {
         auto engine = std::make_shared<FakeInferenceEngine>();
         int n = 0;

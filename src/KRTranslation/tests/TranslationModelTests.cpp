@@ -20,13 +20,6 @@ TranslationModel live() {
     return TranslationModel(TranslationLanguage::automatic(), lang("fr"), true);
 }
 
-QString repeated(const QString& s, int n) {
-    QString out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
-
 } // namespace
 
 TEST(TranslationModel, NewModelHasNothingPending) {
@@ -49,20 +42,20 @@ TEST(TranslationModel, IncrementalChunksFollowTheCuttingRule) {
         std::optional<QString> expected;
     } cases[] = {
         {"59 characters without a sentence end wait",
-         repeated(QStringLiteral("word "), 11) + "word",
+         QStringLiteral("word ").repeated(11) + "word",
          59,
          {},
          std::nullopt},
         {"60 characters are cut after the last space",
-         repeated(QStringLiteral("word "), 11) + "words",
+         QStringLiteral("word ").repeated(11) + "words",
          60,
          {},
-         repeated(QStringLiteral("word "), 11)},
+         QStringLiteral("word ").repeated(11)},
         {"60 characters without a space go whole",
-         repeated(QStringLiteral("a"), 60),
+         QStringLiteral("a").repeated(60),
          60,
          {},
-         repeated(QStringLiteral("a"), 60)},
+         QStringLiteral("a").repeated(60)},
         {"the cut follows the last of two sentence ends",
          QStringLiteral("One. Two. Three"),
          15,

@@ -50,7 +50,7 @@ struct TwoBackends {
     }
 };
 
-TranslationError::Code errorCode(QCoro::Task<QString>&& task) {
+TranslationError::Code serviceErrorCode(QCoro::Task<QString>&& task) {
     try {
         awaitTask(std::move(task));
     } catch (const TranslationError& e) {
@@ -106,8 +106,8 @@ TEST(TranslationService, UnsupportedPairsFailAndPassNothingThrough) {
         EXPECT_EQ(e.target(), lang("ja"));
     }
     b.detected.reset();
-    EXPECT_EQ(errorCode(b.service->translate(QStringLiteral("Hi"), TranslationLanguage::automatic(),
-                                             lang("es"))),
+    EXPECT_EQ(serviceErrorCode(b.service->translate(QStringLiteral("Hi"),
+                                                    TranslationLanguage::automatic(), lang("es"))),
               TranslationError::Code::unsupportedLanguagePairing);
 }
 
@@ -118,9 +118,9 @@ TEST(TranslationService, IdentifiersOutsideTheListNeverReachABackend) {
         const char* target;
     } cases[] = {{"en", "xx"}, {"../../etc/passwd", "es"}, {"en", "EN"}, {"en", ""}};
     for (const auto& c : cases) {
-        EXPECT_EQ(
-            errorCode(b.service->translate(QStringLiteral("Hi"), lang(c.source), lang(c.target))),
-            TranslationError::Code::unsupportedLanguagePairing)
+        EXPECT_EQ(serviceErrorCode(
+                      b.service->translate(QStringLiteral("Hi"), lang(c.source), lang(c.target))),
+                  TranslationError::Code::unsupportedLanguagePairing)
             << c.source << " " << c.target;
         EXPECT_EQ(b.service->availability(lang(c.source), lang(c.target)),
                   PairAvailability::unsupported);
@@ -162,10 +162,12 @@ TEST(TranslationService, AnswersAreTrimmedAndEmptyOnesFail) {
         });
     EXPECT_EQ(awaitTask(b.service->translate(QStringLiteral("Hello."), lang("en"), lang("es"))),
               QStringLiteral("Hola."));
-    EXPECT_EQ(errorCode(b.service->translate(QStringLiteral("empty"), lang("en"), lang("es"))),
-              TranslationError::Code::emptyAnswer);
-    EXPECT_EQ(errorCode(b.service->translate(QStringLiteral(" ... !? "), lang("en"), lang("es"))),
-              TranslationError::Code::nothingToTranslate);
+    EXPECT_EQ(
+        serviceErrorCode(b.service->translate(QStringLiteral("empty"), lang("en"), lang("es"))),
+        TranslationError::Code::emptyAnswer);
+    EXPECT_EQ(
+        serviceErrorCode(b.service->translate(QStringLiteral(" ... !? "), lang("en"), lang("es"))),
+        TranslationError::Code::nothingToTranslate);
 }
 
 TEST(TranslationService, BatchAnswersCarryTheirIdentifiers) {

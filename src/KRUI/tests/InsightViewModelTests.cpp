@@ -29,7 +29,7 @@ Reply timed(std::initializer_list<std::pair<const char*, int>> pieces, bool endl
 
 // A briefing model over a fake engine whose clock also drives the display
 // interval: one tick is 50 ms, so a reply's text shows every second tick.
-struct Fixture {
+struct InsightFixture {
     std::shared_ptr<FakeInferenceEngine> engine = std::make_shared<FakeInferenceEngine>();
     EngineCoordinator coordinator{engine};
     InsightViewModel model{engine, 40000};
@@ -37,7 +37,7 @@ struct Fixture {
     std::vector<QString> progress;
     std::vector<std::pair<QString, QString>> completions;
 
-    explicit Fixture(bool withCoordinator = true) {
+    explicit InsightFixture(bool withCoordinator = true) {
         if (withCoordinator)
             model.setCoordinator(&coordinator);
         model.setClock([e = engine.get()] {
@@ -88,7 +88,7 @@ const QString meetingTranscript =
 } // namespace
 
 TEST(InsightViewModel, MeetingBriefingStreamsSectionsAndLeavesOutAnEmptyOne) {
-    Fixture f;
+    InsightFixture f;
     f.engine->script(Reply::text("Meeting."));
     f.engine->script(timed({{"The team reviewed", 0},
                             {" the launch plan.", 1},
@@ -134,7 +134,7 @@ TEST(InsightViewModel, MeetingBriefingStreamsSectionsAndLeavesOutAnEmptyOne) {
 }
 
 TEST(InsightViewModel, AReplyStartingNoStaysHiddenUntilItCanNoLongerBeNone) {
-    Fixture f;
+    InsightFixture f;
     f.model.setSectionsProvider(
         [](RecordingType) { return std::vector<BriefingSection>{BriefingSection::actionItems}; });
     f.engine->script(timed({{"No", 0}, {" action", 3}, {" items were agreed.", 4}}));
@@ -163,7 +163,7 @@ TEST(InsightViewModel, EmptySectionsVanishAndTheFirstShownHeadingStartsTheText) 
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.decisions);
-        Fixture f;
+        InsightFixture f;
         f.model.setSectionsProvider([](RecordingType) {
             return std::vector<BriefingSection>{BriefingSection::decisions, BriefingSection::risks};
         });
@@ -214,7 +214,7 @@ void PrintTo(const Sent& s, std::ostream* os) {
 } // namespace
 
 TEST(InsightViewModel, SeveralChunksAreDraftedChunkByChunkThenMerged) {
-    Fixture f;
+    InsightFixture f;
     InsightViewModel model(f.engine, 50);
     model.setCoordinator(&f.coordinator);
     std::vector<QString> progress;
@@ -276,7 +276,7 @@ TEST(InsightViewModel, MergePassesEndEvenWhenNoTwoPartsFitTogether) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        Fixture f;
+        InsightFixture f;
         InsightViewModel model(f.engine, 50);
         model.setCoordinator(&f.coordinator);
         model.setSectionsProvider(
@@ -303,7 +303,7 @@ TEST(InsightViewModel, MergePassesEndEvenWhenNoTwoPartsFitTogether) {
 }
 
 TEST(InsightViewModel, CancelDuringTheSummaryKeepsTheRawTextWithItsPendingPiece) {
-    Fixture f;
+    InsightFixture f;
     f.engine->script(timed({{"Line one\n", 0}, {"Line one\n", 2}, {"pending", 3}}, true));
     auto run = f.start(meetingTranscript, RecordingType::meeting);
     f.settle([] { return false; });
@@ -337,7 +337,7 @@ TEST(InsightViewModel, CancelDuringASectionKeepsWhatWasShown) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        Fixture f;
+        InsightFixture f;
         f.model.setSectionsProvider([](RecordingType) {
             return std::vector<BriefingSection>{BriefingSection::actionItems};
         });
@@ -355,7 +355,7 @@ TEST(InsightViewModel, CancelDuringASectionKeepsWhatWasShown) {
 }
 
 TEST(InsightViewModel, FailuresSetTheMessageAndKeepWhatWasFinished) {
-    Fixture f;
+    InsightFixture f;
     f.engine->script(Reply::failing(std::make_exception_ptr(std::runtime_error("model missing"))));
     auto run = f.start(meetingTranscript, std::nullopt);
     ASSERT_TRUE(f.finish(run));
@@ -368,7 +368,7 @@ TEST(InsightViewModel, FailuresSetTheMessageAndKeepWhatWasFinished) {
     EXPECT_FALSE(f.coordinator.busy());
 
     // A later section failing leaves the earlier ones final.
-    Fixture g;
+    InsightFixture g;
     g.engine->script("A summary.");
     g.engine->script(Reply::failing(std::make_exception_ptr(std::runtime_error("decode failed")),
                                     {"- Half an ite"}));
@@ -382,7 +382,7 @@ TEST(InsightViewModel, FailuresSetTheMessageAndKeepWhatWasFinished) {
 }
 
 TEST(InsightViewModel, ResetDuringADraftIsNeverUndoneByTheEndingDraft) {
-    Fixture f;
+    InsightFixture f;
     f.engine->script(timed({{"Shown", 0}, {" early.", 2}, {" Late piece", 3}}, true));
     auto run = f.start(meetingTranscript, RecordingType::meeting);
     f.settle([] { return false; });
@@ -405,7 +405,7 @@ TEST(InsightViewModel, ResetDuringADraftIsNeverUndoneByTheEndingDraft) {
 }
 
 TEST(InsightViewModel, RefusedRequestsChangeNothing) {
-    Fixture f;
+    InsightFixture f;
     f.model.show("A stored briefing.", RecordingType::lecture);
     f.outputs.clear();
 
@@ -439,7 +439,7 @@ TEST(InsightViewModel, RefusedRequestsChangeNothing) {
 
 TEST(InsightViewModel, EngineWithoutACoordinatorAndACoordinatorWithoutAnEngine) {
     // Without a coordinator the model drafts on its own engine and unloads it.
-    Fixture own(false);
+    InsightFixture own(false);
     own.engine->script("A summary.");
     own.model.setSectionsProvider(
         [](RecordingType) { return std::vector<BriefingSection>{BriefingSection::summary}; });
@@ -450,7 +450,7 @@ TEST(InsightViewModel, EngineWithoutACoordinatorAndACoordinatorWithoutAnEngine) 
     EXPECT_EQ(own.completions.size(), 1u);
 
     // A coordinator with no engine: nothing runs, the result is a failure without message.
-    Fixture f;
+    InsightFixture f;
     EngineCoordinator empty(nullptr);
     f.model.setCoordinator(&empty);
     auto nothing = f.start(meetingTranscript, std::nullopt);
@@ -463,7 +463,7 @@ TEST(InsightViewModel, EngineWithoutACoordinatorAndACoordinatorWithoutAnEngine) 
 }
 
 TEST(InsightViewModel, EmptySectionListAndFollowUp) {
-    Fixture f;
+    InsightFixture f;
     f.model.setSectionsProvider([](RecordingType) { return std::vector<BriefingSection>{}; });
     bool followedUp = false;
     f.model.setFollowUp([&](std::shared_ptr<InferenceEngine>) -> QCoro::Task<void> {

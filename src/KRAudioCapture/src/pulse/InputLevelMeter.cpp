@@ -13,7 +13,7 @@ constexpr int kPollMs = 50;
 constexpr int kRestartPauseMs = 250;
 constexpr int kRestartAttempts = 3;
 // Short fragments so that every poll sees fresh audio.
-constexpr unsigned kFragmentMs = 20;
+constexpr unsigned kMeterFragmentMs = 20;
 } // namespace
 
 float AudioInputMonitor::levelForRms(float rms) {
@@ -82,8 +82,9 @@ void AudioInputMonitor::start() {
         };
         handlers.failed = follow;
         handlers.moved = follow;
-        stream_ = pulse::RecordStream::open(*connection, "Input level", source->name, kFragmentMs,
-                                            PA_STREAM_DONT_MOVE, std::move(handlers));
+        stream_ =
+            pulse::RecordStream::open(*connection, "Input level", source->name, kMeterFragmentMs,
+                                      PA_STREAM_DONT_MOVE, std::move(handlers));
         input_ = source->name;
         pa_context_set_subscribe_callback(
             connection->context(),

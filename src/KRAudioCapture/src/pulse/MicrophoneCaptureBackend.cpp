@@ -8,7 +8,7 @@ namespace kr {
 
 namespace {
 // About the length of a 4096-frame buffer of a 48 kHz device.
-constexpr unsigned kFragmentMs = 80;
+constexpr unsigned kMicrophoneFragmentMs = 80;
 const char* const kConfigurationChanged = "audio engine configuration changed";
 } // namespace
 
@@ -92,8 +92,9 @@ QFuture<AudioChunkStream> MicrophoneCaptureBackend::start() {
             handlers.failed = [this] { configurationChanged(); };
             handlers.moved = [this] { configurationChanged(); };
             // Opened on the server's default input, whatever it is called now.
-            stream_ = pulse::RecordStream::open(*connection, "Microphone", {}, kFragmentMs,
-                                                PA_STREAM_NOFLAGS, std::move(handlers));
+            stream_ =
+                pulse::RecordStream::open(*connection, "Microphone", {}, kMicrophoneFragmentMs,
+                                          PA_STREAM_NOFLAGS, std::move(handlers));
             pa_context* context = connection->context();
             pa_context_set_subscribe_callback(
                 context,

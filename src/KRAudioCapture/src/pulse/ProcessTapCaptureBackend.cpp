@@ -8,7 +8,7 @@
 namespace kr {
 
 namespace {
-constexpr unsigned kFragmentMs = 20;
+constexpr unsigned kTapFragmentMs = 20;
 constexpr pa_usec_t kMixPeriodUs = 50000;
 // What an application stream may run ahead of the clock before its oldest
 // samples are dropped (its clock drifts, or it delivered a burst).
@@ -96,7 +96,7 @@ void ProcessTapCaptureBackend::followSinkInput(uint32_t sinkInput, uint32_t sink
         try {
             Tap tap;
             tap.stream = pulse::RecordStream::openNoWait(
-                *self->connection_, "Application audio", info->monitor_source_name, kFragmentMs,
+                *self->connection_, "Application audio", info->monitor_source_name, kTapFragmentMs,
                 PA_STREAM_DONT_MOVE, std::move(handlers), index);
             self->taps_.emplace(index, std::move(tap));
         } catch (const pulse::PulseError&) {

@@ -7,7 +7,7 @@ namespace kr {
 
 namespace {
 // Fragments of 50 ms keep the latency of a chunk low at 20 wake-ups a second.
-constexpr unsigned kFragmentMs = 50;
+constexpr unsigned kScreenFragmentMs = 50;
 } // namespace
 
 ScreenCaptureBackend::ScreenCaptureBackend() = default;
@@ -67,8 +67,9 @@ void ScreenCaptureBackend::startStream() {
     };
     // Not moved with the default output: when the output goes away the stream
     // ends, and the restart that follows picks the new default.
-    stream_ = pulse::RecordStream::open(*connection, "System audio", sink->monitorSource,
-                                        kFragmentMs, PA_STREAM_DONT_MOVE, std::move(handlers));
+    stream_ =
+        pulse::RecordStream::open(*connection, "System audio", sink->monitorSource,
+                                  kScreenFragmentMs, PA_STREAM_DONT_MOVE, std::move(handlers));
     recordedOutput_ = server.defaultSink;
     recordedStreamID_ = id;
     watchDefaultOutput(*connection);

@@ -19,7 +19,7 @@ namespace kr::ui {
 
 namespace {
 
-const QString kLiveBriefing = QStringLiteral("auto");
+const QString kSessionBriefing = QStringLiteral("auto");
 
 QString textOrEmpty(const TextMap& map, const QString& key) {
     const auto it = map.find(key);
@@ -125,7 +125,7 @@ bool SessionFlowModel::restorePendingSession() {
     translation_.setPendingSessionID(session->id());
     translation_.setSourceWasGrouped(!session->paragraphStarts.empty());
 
-    const QString briefing = textOrEmpty(session->briefings, kLiveBriefing);
+    const QString briefing = textOrEmpty(session->briefings, kSessionBriefing);
     if (!briefing.isEmpty()) {
         const auto type = session->detectedType
                               ? RecordingType::fromRawValue(*session->detectedType)
@@ -142,9 +142,9 @@ bool SessionFlowModel::restorePendingSession() {
                          session->translatedTranscript.value_or(QString()),
                          session->translatedTranscriptRefined);
         if (auto* model = translation_.insightModel()) {
-            const auto refined = session->translatedBriefingsRefined.find(kLiveBriefing);
+            const auto refined = session->translatedBriefingsRefined.find(kSessionBriefing);
             model->prime(source, target, briefing,
-                         textOrEmpty(session->translatedBriefings, kLiveBriefing),
+                         textOrEmpty(session->translatedBriefings, kSessionBriefing),
                          refined != session->translatedBriefingsRefined.end() && refined->second);
         }
         translation_.setDidPrimeLanguages(true);

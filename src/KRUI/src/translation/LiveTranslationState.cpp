@@ -20,7 +20,7 @@ using translation::TranslationModel;
 
 namespace {
 // The briefing a session keeps, and translates, is the one of this kind.
-const QString briefingKind = QStringLiteral("auto");
+const QString liveBriefingKind = QStringLiteral("auto");
 } // namespace
 
 // One pause between two polls. A plain awaiter, declared once before the poll
@@ -137,10 +137,10 @@ void LiveTranslationState::adoptStoredTranslations() {
 
     const QString transcriptText = stored->translatedTranscript.value_or(QString());
     const bool transcriptRefined = stored->translatedTranscriptRefined;
-    const auto text = stored->translatedBriefings.find(briefingKind);
+    const auto text = stored->translatedBriefings.find(liveBriefingKind);
     const QString briefingText =
         text != stored->translatedBriefings.end() ? text->second : QString();
-    const auto flag = stored->translatedBriefingsRefined.find(briefingKind);
+    const auto flag = stored->translatedBriefingsRefined.find(liveBriefingKind);
     const bool briefingRefined =
         flag != stored->translatedBriefingsRefined.end() ? flag->second : false;
 

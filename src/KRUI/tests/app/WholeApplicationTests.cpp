@@ -50,8 +50,8 @@ QString artifactsDir() {
 }
 
 // Runs a helper to its end and returns its standard output.
-QString run(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-            int timeoutMs = 15000) {
+QString runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                   int timeoutMs = 15000) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, args);
@@ -458,7 +458,7 @@ protected:
     }
 
     QString xdotool(const QStringList& args) {
-        return run(QStringLiteral("xdotool"), args, env);
+        return runProgram(QStringLiteral("xdotool"), args, env);
     }
 
     // Consent given and system audio chosen, as a returning user has them.
@@ -545,7 +545,7 @@ protected:
 
     QImage shoot(const QString& window, const QString& name) {
         const QString path = artifactsDir() + '/' + name;
-        run(QStringLiteral("import"), {QStringLiteral("-window"), window, path}, env);
+        runProgram(QStringLiteral("import"), {QStringLiteral("-window"), window, path}, env);
         return QImage(path);
     }
     QImage shootScreen(const QString& name) {
@@ -819,11 +819,11 @@ TEST_F(WholeApplication, RecordsFiveSecondsOfSpeechFromTheKeyboardAndKeepsTheSes
     // Speech to play: espeak-ng into a file, played over and over into the
     // null output that system audio records.
     const QString speechFile = home.path() + QStringLiteral("/speech.wav");
-    run(QStringLiteral("espeak-ng"),
-        {QStringLiteral("-w"), speechFile,
-         QStringLiteral("Good morning. This is the weekly meeting of the planning group. We "
-                        "talk about the budget, the schedule and the next steps.")},
-        env);
+    runProgram(QStringLiteral("espeak-ng"),
+               {QStringLiteral("-w"), speechFile,
+                QStringLiteral("Good morning. This is the weekly meeting of the planning group. We "
+                               "talk about the budget, the schedule and the next steps.")},
+               env);
     ASSERT_TRUE(QFileInfo(speechFile).size() > 1000);
 
     launchApplication();

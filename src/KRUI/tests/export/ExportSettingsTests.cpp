@@ -13,7 +13,7 @@ using json = nlohmann::json;
 namespace {
 
 // Settings over a real defaults file; `relaunch` reads it as the next launch would.
-struct Fixture {
+struct ExportSettingsFixture {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("Defaults.json"));
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(path);
@@ -48,7 +48,7 @@ TEST(ExportSettings, ReadingStoredValuesByType) {
         {"null", std::nullopt, nullptr, true, 13},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        ExportSettingsFixture f;
         if (c.disclaimer)
             f.defaults->set(ExportSettings::includesDisclaimerKey(), *c.disclaimer);
         if (c.size)
@@ -64,7 +64,7 @@ TEST(ExportSettings, ReadingStoredValuesByType) {
 }
 
 TEST(ExportSettings, EveryAssignmentWritesAndOnlyChangesNotify) {
-    Fixture f;
+    ExportSettingsFixture f;
     ExportSettings settings(f.defaults);
     QSignalSpy sizes(&settings, &ExportSettings::pdfBodySizeChanged);
     QSignalSpy notices(&settings, &ExportSettings::includesDisclaimerChanged);
@@ -87,7 +87,7 @@ TEST(ExportSettings, EveryAssignmentWritesAndOnlyChangesNotify) {
 }
 
 TEST(ExportSettings, ASizeOutsideTheListLastsForThisRunOnly) {
-    Fixture f;
+    ExportSettingsFixture f;
     ExportSettings settings(f.defaults);
     for (double size : {15.0, 0.0, -4.0, 1e9, std::nan("")}) {
         settings.setPdfBodySize(size);

@@ -47,7 +47,7 @@ void type(QWidget* dialog, Qt::Key key) {
 
 // Renders the dialog to a PNG for looking at, when KR_LEGAL_RENDER_DIR names a
 // folder.
-void renderForReview(QWidget& widget, const QString& name) {
+void renderConsentForReview(QWidget& widget, const QString& name) {
     const QByteArray dir = qgetenv("KR_LEGAL_RENDER_DIR");
     if (dir.isEmpty())
         return;
@@ -146,7 +146,7 @@ TEST_F(ConsentViewTests, LayoutTextsAndFixedSize) {
     ASSERT_EQ(view.picker()->count(), 2);
     EXPECT_EQ(view.picker()->tabText(0), "Terms of Use");
     EXPECT_EQ(view.picker()->tabText(1), "Privacy Policy");
-    renderForReview(view, "consent");
+    renderConsentForReview(view, "consent");
 
     // The secondary texts follow the dialog's palette, also after a change.
     QPalette dark = view.palette();

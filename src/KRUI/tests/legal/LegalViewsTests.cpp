@@ -38,7 +38,7 @@ bool isSelectable(const QLabel* label) {
 
 // Renders a view to a PNG for looking at, when KR_LEGAL_RENDER_DIR names a
 // folder.
-void renderForReview(QWidget& widget, const QString& name) {
+void renderLegalForReview(QWidget& widget, const QString& name) {
     const QByteArray dir = qgetenv("KR_LEGAL_RENDER_DIR");
     if (dir.isEmpty())
         return;
@@ -61,7 +61,7 @@ TEST(LegalClauseList, TranslationNoticeIsItalicSecondaryAndAboveTheClauses) {
     EXPECT_LT(notice->geometry().bottom(), list.headingLabels().front()->geometry().top());
     EXPECT_TRUE(isSelectable(notice));
     EXPECT_EQ(list.headingLabels().front()->text(), "1. Verarbeitung auf dem Gerät");
-    renderForReview(list, "clause-list-de");
+    renderLegalForReview(list, "clause-list-de");
 }
 
 TEST(LegalClauseList, EnglishTextHasNoNotice) {
@@ -179,11 +179,11 @@ TEST(LegalDocView, TitleAboveAScrollingColumnWithVisibleScrollBar) {
     EXPECT_EQ(view.clauseList()->x(), 24);
     // The privacy policy is longer than the window: it scrolls.
     EXPECT_GT(view.scrollArea()->verticalScrollBar()->maximum(), 0);
-    renderForReview(view, "doc-view-privacy");
+    renderLegalForReview(view, "doc-view-privacy");
     LegalDocView notices(LegalDocument::thirdParty);
     notices.show();
     QApplication::processEvents();
-    renderForReview(notices, "doc-view-notices");
+    renderLegalForReview(notices, "doc-view-notices");
 }
 
 TEST(LegalWindows, OneWindowPerDocumentBroughtForward) {

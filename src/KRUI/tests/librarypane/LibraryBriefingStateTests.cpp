@@ -14,7 +14,7 @@ const QString transcriptA = QStringLiteral("We talked about the roadmap. Then we
 const QString transcriptB = QStringLiteral("The budget was reviewed. Anna sends the report.");
 const QString generated = QStringLiteral("Budget Review");
 
-struct Fixture {
+struct BriefingStateFixture {
     QUuid a = QUuid::createUuid();
     QUuid b = QUuid::createUuid();
     QUuid c = QUuid::createUuid();
@@ -24,7 +24,7 @@ struct Fixture {
     EngineCoordinator coordinator{engine};
     LibraryBriefingState state{engine, 40000};
 
-    Fixture() {
+    BriefingStateFixture() {
         auto logged = std::make_unique<LoggedStore>();
         store = logged.get();
         const double now = 800'000'000;
@@ -51,7 +51,7 @@ struct Fixture {
 } // namespace
 
 TEST(LibraryBriefingState, ADraftLeftRunningComesBackAndStoresTitleThenBriefingInItsOwnSession) {
-    Fixture f;
+    BriefingStateFixture f;
     f.show(f.b);
     InsightViewModel* drafting = f.state.shown();
     f.generate();
@@ -101,7 +101,7 @@ TEST(LibraryBriefingState, ADraftLeftRunningComesBackAndStoresTitleThenBriefingI
 }
 
 TEST(LibraryBriefingState, ARenameDuringTheDraftKeepsTheUsersTitle) {
-    Fixture f;
+    BriefingStateFixture f;
     f.show(f.b);
     f.generate();
     ASSERT_TRUE(f.library->rename(f.b, QStringLiteral("My own title")));
@@ -116,7 +116,7 @@ TEST(LibraryBriefingState, ARenameDuringTheDraftKeepsTheUsersTitle) {
 TEST(LibraryBriefingState, AStoppedOrFailedParkedDraftShowsTheStoredBriefingWhenTakenBack) {
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "failed" : "stopped");
-        Fixture f;
+        BriefingStateFixture f;
         Session b = f.session(f.b);
         b.briefings[QStringLiteral("auto")] = QStringLiteral("## Summary\n\nStored.");
         b.detectedType = QStringLiteral("lecture");
@@ -155,7 +155,7 @@ TEST(LibraryBriefingState, AStoppedOrFailedParkedDraftShowsTheStoredBriefingWhen
 }
 
 TEST(LibraryBriefingState, APurgedSessionTakesItsParkedDraftAlong) {
-    Fixture f;
+    BriefingStateFixture f;
     f.show(f.b);
     QPointer<InsightViewModel> drafting = f.state.shown();
     f.generate();
@@ -176,7 +176,7 @@ TEST(LibraryBriefingState, APurgedSessionTakesItsParkedDraftAlong) {
 }
 
 TEST(LibraryBriefingState, ShowingSessionsMakesModelsFromTheStoreAndDropsIdleOnes) {
-    Fixture f;
+    BriefingStateFixture f;
     Session a = f.session(f.a);
     a.briefings[QStringLiteral("other")] = QStringLiteral("Not the automatic one");
     a.detectedType = QStringLiteral("podcast");
@@ -201,7 +201,7 @@ TEST(LibraryBriefingState, ShowingSessionsMakesModelsFromTheStoreAndDropsIdleOne
 }
 
 TEST(LibraryBriefingState, WithoutALibraryNothingIsWrittenAndTheFinishedDraftStaysParked) {
-    Fixture f;
+    BriefingStateFixture f;
     f.state.setLibrary(nullptr);
     f.show(f.b);
     InsightViewModel* drafting = f.state.shown();

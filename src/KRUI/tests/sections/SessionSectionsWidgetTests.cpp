@@ -27,12 +27,12 @@ std::shared_ptr<UserDefaults> scratchDefaults(const QTemporaryDir& dir) {
     return std::make_shared<UserDefaults>(dir.filePath(QStringLiteral("Defaults.json")));
 }
 
-struct Shown {
+struct SectionsShown {
     QTemporaryDir dir;
     std::shared_ptr<UserDefaults> defaults = scratchDefaults(dir);
     SessionSectionsWidget sections{defaults, key};
 
-    Shown() {
+    SectionsShown() {
         sections.resize(700, 600);
         sections.show();
         QApplication::setActiveWindow(&sections);
@@ -105,7 +105,7 @@ TEST(SessionSectionsWidget, KeepsTheDividerUnderItsOwnKeyHeld) {
 }
 
 TEST(SessionSectionsWidget, FindAlternatesBetweenTheTwoSearchFields) {
-    Shown s;
+    SectionsShown s;
     // The reader is in the transcript, not in a search field.
     s.sections.transcriptColumn()->setFocus();
     s.sections.transcriptSearchBar()->setFocused(false);
@@ -124,7 +124,7 @@ TEST(SessionSectionsWidget, FindAlternatesBetweenTheTwoSearchFields) {
 }
 
 TEST(SessionSectionsWidget, ShowsTheSpokenLanguageOnlyWhileTranslationIsInactive) {
-    Shown s;
+    SectionsShown s;
     auto* tag = s.sections.spokenTag();
     EXPECT_FALSE(tag->isVisible());
     s.sections.setSpokenLanguage(QStringLiteral("de"));
@@ -144,7 +144,7 @@ TEST(SessionSectionsWidget, ShowsTheSpokenLanguageOnlyWhileTranslationIsInactive
 }
 
 TEST(SessionSectionsWidget, SwitchesTheTranscriptBoxToTheHostsPanes) {
-    Shown s;
+    SectionsShown s;
     auto* panes = new QLabel(QStringLiteral("side by side"));
     QPointer<QLabel> watched = panes;
     s.sections.setTranscriptTranslation(panes);
@@ -159,7 +159,7 @@ TEST(SessionSectionsWidget, SwitchesTheTranscriptBoxToTheHostsPanes) {
 }
 
 TEST(SessionSectionsWidget, ShowsTheErrorInRedUntilItIsCleared) {
-    Shown s;
+    SectionsShown s;
     auto* error = s.sections.errorLabel();
     EXPECT_FALSE(error->isVisible());
     s.sections.setError(QStringLiteral("The microphone went away."));
@@ -180,7 +180,7 @@ TEST(SessionSectionsWidget, ShowsTheErrorInRedUntilItIsCleared) {
 }
 
 TEST(SessionSectionsWidget, ShowsTheBriefingPanelItsSplitOrTheNotice) {
-    Shown s;
+    SectionsShown s;
     auto* panel = new QLabel(QStringLiteral("panel"));
     auto* translation = new QLabel(QStringLiteral("translation"));
     s.sections.setBriefingPanel(panel);

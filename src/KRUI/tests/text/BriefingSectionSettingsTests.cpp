@@ -18,7 +18,7 @@ QStringList raw(const std::vector<BriefingSection>& sections) {
 }
 
 // Settings over a real defaults file, reopened to read what was written.
-struct Fixture {
+struct SectionSettingsFixture {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("Defaults.json"));
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(path);
@@ -31,7 +31,7 @@ struct Fixture {
 } // namespace
 
 TEST(BriefingSectionSettings, AFreshDatabaseEnablesEveryOwnSection) {
-    Fixture f;
+    SectionSettingsFixture f;
     BriefingSectionSettings settings(f.defaults);
     for (RecordingType::Case type : RecordingType::allCases())
         EXPECT_EQ(raw(settings.sections(type)), raw(RecordingType(type).sections()));
@@ -40,7 +40,7 @@ TEST(BriefingSectionSettings, AFreshDatabaseEnablesEveryOwnSection) {
 }
 
 TEST(BriefingSectionSettings, SwitchesStoreTheTypesListInItsOwnOrder) {
-    Fixture f;
+    SectionSettingsFixture f;
     BriefingSectionSettings settings(f.defaults);
     QSignalSpy changes(&settings, &BriefingSectionSettings::enabledByTypeChanged);
 
@@ -58,7 +58,7 @@ TEST(BriefingSectionSettings, SwitchesStoreTheTypesListInItsOwnOrder) {
     EXPECT_EQ(changes.count(), 4);
 
     // Switching on what is on still writes, and still notifies.
-    Fixture g;
+    SectionSettingsFixture g;
     BriefingSectionSettings fresh(g.defaults);
     QSignalSpy freshChanges(&fresh, &BriefingSectionSettings::enabledByTypeChanged);
     fresh.setEnabled(true, BriefingSection::keyPoints, RecordingType::other);
@@ -67,7 +67,7 @@ TEST(BriefingSectionSettings, SwitchesStoreTheTypesListInItsOwnOrder) {
 }
 
 TEST(BriefingSectionSettings, AllOffIsAnEmptyListThatSurvivesARestart) {
-    Fixture f;
+    SectionSettingsFixture f;
     {
         BriefingSectionSettings settings(f.defaults);
         for (BriefingSection s : RecordingType(RecordingType::interview).sections())
@@ -82,7 +82,7 @@ TEST(BriefingSectionSettings, AllOffIsAnEmptyListThatSurvivesARestart) {
 }
 
 TEST(BriefingSectionSettings, ForeignSectionsAreNeverEnabledNorWritten) {
-    Fixture f;
+    SectionSettingsFixture f;
     BriefingSectionSettings settings(f.defaults);
     QSignalSpy changes(&settings, &BriefingSectionSettings::enabledByTypeChanged);
     EXPECT_FALSE(settings.isEnabled(BriefingSection::examples, RecordingType::meeting));
@@ -92,7 +92,7 @@ TEST(BriefingSectionSettings, ForeignSectionsAreNeverEnabledNorWritten) {
 }
 
 TEST(BriefingSectionSettings, UnknownStoredValuesEnableNothingAndGoOnTheNextSwitch) {
-    Fixture f;
+    SectionSettingsFixture f;
     f.defaults->set(BriefingSectionSettings::key(RecordingType::meeting),
                     QStringList{"summary", "bogus", "examples", "risks"});
     BriefingSectionSettings settings(f.defaults);
@@ -103,7 +103,7 @@ TEST(BriefingSectionSettings, UnknownStoredValuesEnableNothingAndGoOnTheNextSwit
 }
 
 TEST(BriefingSectionSettings, WritingTheSameMapNotifiesNobody) {
-    Fixture f;
+    SectionSettingsFixture f;
     BriefingSectionSettings settings(f.defaults);
     QSignalSpy changes(&settings, &BriefingSectionSettings::enabledByTypeChanged);
     settings.setEnabledByType({});

@@ -28,13 +28,13 @@ QString paragraphs(int n, int sentences = 6, const QString& word = QStringLitera
 }
 
 // A shown column of a fixed size.
-struct Shown {
+struct ColumnShown {
     QWidget window;
     ParagraphColumn* column = new ParagraphColumn(&window);
     ParagraphColumn::Fields fields;
     std::vector<int> picks;
 
-    explicit Shown(QSize size = {420, 240}) {
+    explicit ColumnShown(QSize size = {420, 240}) {
         column->setGeometry(QRect(QPoint(0, 0), size));
         window.resize(size);
         column->setOnPick([this](int row) { picks.push_back(row); });
@@ -100,7 +100,7 @@ TEST(ParagraphMarkers, GutterFitsTheLongestLabel) {
 }
 
 TEST(ParagraphColumn, AChangedTextWritesOnlyTheTailFromWhereItChanges) {
-    Shown s;
+    ColumnShown s;
     const QString five = paragraphs(5, 2);
     s.show(five);
     ASSERT_EQ(s.view()->document()->characterCount() - 1, five.size());
@@ -151,7 +151,7 @@ TEST(ParagraphColumn, FollowsTheEndOfAGrowingTextOnlyWhileTheReaderIsThere) {
         {"scrolled up", true, true, false, true, false},
     };
     for (const Case& c : cases) {
-        Shown s;
+        ColumnShown s;
         s.fields.followsRevisions = c.followsRevisions;
         const QString old = paragraphs(12);
         s.show(old); // the first text opens at its end
@@ -171,7 +171,7 @@ TEST(ParagraphColumn, FollowsTheEndOfAGrowingTextOnlyWhileTheReaderIsThere) {
 }
 
 TEST(ParagraphColumn, MovingTheActiveMatchRepaintsTwoRangesAndScrollsOnce) {
-    Shown s;
+    ColumnShown s;
     const QString text = paragraphs(20);
     s.fields.isSearching = true;
     s.show(text);
@@ -271,7 +271,7 @@ TEST(ParagraphColumn, AClickPicksAParagraphAndTheFacingColumnRevealsIt) {
 }
 
 TEST(ParagraphColumn, SelectionsPickOnlyWithinOneParagraph) {
-    Shown s;
+    ColumnShown s;
     s.show(paragraphs(4, 2));
     ParagraphTextView* view = s.view();
     const auto ranges = view->paragraphRanges();
@@ -293,7 +293,7 @@ TEST(ParagraphColumn, SelectionsPickOnlyWithinOneParagraph) {
 }
 
 TEST(ParagraphColumn, ReplacingTheTextKeepsASelectionThatStillFits) {
-    Shown s;
+    ColumnShown s;
     const QString text = paragraphs(3, 2);
     s.show(text);
     QTextCursor c(s.view()->document());
@@ -314,7 +314,7 @@ TEST(ParagraphColumn, ReplacingTheTextKeepsASelectionThatStillFits) {
 }
 
 TEST(ParagraphColumn, TheTextKeepsItsWidthBesideTheScrollBarLane) {
-    Shown s;
+    ColumnShown s;
     s.show(QStringLiteral("Short."));
     const int lane = s.view()->laneWidth();
     EXPECT_EQ(s.view()->viewport()->width(), s.column->width() - lane);
@@ -326,7 +326,7 @@ TEST(ParagraphColumn, TheTextKeepsItsWidthBesideTheScrollBarLane) {
 }
 
 TEST(ParagraphColumn, ANewApplicationFontWritesTheTextAnew) {
-    Shown s;
+    ColumnShown s;
     s.show(paragraphs(3, 2));
     const QFont saved = QApplication::font();
     QFont bigger = saved;

@@ -18,13 +18,13 @@ AttributedText plain(const QString& text) {
     return AttributedText::plain(text, {});
 }
 
-struct Shown {
+struct SelectableShown {
     QWidget window;
     SelectableTextView* view = new SelectableTextView(&window);
     AttributedText current = plain(QStringLiteral("first paragraph\nsecond paragraph"));
     int asked = 0;
 
-    Shown() {
+    SelectableShown() {
         view->setGeometry(0, 0, 300, 100);
         window.resize(300, 100);
         view->setContent(
@@ -47,7 +47,7 @@ struct Shown {
 } // namespace
 
 TEST(SelectableText, TheSameRenderingLeavesSelectionAndDisplayAlone) {
-    Shown s;
+    SelectableShown s;
     const int written = s.view->redrawCount();
     s.select(2, 9);
     s.view->redraw();
@@ -58,7 +58,7 @@ TEST(SelectableText, TheSameRenderingLeavesSelectionAndDisplayAlone) {
 }
 
 TEST(SelectableText, ASelectionSurvivesGrowthAndCollapsesWhenTheTextShrinks) {
-    Shown s;
+    SelectableShown s;
     s.select(2, 9);
     s.current = plain(QStringLiteral("first paragraph\nsecond paragraph\n\nthird"));
     s.view->redraw();
@@ -74,7 +74,7 @@ TEST(SelectableText, ASelectionSurvivesGrowthAndCollapsesWhenTheTextShrinks) {
 }
 
 TEST(SelectableText, RendersAgainOnlyWhenTheWidthChanges) {
-    Shown s;
+    SelectableShown s;
     const int asked = s.asked;
     s.view->resize(300, 140); // taller, same width
     EXPECT_EQ(s.asked, asked);

@@ -16,14 +16,14 @@ using kr::test::processEventsUntil;
 
 namespace {
 
-struct Shown {
+struct SearchBarShown {
     QWidget window;
     TranscriptSearchModel search;
     TranscriptSearchBar* bar = new TranscriptSearchBar(&search);
     QLineEdit* other = new QLineEdit; // somewhere else the focus can be
     QSignalSpy queries{&search, &TranscriptSearchModel::queryChanged};
 
-    Shown() {
+    SearchBarShown() {
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(bar);
         layout->addWidget(other);
@@ -60,7 +60,7 @@ TranscriptSearchResults matches(int total, std::optional<int> active) {
 } // namespace
 
 TEST(TranscriptSearchBar, OnlyADraftLeftAloneBecomesTheQuery) {
-    Shown s;
+    SearchBarShown s;
     QTest::keyClicks(s.bar->field(), QStringLiteral("bud"));
     QTest::keyClicks(s.bar->field(), QStringLiteral("get"));
     EXPECT_EQ(s.search.query(), QString()); // nothing until the draft rests
@@ -77,7 +77,7 @@ TEST(TranscriptSearchBar, OnlyADraftLeftAloneBecomesTheQuery) {
 }
 
 TEST(TranscriptSearchBar, ADraftOfSpacesIsCommittedButShowsNothing) {
-    Shown s;
+    SearchBarShown s;
     s.type(QStringLiteral("   "));
     EXPECT_EQ(s.search.query(), QStringLiteral("   "));
     EXPECT_TRUE(s.search.isEmpty());
@@ -85,7 +85,7 @@ TEST(TranscriptSearchBar, ADraftOfSpacesIsCommittedButShowsNothing) {
 }
 
 TEST(TranscriptSearchBar, TheCounterTellsWhichMatchIsActive) {
-    Shown s;
+    SearchBarShown s;
     s.type(QStringLiteral("x"));
     s.bar->setResults(matches(0, std::nullopt));
     EXPECT_EQ(s.bar->counter()->text(), QStringLiteral("No matches"));
@@ -105,7 +105,7 @@ TEST(TranscriptSearchBar, TheCounterTellsWhichMatchIsActive) {
 }
 
 TEST(TranscriptSearchBar, ReturnCommitsAtOnceAndStepsToTheNextMatch) {
-    Shown s;
+    SearchBarShown s;
     QTest::keyClicks(s.bar->field(), QStringLiteral("plan"));
     QTest::keyClick(s.bar->field(), Qt::Key_Return);
     EXPECT_EQ(s.search.query(), QStringLiteral("plan"));
@@ -117,7 +117,7 @@ TEST(TranscriptSearchBar, ReturnCommitsAtOnceAndStepsToTheNextMatch) {
 }
 
 TEST(TranscriptSearchBar, EscapeLeavesTheFieldTheClearButtonDoesNot) {
-    Shown s;
+    SearchBarShown s;
     s.type(QStringLiteral("plan"));
     ASSERT_TRUE(s.bar->isFocused());
     s.bar->clearButton()->click();
@@ -136,7 +136,7 @@ TEST(TranscriptSearchBar, EscapeLeavesTheFieldTheClearButtonDoesNot) {
 }
 
 TEST(TranscriptSearchBar, TheFieldFollowsTheQuery) {
-    Shown s;
+    SearchBarShown s;
     s.search.setQuery(QStringLiteral("from the owner"));
     EXPECT_EQ(s.bar->draft(), QStringLiteral("from the owner"));
     QTest::qWait(TranscriptSearchBar::settleMilliseconds + 50);
@@ -148,7 +148,7 @@ TEST(TranscriptSearchBar, TheFieldFollowsTheQuery) {
 }
 
 TEST(TranscriptSearchBar, CtrlFReachesOnlyAnOwnerThatAsked) {
-    Shown s;
+    SearchBarShown s;
     s.other->setFocus();
     QTest::keyClick(s.other, Qt::Key_F, Qt::ControlModifier); // no owner action: nothing
     int found = 0;

@@ -19,7 +19,7 @@ using translation::TranslationModel;
 
 namespace {
 
-const QString spoken = QStringLiteral("Good morning everyone. The meeting starts now.");
+const QString liveSpoken = QStringLiteral("Good morning everyone. The meeting starts now.");
 
 // Answers the model's pending text the way a driver would, n passes at most.
 int answer(TranslationModel& model, int passes = 1000) {
@@ -36,7 +36,7 @@ int answer(TranslationModel& model, int passes = 1000) {
 }
 
 Session stored(const QUuid& id) {
-    return Session(id, Date{10}, QStringLiteral("T"), spoken, std::nullopt, 0, {}, std::nullopt,
+    return Session(id, Date{10}, QStringLiteral("T"), liveSpoken, std::nullopt, 0, {}, std::nullopt,
                    true, {{QStringLiteral("auto"), QStringLiteral("- point")}}, std::nullopt,
                    QStringLiteral("de"), QStringLiteral("GUTEN MORGEN."),
                    {{QStringLiteral("auto"), QStringLiteral("- PUNKT")},
@@ -64,7 +64,7 @@ TEST(LiveTranslationWait, EndsAsTheTranslationAndThePassesSay) {
         {"fully translated: true at once, without a flush or a pause",
          60,
          [](TranslationModel& m) {
-             m.setLiveSource(spoken, TranslationModel::unlimited, {});
+             m.setLiveSource(liveSpoken, TranslationModel::unlimited, {});
              answer(m);
          },
          {},
@@ -130,7 +130,7 @@ TEST(LiveTranslationWait, EndsAsTheTranslationAndThePassesSay) {
         TranslationModel& model = live.transcript();
         // Two sentences; only the first is committed, so the second waits for
         // the flush.
-        model.setLiveSource(spoken, 23, {});
+        model.setLiveSource(liveSpoken, 23, {});
         if (c.before)
             c.before(model);
         const int revision = model.revision();
@@ -160,7 +160,7 @@ TEST(LiveTranslationState, StartingANewRecordingForgetsTheLastOne) {
     live.setPendingSessionID(QUuid::createUuid());
     live.setSourceWasGrouped(true);
     live.primeLanguages(lang("de"));
-    live.transcript().setLiveSource(spoken, 100, {});
+    live.transcript().setLiveSource(liveSpoken, 100, {});
     answer(live.transcript());
     live.insight().setSourceText(QStringLiteral("- point"));
 
@@ -209,7 +209,7 @@ TEST(LiveTranslationState, AdoptsWhatThePendingSessionStoresOnlyWhenNothingStand
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LiveTranslationState live(nullptr, nullptr);
-        live.transcript().setLiveSource(spoken, 100, {});
+        live.transcript().setLiveSource(liveSpoken, 100, {});
         live.insight().setSourceText(QStringLiteral("- point"));
         auto sink = std::make_shared<ScriptedSink>();
         sink->stored = stored(id);
@@ -255,7 +255,7 @@ struct RefineFixture {
             return reply;
         });
         live.setSink(sink);
-        live.transcript().setLiveSource(spoken, 100, {});
+        live.transcript().setLiveSource(liveSpoken, 100, {});
         answer(live.transcript());
         live.insight().setSourceText(QStringLiteral("- First point\n- Second point"));
         answer(live.insight());
@@ -368,7 +368,7 @@ TEST(LiveTranslationState, RunsOfAStateThatIsGoneEndWithoutEffect) {
     {
         LiveTranslationState live(nullptr, nullptr);
         live.setSink(sink);
-        live.transcript().setLiveSource(spoken, 100, {});
+        live.transcript().setLiveSource(liveSpoken, 100, {});
         live.startFinalTranslation(&coordinator);
     }
     ASSERT_TRUE(kr::test::processEventsUntil([&] { return coordinator.refinesInFlight() == 0; }));

@@ -33,7 +33,7 @@ using translation::TranslationModel;
 
 namespace {
 
-const QString spoken = QStringLiteral(
+const QString panesSpoken = QStringLiteral(
     "Good morning everyone. Welcome to the weekly meeting.\n\nFirst we review the budget. Then "
     "we plan the launch.\n\nThank you all for coming.");
 
@@ -53,7 +53,7 @@ struct PanesFixture {
             auto reply = test::refineReply(r);
             return reply;
         });
-        Session s = test::record(QUuid::createUuid(), 10, QStringLiteral("Weekly"), spoken);
+        Session s = test::record(QUuid::createUuid(), 10, QStringLiteral("Weekly"), panesSpoken);
         s.paragraphStarts = {0, 12.5, 61};
         s.spokenLanguage = QStringLiteral("en");
         state.show(s, lang("de"));
