@@ -13,8 +13,8 @@ using Line = BriefingAttributedText::Line;
 
 namespace {
 
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
+QString utf8Text(const char* text) {
+    return QString::fromUtf8(text);
 }
 
 // The runs of a rendering as (text, bold, italic) triples.
@@ -73,7 +73,8 @@ TEST(BriefingAttributedText, ClosesAnOpenBoldRunOnTheLastLine) {
         {"plain", "plain"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BriefingAttributedText::closingBold(q(c.line)).toStdString(), c.closed) << c.line;
+        EXPECT_EQ(BriefingAttributedText::closingBold(utf8Text(c.line)).toStdString(), c.closed)
+            << c.line;
 }
 
 TEST(BriefingAttributedText, ClassifiesLines) {
@@ -107,16 +108,16 @@ TEST(BriefingAttributedText, ClassifiesLines) {
         {"\r", {Line::body, "\r"}},
     };
     for (const Case& c : cases) {
-        const auto lines = BriefingAttributedText::lines(q(c.line));
+        const auto lines = BriefingAttributedText::lines(utf8Text(c.line));
         ASSERT_EQ(lines.size(), 1u) << c.line;
         EXPECT_EQ(lines[0].kind, c.expected.kind) << c.line;
-        EXPECT_EQ(lines[0].text, q(c.expected.text.toUtf8().constData())) << c.line;
+        EXPECT_EQ(lines[0].text, utf8Text(c.expected.text.toUtf8().constData())) << c.line;
     }
     // Only the last line is repaired; line feeds split, carriage returns stay.
-    const auto lines = BriefingAttributedText::lines(q("**open\r\n**open"));
+    const auto lines = BriefingAttributedText::lines(utf8Text("**open\r\n**open"));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].text, q("**open\r"));
-    EXPECT_EQ(lines[1].text, q("**open**"));
+    EXPECT_EQ(lines[0].text, utf8Text("**open\r"));
+    EXPECT_EQ(lines[1].text, utf8Text("**open**"));
     EXPECT_EQ(BriefingAttributedText::lines(QString()).size(), 1u);
 }
 
@@ -148,11 +149,11 @@ TEST(BriefingAttributedText, InlineRunsKeepOnlyTextBoldAndItalic) {
     for (const Case& c : cases) {
         auto expected = c.expected;
         for (auto& p : expected)
-            p.text = q(p.text.toUtf8().constData());
-        EXPECT_EQ(pieces(BriefingAttributedText::make(q(c.text))), expected) << c.name;
+            p.text = utf8Text(p.text.toUtf8().constData());
+        EXPECT_EQ(pieces(BriefingAttributedText::make(utf8Text(c.text))), expected) << c.name;
     }
     // A heading is semibold, not bold.
-    const auto heading = BriefingAttributedText::make(q("## **Title**"));
+    const auto heading = BriefingAttributedText::make(utf8Text("## **Title**"));
     EXPECT_EQ(heading.paragraphs()[0].runs[0].format.fontWeight(), QFont::DemiBold);
 }
 
@@ -175,15 +176,15 @@ TEST(BriefingAttributedText, RendersStructureAndSpacing) {
         {"nothing first leaves nothing", "---\nb", "b", {0}},
     };
     for (const Case& c : cases) {
-        const AttributedText t = BriefingAttributedText::make(q(c.text));
-        EXPECT_EQ(t.string(), q(c.string)) << c.name;
+        const AttributedText t = BriefingAttributedText::make(utf8Text(c.text));
+        EXPECT_EQ(t.string(), utf8Text(c.string)) << c.name;
         std::vector<qreal> margins;
         for (const auto& p : t.paragraphs())
             margins.push_back(p.block.topMargin());
         EXPECT_EQ(margins, c.topMargins) << c.name;
     }
 
-    const AttributedText bullet = BriefingAttributedText::make(q("- item text"), true);
+    const AttributedText bullet = BriefingAttributedText::make(utf8Text("- item text"), true);
     const auto& p = bullet.paragraphs()[0];
     EXPECT_EQ(p.block.leftMargin(), 14);
     EXPECT_EQ(p.block.textIndent(), -14);
@@ -194,13 +195,13 @@ TEST(BriefingAttributedText, RendersStructureAndSpacing) {
     EXPECT_EQ(p.runs[0].format.foreground().color(),
               Palette::secondaryLabel(QApplication::palette()));
     EXPECT_FALSE(p.runs[1].format.hasProperty(QTextFormat::ForegroundBrush));
-    const AttributedText heading = BriefingAttributedText::make(q("# H"), true);
+    const AttributedText heading = BriefingAttributedText::make(utf8Text("# H"), true);
     EXPECT_NE(heading.paragraphs()[0].block.alignment(), Qt::AlignJustify);
 }
 
 TEST(BriefingAttributedText, ExportSizesScaleEverySpacing) {
     const BodySize thirteen(13);
-    const QString text = q("a\n\n## H\n\n- b");
+    const QString text = utf8Text("a\n\n## H\n\n- b");
     const AttributedText onScreen = BriefingAttributedText::make(text);
     const AttributedText same = BriefingAttributedText::make(text, false, 13.0);
     for (qsizetype i = 0; i < onScreen.paragraphs().size(); ++i)
@@ -215,9 +216,9 @@ TEST(BriefingAttributedText, ExportSizesScaleEverySpacing) {
 }
 
 TEST(BriefingAttributedText, SearchRangesReferToTheRenderedText) {
-    const QString markdown = q("## Plan\n- **budget** review\n\nThe budget.");
+    const QString markdown = utf8Text("## Plan\n- **budget** review\n\nThe budget.");
     const QString shown = BriefingAttributedText::searchText(markdown);
-    EXPECT_EQ(shown, q("Plan\n\u2022\tbudget review\nThe budget."));
+    EXPECT_EQ(shown, utf8Text("Plan\n\u2022\tbudget review\nThe budget."));
     const auto ranges = TranscriptSearch::matches(QStringLiteral("budget"), shown);
     ASSERT_EQ(ranges.size(), 2u);
     const AttributedText tinted =
@@ -237,28 +238,29 @@ TEST(BriefingAttributedText, AParseFailureShowsTheRawLine) {
         [](QStringView) -> std::optional<std::vector<InlineMarkdown::Run>> {
             return std::nullopt;
         });
-    const AttributedText t = BriefingAttributedText::make(q("**raw** _text_"));
+    const AttributedText t = BriefingAttributedText::make(utf8Text("**raw** _text_"));
     InlineMarkdown::replaceParser(previous);
     BriefingAttributedText::clearCaches();
-    EXPECT_EQ(pieces(t), (std::vector<Piece>{{q("**raw** _text_"), false, false}}));
+    EXPECT_EQ(pieces(t), (std::vector<Piece>{{utf8Text("**raw** _text_"), false, false}}));
 }
 
 TEST(BriefingAttributedText, CachesLinesAndHeightsUpToTheirLimits) {
     BriefingAttributedText::clearCaches();
-    BriefingAttributedText::make(q("a\nb\na"));
+    BriefingAttributedText::make(utf8Text("a\nb\na"));
     EXPECT_EQ(BriefingAttributedText::cachedLineCount(), 2);
-    BriefingAttributedText::make(q("x"), false, 20.0); // sized renderings bypass it
+    BriefingAttributedText::make(utf8Text("x"), false, 20.0); // sized renderings bypass it
     EXPECT_EQ(BriefingAttributedText::cachedLineCount(), 2);
     {
         const BodySize bigger(QApplication::font().pointSizeF() + 3);
-        BriefingAttributedText::make(q("a"));
+        BriefingAttributedText::make(utf8Text("a"));
         EXPECT_EQ(BriefingAttributedText::cachedLineCount(), 1);
     }
     for (int i = 0; i < 4010; ++i)
         BriefingAttributedText::make(QStringLiteral("line %1").arg(i));
     EXPECT_LE(BriefingAttributedText::cachedLineCount(), 4001);
 
-    const QString text = q("## Heading\n- a bullet that is long enough to wrap at a narrow width");
+    const QString text =
+        utf8Text("## Heading\n- a bullet that is long enough to wrap at a narrow width");
     const qreal wide = BriefingAttributedText::height(text, 600);
     const qreal narrow = BriefingAttributedText::height(text, 80);
     EXPECT_GT(wide, 0);

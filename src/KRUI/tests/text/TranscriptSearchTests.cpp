@@ -9,14 +9,14 @@ using namespace kr::ui;
 
 namespace {
 
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
 }
 
 QStringList found(const char* query, const char* text) {
-    const QString t = q(text);
+    const QString t = utf8(text);
     QStringList out;
-    for (const TextRange& r : TranscriptSearch::matches(q(query), t))
+    for (const TextRange& r : TranscriptSearch::matches(utf8(query), t))
         out.append(t.mid(r.lower, r.length()));
     return out;
 }
@@ -66,8 +66,8 @@ TEST(TranscriptSearch, MatchesIgnoringCaseDiacriticsAndScriptVariants) {
 }
 
 TEST(TranscriptSearch, RangesFallOnCharacterBoundariesOfTheSearchedText) {
-    const QString text = q("x e\u0301 \u00e9 e");
-    const auto ranges = TranscriptSearch::matches(q("É"), text);
+    const QString text = utf8("x e\u0301 \u00e9 e");
+    const auto ranges = TranscriptSearch::matches(utf8("É"), text);
     ASSERT_EQ(ranges.size(), 3u);
     EXPECT_EQ(ranges[0], (TextRange{2, 4})); // base letter and combining mark
     EXPECT_EQ(ranges[1], (TextRange{5, 6}));
@@ -157,7 +157,7 @@ TEST(TranscriptSearchModel, AGrowingTextKeepsTheStep) {
 TEST(TranscriptSearchModel, WhitespaceOnlyQueriesAreEmpty) {
     TranscriptSearchModel model;
     EXPECT_TRUE(model.isEmpty());
-    model.setQuery(q(" \n\t\u3000"));
+    model.setQuery(utf8(" \n\t\u3000"));
     EXPECT_TRUE(model.isEmpty());
     EXPECT_TRUE(model.results({QStringLiteral("a b")}).panes[0].empty());
     model.setQuery(QStringLiteral(" a "));
