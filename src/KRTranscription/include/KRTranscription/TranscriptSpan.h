@@ -44,7 +44,8 @@ struct TranscriptUpdate {
 };
 
 // The error of a speech-to-text engine. The payload describes the underlying
-// failure for diagnostics; callers show texts of their own, never the payload.
+// failure; callers show texts of their own, and only a failed load's payload
+// (which names the model's file and why it failed) joins them, after them.
 class TranscriptionError : public std::exception {
 public:
     enum class Kind { modelLoadFailed, transcriptionFailed, modelNotLoaded };

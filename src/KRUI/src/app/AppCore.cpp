@@ -3,6 +3,7 @@
 #include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "KRUI/Messages.h"
+#include "app/ModelAdvice.h"
 #include "capture/CaptureViewModel.h"
 #include "export/ExportSettings.h"
 #include "legal/ConsentViewModel.h"
@@ -108,21 +109,6 @@ struct AppCore::Lazy {
     std::unique_ptr<AudioPlayerModel> player;
 };
 
-std::optional<QString> AppCore::modelsFolder() {
-    if (!QCoreApplication::instance())
-        return std::nullopt;
-    const QDir app(QCoreApplication::applicationDirPath());
-    // Installed: <prefix>/bin beside <prefix>/share; in a build tree the data
-    // folder sits beside the executable.
-    for (const QString& candidate : {QStringLiteral("../share/kestrel-room/Models"),
-                                     QStringLiteral("share/kestrel-room/Models")}) {
-        const QFileInfo info(app.filePath(candidate));
-        if (info.isDir())
-            return info.canonicalFilePath();
-    }
-    return std::nullopt;
-}
-
 AppCore::AppCore(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), lazy_(std::make_unique<Lazy>()) {
     defaults_ = options_.defaults ? options_.defaults : UserDefaults::standard();
@@ -157,6 +143,7 @@ AppCore::AppCore(Options options, QObject* parent)
 }
 
 AppCore::~AppCore() {
+    ModelAdvice::setLanguageModelNotice({});
     // The hooks name models about to go.
     if (capture_) {
         capture_->onSessionStarted = nullptr;
@@ -171,15 +158,27 @@ AppCore::~AppCore() {
 }
 
 void AppCore::makeEngine() {
-    const std::optional<QString> models =
-        options_.modelsFolder ? options_.modelsFolder : modelsFolder();
-    if (!models)
+    const QString name = folderName(LocalBriefingModel::insight);
+    if (options_.modelsFolder) {
+        // A test's folder: any "insight" in it is the model.
+        languageModel_ = {};
+        languageModel_.name = name;
+        const QFileInfo insight(QDir(*options_.modelsFolder).filePath(name));
+        languageModel_.searched = {insight.absoluteFilePath()};
+        if (insight.isDir()) {
+            languageModel_.folder = insight.absoluteFilePath();
+            languageModel_.problem = ModelFolders::Problem::none;
+        }
+    } else {
+        languageModel_ = ModelFolders::find(name);
+    }
+    // No model: no briefings and no titles; the briefing panel says why.
+    if (!languageModel_.folder) {
+        ModelAdvice::setLanguageModelNotice(ModelAdvice::notFound(languageModel_));
         return;
-    const QFileInfo insight(QDir(*models).filePath(QStringLiteral("insight")));
-    // No model: no briefings and no titles, and nothing to tell.
-    if (!insight.isDir())
-        return;
-    const QString folder = insight.absoluteFilePath();
+    }
+    ModelAdvice::setLanguageModelNotice({});
+    const QString folder = *languageModel_.folder;
     if (options_.makeEngine)
         engine_ = options_.makeEngine(folder);
     else
@@ -241,8 +240,8 @@ const std::shared_ptr<translation::TranslationService>& AppCore::translationServ
             lazy_->translationService = options_.makeTranslationService();
         } else {
             std::optional<std::filesystem::path> insight;
-            if (const auto models = options_.modelsFolder ? options_.modelsFolder : modelsFolder())
-                insight = QDir(*models).filePath(QStringLiteral("insight")).toStdString();
+            if (languageModel_.folder)
+                insight = languageModel_.folder->toStdString();
             lazy_->translationService = translation::TranslationService::standard(insight);
         }
     }

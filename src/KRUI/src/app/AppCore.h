@@ -2,6 +2,7 @@
 
 #include "KRCore/CancellableTask.h"
 #include "KRCore/Identifiers.h"
+#include "KRCore/ModelFolders.h"
 #include "library/LibraryViewModel.h"
 #include "shell/PermissionsViewModel.h"
 #include "updates/UpdateCheckClient.h"
@@ -83,8 +84,9 @@ public:
         // absent.
         std::function<LibraryViewModel::StoreChoice()> openStore;
         // The folder that holds the language model "insight"; absent: the
-        // installed "Models" folder (modelsFolder()). No "insight" in it means
-        // no engine, silently.
+        // places ModelFolders looks in. No complete "insight" means no engine;
+        // the briefing panel then says which model is missing, where it was
+        // looked for and how to install it.
         std::optional<QString> modelsFolder;
         // Makes the engine over an existing "insight" folder; the local engine
         // with the current text watermark when absent. Making it loads nothing.
@@ -122,10 +124,10 @@ public:
     AppCore(const AppCore&) = delete;
     AppCore& operator=(const AppCore&) = delete;
 
-    // The installed "Models" folder ("../share/kestrel-room/Models" beside the
-    // executable, or "share/kestrel-room/Models" in a build tree); none when
-    // missing.
-    static std::optional<QString> modelsFolder();
+    // The language model "insight": in Options::modelsFolder when given, else
+    // where ModelFolders finds it (the installation's "Models" folder, then
+    // the user's). Looked up once, at construction.
+    const ModelFolders::Lookup& languageModel() const { return languageModel_; }
 
     // --- made at construction, in this order ---
     CaptureViewModel& capture() const;
@@ -204,6 +206,7 @@ private:
     std::unique_ptr<LiveTranslationState> liveTx_;
     std::unique_ptr<LibraryTranslationState> libraryTx_;
     std::unique_ptr<LiveSessionTranslation> liveSession_;
+    ModelFolders::Lookup languageModel_;
     std::shared_ptr<InferenceEngine> engine_;
     std::unique_ptr<InsightViewModel> insightLive_;
     std::shared_ptr<LiveSessionSink> sink_;

@@ -1,6 +1,7 @@
 #include "capture/CaptureViewModel.h"
 
 #include "KRUI/Messages.h"
+#include "app/ModelAdvice.h"
 
 #include <KRAudioCapture/AudioFileDuration.h>
 #include <KRAudioCapture/CaptureBackendFactory.h>
@@ -111,11 +112,18 @@ std::unique_ptr<CaptureBackend> applicationBackend(bool preferProcessTap) {
                                        defaults->boolean(CaptureViewModel::voiceIsolationKey));
 }
 
-std::shared_ptr<transcription::Transcriber> applicationTranscriber() {
+std::shared_ptr<transcription::Transcriber>
+applicationTranscriber(const ModelFolders::Lookup& speechModel) {
     std::optional<QUrl> folder;
-    if (const auto path = CaptureViewModel::speechModelFolder())
-        folder = QUrl::fromLocalFile(*path);
+    if (speechModel.folder)
+        folder = QUrl::fromLocalFile(*speechModel.folder);
     return std::make_shared<transcription::WhisperTranscriber>(QStringLiteral("asr"), folder);
+}
+
+CaptureViewModel::Environment applicationEnvironment(ModelFolders::Lookup speechModel) {
+    CaptureViewModel::Environment environment;
+    environment.speechModel = std::move(speechModel);
+    return environment;
 }
 
 // Runs the applications of the instant-recording setting one after another.
@@ -163,8 +171,13 @@ CaptureViewModel::CaptureViewModel(std::unique_ptr<CaptureBackend> backend,
 }
 
 CaptureViewModel::CaptureViewModel(bool preferProcessTap, QObject* parent)
-    : CaptureViewModel(applicationBackend(preferProcessTap), applicationTranscriber(), 5, 15, 15,
-                       std::nullopt, UserDefaults::standard(), 6, {}, parent) {}
+    : CaptureViewModel(preferProcessTap, ModelFolders::find(QStringLiteral("asr")), parent) {}
+
+CaptureViewModel::CaptureViewModel(bool preferProcessTap, ModelFolders::Lookup speechModel,
+                                   QObject* parent)
+    : CaptureViewModel(applicationBackend(preferProcessTap), applicationTranscriber(speechModel), 5,
+                       15, 15, std::nullopt, UserDefaults::standard(), 6,
+                       applicationEnvironment(speechModel), parent) {}
 
 CaptureViewModel::~CaptureViewModel() {
     // A capture nobody can stop any more is stopped here, so that its file is
@@ -195,18 +208,17 @@ QString CaptureViewModel::defaultRecordingsDirectory() {
 }
 
 std::optional<QString> CaptureViewModel::speechModelFolder() {
-    if (!QCoreApplication::instance())
-        return std::nullopt;
-    const QDir app(QCoreApplication::applicationDirPath());
-    // Installed: <prefix>/bin next to <prefix>/share; in a build tree the data
-    // folder sits beside the executable.
-    for (const QString& candidate : {QStringLiteral("../share/kestrel-room/Models/asr"),
-                                     QStringLiteral("share/kestrel-room/Models/asr")}) {
-        const QFileInfo info(app.filePath(candidate));
-        if (info.isDir())
-            return info.canonicalFilePath();
-    }
-    return std::nullopt;
+    return ModelFolders::find(QStringLiteral("asr")).folder;
+}
+
+QString CaptureViewModel::speechModelUnavailableMessage(const QString& failure) const {
+    if (!env_.speechModel)
+        return transcriptionUnavailableMessage();
+    const ModelFolders::Lookup& lookup = *env_.speechModel;
+    const QString advice = lookup.folder
+                               ? ModelAdvice::loadFailed(lookup.name, *lookup.folder, failure)
+                               : ModelAdvice::notFound(lookup);
+    return transcriptionUnavailableMessage() + u' ' + advice;
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <KRCore/AsyncQueue.h>
 #include <KRCore/CancellableTask.h>
 #include <KRCore/Identifiers.h>
+#include <KRCore/ModelFolders.h>
 #include <KRCore/SerialExecutor.h>
 #include <KRCore/UserDefaults.h>
 #include <KRTranscription/HeardAudio.h>
@@ -99,6 +100,11 @@ public:
         // Announces that the computer or its screens woke (the desktop's
         // signals on the buses).
         std::shared_ptr<WakeMonitor> wake;
+        // What the lookup of the speech model found (the application's model
+        // has one). With it, a model that does not load is named in the
+        // message, with where it was looked for and the command that installs
+        // it; without it the message is the plain one.
+        std::optional<ModelFolders::Lookup> speechModel;
     };
 
     static constexpr double silenceNever = 0;
@@ -129,6 +135,11 @@ public:
     static QString cannotWriteMessage(const QString& folder, const QString& reason);
     static const QString& transcriptionUnavailableMessage();
     static const QString& transcriptionFailingMessage();
+    // The message of a live recording whose speech model did not load:
+    // transcriptionUnavailableMessage(), then, when the environment has the
+    // model's lookup, which model, where and why (failure: the loader's
+    // reason), and the command that installs it.
+    QString speechModelUnavailableMessage(const QString& failure) const;
 
     // The designated form: nothing has a default but the environment. The four
     // settings are read from `defaults` once, here, and written back when
@@ -144,13 +155,17 @@ public:
     // refine interval and snapshot interval, the default recordings folder, the
     // process-wide defaults and a 6 s stall threshold.
     explicit CaptureViewModel(bool preferProcessTap, QObject* parent = nullptr);
+    // The same over the speech model a lookup found (the application's is
+    // ModelFolders::find("asr")).
+    CaptureViewModel(bool preferProcessTap, ModelFolders::Lookup speechModel,
+                     QObject* parent = nullptr);
     ~CaptureViewModel() override;
 
     // "KestrelRoom/Recordings" in the data folder (the temporary folder when
     // there is none); not created here.
     static QString defaultRecordingsDirectory();
-    // The shipped speech model's folder ("Models/asr" in the install data
-    // folder); none when it is missing.
+    // The speech model's folder: the first complete "asr" of the places
+    // ModelFolders looks in; none when there is none.
     static std::optional<QString> speechModelFolder();
     const QString& recordingsDirectoryURL() const { return recordingsDirectory_; }
 

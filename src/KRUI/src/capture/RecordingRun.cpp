@@ -176,13 +176,16 @@ QCoro::Task<bool> CaptureViewModel::loadModel() {
     if (!self)
         co_return false;
     const auto transcriber = transcriber_;
+    QString failure;
     try {
         co_await transcriber->prepare();
         co_return true;
+    } catch (const transcription::TranscriptionError& e) {
+        failure = e.description();
     } catch (...) {
     }
     if (self)
-        setLastError(transcriptionUnavailableMessage());
+        setLastError(speechModelUnavailableMessage(failure));
     co_return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "KRCore/UserDefaults.h"
 #include "KRUI/Messages.h"
+#include "app/ModelAdvice.h"
 #include "text/ParagraphColumn.h"
 #include "text/SectionSplit.h"
 #include "text/SectionSplitLayout.h"
@@ -177,7 +178,8 @@ SessionSectionsWidget::SessionSectionsWidget(std::shared_ptr<UserDefaults> defau
     divider_->setFrameShadow(QFrame::Plain);
     divider_->hide();
     body->addWidget(divider_);
-    notice_ = new QLabel(message(QStringLiteral("No briefing model is bundled.")));
+    notice_ = new QLabel(ModelAdvice::languageModelNotice());
+    notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     notice_->setObjectName(QStringLiteral("no-briefing-model"));
     notice_->setAlignment(Qt::AlignTop | Qt::AlignLeading);
     notice_->setWordWrap(true);
@@ -325,6 +327,8 @@ void SessionSectionsWidget::showTranscriptPage() {
 }
 
 void SessionSectionsWidget::showBriefingPage() {
+    if (!briefingAvailable_)
+        notice_->setText(ModelAdvice::languageModelNotice());
     briefingStack_->setCurrentWidget(briefingAvailable_ ? briefingBody_
                                                         : static_cast<QWidget*>(notice_));
     const bool split = briefingSplitVisible_ && briefingTranslation_;

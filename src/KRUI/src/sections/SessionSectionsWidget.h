@@ -30,7 +30,8 @@ class TranscriptSearchModel;
 // translation is active, with the capture's last error in red beneath it. The
 // briefing box shows the host's briefing panel, with the host's briefing
 // translation under a divider once there is a finished briefing to translate,
-// or the notice that no briefing model is bundled.
+// or the notice that no language model is installed (which, where it was
+// looked for, and the command that installs it: ModelAdvice).
 //
 // The widget owns the two search models and the focus of their fields; the
 // host owns what the sections show. It computes nothing from the session: the

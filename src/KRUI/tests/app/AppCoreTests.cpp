@@ -7,6 +7,7 @@
 #include "AppCoreTestSupport.h"
 #include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
+#include "app/ModelAdvice.h"
 #include "export/ExportSettings.h"
 #include "session/LiveSessionSink.h"
 #include "session/LiveSessionTranslation.h"
@@ -65,6 +66,13 @@ TEST_F(AppCoreTest, WithoutALanguageModelItStartsAndNeverAsksForATitle) {
     EXPECT_TRUE(engineFolder.isEmpty()) << "no engine is made without the model folder";
     EXPECT_FALSE(c.insightLive().isAvailable());
     EXPECT_FALSE(c.engineCoordinator().engine());
+    // The briefing panel says which model, where it was looked for and what
+    // installs it.
+    const QString looked = QDir(dir.filePath("Models")).filePath("insight");
+    EXPECT_EQ(c.languageModel().searched, QStringList{looked});
+    EXPECT_EQ(ModelAdvice::languageModelNotice(),
+              "The language model (“insight”) is not installed; it was looked for in " + looked +
+                  ". Run scripts/models to install it.");
 
     c.wire();
     run(c.capture().onSessionStarted());
@@ -96,6 +104,8 @@ TEST_F(AppCoreTest, TheEngineIsMadeOnceOverTheModelFolderAndShared) {
     EXPECT_EQ(c.insightLive().engine(), engine);
     EXPECT_EQ(c.engineCoordinator().engine(), engine);
     EXPECT_EQ(engine->loadCount(), 0) << "making it loads nothing";
+    EXPECT_EQ(ModelAdvice::languageModelNotice(), "No briefing model is bundled.")
+        << "with a model the panel never shows the notice; it stays the plain one";
 }
 
 TEST_F(AppCoreTest, ModelsAreMadeOnceAndEveryWiringKeepsThemAndTheSink) {

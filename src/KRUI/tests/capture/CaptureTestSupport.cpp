@@ -269,6 +269,7 @@ ui::CaptureViewModel& CaptureFixture::make(double stallThreshold, double snapsho
     env.clock = clock;
     env.keepAwake = RecordingKeepAwake::factory(awake);
     env.wake = wake;
+    env.speechModel = speechModel;
     env.makeBackend = [this](AudioSource source, bool, bool voiceIsolation) {
         backendRequests.push_back({source, voiceIsolation});
         auto next = std::make_unique<ScriptedCaptureBackend>();

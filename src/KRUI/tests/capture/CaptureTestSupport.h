@@ -163,6 +163,9 @@ protected:
 
     // Builds the model (once the test has adjusted the settings store).
     ui::CaptureViewModel& make(double stallThreshold = 6, double snapshotInterval = 15);
+    // The speech model's lookup that make() gives the model (none: the
+    // plain message when it does not load).
+    std::optional<ModelFolders::Lookup> speechModel;
 
     // Starts a live recording and lets the consumer load the model.
     void startLive();

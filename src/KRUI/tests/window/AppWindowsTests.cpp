@@ -6,6 +6,7 @@
 #include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "app/AppCore.h"
+#include "app/ModelAdvice.h"
 #include "capture/CaptureViewModel.h"
 #include "export/ExportSettings.h"
 #include "kit/CaptureButton.h"
@@ -39,7 +40,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListView>
 #include <QMenuBar>
 #include <QPointer>
@@ -53,6 +56,7 @@
 using namespace kr;
 using namespace kr::test;
 using namespace kr::ui;
+using transcription::TranscriptionError;
 
 namespace {
 
@@ -175,6 +179,27 @@ protected:
     void SetUp() override {
         defaults->set(CaptureViewModel::instantRecordingKey, true);
         AppWindowsTest::SetUp();
+    }
+};
+
+// A new installation without models: the speech model is looked for where the
+// application looks (nothing is there beside the tests), and its load fails
+// as the recognizer's does without a folder.
+class NoModelsAppWindowsTest : public AppWindowsTest {
+protected:
+    void SetUp() override {
+        speechModel = ModelFolders::find(QStringLiteral("asr"));
+        transcriber->failPrepare(std::make_exception_ptr(TranscriptionError::modelLoadFailed(
+            QStringLiteral("no model folder for the speech model \"asr\""))));
+        AppWindowsTest::SetUp();
+    }
+
+    // Whether a label of the main window that is on screen reads text.
+    bool showsLabel(const QString& text) const {
+        for (QLabel* label : windows->mainWindow()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
     }
 };
 
@@ -567,4 +592,42 @@ TEST_F(LibraryTranslatingAppWindowsTest, SaveOnTheLivePageLeavesTheLibrarysTrans
     ASSERT_TRUE(processEventsUntil([&] { return saveButton() != nullptr; }));
     saveButton()->click();
     EXPECT_EQ(library.selection(), next);
+}
+
+TEST_F(NoModelsAppWindowsTest, TheLivePageAndTheBriefingPanelSayWhatIsMissingWhereAndWhatToRun) {
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
+    // The briefing panel, from the start: the language model, where it was
+    // looked for, the command.
+    const QString insight = QDir(dir.filePath("Models")).filePath("insight");
+    const QString briefing = "The language model (“insight”) is not installed; it was looked "
+                             "for in " +
+                             insight + ". Run scripts/models to install it.";
+    EXPECT_TRUE(processEventsUntil([&] { return showsLabel(briefing); }));
+
+    // The Live page, once a recording has tried to load the speech model:
+    // every place the application looks in, in its order.
+    windows->binding()->start();
+    ASSERT_TRUE(processEventsUntil([&] { return capture->state() == CaptureState::running; }));
+    ASSERT_TRUE(processEventsUntil([&] { return capture->lastError().has_value(); }));
+    const QString live = *capture->lastError();
+    EXPECT_TRUE(
+        live.startsWith(CaptureViewModel::transcriptionUnavailableMessage() +
+                        " The speech model (“asr”) is not installed; it was looked for in "))
+        << live.toStdString();
+    const QStringList places = ModelFolders::places();
+    ASSERT_EQ(places.size(), 3);
+    qsizetype at = 0;
+    for (const QString& place : places) {
+        const qsizetype found = live.indexOf(place + "/asr", at);
+        EXPECT_GT(found, at) << place.toStdString();
+        at = std::max(at, found);
+    }
+    EXPECT_TRUE(live.endsWith(". Run scripts/models to install it.")) << live.toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return showsLabel(live); }));
+    EXPECT_TRUE(showsLabel(briefing)) << "both at once";
+
+    const QString shots = QStringLiteral(KR_BINARY_DIR "/artifacts/window");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(windows->mainWindow()->grab().save(shots + "/no-models.png"));
 }

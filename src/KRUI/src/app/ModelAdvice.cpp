@@ -1,0 +1,99 @@
+#include "app/ModelAdvice.h"
+
+#include "KRUI/InterfaceLanguage.h"
+#include "KRUI/Messages.h"
+
+#include <QDir>
+#include <mutex>
+
+namespace kr::ui {
+
+namespace {
+
+QString which(const QString& name) {
+    if (name == QLatin1String("asr"))
+        return message(QStringLiteral("The speech model"));
+    if (name == QLatin1String("insight"))
+        return message(QStringLiteral("The language model"));
+    return name;
+}
+
+// A home folder reads as "~" so that the sentence stays short.
+QString shown(const QString& path) {
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != QLatin1String("/") &&
+        (path == home || path.startsWith(home + u'/')))
+        return u'~' + path.mid(home.size());
+    return path;
+}
+
+QString list(const QStringList& items) {
+    QStringList out;
+    for (const QString& item : items)
+        out << shown(item);
+    return InterfaceLanguage::locale().qlocale.createSeparatedList(out);
+}
+
+QString runCommand() {
+    return formatted(message(QStringLiteral("Run %@ to install it.")),
+                     {ModelFolders::installCommand()});
+}
+
+std::mutex noticeMutex;
+QString& storedNotice() {
+    static QString notice;
+    return notice;
+}
+
+} // namespace
+
+QString ModelAdvice::notFound(const ModelFolders::Lookup& lookup) {
+    QString what;
+    switch (lookup.problem) {
+    case ModelFolders::Problem::incomplete:
+        what = formatted(message(QStringLiteral("%@ (“%@”) in %@ is incomplete: %@ missing.")),
+                         {which(lookup.name), lookup.name, shown(lookup.problemFolder),
+                          list(lookup.problemFiles)});
+        break;
+    case ModelFolders::Problem::unreadable:
+        what = lookup.problemFiles.isEmpty()
+                   ? formatted(message(QStringLiteral("%@ (“%@”) in %@ can't be read.")),
+                               {which(lookup.name), lookup.name, shown(lookup.problemFolder)})
+                   : formatted(message(QStringLiteral("%@ (“%@”) in %@ can't be read: %@.")),
+                               {which(lookup.name), lookup.name, shown(lookup.problemFolder),
+                                list(lookup.problemFiles)});
+        break;
+    case ModelFolders::Problem::none:
+    case ModelFolders::Problem::missing:
+        what = formatted(message(QStringLiteral("%@ (“%@”) is not installed; it was looked "
+                                                "for in %@.")),
+                         {which(lookup.name), lookup.name, list(lookup.searched)});
+        break;
+    }
+    return what + u' ' + runCommand();
+}
+
+QString ModelAdvice::loadFailed(const QString& name, const QString& folder, const QString& reason) {
+    QString why = reason.trimmed();
+    while (why.endsWith(u'.'))
+        why.chop(1);
+    if (why.isEmpty())
+        why = message(QStringLiteral("unknown error"));
+    return formatted(message(QStringLiteral("%@ (“%@”) in %@ could not be loaded: %@.")),
+                     {which(name), name, shown(folder), why}) +
+           u' ' + runCommand();
+}
+
+QString ModelAdvice::languageModelNotice() {
+    std::lock_guard lock(noticeMutex);
+    if (storedNotice().isEmpty())
+        return message(QStringLiteral("No briefing model is bundled."));
+    return storedNotice();
+}
+
+void ModelAdvice::setLanguageModelNotice(const QString& notice) {
+    std::lock_guard lock(noticeMutex);
+    storedNotice() = notice;
+}
+
+} // namespace kr::ui
