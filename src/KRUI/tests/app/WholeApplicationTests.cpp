@@ -118,7 +118,7 @@ QString literally(const QString& title) {
 }
 
 // The data size a recording's header declares (its writer's 44-byte layout).
-quint32 declaredDataBytes(const QString& path) {
+quint32 headerDataBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || !f.seek(40))
         return 0;
@@ -1255,7 +1255,7 @@ TEST_F(WholeApplication, ARecordingKilledBeforeItsFirstWordsIsBackWithItsAudio) 
     speech.waitForFinished(5000);
 
     const qint64 written = QFileInfo(wav).size() - 44;
-    const quint32 declared = declaredDataBytes(wav);
+    const quint32 declared = headerDataBytes(wav);
     EXPECT_GT(declared, 0u) << "the file left behind declares no audio";
     EXPECT_LE(qint64(declared), written);
     EXPECT_LT(written - qint64(declared), 2 * 32000) << "the header lags the audio";

@@ -36,7 +36,7 @@ void writeUnfinishedRecording(const QString& path, int64_t frames) {
     f.write(zero);
 }
 
-quint32 declaredDataBytes(const QString& path) {
+quint32 flowTestDataBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
@@ -156,7 +156,7 @@ TEST_F(SessionFlow, ABriefingBeingDraftedBlocksSaveButNotDiscard) {
 
 TEST_F(SessionFlow, RestorePutsTheLeftSessionBackOnShowWithItsRecordingRepaired) {
     writeUnfinishedRecording(recording("take.wav"), 48000);
-    ASSERT_EQ(declaredDataBytes(recording("take.wav")), 0u);
+    ASSERT_EQ(flowTestDataBytes(recording("take.wav")), 0u);
     const QUuid id = storePending([](Session& s) {
         s.translationSource = QStringLiteral("en");
         s.translationTarget = QStringLiteral("fr");
@@ -168,7 +168,7 @@ TEST_F(SessionFlow, RestorePutsTheLeftSessionBackOnShowWithItsRecordingRepaired)
 
     SessionFlowModel f = flow();
     ASSERT_TRUE(f.restorePendingSession());
-    EXPECT_EQ(declaredDataBytes(recording("take.wav")), 96000u) << "the header was repaired";
+    EXPECT_EQ(flowTestDataBytes(recording("take.wav")), 96000u) << "the header was repaired";
     EXPECT_EQ(model->transcript(), QStringLiteral("Left behind"));
     EXPECT_EQ(model->paragraphStarts(), (std::vector<double>{0, 1.5}));
     EXPECT_EQ(model->lastRecordingURL(), recording("take.wav"));
@@ -311,7 +311,7 @@ TEST_F(SessionFlow, AdoptionKeepsEveryRecordingItCannotProveEmpty) {
     const QDateTime born = QFileInfo(recording("LOUD.WAV")).birthTime();
     EXPECT_EQ(loud.date(), born.isValid() ? Date::fromQDateTime(born) : now);
     EXPECT_DOUBLE_EQ(adopted.at("unfinished.wav").duration, 0.5);
-    EXPECT_EQ(declaredDataBytes(recording("unfinished.wav")), 16000u);
+    EXPECT_EQ(flowTestDataBytes(recording("unfinished.wav")), 16000u);
 
     EXPECT_EQ(flow().adoptOrphanedRecordings(now).adopted, 0) << "now named by their sessions";
 }

@@ -60,7 +60,7 @@ std::optional<nlohmann::json> stored(const QString& path, const QString& key) {
     return kr::UserDefaults(path).object(key);
 }
 
-void writeFile(const QString& path, qint64 bytes) {
+void writeSizedFile(const QString& path, qint64 bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(bytes, 'x'));
@@ -338,7 +338,7 @@ TEST_F(SettingsFixture, ThePrivacyRowIsMarkedWhileTheSourcesPermissionIsMissing)
 
 TEST_F(SettingsFixture, ComingOnScreenRechecksAndMeasuresLeavingStartsOver) {
     ASSERT_TRUE(QDir().mkpath(recordings));
-    writeFile(recordings + "/one.wav", 2000);
+    writeSizedFile(recordings + "/one.wav", 2000);
     auto shown = showPane();
     SettingsPane* pane = shown.pane;
     EXPECT_TRUE(pane->recordingsSummary().startsWith("1 recording \u00b7 "))
@@ -347,7 +347,7 @@ TEST_F(SettingsFixture, ComingOnScreenRechecksAndMeasuresLeavingStartsOver) {
               pane->recordingsSummary());
 
     // A recording made while the pane stays on screen is not counted yet.
-    writeFile(recordings + "/two.wav", 2000);
+    writeSizedFile(recordings + "/two.wav", 2000);
     nav.setSettingsTab(SettingsTab::about);
     nav.setSettingsTab(SettingsTab::transcription);
     EXPECT_TRUE(pane->recordingsSummary().startsWith("1 recording"));
@@ -493,7 +493,7 @@ TEST_F(SettingsFixture, ShowInFilesMakesTheFolderFirstAndSaysWhenItCannotOpenIt)
     // A folder that cannot be made (its parent is a file) is said so, and
     // nothing is opened.
     const QString blocked = dir.filePath("file");
-    writeFile(blocked, 1);
+    writeSizedFile(blocked, 1);
     SettingsPane::Models m = models();
     m.recordingsFolder = blocked + "/Recordings";
     SettingsPane other(m, environment());

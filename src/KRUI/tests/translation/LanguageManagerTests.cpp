@@ -34,7 +34,7 @@ using Label = LanguageManagerModel::ButtonLabel;
 
 namespace {
 
-TranslationLanguage lang(const char* identifier) {
+TranslationLanguage managedLanguage(const char* identifier) {
     return TranslationLanguage(QString::fromUtf8(identifier));
 }
 
@@ -106,8 +106,8 @@ struct ModelFixture {
 
     ModelFixture(const char* source = "en", const char* target = "es") {
         model.setPollInterval(std::chrono::hours(1));
-        model.setSource(lang(source));
-        model.setTarget(lang(target));
+        model.setSource(managedLanguage(source));
+        model.setTarget(managedLanguage(target));
     }
     // Shows the sheet and lets the first answer arrive.
     void showWith(PairAvailability a) {
@@ -232,7 +232,7 @@ TEST(LanguageManagerModel, ALateAnswerForAnEarlierPairIsDropped) {
     EXPECT_EQ(f.model.note(), std::nullopt);
     EXPECT_FALSE(f.model.isButtonEnabled());
 
-    f.model.setSource(lang("fr"));
+    f.model.setSource(managedLanguage("fr"));
     ASSERT_EQ(f.availability.asked.size(), 2u);
     EXPECT_EQ(f.availability.asked[1].pair, u"fr>es");
     f.availability.answer(0, PairAvailability::installed);
@@ -249,11 +249,11 @@ TEST(LanguageManagerModel, OutcomesStayPerPairWhileShownAndAreForgottenOnClose) 
     f.prepareWith(InstallOutcome{Kind::failed, QStringLiteral("Disk full.")});
     const auto failed = f.model.note();
 
-    f.model.setTarget(lang("fr"));
+    f.model.setTarget(managedLanguage("fr"));
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return f.model.status() == LanguagePairStatus::notDownloaded; }));
     EXPECT_EQ(f.model.download(), std::nullopt);
-    f.model.setTarget(lang("es"));
+    f.model.setTarget(managedLanguage("es"));
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return f.model.status() == LanguagePairStatus::notDownloaded; }));
     EXPECT_EQ(f.model.note(), failed) << "going back to a pair shows its outcome again";

@@ -61,7 +61,7 @@ using transcription::TranscriptionError;
 namespace {
 
 // The data size a WAV header declares (bytes 40 to 43).
-uint32_t declaredDataBytes(const QString& path) {
+uint32_t windowTestDataBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
@@ -248,12 +248,12 @@ TEST_F(AppWindowsTest, QuitDuringARecordingWritesItsStateAndMakesTheFileWhole) {
     }));
     const QString wav = *capture->lastRecordingURL();
     // A file being written declares its length up to the last whole second.
-    EXPECT_EQ(declaredDataBytes(wav), 32000u);
+    EXPECT_EQ(windowTestDataBytes(wav), 32000u);
     EXPECT_FALSE(core->library().pendingSession().has_value());
 
     windows->quit();
     EXPECT_EQ(quits, 1);
-    EXPECT_GE(declaredDataBytes(wav), 32000u);
+    EXPECT_GE(windowTestDataBytes(wav), 32000u);
     const auto pending = core->library().pendingSession();
     ASSERT_TRUE(pending.has_value()) << "the running recording's state was not written";
     EXPECT_EQ(pending->audioFileName, QFileInfo(wav).fileName());
