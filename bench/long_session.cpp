@@ -18,6 +18,7 @@
 // and the ratios the targets are stated in: rss_growth_mib (3 h minus 10 min),
 // snapshot_write_ratio and view_append_ratio (3 h over 10 min).
 #include "BenchSupport.h"
+#include "RecordingBench.h"
 #include "SpeechText.h"
 
 #include <KRAudioCapture/CaptureBackendFactory.h>
@@ -51,44 +52,16 @@ using kr::Session;
 using kr::SessionSummary;
 using kr::transcription::TranscriptSpan;
 
-constexpr int rate = kr::processingSampleRate;
 constexpr int recordedMinutes = 180;
 constexpr double snapshotEvery = 15;
 constexpr double earlyMark = 600;
 constexpr double lateMark = recordedMinutes * 60.0 - 2 * snapshotEvery;
-constexpr double toneBaseHz = 300;
-constexpr double toneStepHz = 100;
 
 // A real object store that times each write, keyed by the length of the
 // transcript it wrote.
-class TimedStore final : public kr::SessionStoring {
+class TimedStore final : public kr::bench::StoreWrapper {
 public:
-    explicit TimedStore(std::unique_ptr<kr::SessionStoring> store) : store_(std::move(store)) {}
-
-    std::vector<Session> load() override {
-        return call([&] { return store_->load(); });
-    }
-    void save(const Session& session) override {
-        write(session.transcript.size(), [&] { store_->save(session); });
-    }
-    void saveChanges(const Session& next, const kr::SessionChanges& changes) override {
-        write(next.transcript.size(), [&] { store_->saveChanges(next, changes); });
-    }
-    void deleteSession(const QUuid& id) override {
-        call([&] { store_->deleteSession(id); });
-    }
-    std::vector<SessionSummary> summaries() override {
-        return call([&] { return store_->summaries(); });
-    }
-    std::optional<Session> session(const QUuid& id) override {
-        return call([&] { return store_->session(id); });
-    }
-    void deleteSessions(const QSet<QUuid>& ids) override {
-        call([&] { store_->deleteSessions(ids); });
-    }
-    void setDeletedAt(std::optional<kr::Date> date, const QSet<QUuid>& ids) override {
-        call([&] { store_->setDeletedAt(date, ids); });
-    }
+    using StoreWrapper::StoreWrapper;
 
     // The median time of the first `count` writes of at least `characters`.
     double writeMsFrom(qsizetype characters, size_t count) {
@@ -100,38 +73,20 @@ public:
         return ms.empty() ? -1 : kr::bench::median(ms);
     }
 
-private:
-    template <class F>
-    auto call(F&& f) -> decltype(f()) {
-        std::lock_guard lock(mutex_);
-        return f();
-    }
-    template <class F>
-    void write(qsizetype characters, F&& f) {
-        std::lock_guard lock(mutex_);
+protected:
+    void around(bool isWrite, qsizetype characters, const std::function<void()>& call) override {
         const auto t0 = kr::bench::Clock::now();
-        f();
+        call();
+        if (!isWrite)
+            return;
+        std::lock_guard lock(mutex_);
         writes_.emplace_back(characters, kr::bench::secondsSince(t0) * 1000);
-        setLastWriteError(store_->lastWriteError());
     }
 
+private:
     std::mutex mutex_;
-    std::unique_ptr<kr::SessionStoring> store_;
     std::vector<std::pair<qsizetype, double>> writes_;
 };
-
-// One minute of audio: second k is a tone of 300 + 100·k Hz for 0.9 s, then
-// silence, so that the recognizer tells the seconds apart wherever a window
-// starts and hears the same words in them each time it reads them again.
-std::vector<float> minuteOfTones() {
-    std::vector<float> out(size_t(60) * rate, 0.0f);
-    for (int k = 0; k < 60; ++k)
-        for (int f = 0; f < rate * 9 / 10; ++f)
-            out[size_t(k) * rate + size_t(f)] =
-                0.3f *
-                float(std::sin(2 * std::numbers::pi * (toneBaseHz + toneStepHz * k) * f / rate));
-    return out;
-}
 
 // Two or three words for each second of the minute, a sentence every five.
 std::vector<QString> phrasesOfTheMinute() {
@@ -155,52 +110,16 @@ std::vector<QString> phrasesOfTheMinute() {
 }
 
 // A recognizer that answers at once with the phrase of each second's tone.
-class TonePhrases final : public kr::transcription::Transcriber {
+class TonePhrases final : public kr::bench::InstantTranscriber {
 public:
     TonePhrases() : phrases_(phrasesOfTheMinute()) {}
-    QFuture<void> prepare() override { return kr::readyFuture(); }
-    QFuture<void> release() override { return kr::readyFuture(); }
-    QFuture<std::vector<TranscriptSpan>> transcribe(std::vector<float> samples,
-                                                    std::stop_token) override {
-        // Blocks of 20 ms: the tone's frequency from the sign changes, runs of
-        // one second's tone joined; runs under 0.1 s are the edges of a tone.
-        constexpr size_t block = rate / 50;
+
+protected:
+    std::vector<TranscriptSpan> hear(const std::vector<float>& samples) override {
         std::vector<TranscriptSpan> spans;
-        int current = -1;
-        size_t runStart = 0;
-        const auto close = [&](size_t end) {
-            if (current >= 0 && end - runStart >= rate / 10)
-                spans.emplace_back(phrases_[size_t(current)], double(runStart) / rate,
-                                   double(end) / rate);
-            current = -1;
-        };
-        for (size_t at = 0; at + block <= samples.size(); at += block) {
-            double energy = 0;
-            int changes = 0;
-            for (size_t i = at; i < at + block; ++i) {
-                energy += double(samples[i]) * samples[i];
-                if (i > at && (samples[i] > 0) != (samples[i - 1] > 0))
-                    ++changes;
-            }
-            int k = -1;
-            if (std::sqrt(energy / block) > 0.05) {
-                const double hz = changes * double(rate) / (2.0 * block);
-                k = std::clamp(int(std::lround((hz - toneBaseHz) / toneStepHz)), 0, 59);
-            }
-            if (k != current) {
-                close(at);
-                current = k;
-                runStart = at;
-            }
-        }
-        close(samples.size() / block * block);
-        return kr::readyFuture(std::move(spans));
-    }
-    QFuture<std::vector<TranscriptSpan>> transcribe(const QUrl&, std::stop_token) override {
-        return kr::readyFuture(std::vector<TranscriptSpan>{});
-    }
-    QFuture<std::optional<QString>> detectedLanguage() override {
-        return kr::readyFuture(std::optional<QString>(QStringLiteral("en")));
+        for (const auto& run : kr::bench::toneRuns(samples))
+            spans.emplace_back(phrases_[size_t(run.second)], run.start, run.end);
+        return spans;
     }
 
 private:
@@ -212,20 +131,9 @@ void print(const char* name, double value, const char* unit) {
     std::fflush(stdout);
 }
 
-bool runUntil(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 bool makeWav(const QString& path) {
     try {
-        const auto minute = minuteOfTones();
+        const auto minute = kr::bench::minuteOfTones();
         kr::WAVWriter writer(path);
         for (int m = 0; m < recordedMinutes; ++m)
             writer.write(minute);
@@ -252,6 +160,20 @@ struct Moment {
     std::vector<double> hookMs;
 };
 
+// The Live page's inputs over `capture` and the core's other models, as the
+// application gives them.
+kr::ui::LivePane::Inputs livePaneInputs(kr::ui::AppCore& core, kr::ui::CaptureViewModel& capture,
+                                        std::shared_ptr<kr::UserDefaults> defaults) {
+    kr::ui::LivePane::Inputs in;
+    in.capture = &capture;
+    in.insight = &core.insightLive();
+    in.liveTx = core.liveTx();
+    in.translation = &core.translation();
+    in.engineCoordinator = &core.engineCoordinator();
+    in.defaults = std::move(defaults);
+    return in;
+}
+
 // The Live page over a capture model of its own, as the application builds it,
 // showing `at`'s transcript; the median GUI-thread time of appending one
 // sentence, from the change to the end of the paint.
@@ -260,14 +182,7 @@ double viewAppendMs(kr::ui::AppCore& core, const kr::ui::SessionSnapshot& at) {
     kr::ui::CaptureViewModel capture(
         kr::CaptureBackendFactory::make(kr::AudioSource::system, false, false), nullptr, 5, 15, 15,
         QString(), defaults, 6);
-    kr::ui::LivePane::Inputs in;
-    in.capture = &capture;
-    in.insight = &core.insightLive();
-    in.liveTx = core.liveTx();
-    in.translation = &core.translation();
-    in.engineCoordinator = &core.engineCoordinator();
-    in.defaults = defaults;
-    kr::ui::LivePane pane(std::move(in));
+    kr::ui::LivePane pane(livePaneInputs(core, capture, defaults));
     bool refreshed = false;
     QObject::connect(&pane, &kr::ui::LivePane::refreshed, [&] { refreshed = true; });
     pane.resize(1100, 820);
@@ -283,7 +198,7 @@ double viewAppendMs(kr::ui::AppCore& core, const kr::ui::SessionSnapshot& at) {
         const double before = threadMilliseconds();
         capture.restoreFinishedSession(text, at.paragraphStarts, std::nullopt, at.startedAt,
                                        at.duration, QStringLiteral("en"));
-        if (!runUntil([&] { return refreshed; }, 10000))
+        if (!kr::bench::runUntil([&] { return refreshed; }, 10000))
             return -1;
         pane.repaint();
         QCoreApplication::processEvents();
@@ -306,28 +221,13 @@ int main(int argc, char** argv) {
     if (!makeWav(wav))
         return 1;
     const QString recordings = dir.filePath(QStringLiteral("Recordings"));
-    QDir().mkpath(recordings);
-    QDir().mkpath(dir.filePath(QStringLiteral("Models")));
-
     TimedStore* timed = nullptr;
     auto defaults = std::make_shared<kr::UserDefaults>();
-    kr::ui::AppCore::Options options;
-    options.defaults = defaults;
-    options.modelsFolder = dir.filePath(QStringLiteral("Models"));
-    options.makeTranslationService = [] {
-        return std::shared_ptr<kr::translation::TranslationService>();
-    };
-    options.permissionRows = [] { return kr::ui::PermissionsViewModel::Items{}; };
-    options.updateConfiguration = kr::ui::UpdateCheckClient::Configuration::unconfigured();
-    options.openStore = [&] {
-        kr::SessionModelContainer container(dir.filePath(QStringLiteral("KestrelRoom.store")),
-                                            false);
-        auto store = std::make_unique<TimedStore>(
-            std::make_unique<kr::ObjectSessionStore>(container, recordings, QStringLiteral("local"),
-                                                     dir.filePath(QStringLiteral("Sessions"))));
-        timed = store.get();
-        return kr::ui::LibraryViewModel::StoreChoice{std::move(store), false, std::nullopt};
-    };
+    auto options = kr::bench::coreOptions(dir, defaults, [&](auto store) {
+        auto wrapped = std::make_unique<TimedStore>(std::move(store));
+        timed = wrapped.get();
+        return wrapped;
+    });
     // A snapshot after every pass; the hook below hands on one per 15 s of
     // audio, the application's interval measured on the recording's own time
     // rather than the wall clock, which runs far slower than the audio here.
@@ -341,14 +241,7 @@ int main(int argc, char** argv) {
     kr::ui::CaptureViewModel& capture = core.capture();
 
     // The Live page, fed by the recording as in the application.
-    kr::ui::LivePane::Inputs in;
-    in.capture = &capture;
-    in.insight = &core.insightLive();
-    in.liveTx = core.liveTx();
-    in.translation = &core.translation();
-    in.engineCoordinator = &core.engineCoordinator();
-    in.defaults = defaults;
-    kr::ui::LivePane livePane(std::move(in));
+    kr::ui::LivePane livePane(livePaneInputs(core, capture, defaults));
     livePane.resize(1100, 820);
     livePane.show();
 
@@ -383,7 +276,7 @@ int main(int argc, char** argv) {
     };
 
     auto importing = capture.importAudioFile(wav);
-    if (!runUntil([&] { return importing.isReady(); }, 540000)) {
+    if (!kr::bench::runUntil([&] { return importing.isReady(); }, 540000)) {
         std::fprintf(stderr, "long_session: the recording did not end within 9 minutes\n");
         return 1;
     }
@@ -395,7 +288,7 @@ int main(int argc, char** argv) {
     // What is still on its way to the store gets there before the writes are read.
     const QString final = capture.transcript();
     const auto pending = core.library().pendingSession();
-    if (!pending || !runUntil(
+    if (!pending || !kr::bench::runUntil(
                         [&] {
                             const auto stored = timed->session(pending->id());
                             return stored && stored->transcript == final;

@@ -15,6 +15,7 @@
 //                              recording
 //   recording_wall_s           wall time of the recording, end included
 #include "BenchSupport.h"
+#include "RecordingBench.h"
 #include "StallMeter.h"
 
 #include <KRAudioCapture/CaptureBackendFactory.h>
@@ -37,8 +38,6 @@
 #include <capture/CaptureViewModel.h>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
-#include <numbers>
 #include <thread>
 
 namespace {
@@ -50,134 +49,47 @@ using kr::transcription::TranscriptSpan;
 constexpr auto writeDelay = std::chrono::milliseconds(200);
 constexpr qsizetype pendingCharacters = 100000;
 
-// An object store whose every write takes 200 ms longer. It serialises its own
-// calls, counts the writes and the calls made on the GUI thread while `counting`.
-class SlowStore final : public kr::SessionStoring {
+// An object store whose every write takes 200 ms longer. It counts the writes
+// and the calls made on the GUI thread while `counting`.
+class SlowStore final : public kr::bench::StoreWrapper {
 public:
-    explicit SlowStore(std::unique_ptr<kr::SessionStoring> store) : store_(std::move(store)) {}
-
-    std::vector<Session> load() override {
-        return call([&] { return store_->load(); });
-    }
-    void save(const Session& session) override {
-        write([&] { store_->save(session); });
-    }
-    void deleteSession(const QUuid& id) override {
-        write([&] { store_->deleteSession(id); });
-    }
-    std::vector<SessionSummary> summaries() override {
-        return call([&] { return store_->summaries(); });
-    }
-    std::optional<Session> session(const QUuid& id) override {
-        return call([&] { return store_->session(id); });
-    }
-    void deleteSessions(const QSet<QUuid>& ids) override {
-        write([&] { store_->deleteSessions(ids); });
-    }
-    void setDeletedAt(std::optional<kr::Date> date, const QSet<QUuid>& ids) override {
-        write([&] { store_->setDeletedAt(date, ids); });
-    }
+    using StoreWrapper::StoreWrapper;
 
     std::atomic<bool> counting{false};
     std::atomic<int> writes{0};
     std::atomic<int> guiThreadCalls{0};
 
-private:
-    template <class F>
-    auto call(F&& f) -> decltype(f()) {
-        std::lock_guard lock(mutex_);
+protected:
+    void around(bool isWrite, qsizetype, const std::function<void()>& call) override {
         if (counting && QThread::currentThread() == QCoreApplication::instance()->thread())
             ++guiThreadCalls;
-        return f();
-    }
-    template <class F>
-    void write(F&& f) {
-        call([&] {
+        if (isWrite)
             std::this_thread::sleep_for(writeDelay);
-            f();
-            setLastWriteError(store_->lastWriteError());
-            if (counting)
-                ++writes;
-        });
+        call();
+        if (isWrite && counting)
+            ++writes;
     }
-
-    std::mutex mutex_;
-    std::unique_ptr<kr::SessionStoring> store_;
 };
-
-// The recording: second k of the minute is a tone of 300 + 100·k Hz for 0.9 s,
-// then silence, so that a recognizer can tell which second it hears wherever a
-// window starts, and hears the same words in it each time, as a real one does.
-constexpr int recordedSeconds = 60;
-constexpr double toneBaseHz = 300;
-constexpr double toneStepHz = 100;
-constexpr int rate = kr::processingSampleRate;
-
-std::vector<float> secondsAsTones() {
-    std::vector<float> out(size_t(recordedSeconds) * rate, 0.0f);
-    for (int k = 0; k < recordedSeconds; ++k)
-        for (int f = 0; f < rate * 9 / 10; ++f)
-            out[size_t(k) * rate + size_t(f)] =
-                0.3f *
-                float(std::sin(2 * std::numbers::pi * (toneBaseHz + toneStepHz * k) * f / rate));
-    return out;
-}
 
 // A recognizer that answers at once. It hears second 0 as a text of 100,000
 // characters and every other second as one sentence naming it. That text is
 // one word (letters only): the streaming transcriber compares the words of
 // what it reads again with what it committed pair by pair, and a real hundred
 // thousand characters lie hours back, outside every window it reads again.
-class Pending100k final : public kr::transcription::Transcriber {
+class Pending100k final : public kr::bench::InstantTranscriber {
 public:
     Pending100k() : longText_(pendingCharacters, u'a') {}
-    QFuture<void> prepare() override { return kr::readyFuture(); }
-    QFuture<void> release() override { return kr::readyFuture(); }
-    QFuture<std::vector<TranscriptSpan>> transcribe(std::vector<float> samples,
-                                                    std::stop_token) override {
-        // Blocks of 20 ms: the tone's frequency from the sign changes, runs of
-        // one second's tone joined; runs under 0.1 s are the edges of a tone.
-        constexpr size_t block = rate / 50;
+
+protected:
+    std::vector<TranscriptSpan> hear(const std::vector<float>& samples) override {
         std::vector<TranscriptSpan> spans;
-        int current = -1;
-        size_t runStart = 0;
-        const auto close = [&](size_t end) {
-            if (current >= 0 && end - runStart >= rate / 10) {
-                const QString text =
-                    current == 0 ? longText_
-                                 : QStringLiteral("Second %1 of the meeting went by.").arg(current);
-                spans.emplace_back(text, double(runStart) / rate, double(end) / rate);
-            }
-            current = -1;
-        };
-        for (size_t at = 0; at + block <= samples.size(); at += block) {
-            double energy = 0;
-            int changes = 0;
-            for (size_t i = at; i < at + block; ++i) {
-                energy += double(samples[i]) * samples[i];
-                if (i > at && (samples[i] > 0) != (samples[i - 1] > 0))
-                    ++changes;
-            }
-            int k = -1;
-            if (std::sqrt(energy / block) > 0.05) {
-                const double hz = changes * double(rate) / (2.0 * block);
-                k = std::clamp(int(std::lround((hz - toneBaseHz) / toneStepHz)), 0,
-                               recordedSeconds - 1);
-            }
-            if (k != current) {
-                close(at);
-                current = k;
-                runStart = at;
-            }
-        }
-        close(samples.size() / block * block);
-        return kr::readyFuture(std::move(spans));
-    }
-    QFuture<std::vector<TranscriptSpan>> transcribe(const QUrl&, std::stop_token) override {
-        return kr::readyFuture(std::vector<TranscriptSpan>{});
-    }
-    QFuture<std::optional<QString>> detectedLanguage() override {
-        return kr::readyFuture(std::optional<QString>(QStringLiteral("en")));
+        for (const auto& run : kr::bench::toneRuns(samples))
+            spans.emplace_back(
+                run.second == 0
+                    ? longText_
+                    : QStringLiteral("Second %1 of the meeting went by.").arg(run.second),
+                run.start, run.end);
+        return spans;
     }
 
 private:
@@ -189,21 +101,10 @@ void print(const char* name, double value, const char* unit) {
     std::fflush(stdout);
 }
 
-bool runUntil(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 bool makeWav(const QString& path) {
     try {
         kr::WAVWriter writer(path);
-        writer.write(secondsAsTones());
+        writer.write(kr::bench::minuteOfTones());
         writer.finalize();
         return true;
     } catch (const std::exception& e) {
@@ -225,28 +126,13 @@ int main(int argc, char** argv) {
     if (!makeWav(wav))
         return 1;
     const QString recordings = dir.filePath(QStringLiteral("Recordings"));
-    QDir().mkpath(recordings);
-    QDir().mkpath(dir.filePath(QStringLiteral("Models")));
-
     SlowStore* slow = nullptr;
     auto defaults = std::make_shared<kr::UserDefaults>();
-    kr::ui::AppCore::Options options;
-    options.defaults = defaults;
-    options.modelsFolder = dir.filePath(QStringLiteral("Models"));
-    options.makeTranslationService = [] {
-        return std::shared_ptr<kr::translation::TranslationService>();
-    };
-    options.permissionRows = [] { return kr::ui::PermissionsViewModel::Items{}; };
-    options.updateConfiguration = kr::ui::UpdateCheckClient::Configuration::unconfigured();
-    options.openStore = [&] {
-        kr::SessionModelContainer container(dir.filePath(QStringLiteral("KestrelRoom.store")),
-                                            false);
-        auto store = std::make_unique<SlowStore>(
-            std::make_unique<kr::ObjectSessionStore>(container, recordings, QStringLiteral("local"),
-                                                     dir.filePath(QStringLiteral("Sessions"))));
-        slow = store.get();
-        return kr::ui::LibraryViewModel::StoreChoice{std::move(store), false, std::nullopt};
-    };
+    auto options = kr::bench::coreOptions(dir, defaults, [&](auto store) {
+        auto wrapped = std::make_unique<SlowStore>(std::move(store));
+        slow = wrapped.get();
+        return wrapped;
+    });
     // A refine pass for every second of audio and no interval between
     // snapshots: a snapshot for about every second recorded.
     options.makeCapture = [&] {
@@ -275,7 +161,7 @@ int main(int argc, char** argv) {
     meter.start();
 
     auto importing = capture.importAudioFile(wav);
-    if (!runUntil([&] { return importing.isReady(); }, 600000)) {
+    if (!kr::bench::runUntil([&] { return importing.isReady(); }, 600000)) {
         std::fprintf(stderr, "recording_gui: the recording did not end\n");
         return 1;
     }
@@ -287,7 +173,7 @@ int main(int argc, char** argv) {
     const QString final = capture.transcript();
     std::optional<Session> stored;
     const auto pending = core.library().pendingSession();
-    const bool storedAll = pending && runUntil(
+    const bool storedAll = pending && kr::bench::runUntil(
                                           [&] {
                                               stored = slow->session(pending->id());
                                               return stored && stored->transcript == final;

@@ -9,6 +9,7 @@
 //    Median of several snapshots, in milliseconds.
 
 #include "BenchSupport.h"
+#include "RecordingBench.h"
 
 #include <KRAudioCapture/CaptureBackendFactory.h>
 #include <KRCore/Futures.h>
@@ -29,24 +30,15 @@ namespace {
 using kr::transcription::TranscriptSpan;
 
 // A recognizer that hears one phrase per second of what it is given, at once.
-class InstantRecognizer final : public kr::transcription::Transcriber {
-public:
-    QFuture<void> prepare() override { return kr::readyFuture(); }
-    QFuture<void> release() override { return kr::readyFuture(); }
-    QFuture<std::vector<TranscriptSpan>> transcribe(std::vector<float> samples,
-                                                    std::stop_token) override {
+class InstantRecognizer final : public kr::bench::InstantTranscriber {
+protected:
+    std::vector<TranscriptSpan> hear(const std::vector<float>& samples) override {
         std::vector<TranscriptSpan> spans;
         const double seconds = double(samples.size()) / kr::processingSampleRate;
         for (double t = 0; t + 1 <= seconds; t += 1)
             spans.emplace_back(QStringLiteral("Phrase %1 of the recording.").arg(++count_), t,
                                t + 1);
-        return kr::readyFuture(std::move(spans));
-    }
-    QFuture<std::vector<TranscriptSpan>> transcribe(const QUrl&, std::stop_token) override {
-        return kr::readyFuture(std::vector<TranscriptSpan>{});
-    }
-    QFuture<std::optional<QString>> detectedLanguage() override {
-        return kr::readyFuture(std::optional<QString>(QStringLiteral("en")));
+        return spans;
     }
 
 private:
@@ -56,17 +48,6 @@ private:
 void print(const char* name, double value, const char* unit) {
     std::printf("%s: %.1f %s\n", name, value, unit);
     std::fflush(stdout);
-}
-
-bool runUntil(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 std::unique_ptr<kr::ui::CaptureViewModel> makeModel(const QString& recordings,
@@ -121,7 +102,7 @@ int main(int argc, char** argv) {
         model->onSessionEnded = [&](const kr::ui::SessionSnapshot& s) { ended = s; };
         const auto t0 = kr::bench::Clock::now();
         auto importing = model->importAudioFile(mp3);
-        if (!runUntil([&] { return importing.isReady(); }, 600000) || !ended) {
+        if (!kr::bench::runUntil([&] { return importing.isReady(); }, 600000) || !ended) {
             std::fprintf(stderr, "recording_session: the import did not end\n");
             return 1;
         }
