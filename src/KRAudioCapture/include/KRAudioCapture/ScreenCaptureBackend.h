@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 
+struct pa_context;
+
 namespace kr {
 
 namespace pulse {
@@ -46,6 +48,7 @@ private:
     void streamEndedUnasked(uint64_t streamID, const std::string& reason);
     void watchDefaultOutput(pulse::PulseConnection& connection);
     void checkDefaultOutput(const char* defaultSink);
+    static void askDefaultOutput(pa_context* context, void* backend);
 
     std::mutex mutex_;
     StreamState state_; // shared with the sound server's loop thread

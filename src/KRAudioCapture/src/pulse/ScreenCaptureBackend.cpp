@@ -82,6 +82,20 @@ void ScreenCaptureBackend::startStream() {
     connection_ = std::move(connection);
 }
 
+// Asks the server which output is the default, for checkDefaultOutput.
+void ScreenCaptureBackend::askDefaultOutput(pa_context* context, void* backend) {
+    pa_operation* op = pa_context_get_server_info(
+        context,
+        [](pa_context*, const pa_server_info* info, void* self) {
+            if (info)
+                static_cast<ScreenCaptureBackend*>(self)->checkDefaultOutput(
+                    info->default_sink_name);
+        },
+        backend);
+    if (op)
+        pa_operation_unref(op);
+}
+
 // Lock held. The server announces a new default output as a change of the
 // server; a sink event may be one too (the default removed, or a sink that was
 // chosen before it existed appearing). Each is answered by asking the server
@@ -91,16 +105,7 @@ void ScreenCaptureBackend::watchDefaultOutput(pulse::PulseConnection& connection
     pa_context_set_subscribe_callback(
         context,
         [](pa_context* c, pa_subscription_event_type_t, uint32_t, void* self) {
-            pa_operation* op = pa_context_get_server_info(
-                c,
-                [](pa_context*, const pa_server_info* info, void* self) {
-                    if (info)
-                        static_cast<ScreenCaptureBackend*>(self)->checkDefaultOutput(
-                            info->default_sink_name);
-                },
-                self);
-            if (op)
-                pa_operation_unref(op);
+            askDefaultOutput(c, self);
         },
         this);
     pa_operation* op =
@@ -112,16 +117,7 @@ void ScreenCaptureBackend::watchDefaultOutput(pulse::PulseConnection& connection
         pa_operation_unref(op);
     // A change made between the query above and the subscription is caught by
     // asking once more now.
-    op = pa_context_get_server_info(
-        context,
-        [](pa_context*, const pa_server_info* info, void* self) {
-            if (info)
-                static_cast<ScreenCaptureBackend*>(self)->checkDefaultOutput(
-                    info->default_sink_name);
-        },
-        this);
-    if (op)
-        pa_operation_unref(op);
+    askDefaultOutput(context, this);
 }
 
 // On the loop thread.
