@@ -2,6 +2,7 @@
 // recognizer, a store in a private folder, no tray.
 #include "../app/AppCoreTestSupport.h"
 #include "../capture/CaptureTestSupport.h"
+#include "../kit/KitTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
 #include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
@@ -630,4 +631,30 @@ TEST_F(NoModelsAppWindowsTest, TheLivePageAndTheBriefingPanelSayWhatIsMissingWhe
     const QString shots = QStringLiteral(KR_BINARY_DIR "/artifacts/window");
     QDir().mkpath(shots);
     EXPECT_TRUE(windows->mainWindow()->grab().save(shots + "/no-models.png"));
+}
+
+// The same page with the windows made under the dark palette, as on a dark
+// desktop; its screenshot is there to be looked at for contrast.
+class DarkNoModelsAppWindowsTest : public NoModelsAppWindowsTest {
+protected:
+    void SetUp() override {
+        QApplication::setPalette(kr::test::kit::palette(kr::test::kit::Look::dark));
+        NoModelsAppWindowsTest::SetUp();
+    }
+    void TearDown() override {
+        NoModelsAppWindowsTest::TearDown();
+        QApplication::setPalette(light);
+    }
+    const QPalette light = QApplication::palette();
+};
+
+TEST_F(DarkNoModelsAppWindowsTest, TheMessagesShowOnADarkDesktopToo) {
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
+    windows->binding()->start();
+    ASSERT_TRUE(processEventsUntil([&] { return capture->lastError().has_value(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return showsLabel(*capture->lastError()); }));
+    const QString shots = QStringLiteral(KR_BINARY_DIR "/artifacts/window");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(windows->mainWindow()->grab().save(shots + "/no-models-dark.png"));
 }
