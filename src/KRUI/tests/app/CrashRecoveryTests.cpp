@@ -155,7 +155,11 @@ TEST_F(CrashRecovery, AKilledRecordingIsBackAtTheNextStartWithItsFileRepaired) {
     const double recovered = double(info.samples) / 16000;
     EXPECT_EQ(info.rate, 16000);
     EXPECT_NEAR(recovered, played, kSnapshotInterval) << "the header tells the real length";
-    EXPECT_GE(recovered + 0.05, last["snapshot"].toDouble());
+    // The snapshot's length is the clock's; the file trails it by what the
+    // sound server still holds (one 50 ms fragment of system audio) and what
+    // the capture thread has not handed to the writer yet, which on a loaded
+    // machine has been seen to pass 50 ms.
+    EXPECT_GE(recovered + 0.15, last["snapshot"].toDouble());
     EXPECT_NEAR(pending["duration"].toDouble(), std::max(recovered, last["snapshot"].toDouble()),
                 1e-3)
         << "the session keeps it all";
