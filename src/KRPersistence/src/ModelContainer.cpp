@@ -106,9 +106,9 @@ Schema::Schema(SchemaVersion version, std::vector<ModelDescription> models,
 std::vector<ModelDescription> SchemaV1::models() {
     return {
         {QString::fromLatin1(Meeting::entityName), &Meeting::schemaMetadata()},
-        {QString::fromLatin1(TranscriptSegment::entityName), &TranscriptSegment::schemaMetadata()},
+        {QString::fromLatin1(transcriptSegmentTableName), &transcriptSegmentTableMetadata()},
         {QString::fromLatin1(Insight::entityName), &Insight::schemaMetadata()},
-        {QString::fromLatin1(PromptTemplate::entityName), &PromptTemplate::schemaMetadata()},
+        {QString::fromLatin1(promptTemplateTableName), &promptTemplateTableMetadata()},
     };
 }
 
@@ -123,9 +123,7 @@ Schema SchemaV1::makeSchema() {
 
 // --- ModelContainer ---
 
-StoreState inspectStore(sqlite::Database& db, const Schema& schema,
-                        const std::vector<SchemaVersion>& migrationSchemas,
-                        const std::vector<MigrationStage>& migrationStages) {
+StoreState inspectStore(sqlite::Database& db, const Schema& schema) {
     const int target = schema.version().storedValue();
     const int found = db.userVersion();
     if (found == target)
@@ -137,11 +135,6 @@ StoreState inspectStore(sqlite::Database& db, const Schema& schema,
                                       "the file holds tables of no known store version");
         return StoreState::empty;
     }
-    const bool known = std::any_of(migrationSchemas.begin(), migrationSchemas.end(),
-                                   [&](SchemaVersion v) { return v.storedValue() == found; });
-    if (known && !migrationStages.empty())
-        throw ModelContainerError(StoreRefusal::migrationUnsupported,
-                                  "store migration is not supported yet");
     throw ModelContainerError(StoreRefusal::unknownVersion,
                               "the store has schema version " + std::to_string(found) +
                                   ", which this program does not know");
@@ -156,10 +149,8 @@ void checkIntegrity(sqlite::Database& db) {
                                       first.value_or(QStringLiteral("no answer")).toStdString());
 }
 
-void prepareStore(sqlite::Database& db, const Schema& schema,
-                  const std::vector<SchemaVersion>& migrationSchemas,
-                  const std::vector<MigrationStage>& migrationStages) {
-    if (inspectStore(db, schema, migrationSchemas, migrationStages) == StoreState::current)
+void prepareStore(sqlite::Database& db, const Schema& schema) {
+    if (inspectStore(db, schema) == StoreState::current)
         return;
     sqlite::Transaction tx(db);
     for (const auto& sql : schema.creationStatements())
@@ -174,9 +165,7 @@ bool isPrimaryCode(const sqlite::Error& e, int code) {
     return (e.code() & 0xff) == code;
 }
 
-sqlite::Database openFileStore(const QString& path, const Schema& schema,
-                               const std::vector<SchemaVersion>& migrationSchemas,
-                               const std::vector<MigrationStage>& migrationStages) {
+sqlite::Database openFileStore(const QString& path, const Schema& schema) {
     // An existing file is judged through a read-only connection, so a file that
     // is refused keeps every byte, header and change counter included.
     bool inspected = false;
@@ -184,8 +173,7 @@ sqlite::Database openFileStore(const QString& path, const Schema& schema,
         try {
             sqlite::Database reader =
                 sqlite::Database::openFile(path, sqlite::Database::Mode::readOnly);
-            if (inspectStore(reader, schema, migrationSchemas, migrationStages) ==
-                StoreState::current)
+            if (inspectStore(reader, schema) == StoreState::current)
                 checkIntegrity(reader);
             inspected = true;
         } catch (const sqlite::Error& e) {
@@ -197,25 +185,23 @@ sqlite::Database openFileStore(const QString& path, const Schema& schema,
         }
     }
     sqlite::Database db = sqlite::Database::openFile(path);
-    const StoreState state = inspectStore(db, schema, migrationSchemas, migrationStages);
+    const StoreState state = inspectStore(db, schema);
     if (state == StoreState::current && !inspected)
         checkIntegrity(db);
-    prepareStore(db, schema, migrationSchemas, migrationStages);
+    prepareStore(db, schema);
     if (!db.isReadOnly())
         db.enableWriteAheadLog();
     return db;
 }
 
-sqlite::Database openStore(const Schema& schema, const std::vector<SchemaVersion>& migrationSchemas,
-                           const std::vector<MigrationStage>& migrationStages,
-                           const ModelConfiguration& configuration) {
+sqlite::Database openStore(const Schema& schema, const ModelConfiguration& configuration) {
     if (configuration.isStoredInMemoryOnly || !configuration.url) {
         sqlite::Database db = sqlite::Database::openInMemory();
-        prepareStore(db, schema, migrationSchemas, migrationStages);
+        prepareStore(db, schema);
         return db;
     }
     try {
-        return openFileStore(*configuration.url, schema, migrationSchemas, migrationStages);
+        return openFileStore(*configuration.url, schema);
     } catch (const sqlite::Error& e) {
         // Damage that SQLite meets before the integrity check gets to run.
         if (isPrimaryCode(e, SQLITE_CORRUPT))
@@ -227,11 +213,8 @@ sqlite::Database openStore(const Schema& schema, const std::vector<SchemaVersion
 
 } // namespace
 
-ModelContainer::ModelContainer(const Schema& schema, std::vector<SchemaVersion> migrationSchemas,
-                               std::vector<MigrationStage> migrationStages,
-                               ModelConfiguration configuration)
-    : schema_(&schema), configurations_{configuration},
-      db_(openStore(schema, migrationSchemas, migrationStages, configuration)) {}
+ModelContainer::ModelContainer(const Schema& schema, ModelConfiguration configuration)
+    : schema_(&schema), configurations_{configuration}, db_(openStore(schema, configuration)) {}
 
 // --- ModelContext ---
 
@@ -362,23 +345,6 @@ void upsertInsight(sqlite::Database& db, const InsightData& d, const QUuid& meet
     st.run();
 }
 
-void upsertSegment(sqlite::Database& db, const TranscriptSegmentData& d, const QUuid& meeting) {
-    sqlite::Statement st = db.prepare(
-        "INSERT INTO TranscriptSegment (id, \"index\", startTime, endTime, text, speakerLabel, "
-        "confidence, meeting) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(id) DO UPDATE "
-        "SET \"index\" = ?2, startTime = ?3, endTime = ?4, text = ?5, speakerLabel = ?6, "
-        "confidence = ?7, meeting = ?8");
-    st.bind(1, uuidText(d.id));
-    st.bind(2, d.index);
-    st.bind(3, d.startTime);
-    st.bind(4, d.endTime);
-    st.bind(5, d.text);
-    st.bind(6, d.speakerLabel);
-    st.bind(7, d.confidence ? std::optional<double>(*d.confidence) : std::nullopt);
-    st.bind(8, uuidText(meeting));
-    st.run();
-}
-
 } // namespace
 
 ModelContext::ModelContext(std::shared_ptr<ModelContainer> container)
@@ -440,30 +406,6 @@ std::vector<std::shared_ptr<Meeting>> ModelContext::fetchMeetings(const MeetingF
             std::make_shared<Insight>(std::move(d)));
     }
 
-    sqlite::Statement seg = db.prepare(
-        "SELECT id, \"index\", startTime, endTime, text, speakerLabel, confidence, meeting FROM "
-        "TranscriptSegment WHERE meeting IN (SELECT value FROM json_each(?1)) ORDER BY rowid");
-    seg.bind(1, idJson);
-    while (seg.step()) {
-        const auto id = uuidColumn(seg, 0);
-        const auto owner = uuidColumn(seg, 7);
-        const auto it = owner ? byId.find(*owner) : byId.end();
-        if (!id || it == byId.end())
-            continue;
-        auto d = std::make_shared<TranscriptSegmentData>();
-        d->id = *id;
-        d->index = seg.columnInt(1);
-        d->startTime = seg.numberIfNumber(2).value_or(0);
-        d->endTime = seg.numberIfNumber(3).value_or(0);
-        d->text = seg.textIfText(4).value_or(QString());
-        d->speakerLabel = seg.textIfText(5);
-        if (const auto c = seg.numberIfNumber(6))
-            d->confidence = static_cast<float>(*c);
-        d->meeting = it->second;
-        it->second->persistentBackingData()->segments.push_back(
-            std::make_shared<TranscriptSegment>(std::move(d)));
-    }
-
     registered_.insert(registered_.end(), meetings.begin(), meetings.end());
     return meetings;
 }
@@ -490,9 +432,7 @@ bool ModelContext::hasChanges() const {
             return true;
         const auto& d = *m->persistentBackingData();
         return std::any_of(d.insights.begin(), d.insights.end(),
-                           [](const auto& i) { return i->hasChanges(); }) ||
-               std::any_of(d.segments.begin(), d.segments.end(),
-                           [](const auto& s) { return s->hasChanges(); });
+                           [](const auto& i) { return i->hasChanges(); });
     });
 }
 
@@ -519,18 +459,12 @@ void ModelContext::save() {
             if (i->hasChanges() || m->hasChanges())
                 upsertInsight(db, *i->persistentBackingData(), d.id);
         }
-        for (const auto& s : d.segments) {
-            if (s->hasChanges() || m->hasChanges())
-                upsertSegment(db, *s->persistentBackingData(), d.id);
-        }
     }
     tx.commit();
     for (const auto& m : registered_) {
         m->markSaved();
         for (const auto& i : m->persistentBackingData()->insights)
             i->markSaved();
-        for (const auto& s : m->persistentBackingData()->segments)
-            s->markSaved();
     }
     deletedMeetings_.clear();
     deletedInsights_.clear();
@@ -559,8 +493,7 @@ SessionModelContainer::SessionModelContainer(std::optional<QString> url, bool in
     } else {
         configuration.url = *url;
     }
-    container = std::make_shared<ModelContainer>(schema(), KestrelRoomMigrationPlan::schemas(),
-                                                 KestrelRoomMigrationPlan::stages(), configuration);
+    container = std::make_shared<ModelContainer>(schema(), configuration);
     // The store holds every transcript: its file and journals are the user's
     // alone. SQLite gives journals made later the mode of the store file.
     if (configuration.url)

@@ -150,13 +150,15 @@ const std::vector<AttributeMetadata>& Meeting::schemaMetadata() {
         attr("translatedBriefingsRefined", T::boolMap, false, nlohmann::json::object()),
         attr("detectedType", T::string, true),
         attr("spokenLanguage", T::string, true),
-        toMany("segments", "TranscriptSegment", "meeting"),
+        // No attribute: the rows of the unread segment table, whose deletion
+        // with their meeting this relationship declares.
+        toMany("segments", transcriptSegmentTableName, "meeting"),
         toMany("insights", "Insight", "meeting"),
     };
     return metadata;
 }
 
-const std::vector<AttributeMetadata>& TranscriptSegment::schemaMetadata() {
+const std::vector<AttributeMetadata>& transcriptSegmentTableMetadata() {
     static const std::vector<AttributeMetadata> metadata = {
         uniqueId(),
         attr("index", T::int64),
@@ -183,7 +185,7 @@ const std::vector<AttributeMetadata>& Insight::schemaMetadata() {
     return metadata;
 }
 
-const std::vector<AttributeMetadata>& PromptTemplate::schemaMetadata() {
+const std::vector<AttributeMetadata>& promptTemplateTableMetadata() {
     static const std::vector<AttributeMetadata> metadata = {
         uniqueId(),
         attr("name", T::string),
@@ -232,7 +234,6 @@ Meeting::Meeting(QUuid id, QString title, Date startedAt, std::optional<Date> en
     d.translatedBriefingsRefined = std::move(translatedBriefingsRefined);
     d.detectedType = std::move(detectedType);
     d.spokenLanguage = std::move(spokenLanguage);
-    d.segments.clear();
     d.insights.clear();
 }
 
@@ -245,34 +246,6 @@ Vertical Meeting::vertical() const {
 
 MeetingStatus Meeting::status() const {
     return MeetingStatus::fromRawValue(statusRaw()).value_or(MeetingStatus::complete);
-}
-
-// --- TranscriptSegment ---
-
-TranscriptSegment::TranscriptSegment(QUuid id, std::int64_t index, double startTime, double endTime,
-                                     QString text, std::optional<QString> speakerLabel,
-                                     std::optional<float> confidence)
-    : PersistentModel(std::make_shared<TranscriptSegmentData>(), true) {
-    TranscriptSegmentData& d = *data_;
-    d.id = id;
-    d.index = index;
-    d.startTime = startTime;
-    d.endTime = endTime;
-    d.text = std::move(text);
-    d.speakerLabel = std::move(speakerLabel);
-    d.confidence = confidence;
-}
-
-TranscriptSegment::TranscriptSegment(std::shared_ptr<TranscriptSegmentData> backingData)
-    : PersistentModel(std::move(backingData), false) {}
-
-std::shared_ptr<Meeting> TranscriptSegment::meeting() const {
-    registrar_.access("meeting");
-    return data_->meeting.lock();
-}
-
-void TranscriptSegment::setMeeting(const std::shared_ptr<Meeting>& meeting) {
-    write("meeting", &BackingData::meeting, std::weak_ptr<Meeting>(meeting));
 }
 
 // --- Insight ---
@@ -301,30 +274,6 @@ std::shared_ptr<Meeting> Insight::meeting() const {
 
 void Insight::setMeeting(const std::shared_ptr<Meeting>& meeting) {
     write("meeting", &BackingData::meeting, std::weak_ptr<Meeting>(meeting));
-}
-
-// --- PromptTemplate ---
-
-PromptTemplate::PromptTemplate(QUuid id, QString name, Vertical vertical, QString systemPrompt,
-                               QString userPromptFormat, bool isBuiltIn, Date createdAt,
-                               Date updatedAt)
-    : PersistentModel(std::make_shared<PromptTemplateData>(), true) {
-    PromptTemplateData& d = *data_;
-    d.id = id;
-    d.name = std::move(name);
-    d.verticalRaw = vertical.rawValue();
-    d.systemPrompt = std::move(systemPrompt);
-    d.userPromptFormat = std::move(userPromptFormat);
-    d.isBuiltIn = isBuiltIn;
-    d.createdAt = createdAt;
-    d.updatedAt = updatedAt;
-}
-
-PromptTemplate::PromptTemplate(std::shared_ptr<PromptTemplateData> backingData)
-    : PersistentModel(std::move(backingData), false) {}
-
-Vertical PromptTemplate::vertical() const {
-    return Vertical::fromRawValue(verticalRaw()).value_or(Vertical::custom);
 }
 
 } // namespace kr

@@ -193,13 +193,13 @@ std::optional<Session> ObjectSessionStore::session(const QUuid& id) {
 }
 
 std::vector<SessionSummary> ObjectSessionStore::summaries() {
-    if (auto rows = listRows())
-        return withWaiting(std::move(*rows));
-    // load() lists the waiting sessions already.
-    std::vector<SessionSummary> out;
-    for (const Session& s : load())
-        out.push_back(s.summary());
-    return out;
+    std::vector<SessionSummary> rows;
+    try {
+        rows = listRows();
+    } catch (const std::exception&) {
+        rows.clear();
+    }
+    return withWaiting(std::move(rows));
 }
 
 std::vector<SessionSummary>
@@ -227,63 +227,42 @@ void ObjectSessionStore::deleteSessions(const QSet<QUuid>& ids) {
     if (ids.isEmpty())
         return;
     const QByteArray idJson = idList(ids);
-    // Side channel: read the recording names and delete the rows in one
-    // transaction; the files go only after it committed.
-    const auto names = withColumns<std::vector<QString>>([&](sqlite::Database& db) {
+    // The recording names are read and the rows deleted in one transaction;
+    // the files go only after it committed.
+    std::vector<QString> names;
+    try {
+        sqlite::Database& db = container_->database();
         sqlite::Transaction tx(db);
-        std::vector<QString> found;
         sqlite::Statement read =
             db.prepare(std::string("SELECT audioFileName FROM Meeting WHERE ") + idInList);
         read.bind(1, idJson);
         while (read.step()) {
             if (auto name = read.textIfText(0))
-                found.push_back(std::move(*name));
+                names.push_back(std::move(*name));
         }
         sqlite::Statement del = db.prepare(std::string("DELETE FROM Meeting WHERE ") + idInList);
         del.bind(1, idJson);
         del.run();
         tx.commit();
-        return found;
-    });
-    // Once the rows are gone, so are the files of sessions kept as files (and
-    // their recordings): a deleted session never comes back at the next start.
-    const auto forgetKept = [&] {
-        const QSet<QUuid> kept = keptAmong(ids);
-        if (kept.isEmpty())
-            return;
-        keptAsFiles_.deleteSessions(kept);
-        if (keptAsFiles_.lastWriteError()) {
-            setLastWriteError(StoreWriteError::notWritten);
-            return;
-        }
-        for (const QUuid& id : kept) {
-            keptAsFile_.erase(id);
-            waiting_.erase(id);
-        }
-    };
-    if (names) {
-        removeRecordings(*names);
-        forgetKept();
-        return;
-    }
-    try {
-        ModelContext context(container_);
-        const auto meetings =
-            context.fetchMeetings({std::vector<QUuid>(ids.begin(), ids.end()), false, {}});
-        std::vector<QString> doomed;
-        if (!meetings.empty()) {
-            for (const auto& m : meetings) {
-                if (const auto& name = m->audioFileName())
-                    doomed.push_back(*name);
-                context.remove(m);
-            }
-            context.save();
-        }
-        removeRecordings(doomed);
-        forgetKept();
     } catch (const std::exception&) {
         // The rows stay, and so do their recordings.
         setLastWriteError(StoreWriteError::notWritten);
+        return;
+    }
+    removeRecordings(names);
+    // Once the rows are gone, so are the files of sessions kept as files (and
+    // their recordings): a deleted session never comes back at the next start.
+    const QSet<QUuid> kept = keptAmong(ids);
+    if (kept.isEmpty())
+        return;
+    keptAsFiles_.deleteSessions(kept);
+    if (keptAsFiles_.lastWriteError()) {
+        setLastWriteError(StoreWriteError::notWritten);
+        return;
+    }
+    for (const QUuid& id : kept) {
+        keptAsFile_.erase(id);
+        waiting_.erase(id);
     }
 }
 
@@ -291,106 +270,53 @@ void ObjectSessionStore::setDeletedAt(std::optional<Date> date, const QSet<QUuid
     setLastWriteError(std::nullopt);
     if (ids.isEmpty())
         return;
-    const auto done = withColumns<bool>([&](sqlite::Database& db) {
-        sqlite::Statement st =
-            db.prepare(std::string("UPDATE Meeting SET deletedAt = ?2 WHERE ") + idInList);
+    try {
+        sqlite::Statement st = container_->database().prepare(
+            std::string("UPDATE Meeting SET deletedAt = ?2 WHERE ") + idInList);
         st.bind(1, idList(ids));
         if (date)
             st.bind(2, date->secondsSinceReference);
         else
             st.bindNull(2);
         st.run();
-        return true;
-    });
-    // The files of sessions kept as files carry the same date, so the next
-    // start takes back what the user last chose.
-    const auto markKept = [&] {
-        const QSet<QUuid> kept = keptAmong(ids);
-        if (kept.isEmpty())
-            return;
-        keptAsFiles_.setDeletedAt(date, kept);
-        if (keptAsFiles_.lastWriteError())
-            setLastWriteError(StoreWriteError::notWritten);
-        for (const QUuid& id : kept)
-            if (auto w = waiting_.find(id); w != waiting_.end())
-                w->second.deletedAt = date;
-    };
-    if (done) {
-        markKept();
-        return;
-    }
-    try {
-        ModelContext context(container_);
-        const auto meetings =
-            context.fetchMeetings({std::vector<QUuid>(ids.begin(), ids.end()), false, {}});
-        if (!meetings.empty()) {
-            for (const auto& m : meetings)
-                m->setDeletedAt(date);
-            context.save();
-        }
-        markKept();
     } catch (const std::exception&) {
         setLastWriteError(StoreWriteError::notWritten);
+        return;
     }
+    // The files of sessions kept as files carry the same date, so the next
+    // start takes back what the user last chose.
+    const QSet<QUuid> kept = keptAmong(ids);
+    if (kept.isEmpty())
+        return;
+    keptAsFiles_.setDeletedAt(date, kept);
+    if (keptAsFiles_.lastWriteError())
+        setLastWriteError(StoreWriteError::notWritten);
+    for (const QUuid& id : kept)
+        if (auto w = waiting_.find(id); w != waiting_.end())
+            w->second.deletedAt = date;
 }
 
-// --- the second connection ---
-
-sqlite::Database* ObjectSessionStore::columns() {
-    if (columnsState_ == ColumnsState::notOpened) {
-        columnsState_ = ColumnsState::unavailable;
-        if (storeURL_) {
-            try {
-                auto db = std::make_unique<sqlite::Database>(
-                    sqlite::Database::openFile(*storeURL_, sqlite::Database::Mode::readWrite));
-                // The columns are read by name; only a file of the schema this
-                // program knows qualifies.
-                if (db->userVersion() == SessionModelContainer::schema().version().storedValue()) {
-                    columns_ = std::move(db);
-                    columnsState_ = ColumnsState::open;
-                }
-            } catch (const std::exception&) {
-            }
-        }
+std::vector<SessionSummary> ObjectSessionStore::listRows() {
+    std::vector<SessionSummary> rows;
+    sqlite::Statement st = container_->database().prepare(
+        "SELECT id, title, startedAt, audioFileName, duration, deletedAt, isPending, "
+        "detectedType FROM Meeting ORDER BY startedAt DESC, id");
+    while (st.step()) {
+        const auto idText = st.textIfText(0);
+        const auto id = idText ? uuidFromText(*idText) : std::nullopt;
+        auto title = st.textIfText(1);
+        const auto startedAt = st.numberIfNumber(2);
+        if (!id || !title || !startedAt)
+            continue;
+        const auto deletedAt = st.numberIfNumber(5);
+        const bool isPending =
+            st.columnType(6) == sqlite::ColumnType::integer && st.columnInt(6) != 0;
+        rows.emplace_back(*id, Date{*startedAt}, std::move(*title), st.textIfText(3),
+                          st.numberIfNumber(4).value_or(0),
+                          deletedAt ? std::optional<Date>(Date{*deletedAt}) : std::nullopt,
+                          isPending, st.textIfText(7));
     }
-    return columnsState_ == ColumnsState::open ? columns_.get() : nullptr;
-}
-
-template <typename R>
-std::optional<R> ObjectSessionStore::withColumns(const std::function<R(sqlite::Database&)>& body) {
-    sqlite::Database* db = columns();
-    if (!db)
-        return std::nullopt;
-    try {
-        return body(*db);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-std::optional<std::vector<SessionSummary>> ObjectSessionStore::listRows() {
-    return withColumns<std::vector<SessionSummary>>([](sqlite::Database& db) {
-        std::vector<SessionSummary> rows;
-        sqlite::Statement st =
-            db.prepare("SELECT id, title, startedAt, audioFileName, duration, deletedAt, "
-                       "isPending, detectedType FROM Meeting ORDER BY startedAt DESC, id");
-        while (st.step()) {
-            const auto idText = st.textIfText(0);
-            const auto id = idText ? uuidFromText(*idText) : std::nullopt;
-            auto title = st.textIfText(1);
-            const auto startedAt = st.numberIfNumber(2);
-            if (!id || !title || !startedAt)
-                continue;
-            const auto deletedAt = st.numberIfNumber(5);
-            const bool isPending =
-                st.columnType(6) == sqlite::ColumnType::integer && st.columnInt(6) != 0;
-            rows.emplace_back(*id, Date{*startedAt}, std::move(*title), st.textIfText(3),
-                              st.numberIfNumber(4).value_or(0),
-                              deletedAt ? std::optional<Date>(Date{*deletedAt}) : std::nullopt,
-                              isPending, st.textIfText(7));
-        }
-        return rows;
-    });
+    return rows;
 }
 
 // --- writing what changed ---

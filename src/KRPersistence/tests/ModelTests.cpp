@@ -26,13 +26,6 @@ std::shared_ptr<Meeting> newMeeting(const QString& verticalRaw = QStringLiteral(
     return m;
 }
 
-PromptTemplate newTemplate(const QString& verticalRaw) {
-    PromptTemplate t(newUuid(), QStringLiteral("n"), Vertical::legal, QString(), QString(), false,
-                     Date{0}, Date{0});
-    t.persistentBackingData()->verticalRaw = verticalRaw;
-    return t;
-}
-
 struct Recorder {
     std::vector<std::pair<ObservationRegistrar::Event, std::string>> events;
     int count(ObservationRegistrar::Event e, const std::string& key) const {
@@ -59,20 +52,15 @@ std::vector<std::string> columnNames(sqlite::Database& db, const char* table) {
 
 } // namespace
 
-TEST(Models, TypedAccessorsFallBackPerModel) {
+TEST(Models, TypedAccessorsFallBack) {
     struct Case {
         const char* raw;
         Vertical meeting;
-        Vertical prompt;
     };
-    for (const Case& c : {Case{"legal", Vertical::legal, Vertical::legal},
-                          Case{"medical", Vertical::medical, Vertical::medical},
-                          Case{"custom", Vertical::custom, Vertical::custom},
-                          Case{"Legal", Vertical::corporate, Vertical::custom},
-                          Case{" legal", Vertical::corporate, Vertical::custom},
-                          Case{"", Vertical::corporate, Vertical::custom}}) {
+    for (const Case& c : {Case{"legal", Vertical::legal}, Case{"medical", Vertical::medical},
+                          Case{"custom", Vertical::custom}, Case{"Legal", Vertical::corporate},
+                          Case{" legal", Vertical::corporate}, Case{"", Vertical::corporate}}) {
         EXPECT_EQ(newMeeting(QString::fromLatin1(c.raw))->vertical(), c.meeting) << c.raw;
-        EXPECT_EQ(newTemplate(QString::fromLatin1(c.raw)).vertical(), c.prompt) << c.raw;
     }
     struct StatusCase {
         const char* raw;
@@ -110,13 +98,10 @@ TEST(Models, EveryWriteIsObservedEvenWithAnEqualValue) {
 
 TEST(Models, NewObjectsAndRelationships) {
     auto m = newMeeting();
-    EXPECT_TRUE(m->segments().empty());
     EXPECT_TRUE(m->insights().empty());
     Insight loose(newUuid(), Date{1}, QStringLiteral("auto"), std::nullopt, QStringLiteral("c"),
                   QStringLiteral("local"), nullptr);
     EXPECT_FALSE(loose.meeting());
-    TranscriptSegment segment(newUuid(), 0, 0, 1, QStringLiteral("hi"), std::nullopt, 0.5f);
-    EXPECT_FALSE(segment.meeting());
 
     std::weak_ptr<Meeting> gone;
     {
@@ -175,17 +160,17 @@ TEST(Models, SchemaMetadataDescribesEveryAttributeInOrder) {
     EXPECT_EQ(withDefault, (std::vector<std::string>{"paragraphStarts", "isPending",
                                                      "translatedTranscriptRefined",
                                                      "translatedBriefingsRefined"}));
-    for (const auto* metadata : {&TranscriptSegment::schemaMetadata(), &Insight::schemaMetadata(),
-                                 &PromptTemplate::schemaMetadata()}) {
+    for (const auto* metadata : {&transcriptSegmentTableMetadata(), &Insight::schemaMetadata(),
+                                 &promptTemplateTableMetadata()}) {
         for (const auto& a : *metadata) {
             EXPECT_EQ(a.isUnique, a.name == u"id");
             EXPECT_FALSE(a.defaultValue);
             EXPECT_FALSE(a.relationship);
         }
     }
-    EXPECT_EQ(TranscriptSegment::schemaMetadata().size(), 8u);
+    EXPECT_EQ(transcriptSegmentTableMetadata().size(), 8u);
     EXPECT_EQ(Insight::schemaMetadata().size(), 7u);
-    EXPECT_EQ(PromptTemplate::schemaMetadata().size(), 8u);
+    EXPECT_EQ(promptTemplateTableMetadata().size(), 8u);
 }
 
 TEST(Models, EnumerationsCodeAsTheirRawValue) {
@@ -238,13 +223,17 @@ TEST(StoreSchema, TablesFollowTheMetadataAndDeletingAMeetingCascades) {
         meeting->setInsights(
             {std::make_shared<Insight>(newUuid(), Date{1}, "a", std::nullopt, "x", "m", meeting),
              std::make_shared<Insight>(newUuid(), Date{1}, "b", std::nullopt, "y", "m", meeting)});
-        meeting->setSegments({std::make_shared<TranscriptSegment>(newUuid(), 0, 0.0, 1.0, "hi",
-                                                                  std::nullopt, std::nullopt)});
         auto count = db.prepare("SELECT count(*) FROM Meeting");
         ASSERT_TRUE(count.step());
         EXPECT_EQ(count.columnInt(0), 0); // nothing before save
         context.save();
     }
+    // No model writes segment rows; an earlier build's would go with their meeting.
+    auto segment = db.prepare("INSERT INTO TranscriptSegment (id, \"index\", text, meeting) "
+                              "VALUES (?1, 0, 'hi', ?2)");
+    segment.bind(1, uuidText(newUuid()));
+    segment.bind(2, uuidText(meeting->id()));
+    segment.run();
     auto rows = [&] {
         auto st = db.prepare("SELECT (SELECT count(*) FROM Insight) + (SELECT count(*) FROM "
                              "TranscriptSegment)");
@@ -255,7 +244,6 @@ TEST(StoreSchema, TablesFollowTheMetadataAndDeletingAMeetingCascades) {
     auto fetched = context.fetchMeetings({std::nullopt, true, std::nullopt});
     ASSERT_EQ(fetched.size(), 1u);
     EXPECT_EQ(fetched[0]->insights().size(), 2u);
-    EXPECT_EQ(fetched[0]->segments().size(), 1u);
     EXPECT_EQ(fetched[0]->insights()[0]->meeting(), fetched[0]);
     context.remove(fetched[0]);
     context.save();

@@ -211,35 +211,56 @@ TEST_F(ObjectStoreTest, ListReadIsAnsweredFromTheListIndexAlone) {
     EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
 }
 
-TEST_F(ObjectStoreTest, SecondConnectionThatFailedToOpenIsNotTriedAgain) {
-    store.save(makeSession(newUuid(), 1, "kept"));
-    {
-        auto db = raw();
-        insertRow(db, uuidText(newUuid()), "NULL", "2");
-        db.setUserVersion(99); // a file the second connection does not accept
-    }
-    // The ordinary path lists the untitled meeting; the column reader would not.
-    EXPECT_EQ(store.summaries().size(), 2u);
-    raw().setUserVersion(SessionModelContainer::schema().version().storedValue());
-    EXPECT_EQ(store.summaries().size(), 2u);
-    // A fresh store opens its second connection and applies the column rules.
-    ObjectSessionStore fresh(container, recordings(), QStringLiteral("local"));
-    EXPECT_EQ(fresh.summaries().size(), 1u);
-}
-
-TEST_F(ObjectStoreTest, InMemoryStoreAlwaysTakesTheOrdinaryPath) {
+TEST_F(ObjectStoreTest, AnInMemoryStoreListsDeletesAndMarksByTheSameStatements) {
     SessionModelContainer memory(storePath() + ".unused", true);
     ObjectSessionStore mem(memory, recordings(), QStringLiteral("local"));
     EXPECT_FALSE(mem.storeURL());
     EXPECT_FALSE(QFile::exists(storePath() + ".unused"));
-    const QUuid a = newUuid();
-    mem.save(makeSession(a, 1, "a"));
+    const QUuid a = newUuid(), b = newUuid();
+    ASSERT_TRUE(touch(recordings() + "/a.wav"));
+    mem.save(makeSession(a, 1, "a", "", QStringLiteral("a.wav")));
+    mem.save(makeSession(b, 3, "b"));
+    // The list's column rules hold in memory as on disk: an untitled row is
+    // not listed, though a whole load reads it.
     insertRow(memory.container->database(), uuidText(newUuid()), "NULL", "2");
-    EXPECT_EQ(mem.summaries().size(), 2u);
+    const auto rows = mem.summaries();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id(), b);
+    EXPECT_EQ(mem.load().size(), 3u);
     mem.setDeletedAt(Date{3}, {a});
+    EXPECT_FALSE(mem.lastWriteError());
     EXPECT_EQ(mem.session(a)->deletedAt, Date{3});
+    EXPECT_EQ(mem.summaries()[1].deletedAt, Date{3});
     mem.deleteSessions({a});
-    EXPECT_EQ(mem.load().size(), 1u);
+    EXPECT_FALSE(mem.lastWriteError());
+    EXPECT_FALSE(mem.session(a));
+    EXPECT_FALSE(QFile::exists(recordings() + "/a.wav"));
+    EXPECT_EQ(mem.load().size(), 2u);
+}
+
+TEST_F(ObjectStoreTest, AListThatCannotBeReadHoldsOnlyTheSessionsKeptAsFiles) {
+    const QUuid stored = newUuid(), refused = newUuid();
+    store.save(makeSession(stored, 1, "stored"));
+    {
+        auto db = raw();
+        db.exec("CREATE TRIGGER refuse BEFORE INSERT ON Insight BEGIN SELECT RAISE(ABORT, "
+                "'refused'); END");
+    }
+    store.save(makeSession(refused, 2, "refused", "", std::nullopt,
+                           {{QStringLiteral("auto"), QStringLiteral("A")}}));
+    ASSERT_EQ(store.lastWriteError(), StoreWriteError::keptAsFile);
+    // The table the list reads is gone (as a damaged page would make it): no
+    // second way round, only what is kept as files is listed.
+    store.container()->database().exec("ALTER TABLE Meeting RENAME TO Gone");
+    const auto rows = store.summaries();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id(), refused);
+    store.setDeletedAt(Date{5}, {stored});
+    EXPECT_EQ(store.lastWriteError(), StoreWriteError::notWritten);
+    store.deleteSessions({stored});
+    EXPECT_EQ(store.lastWriteError(), StoreWriteError::notWritten);
+    store.container()->database().exec("ALTER TABLE Gone RENAME TO Meeting");
+    EXPECT_EQ(store.session(stored)->deletedAt, std::nullopt);
 }
 
 TEST_F(ObjectStoreTest, RecordingsStayWhenTheRowsCannotBeDeleted) {

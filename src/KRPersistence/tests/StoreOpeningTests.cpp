@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace kr;
 using kr::test::makeSession;
@@ -51,7 +54,142 @@ void makeDamagedStore(const QString& path) {
     ASSERT_EQ(f.write(QByteArray(64, '\xff')), 64);
 }
 
+// The tables and indexes of schema 1.0.0 as the builds that made the stores
+// in use today created them, word for word. A store made now must be one of
+// those, and those must keep opening.
+const std::vector<std::pair<const char*, const char*>> versionOneSchema = {
+    {"Meeting",
+     R"(CREATE TABLE "Meeting" ("id" TEXT NOT NULL PRIMARY KEY, "title" TEXT, "startedAt" REAL, )"
+     R"("endedAt" REAL, "duration" REAL, "verticalRaw" TEXT, "audioSourceApp" TEXT, )"
+     R"("audioFileName" TEXT, "statusRaw" TEXT, "notes" TEXT, "paragraphStarts" TEXT DEFAULT '[]', )"
+     R"("deletedAt" REAL, "isPending" INTEGER DEFAULT 0, "translationSource" TEXT, )"
+     R"("translationTarget" TEXT, "translatedTranscript" TEXT, "translatedBriefings" TEXT, )"
+     R"("translatedTranscriptRefined" INTEGER DEFAULT 0, "translatedBriefingsRefined" TEXT )"
+     R"(DEFAULT '{}', "detectedType" TEXT, "spokenLanguage" TEXT))"},
+    {"TranscriptSegment",
+     R"(CREATE TABLE "TranscriptSegment" ("id" TEXT NOT NULL PRIMARY KEY, "index" INTEGER, )"
+     R"("startTime" REAL, "endTime" REAL, "text" TEXT, "speakerLabel" TEXT, "confidence" REAL, )"
+     R"("meeting" TEXT REFERENCES "Meeting"("id") ON DELETE CASCADE))"},
+    {"TranscriptSegment_meeting",
+     R"(CREATE INDEX "TranscriptSegment_meeting" ON "TranscriptSegment" ("meeting"))"},
+    {"Insight",
+     R"(CREATE TABLE "Insight" ("id" TEXT NOT NULL PRIMARY KEY, "createdAt" REAL, "kind" TEXT, )"
+     R"("templateID" TEXT, "content" TEXT, "modelIdentifier" TEXT, "meeting" TEXT REFERENCES )"
+     R"("Meeting"("id") ON DELETE CASCADE))"},
+    {"Insight_meeting", R"(CREATE INDEX "Insight_meeting" ON "Insight" ("meeting"))"},
+    {"PromptTemplate",
+     R"(CREATE TABLE "PromptTemplate" ("id" TEXT NOT NULL PRIMARY KEY, "name" TEXT, )"
+     R"("verticalRaw" TEXT, "systemPrompt" TEXT, "userPromptFormat" TEXT, "isBuiltIn" INTEGER, )"
+     R"("createdAt" REAL, "updatedAt" REAL))"},
+    {"Meeting_list",
+     R"(CREATE INDEX "Meeting_list" ON "Meeting" ("startedAt" DESC, "id", "title", )"
+     R"("audioFileName", "duration", "deletedAt", "isPending", "detectedType"))"},
+};
+
+std::vector<std::pair<std::string, std::string>> schemaOf(sqlite::Database& db) {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto st =
+        db.prepare("SELECT name, sql FROM sqlite_schema WHERE sql IS NOT NULL ORDER BY rowid");
+    while (st.step())
+        out.emplace_back(st.columnText(0).toStdString(), st.columnText(1).toStdString());
+    return out;
+}
+
+std::int64_t scalar(sqlite::Database& db, const char* sql) {
+    auto st = db.prepare(sql);
+    return st.step() ? st.columnInt(0) : -1;
+}
+
 } // namespace
+
+TEST(StoreOpening, ANewStoreHasTheTablesOfVersionOne) {
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/KestrelRoom.store";
+    { SessionModelContainer container(path, false); }
+    auto db = sqlite::Database::openFile(path, sqlite::Database::Mode::readOnly);
+    EXPECT_EQ(db.userVersion(), 10000);
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const auto& [name, sql] : versionOneSchema)
+        expected.emplace_back(name, sql);
+    EXPECT_EQ(schemaOf(db), expected);
+}
+
+TEST(StoreOpening, AStoreMadeByEarlierBuildsOpensAndKeepsWorking) {
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/KestrelRoom.store";
+    const QString recordings = tmp.path() + "/Recordings";
+    const QUuid kept = newUuid(), doomed = newUuid();
+    {
+        // Made as those builds made it, with rows in the tables nothing reads.
+        auto db = sqlite::Database::openFile(path);
+        sqlite::Transaction tx(db);
+        for (const auto& [name, sql] : versionOneSchema)
+            db.exec(sql);
+        db.setUserVersion(10000);
+        for (const QUuid& id : {kept, doomed}) {
+            auto meeting = db.prepare(
+                "INSERT INTO Meeting (id, title, startedAt, endedAt, duration, verticalRaw, "
+                "statusRaw, notes, paragraphStarts, isPending, translatedBriefings, "
+                "translatedTranscriptRefined, translatedBriefingsRefined) VALUES (?1, ?2, ?3, "
+                "NULL, 12.5, 'legal', 'complete', 'Old words.', '[0]', 0, '{}', 0, '{}')");
+            meeting.bind(1, uuidText(id));
+            meeting.bind(2, id == kept ? QStringLiteral("Kept") : QStringLiteral("Doomed"));
+            meeting.bind(3, id == kept ? 20.0 : 10.0);
+            meeting.run();
+            auto insight = db.prepare("INSERT INTO Insight (id, createdAt, kind, content, "
+                                      "modelIdentifier, meeting) VALUES (?1, 1, 'auto', 'Gist', "
+                                      "'local', ?2)");
+            insight.bind(1, uuidText(newUuid()));
+            insight.bind(2, uuidText(id));
+            insight.run();
+            auto segment = db.prepare("INSERT INTO TranscriptSegment (id, \"index\", startTime, "
+                                      "endTime, text, meeting) VALUES (?1, 0, 0, 1, 'Old', ?2)");
+            segment.bind(1, uuidText(newUuid()));
+            segment.bind(2, uuidText(id));
+            segment.run();
+        }
+        db.exec("INSERT INTO PromptTemplate (id, name, verticalRaw, systemPrompt, "
+                "userPromptFormat, isBuiltIn, createdAt, updatedAt) VALUES "
+                "('6F9619FF-8B86-D011-B42D-00C04FC964FF', 'Clinic', 'medical', 's', 'u', 1, 0, 0)");
+        tx.commit();
+    }
+
+    SessionModelContainer container(path, false);
+    ObjectSessionStore store(container, recordings, QStringLiteral("local"),
+                             tmp.path() + "/Sessions");
+    const auto rows = store.summaries();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id(), kept);
+    EXPECT_EQ(rows[0].title, QStringLiteral("Kept"));
+    EXPECT_EQ(rows[0].duration, 12.5);
+    const auto old = store.session(kept);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->transcript, QStringLiteral("Old words."));
+    EXPECT_EQ(old->briefings, (TextMap{{QStringLiteral("auto"), QStringLiteral("Gist")}}));
+    EXPECT_EQ(store.load().size(), 2u);
+
+    Session next = *old;
+    next.transcript += QStringLiteral(" New words.");
+    store.saveChanges(next, SessionChanges::between(*old, next));
+    EXPECT_FALSE(store.lastWriteError());
+    next.title = QStringLiteral("Renamed");
+    store.save(next);
+    EXPECT_FALSE(store.lastWriteError());
+    EXPECT_EQ(store.session(kept), next);
+    store.setDeletedAt(Date{30}, {doomed});
+    EXPECT_FALSE(store.lastWriteError());
+    store.deleteSessions({doomed});
+    EXPECT_FALSE(store.lastWriteError());
+    EXPECT_FALSE(store.session(doomed));
+
+    // The doomed meeting's segment went with it; the rest stays as it was,
+    // and the file is still of the same version.
+    auto& db = container.container->database();
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM TranscriptSegment"), 1);
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM PromptTemplate"), 1);
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM Meeting WHERE verticalRaw = 'legal'"), 1);
+    EXPECT_EQ(db.userVersion(), 10000);
+}
 
 TEST(StoreOpening, RefusedFilesKeepEveryByte) {
     struct Case {
@@ -97,8 +235,7 @@ TEST(StoreOpening, OnlyAStoreInUseIsSwitchedToTheWriteAheadLog) {
     const QString classic = tmp.path() + "/classic.store";
     {
         auto db = sqlite::Database::openFile(classic);
-        prepareStore(db, SessionModelContainer::schema(), KestrelRoomMigrationPlan::schemas(),
-                     KestrelRoomMigrationPlan::stages());
+        prepareStore(db, SessionModelContainer::schema());
     }
     EXPECT_EQ(journalMode(classic), QStringLiteral("delete"));
     {

@@ -46,22 +46,14 @@ private:
     std::vector<std::string> statements_;
 };
 
-// The first (and so far only) version of the object store's schema.
+// The first (and so far only) version of the object store's schema. A file of
+// any other version is refused: there is nothing to migrate from yet.
 struct SchemaV1 {
     static constexpr SchemaVersion versionIdentifier{1, 0, 0};
-    // Meeting, TranscriptSegment, Insight, PromptTemplate.
+    // Meeting, TranscriptSegment, Insight, PromptTemplate. The second and the
+    // fourth have no model (transcriptSegmentTableMetadata() in Models.h says why).
     static std::vector<ModelDescription> models();
     static Schema makeSchema();
-};
-
-struct MigrationStage {
-    SchemaVersion from;
-    SchemaVersion to;
-};
-
-struct KestrelRoomMigrationPlan {
-    static std::vector<SchemaVersion> schemas() { return {SchemaV1::versionIdentifier}; }
-    static std::vector<MigrationStage> stages() { return {}; }
 };
 
 struct ModelConfiguration {
@@ -74,10 +66,9 @@ struct ModelConfiguration {
 
 // Why a file was refused as the store.
 enum class StoreRefusal {
-    unknownVersion,       // a schema version this program does not know
-    foreignTables,        // an unversioned database that already holds tables
-    migrationUnsupported, // a known older version, but no way to migrate it
-    damaged,              // the integrity check found damage
+    unknownVersion, // a schema version this program does not know
+    foreignTables,  // an unversioned database that already holds tables
+    damaged,        // the integrity check found damage
 };
 
 // A store file that cannot serve as the store. The file is left as it was.
@@ -100,8 +91,7 @@ class ModelContainer {
 public:
     // Throws sqlite::Error (not a database, cannot be opened) or
     // ModelContainerError (refused, damage included).
-    ModelContainer(const Schema& schema, std::vector<SchemaVersion> migrationSchemas,
-                   std::vector<MigrationStage> migrationStages, ModelConfiguration configuration);
+    ModelContainer(const Schema& schema, ModelConfiguration configuration);
 
     const Schema& schema() const { return *schema_; }
     const std::vector<ModelConfiguration>& configurations() const { return configurations_; }
@@ -118,9 +108,7 @@ enum class StoreState { empty, current };
 // Reads, changing nothing, whether the database can be a store of `schema`:
 // empty (no version, no tables) or of the current version. Throws
 // ModelContainerError when it holds anything else.
-StoreState inspectStore(sqlite::Database& db, const Schema& schema,
-                        const std::vector<SchemaVersion>& migrationSchemas,
-                        const std::vector<MigrationStage>& migrationStages);
+StoreState inspectStore(sqlite::Database& db, const Schema& schema);
 
 // SQLite's quick integrity check over the whole file (every page is read).
 // Throws ModelContainerError (damaged) when it finds damage.
@@ -128,9 +116,7 @@ void checkIntegrity(sqlite::Database& db);
 
 // Checks (and for a new, empty file creates) the tables of `schema`. Throws
 // ModelContainerError when the file holds another schema version.
-void prepareStore(sqlite::Database& db, const Schema& schema,
-                  const std::vector<SchemaVersion>& migrationSchemas,
-                  const std::vector<MigrationStage>& migrationStages);
+void prepareStore(sqlite::Database& db, const Schema& schema);
 
 // A unit of work on a container: objects fetched or inserted through it are
 // written, with every deletion, in one transaction by save(). Nothing reaches
@@ -145,8 +131,8 @@ public:
         bool newestFirst = false;
         std::optional<int> limit;
     };
-    // Meetings with their insights and segments. Throws sqlite::Error. Rows
-    // that cannot be a meeting at all (no UUID, no start date) are left out.
+    // Meetings with their insights. Throws sqlite::Error. Rows that cannot be
+    // a meeting at all (no UUID, no start date) are left out.
     std::vector<std::shared_ptr<Meeting>> fetchMeetings(const MeetingFetch& fetch);
 
     void insert(const std::shared_ptr<Meeting>& meeting);

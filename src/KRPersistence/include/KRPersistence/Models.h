@@ -20,7 +20,6 @@ namespace kr {
 
 class Meeting;
 class Insight;
-class TranscriptSegment;
 
 // Tells observers of attribute reads and writes. A write is always reported,
 // even when the new value equals the old one.
@@ -180,7 +179,6 @@ struct MeetingData {
     FlagMap translatedBriefingsRefined;
     std::optional<QString> detectedType;
     std::optional<QString> spokenLanguage;
-    std::vector<std::shared_ptr<TranscriptSegment>> segments;
     std::vector<std::shared_ptr<Insight>> insights;
 };
 
@@ -224,7 +222,6 @@ public:
     KR_ATTRIBUTE(FlagMap, translatedBriefingsRefined, setTranslatedBriefingsRefined)
     KR_ATTRIBUTE(std::optional<QString>, detectedType, setDetectedType)
     KR_ATTRIBUTE(std::optional<QString>, spokenLanguage, setSpokenLanguage)
-    KR_ATTRIBUTE(std::vector<std::shared_ptr<TranscriptSegment>>, segments, setSegments)
     KR_ATTRIBUTE(std::vector<std::shared_ptr<Insight>>, insights, setInsights)
 
     // `corporate` when verticalRaw names no vertical.
@@ -233,40 +230,6 @@ public:
     // `complete` when statusRaw names no status.
     MeetingStatus status() const;
     void setStatus(MeetingStatus s) { setStatusRaw(s.rawValue()); }
-};
-
-struct TranscriptSegmentData {
-    QUuid id;
-    std::int64_t index = 0;
-    double startTime = 0;
-    double endTime = 0;
-    QString text;
-    std::optional<QString> speakerLabel;
-    std::optional<float> confidence;
-    std::weak_ptr<Meeting> meeting;
-};
-
-// A timed piece of a transcript; part of the schema, not used at run time.
-class TranscriptSegment final : public PersistentModel<TranscriptSegmentData> {
-public:
-    static constexpr const char* entityName = "TranscriptSegment";
-
-    TranscriptSegment(QUuid id, std::int64_t index, double startTime, double endTime, QString text,
-                      std::optional<QString> speakerLabel, std::optional<float> confidence);
-    explicit TranscriptSegment(std::shared_ptr<TranscriptSegmentData> backingData);
-
-    static const std::vector<AttributeMetadata>& schemaMetadata();
-
-    KR_ATTRIBUTE(QUuid, id, setId)
-    KR_ATTRIBUTE(std::int64_t, index, setIndex)
-    KR_ATTRIBUTE(double, startTime, setStartTime)
-    KR_ATTRIBUTE(double, endTime, setEndTime)
-    KR_ATTRIBUTE(QString, text, setText)
-    KR_ATTRIBUTE(std::optional<QString>, speakerLabel, setSpeakerLabel)
-    KR_ATTRIBUTE(std::optional<float>, confidence, setConfidence)
-
-    std::shared_ptr<Meeting> meeting() const;
-    void setMeeting(const std::shared_ptr<Meeting>& meeting);
 };
 
 struct InsightData {
@@ -303,41 +266,17 @@ public:
     void setMeeting(const std::shared_ptr<Meeting>& meeting);
 };
 
-struct PromptTemplateData {
-    QUuid id;
-    QString name;
-    QString verticalRaw;
-    QString systemPrompt;
-    QString userPromptFormat;
-    bool isBuiltIn = false;
-    Date createdAt;
-    Date updatedAt;
-};
-
-// A named prompt for one vertical; part of the schema, not used at run time.
-class PromptTemplate final : public PersistentModel<PromptTemplateData> {
-public:
-    static constexpr const char* entityName = "PromptTemplate";
-
-    PromptTemplate(QUuid id, QString name, Vertical vertical, QString systemPrompt,
-                   QString userPromptFormat, bool isBuiltIn, Date createdAt, Date updatedAt);
-    explicit PromptTemplate(std::shared_ptr<PromptTemplateData> backingData);
-
-    static const std::vector<AttributeMetadata>& schemaMetadata();
-
-    KR_ATTRIBUTE(QUuid, id, setId)
-    KR_ATTRIBUTE(QString, name, setName)
-    KR_ATTRIBUTE(QString, verticalRaw, setVerticalRaw)
-    KR_ATTRIBUTE(QString, systemPrompt, setSystemPrompt)
-    KR_ATTRIBUTE(QString, userPromptFormat, setUserPromptFormat)
-    KR_ATTRIBUTE(bool, isBuiltIn, setIsBuiltIn)
-    KR_ATTRIBUTE(Date, createdAt, setCreatedAt)
-    KR_ATTRIBUTE(Date, updatedAt, setUpdatedAt)
-
-    // `custom` when verticalRaw names no vertical (a meeting falls back to `corporate`).
-    Vertical vertical() const;
-    void setVertical(Vertical v) { setVerticalRaw(v.rawValue()); }
-};
+// The two tables of schema 1.0.0 that no model stands for: TranscriptSegment
+// (timed pieces of a transcript, with a foreign key to their Meeting that
+// cascades) and PromptTemplate (named prompts). The program neither writes nor
+// reads their rows, but stored files need them: every store file of version
+// 1.0.0 has them, and the builds that made those files read TranscriptSegment
+// with every meeting they fetch, so a store made without the table would look
+// empty to them. The tables therefore stay in the schema, described here alone.
+const std::vector<AttributeMetadata>& transcriptSegmentTableMetadata();
+const std::vector<AttributeMetadata>& promptTemplateTableMetadata();
+inline constexpr const char* transcriptSegmentTableName = "TranscriptSegment";
+inline constexpr const char* promptTemplateTableName = "PromptTemplate";
 
 #undef KR_ATTRIBUTE
 

@@ -5,7 +5,6 @@
 #include "KRPersistence/SessionStoring.h"
 
 #include <QString>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,10 +13,10 @@
 namespace kr {
 
 // The session store over the object store: one Meeting per session, one
-// Insight per briefing. List rows, deletions and deletion dates go first
-// through a second connection to the store file that reads and changes
-// columns set-wise; when it is unavailable or fails, the same operation runs
-// through ordinary fetches on the container.
+// Insight per briefing. Whole sessions are read and saved through model
+// contexts; list rows, deletions, deletion dates and writes of what changed
+// are statements over the columns, on the container's connection, one
+// statement for any number of sessions.
 //
 // A session the store cannot write (a damaged or read-only store file) is
 // written to the JSON sessions folder instead, and lastWriteError() says so:
@@ -27,8 +26,7 @@ namespace kr {
 // deleted and marked deleted through its file.
 class ObjectSessionStore final : public SessionStoring {
 public:
-    // Opens nothing: the second connection is opened on first use. Absent
-    // sessionsDirectory means FileSessionStore::defaultDirectory().
+    // Absent sessionsDirectory means FileSessionStore::defaultDirectory().
     ObjectSessionStore(const SessionModelContainer& container,
                        std::optional<QString> recordingsDirectory, QString modelIdentifier,
                        std::optional<QString> sessionsDirectory = std::nullopt);
@@ -78,13 +76,8 @@ public:
     const QString& sessionsDirectory() const { return keptAsFiles_.directory(); }
 
 private:
-    enum class ColumnsState { notOpened, open, unavailable };
-
-    // The second connection; nullptr when unavailable. Opened once, on first use.
-    sqlite::Database* columns();
-    template <typename R>
-    std::optional<R> withColumns(const std::function<R(sqlite::Database&)>& body);
-    std::optional<std::vector<SessionSummary>> listRows();
+    // Throws sqlite::Error.
+    std::vector<SessionSummary> listRows();
 
     static Session session(const Meeting& meeting);
     void removeRecordings(const std::vector<QString>& names) const;
@@ -104,8 +97,6 @@ private:
     // The latest version of each session kept as a file; read from here
     // while the store lacks the session.
     std::map<QUuid, Session> waiting_;
-    ColumnsState columnsState_ = ColumnsState::notOpened;
-    std::unique_ptr<sqlite::Database> columns_;
 };
 
 } // namespace kr
