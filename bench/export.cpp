@@ -16,7 +16,7 @@
 // (shared machines stretch wall times unevenly), the exported file's size and
 // the process's peak resident size.
 #include "BenchSupport.h"
-#include "KRInference/MarkKeys.h"
+#include "KRMarks/MarkKeys.h"
 #include "SpeechText.h"
 #include "StallMeter.h"
 #include "export/TranscriptExport.h"

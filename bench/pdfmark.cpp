@@ -2,10 +2,10 @@
 // statement to a 50 MB PDF, to verify it, and to run sha256sum over the same
 // file in the same run (the signature hashes the whole file, so that is the
 // floor to compare against).
-#include "KRInference/PDFMark.h"
+#include "KRMarks/PDFMark.h"
 
 #include "BenchSupport.h"
-#include "KRInference/MarkKeys.h"
+#include "KRMarks/MarkKeys.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KRInference/TextWatermark.h"
+#include "KRMarks/TextWatermark.h"
 #include "KRNeural/Generation.h"
 
 #include <cstdint>

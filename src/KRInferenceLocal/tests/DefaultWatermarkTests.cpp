@@ -2,11 +2,11 @@
 // own configured, generation and the detector both use the build's watermark
 // key, and a change of the setting moves both.
 #include "AwaitTask.h"
-#include "KRInference/AIMarkDetection.h"
-#include "KRInference/MarkKeys.h"
 #include "KRInference/TranscriptBriefer.h"
 #include "KRInferenceLocal/LocalInferenceEngine.h"
 #include "KRInferenceLocal/ModelTokenEncoder.h"
+#include "KRMarks/AIMarkDetection.h"
+#include "KRMarks/MarkKeys.h"
 #include "KRTestSupport.h"
 #include "LocalTestSupport.h"
 

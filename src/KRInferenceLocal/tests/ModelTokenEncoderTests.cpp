@@ -1,5 +1,5 @@
-#include "KRInference/AIMarkDetection.h"
 #include "KRInferenceLocal/ModelTokenEncoder.h"
+#include "KRMarks/AIMarkDetection.h"
 #include "LocalTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "KRCore/SerialExecutor.h"
 #include "KRInference/InferenceEngine.h"
-#include "KRInference/TextWatermark.h"
+#include "KRMarks/TextWatermark.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KRInference/AIMarkTokenEncoder.h"
+#include "KRMarks/AIMarkTokenEncoder.h"
 
 #include <KRNeural/Tokenizer.h>
 #include <filesystem>

@@ -22,8 +22,8 @@
 
 #include <KRCore/CancellableTask.h>
 #include <KRCore/UserDefaults.h>
-#include <KRInference/TextWatermark.h>
 #include <KRInferenceLocal/LocalInferenceEngine.h>
+#include <KRMarks/TextWatermark.h>
 #include <KRTranslation/TranslationService.h>
 #include <KRTranslation/TranslationSettings.h>
 #include <QCoreApplication>

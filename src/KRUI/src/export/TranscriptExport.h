@@ -2,7 +2,7 @@
 
 #include "KRCore/Identifiers.h"
 #include "KRInference/ContentWords.h"
-#include "KRInference/PDFMark.h"
+#include "KRMarks/PDFMark.h"
 
 #include <QString>
 #include <QStringList>

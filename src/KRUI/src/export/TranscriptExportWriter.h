@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KRCore/Identifiers.h"
-#include "KRInference/PDFMark.h"
+#include "KRMarks/PDFMark.h"
 #include "export/ExportError.h"
 #include "export/ExportInteraction.h"
 #include "export/TranscriptExport.h"

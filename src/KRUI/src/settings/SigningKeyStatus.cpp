@@ -1,7 +1,7 @@
 #include "settings/SigningKeyStatus.h"
 
 #include "KRCore/SerialExecutor.h"
-#include "KRInference/PDFMark.h"
+#include "KRMarks/PDFMark.h"
 #include "KRUI/Messages.h"
 
 #include <QFutureWatcher>

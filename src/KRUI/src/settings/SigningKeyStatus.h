@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KRInference/MarkKeys.h"
+#include "KRMarks/MarkKeys.h"
 
 #include <QObject>
 #include <QString>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "KRCore/Identifiers.h"
-#include "KRInference/AIMarkTokenEncoder.h"
-#include "KRInference/MarkKeys.h"
-#include "KRInference/PDFMark.h"
-#include "KRInference/TextWatermark.h"
+#include "KRMarks/AIMarkTokenEncoder.h"
+#include "KRMarks/MarkKeys.h"
+#include "KRMarks/PDFMark.h"
+#include "KRMarks/TextWatermark.h"
 
 #include <QByteArrayView>
 #include <QString>

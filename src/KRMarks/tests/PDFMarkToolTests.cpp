@@ -1,6 +1,6 @@
 // Marked files from real producers must stay valid PDFs with a readable XMP
 // packet for independent tools, not just for our own reader.
-#include "KRInference/PDFMark.h"
+#include "KRMarks/PDFMark.h"
 #include "MarkKeysTestSupport.h"
 #include "PDFMarkTestSupport.h"
 #include "PDFToolTestSupport.h"

@@ -1,4 +1,4 @@
-#include "KRInference/AIMarkDetection.h"
+#include "KRMarks/AIMarkDetection.h"
 #include "MarkKeysTestSupport.h"
 
 #include <gtest/gtest.h>

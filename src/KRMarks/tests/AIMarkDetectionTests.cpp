@@ -1,4 +1,4 @@
-#include "KRInference/AIMarkDetection.h"
+#include "KRMarks/AIMarkDetection.h"
 #include "MarkKeysTestSupport.h"
 #include "TextWatermarkTestSupport.h"
 
@@ -43,7 +43,7 @@ QString words(const std::vector<std::int64_t>& tokens) {
     return out.join(u' ');
 }
 
-const TextWatermark params{1, 0x5EED1234u, 4, 30};
+const TextWatermark detectionParams{1, 0x5EED1234u, 4, 30};
 
 } // namespace
 
@@ -152,9 +152,9 @@ TEST(AIMarkDetection, VerdictEdges) {
 }
 
 TEST(AIMarkDetection, WatermarkScoring) {
-    const QString marked = words(kr::test::watermarkedTokens(params, 60, 64, 3));
+    const QString marked = words(kr::test::watermarkedTokens(detectionParams, 60, 64, 3));
     const QString plain = words(kr::test::watermarkedTokens({1, 1, 4, 30}, 200, 64, 4));
-    const TextWatermark sets[] = {params};
+    const TextWatermark sets[] = {detectionParams};
 
     WordEncoder encoder;
     const auto inBriefing = AIMarkDetection::watermark(
@@ -174,19 +174,19 @@ TEST(AIMarkDetection, WatermarkScoring) {
               (AIMarkDetection::WatermarkResult{1, "0.00", 0, Verdict::notFound, "whole text"}));
 
     // The best set wins; a later set only when strictly better.
-    const TextWatermark wrong{7, params.key ^ 1, 4, 30};
-    const TextWatermark right{8, params.key, 4, 30};
+    const TextWatermark wrong{7, detectionParams.key ^ 1, 4, 30};
+    const TextWatermark right{8, detectionParams.key, 4, 30};
     const TextWatermark both[] = {wrong, right};
     EXPECT_EQ(AIMarkDetection::watermark(marked, encoder, both).version, 8);
-    const TextWatermark same[] = {params, right};
+    const TextWatermark same[] = {detectionParams, right};
     EXPECT_EQ(AIMarkDetection::watermark(marked, encoder, same).version, 1);
 }
 
 TEST(AIMarkDetection, WatermarkUsesTheConfiguredSets) {
     kr::test::ScopedMarkKeys keys;
     WordEncoder encoder;
-    const auto r =
-        AIMarkDetection::watermark(words(kr::test::watermarkedTokens(params, 60, 64, 9)), encoder);
+    const auto r = AIMarkDetection::watermark(
+        words(kr::test::watermarkedTokens(detectionParams, 60, 64, 9)), encoder);
     EXPECT_EQ(r.verdict, Verdict::found);
     EXPECT_EQ(r.version, 1);
 }

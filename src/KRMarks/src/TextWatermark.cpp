@@ -1,6 +1,6 @@
-#include "KRInference/TextWatermark.h"
+#include "KRMarks/TextWatermark.h"
 
-#include "KRInference/MarkKeys.h"
+#include "KRMarks/MarkKeys.h"
 
 #include <cassert>
 #include <cmath>

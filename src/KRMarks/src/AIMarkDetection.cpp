@@ -1,4 +1,4 @@
-#include "KRInference/AIMarkDetection.h"
+#include "KRMarks/AIMarkDetection.h"
 
 #include "KRCore/TextServices.h"
 #include "KRInference/BriefingSection.h"

@@ -4,7 +4,7 @@
 // structure error or signed so that the original bytes stay an exact prefix,
 // qpdf judges the result no worse than the original, no page is lost and the
 // statement verifies.
-#include "KRInference/PDFMark.h"
+#include "KRMarks/PDFMark.h"
 #include "MarkKeysTestSupport.h"
 #include "PDFMarkTestSupport.h"
 #include "PDFToolTestSupport.h"

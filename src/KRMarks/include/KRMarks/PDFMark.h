@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KRCore/Identifiers.h"
-#include "KRInference/MarkKeys.h"
+#include "KRMarks/MarkKeys.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

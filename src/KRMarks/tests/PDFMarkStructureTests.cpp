@@ -1,4 +1,4 @@
-#include "KRInference/PDFMark.h"
+#include "KRMarks/PDFMark.h"
 #include "PDFMarkTestSupport.h"
 
 #include <gtest/gtest.h>

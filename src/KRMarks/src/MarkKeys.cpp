@@ -1,4 +1,4 @@
-#include "KRInference/MarkKeys.h"
+#include "KRMarks/MarkKeys.h"
 
 #include "KRCore/AppFolders.h"
 

@@ -1,4 +1,4 @@
-#include "KRInference/PDFMark.h"
+#include "KRMarks/PDFMark.h"
 #include "MarkKeysTestSupport.h"
 #include "PDFMarkTestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "CanonicalJSON.h"
-#include "KRInference/AIMarkDetection.h"
+#include "KRMarks/AIMarkDetection.h"
 
 #include <nlohmann/json.hpp>
 

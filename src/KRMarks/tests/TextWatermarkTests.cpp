@@ -1,4 +1,4 @@
-#include "KRInference/TextWatermark.h"
+#include "KRMarks/TextWatermark.h"
 #include "MarkKeysTestSupport.h"
 #include "TextWatermarkTestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "KRCore/AppFolders.h"
-#include "KRInference/MarkKeys.h"
+#include "KRMarks/MarkKeys.h"
 #include "MarkKeysTestSupport.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // Reading just enough of a PDF's classic structure to append one incremental
 // update: the newest trailer, the catalog through the cross-reference tables,
 // and the entries the new trailer carries over.
-#include "KRInference/PDFMark.h"
+#include "KRMarks/PDFMark.h"
 #include "PDFMarkBytes.h"
 
 #include <charconv>

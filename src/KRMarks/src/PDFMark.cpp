@@ -1,6 +1,6 @@
-#include "KRInference/PDFMark.h"
+#include "KRMarks/PDFMark.h"
 
-#include "KRInference/MarkKeys.h"
+#include "KRMarks/MarkKeys.h"
 #include "PDFMarkBytes.h"
 
 #include <algorithm>

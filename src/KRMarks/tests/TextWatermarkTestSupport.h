@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KRInference/TextWatermark.h"
+#include "KRMarks/TextWatermark.h"
 
 #include <cstdint>
 #include <random>
