@@ -1,5 +1,6 @@
 #include "KRInference/TranscriptBriefer.h"
 
+#include "KRCore/SerialExecutor.h"
 #include "KRCore/TextServices.h"
 #include "KRInference/DominantLanguage.h"
 
@@ -281,6 +282,12 @@ QStringList TranscriptBriefer::chunk(const QString& text, qsizetype maxChars,
         out << chunk(piece, smaller, budget);
     }
     return out;
+}
+
+QFuture<QStringList> TranscriptBriefer::chunkOffThread(QString text, qsizetype maxChars) {
+    static SerialExecutor executor(QStringLiteral("briefing text"));
+    return executor.run(
+        [text = std::move(text), maxChars] { return TranscriptBriefer::chunk(text, maxChars); });
 }
 
 TokenBudget TranscriptBriefer::chunkBudget(std::function<qsizetype(const QString&)> countTokens,

@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "FakeInferenceEngine.h"
+#include "KRCore/Futures.h"
 #include "KRCore/TextServices.h"
 #include "KRInference/TranscriptBriefer.h"
 
@@ -96,6 +97,16 @@ TEST(Chunk, LongSentenceIsCutIntoFullPieces) {
     EXPECT_EQ(chunks[0], QString(40000, u'w'));
     EXPECT_EQ(chunks[1], QString(40000, u'w'));
     EXPECT_EQ(chunks[2], QString(19999, u'w') + QStringLiteral(". ") + next);
+}
+
+TEST(Chunk, OffThreadChunksAsOnTheCallersThreadAndInOrder) {
+    // Two splits in flight at once: each future holds its own text's chunks.
+    const QString first = QString(99999, u'w') + QStringLiteral(". Next one.");
+    const QString second = QStringLiteral("Short sentence here.\n").repeated(3000);
+    QFuture<QStringList> a = TranscriptBriefer::chunkOffThread(first, 40000);
+    QFuture<QStringList> b = TranscriptBriefer::chunkOffThread(second, 40000);
+    EXPECT_EQ(kr::waitForResult(std::move(a)), TranscriptBriefer::chunk(first, 40000));
+    EXPECT_EQ(kr::waitForResult(std::move(b)), TranscriptBriefer::chunk(second, 40000));
 }
 
 TEST(Chunk, IdeographicTextWithoutSentenceEndsIsCutByCharacters) {

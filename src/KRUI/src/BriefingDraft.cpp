@@ -10,7 +10,6 @@
 #include "KRUI/Messages.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <initializer_list>
 
@@ -148,12 +147,8 @@ QCoro::Task<void> InsightViewModel::draftAll(const Run& run, const TranscriptBri
     const std::vector<BriefingSection> sections =
         sectionsProvider_ ? sectionsProvider_(type) : type.sections();
 
-    // Splitting a long transcript into sentences is the one slow step here; it
-    // runs on a worker so the interface stays live.
-    QFuture<QStringList> chunking =
-        QtConcurrent::run([transcript = run.transcript, maxChars = run.maxChars] {
-            return TranscriptBriefer::chunk(transcript, maxChars);
-        });
+    // Off the GUI thread: a long transcript takes a while to split.
+    QFuture<QStringList> chunking = TranscriptBriefer::chunkOffThread(run.transcript, run.maxChars);
     const QStringList chunks = co_await chunking;
 
     std::vector<BriefingSection> others;

@@ -6,6 +6,7 @@
 #include "KRInference/TranslationLanguage.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -68,6 +69,10 @@ public:
     // The same, and every chunk that would not fit the model's budget is split
     // further until it does (or is a single character).
     static QStringList chunk(const QString& text, qsizetype maxChars, const TokenBudget& budget);
+    // chunk(text, maxChars) as a job of the briefing text's own executor, for a
+    // caller on the GUI thread: splitting a long transcript into sentences is
+    // the one slow step of a draft that is not the engine's.
+    static QFuture<QStringList> chunkOffThread(QString text, qsizetype maxChars);
     // The budget of transcript tokens per chunk for a model with the given
     // context window, leaving room for the longest request around a chunk and
     // for the reply.
