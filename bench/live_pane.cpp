@@ -10,8 +10,8 @@
 // repaint of the list), p95 over a scroll through the whole list.
 #include "BenchSupport.h"
 #include "KRCore/UserDefaults.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/TranslationSettings.h"
-#include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "SpeechText.h"
 #include "capture/CaptureViewModel.h"

@@ -1,6 +1,6 @@
 #include "AwaitTask.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRInferenceLocal/LocalInferenceEngine.h"
-#include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "TinyModels.h"
 

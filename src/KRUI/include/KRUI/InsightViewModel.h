@@ -2,9 +2,9 @@
 
 #include "KRCore/CancellableTask.h"
 #include "KRInference/BriefingSection.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRInference/InferenceEngine.h"
 #include "KRInference/RecordingType.h"
-#include "KRUI/EngineCoordinator.h"
 
 #include <QObject>
 #include <QPointer>

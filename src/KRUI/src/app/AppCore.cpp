@@ -1,6 +1,6 @@
 #include "app/AppCore.h"
 
-#include "KRUI/EngineCoordinator.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "KRUI/Messages.h"
 #include "app/ModelAdvice.h"

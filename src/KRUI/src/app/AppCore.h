@@ -16,6 +16,7 @@
 #include <optional>
 
 namespace kr {
+class EngineCoordinator;
 class InferenceEngine;
 class UserDefaults;
 namespace translation {
@@ -30,7 +31,6 @@ class AudioPlayerModel;
 class BriefingSectionSettings;
 class CaptureViewModel;
 class ConsentViewModel;
-class EngineCoordinator;
 class ExportSettings;
 class InsightViewModel;
 class LibraryBriefingState;

@@ -1,6 +1,6 @@
 #include "library/LibraryBriefingState.h"
 
-#include "KRUI/EngineCoordinator.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "library/LibraryViewModel.h"
 

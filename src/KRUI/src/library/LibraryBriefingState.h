@@ -16,9 +16,12 @@
 #include <optional>
 #include <vector>
 
+namespace kr {
+class EngineCoordinator;
+}
+
 namespace kr::ui {
 
-class EngineCoordinator;
 class InsightViewModel;
 class LibraryViewModel;
 

@@ -1,9 +1,9 @@
 #include "librarypane/LibraryDetail.h"
 
 #include "KRCore/UserDefaults.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/TranslationModel.h"
 #include "KRTranslation/TranslationSettings.h"
-#include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "KRUI/Messages.h"
 #include "export/TranscriptExportMenu.h"

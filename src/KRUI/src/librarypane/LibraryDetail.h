@@ -24,6 +24,7 @@ class QToolBar;
 class QVBoxLayout;
 
 namespace kr {
+class EngineCoordinator;
 class UserDefaults;
 namespace translation {
 class TranslationSettings;
@@ -38,7 +39,6 @@ class BriefingPanel;
 class SessionSectionsWidget;
 class TranslatedPanes;
 class CaptureViewModel;
-class EngineCoordinator;
 class ExportSettings;
 class LibraryBriefingState;
 class LibraryTranslationState;

@@ -1,9 +1,9 @@
 #include "librarypane/LibraryUpkeep.h"
 
+#include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefineGate.h"
 #include "KRTranslation/TranslationModel.h"
 #include "KRTranslation/TranslationSettings.h"
-#include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "KRUI/Messages.h"
 #include "capture/CaptureViewModel.h"

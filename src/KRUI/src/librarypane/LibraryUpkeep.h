@@ -9,6 +9,10 @@
 #include <QPointer>
 #include <functional>
 
+namespace kr {
+class EngineCoordinator;
+}
+
 namespace kr::translation {
 class TranslationSettings;
 }
@@ -16,7 +20,6 @@ class TranslationSettings;
 namespace kr::ui {
 
 class CaptureViewModel;
-class EngineCoordinator;
 class LibraryBriefingState;
 class LibraryTranslationState;
 class LibraryViewModel;

@@ -17,6 +17,7 @@
 #include <optional>
 
 namespace kr {
+class EngineCoordinator;
 class UserDefaults;
 namespace translation {
 class TranslationSettings;
@@ -29,7 +30,6 @@ class BriefingPanel;
 class CaptureViewModel;
 class ConsentView;
 class ConsentViewModel;
-class EngineCoordinator;
 class InsightViewModel;
 class LiveTranslationState;
 class PassTimer;

@@ -1,7 +1,7 @@
 #include "live/LivePaneRules.h"
 
+#include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/TranslationSettings.h"
-#include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "capture/CaptureViewModel.h"
 

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace kr {
+class EngineCoordinator;
+}
+
 namespace kr::translation {
 class TranslationSettings;
 }
@@ -11,7 +15,6 @@ class TranslationSettings;
 namespace kr::ui {
 
 class CaptureViewModel;
-class EngineCoordinator;
 class InsightViewModel;
 
 // The live pane's decisions, as plain functions of what the models hold.

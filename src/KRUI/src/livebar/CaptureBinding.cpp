@@ -1,6 +1,6 @@
 #include "livebar/CaptureBinding.h"
 
-#include "KRUI/EngineCoordinator.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "capture/CaptureViewModel.h"
 #include "legal/ConsentViewModel.h"

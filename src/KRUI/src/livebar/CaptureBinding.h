@@ -12,6 +12,10 @@
 #include <memory>
 #include <optional>
 
+namespace kr {
+class EngineCoordinator;
+}
+
 namespace kr::translation {
 class TranslationSettings;
 }
@@ -20,7 +24,6 @@ namespace kr::ui {
 
 class CaptureViewModel;
 class ConsentViewModel;
-class EngineCoordinator;
 class InsightViewModel;
 class LibraryViewModel;
 class LiveTranslationState;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/EngineTurns.h"
-#include "KRUI/EngineCoordinator.h"
 
 #include <QPointer>
 

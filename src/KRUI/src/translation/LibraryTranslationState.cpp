@@ -1,7 +1,7 @@
 #include "translation/LibraryTranslationState.h"
 
+#include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefinePass.h"
-#include "KRUI/EngineCoordinator.h"
 #include "library/LibraryViewModel.h"
 #include "text/TranscriptParagraphs.h"
 #include "translation/CoordinatorTurns.h"

@@ -14,9 +14,12 @@
 #include <optional>
 #include <stop_token>
 
+namespace kr {
+class EngineCoordinator;
+}
+
 namespace kr::ui {
 
-class EngineCoordinator;
 class LibraryViewModel;
 class LiveTranslationState;
 class TranslationDrivers;

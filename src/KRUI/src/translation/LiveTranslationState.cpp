@@ -1,8 +1,8 @@
 #include "translation/LiveTranslationState.h"
 
 #include "KRCore/TextServices.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefinePass.h"
-#include "KRUI/EngineCoordinator.h"
 #include "text/TranscriptParagraphs.h"
 #include "translation/CoordinatorTurns.h"
 #include "translation/InterfaceTranslationTexts.h"

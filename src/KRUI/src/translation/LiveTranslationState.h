@@ -15,9 +15,12 @@
 #include <optional>
 #include <stop_token>
 
+namespace kr {
+class EngineCoordinator;
+}
+
 namespace kr::ui {
 
-class EngineCoordinator;
 class TranslationDrivers;
 
 // The translations of the recording in progress, or of the pending session it

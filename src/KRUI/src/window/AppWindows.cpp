@@ -1,6 +1,6 @@
 #include "window/AppWindows.h"
 
-#include "KRUI/EngineCoordinator.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "app/AppCore.h"
 #include "capture/CaptureViewModel.h"

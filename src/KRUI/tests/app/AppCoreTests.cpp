@@ -2,10 +2,10 @@
 // wiring joins, and the three hooks through which a recording becomes a library
 // session with a proposed title. The recording itself is the capture model's
 // (its own tests); here its hooks are called as it calls them.
-#include "../EngineCoordinatorTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
 #include "AppCoreTestSupport.h"
-#include "KRUI/EngineCoordinator.h"
+#include "EngineCoordinatorTestSupport.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "app/ModelAdvice.h"
 #include "export/ExportSettings.h"

@@ -4,8 +4,8 @@
 // application's lookup finds them; then the speech model transcribes and the
 // language model drafts a title.
 #include "AwaitTask.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRInferenceLocal/LocalInferenceEngine.h"
-#include "KRUI/EngineCoordinator.h"
 #include "TinyModels.h"
 
 #include <KRCore/AppFolders.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "../EngineCoordinatorTestSupport.h"
+#include "EngineCoordinatorTestSupport.h"
 #include "FakeInferenceEngine.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRPersistence/SessionStoring.h"
 #include "KRTestSupport.h"
-#include "KRUI/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "library/LibraryBriefingState.h"
 #include "library/LibraryViewModel.h"

@@ -4,7 +4,7 @@
 #include "../StringTableEntries.h"
 #include "../app/AppCoreTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
-#include "KRUI/EngineCoordinator.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "legal/ConsentView.h"
 #include "legal/ConsentViewModel.h"

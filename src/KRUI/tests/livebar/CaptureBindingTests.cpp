@@ -3,7 +3,7 @@
 // navigation and refine models.
 #include "../capture/CaptureTestSupport.h"
 #include "../library/LibraryTestSupport.h"
-#include "KRUI/EngineCoordinator.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "legal/ConsentViewModel.h"
 #include "library/LibraryViewModel.h"

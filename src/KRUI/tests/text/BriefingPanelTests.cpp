@@ -1,4 +1,4 @@
-#include "../EngineCoordinatorTestSupport.h"
+#include "EngineCoordinatorTestSupport.h"
 #include "FakeInferenceEngine.h"
 #include "KRUI/InsightViewModel.h"
 #include "text/BriefingPanel.h"

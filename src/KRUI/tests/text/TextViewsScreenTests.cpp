@@ -1,7 +1,7 @@
 // The transcript and briefing views together, as a pane shows them: a timed
 // transcript with a search open beside a briefing that streams in. The scene is
 // saved as PNG files, in the folder named by KR_TEXT_VIEWS_SHOTS when set.
-#include "../EngineCoordinatorTestSupport.h"
+#include "EngineCoordinatorTestSupport.h"
 #include "FakeInferenceEngine.h"
 #include "KRUI/InsightViewModel.h"
 #include "text/BriefingPanel.h"

@@ -1,7 +1,7 @@
 // The library translation state: what a shown session puts into the two
 // models, and the refine runs that write into the library.
 #include "../library/LibraryTestSupport.h"
-#include "KRUI/EngineCoordinator.h"
+#include "KRInference/EngineCoordinator.h"
 #include "TranslationStateTestSupport.h"
 #include "translation/LibraryTranslationState.h"
 

@@ -1,6 +1,6 @@
 // The live translation state: the end-of-recording wait, adoption of what the
 // pending session stores, and the final translation and briefing refine runs.
-#include "KRUI/EngineCoordinator.h"
+#include "KRInference/EngineCoordinator.h"
 #include "TranslationStateTestSupport.h"
 #include "text/TranscriptParagraphs.h"
 

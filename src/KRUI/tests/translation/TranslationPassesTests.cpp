@@ -1,10 +1,10 @@
 // Translation refine passes through the application's engine coordinator, and
 // the texts translation passes show in the interface language.
-#include "../EngineCoordinatorTestSupport.h"
+#include "EngineCoordinatorTestSupport.h"
 #include "FakeInferenceEngine.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefinePass.h"
 #include "KRTranslation/TranslationModel.h"
-#include "KRUI/EngineCoordinator.h"
 #include "KRUI/Messages.h"
 #include "translation/CoordinatorTurns.h"
 #include "translation/InterfaceTranslationTexts.h"
@@ -14,9 +14,9 @@
 
 using namespace kr;
 using namespace kr::translation;
+using kr::EngineCoordinator;
 using kr::test::FakeInferenceEngine;
 using kr::ui::CoordinatorTurns;
-using kr::ui::EngineCoordinator;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../EngineCoordinatorTestSupport.h"
+#include "EngineCoordinatorTestSupport.h"
 #include "FakeInferenceEngine.h"
 #include "FakeTranslationBackend.h"
 #include "KRCore/UserDefaults.h"

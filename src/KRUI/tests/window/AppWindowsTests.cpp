@@ -4,7 +4,7 @@
 #include "../capture/CaptureTestSupport.h"
 #include "../kit/KitTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
-#include "KRUI/EngineCoordinator.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "app/AppCore.h"
 #include "app/ModelAdvice.h"

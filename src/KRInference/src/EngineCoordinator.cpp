@@ -1,11 +1,11 @@
-#include "KRUI/EngineCoordinator.h"
+#include "KRInference/EngineCoordinator.h"
 
 #include "KRInference/TranscriptBriefer.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace kr::ui {
+namespace kr {
 
 EngineCoordinator::EngineCoordinator(std::shared_ptr<InferenceEngine> engine, QObject* parent)
     : QObject(parent), engine_(std::move(engine)) {}
@@ -177,4 +177,4 @@ EngineCoordinator::title(QString transcript, std::optional<QString> spokenLangua
     co_return proposed;
 }
 
-} // namespace kr::ui
+} // namespace kr

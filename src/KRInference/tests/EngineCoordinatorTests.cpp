@@ -1,14 +1,14 @@
 #include "AwaitTask.h"
 #include "EngineCoordinatorTestSupport.h"
 #include "FakeInferenceEngine.h"
-#include "KRUI/EngineCoordinator.h"
+#include "KRInference/EngineCoordinator.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
 
 using namespace kr;
-using namespace kr::ui;
+
 using kr::test::FakeInferenceEngine;
 using kr::test::Gate;
 using kr::test::launch;

@@ -16,7 +16,7 @@
 #include <stop_token>
 #include <type_traits>
 
-namespace kr::ui {
+namespace kr {
 
 namespace detail {
 template <typename>
@@ -162,4 +162,4 @@ auto EngineCoordinator::withEngine(bool unloadWhenDone, Body body)
     co_return result;
 }
 
-} // namespace kr::ui
+} // namespace kr
