@@ -15,6 +15,7 @@
 
 #include <KRAudioCapture/WAVFile.h>
 #include <KRCore/UserDefaults.h>
+#include <KRTranslation/TranslationSettings.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -331,6 +332,23 @@ public:
             ::poll(&p, 1, 100);
         } while (t.elapsed() < limitMs);
         return take().contains(name);
+    }
+
+    // Whether `name` goes unopened for `quietMs` at a stretch within
+    // `limitMs`: whatever was loading from the folder has finished.
+    bool quietFor(const QString& name, int quietMs, int limitMs) {
+        QElapsedTimer t, quiet;
+        t.start();
+        quiet.start();
+        while (t.elapsed() < limitMs) {
+            if (take().contains(name))
+                quiet.restart();
+            if (quiet.elapsed() >= quietMs)
+                return true;
+            pollfd p{fd_, POLLIN, 0};
+            ::poll(&p, 1, 100);
+        }
+        return false;
     }
 
 private:
@@ -746,6 +764,22 @@ protected:
 #else
         return {};
 #endif
+    }
+
+    // The language model the tests make, a tiny random one with a chat
+    // template, in the installation of installWithSpeechModel() beside the
+    // speech model ("Models/insight"): the application's briefings, titles,
+    // translations and their refines run on it. Its folder; empty when it
+    // could not be made.
+    QString installLanguageModel() {
+        if (speechModel.isEmpty())
+            return {};
+        const QString folder = QFileInfo(speechModel).path() + QStringLiteral("/insight");
+        if (!test::writeTinyModel(
+                folder.toStdString(),
+                "--family qwen3 --chat-template qwen3 --seed 3 --tied 0 --letters 1"))
+            return {};
+        return folder;
     }
 
     // Ctrl+R until a recording file that was not there before appears: on a
@@ -1288,4 +1322,164 @@ TEST_F(WholeApplication, ARecordingKilledBeforeItsFirstWordsIsBackWithItsAudio) 
     RecordProperty("audioPlayedSeconds", QString::number(played, 'f', 2).toStdString());
     RecordProperty("audioKeptSeconds", QString::number(kept, 'f', 2).toStdString());
     EXPECT_GE(kept, recordFor - snapshotInterval);
+}
+
+// The Live menu's refine items as a user chooses them, from the menu bar:
+// with translation off they are disabled and choosing one loads nothing;
+// with translation on, Refine Translation runs the refine pass of the live
+// transcript on the language model and Refine Briefing Translation that of
+// the live briefing. A pass loads the model for its turn (every user of the
+// model loads it and unloads it after), and its accepted result is what the
+// unsaved session keeps.
+//
+// The texts are an earlier run's unsaved recording, which the Live page
+// shows again at launch: the tiny speech model writes no words for speech.
+// English to Spanish is translated by the rule-based translator the setup
+// installs, so before a refine nothing else needs the language model.
+TEST_F(WholeApplication, TheLiveMenusRefineItemsRunTheRefinePassesOnTheLanguageModel) {
+    if (!haveTools({"apertium"}) ||
+        !QFileInfo::exists(QStringLiteral("/usr/share/apertium/modes/eng-spa.mode")))
+        GTEST_SKIP() << "apertium and apertium-eng-spa are not installed (scripts/setup installs "
+                        "them)";
+    const QString program = installWithSpeechModel();
+    ASSERT_FALSE(program.isEmpty()) << "the application could not be installed with a model";
+    const QString languageModel = installLanguageModel();
+    ASSERT_FALSE(languageModel.isEmpty()) << "no language model could be made";
+    agreeBeforehand();
+    const QUuid earlier = QUuid::createUuid();
+    {
+        LibraryViewModel library(
+            LibraryViewModel::openStore(LibraryViewModel::StoreLocations::defaults()), Date::now());
+        Session pending = test::record(
+            earlier, Date::now().secondsSinceReference - 600, QStringLiteral("Planning"),
+            QStringLiteral("Good morning. We talk about the budget.\n\nThen we "
+                           "plan the schedule and the next steps."));
+        pending.isPending = true;
+        pending.briefings[QStringLiteral("auto")] =
+            QStringLiteral("## Summary\n- The budget and the schedule were discussed.");
+        pending.translationSource = QStringLiteral("en");
+        pending.translationTarget = QStringLiteral("es");
+        library.store().save(pending);
+    }
+    auto stored = [&earlier] {
+        LibraryViewModel library(
+            LibraryViewModel::openStore(LibraryViewModel::StoreLocations::defaults()), Date::now());
+        return library.session(earlier);
+    };
+    const QString weights = QStringLiteral("model.safetensors");
+    FolderOpens opens(languageModel);
+    ASSERT_TRUE(opens.isWatching());
+    // The Live menu, opened with a click on its title; its lines are Start
+    // Capture, Pause, Stop, Import…, Refine Translation, Refine Briefing
+    // Translation, Stop Refining and Input Source (separators are no lines).
+    const int refineTranscript = 4, refineBriefing = 5, stopRefining = 6;
+    QImage menu;
+    auto openLiveMenu = [&](const QString& window, const QString& shotName) {
+        const QList<QRect> items = openMenu(window, 1, shotName);
+        menu = shootScreen(shotName);
+        return items.size() == 8 ? items : QList<QRect>();
+    };
+    auto isEnabled = [&](const QList<QRect>& items, int at) {
+        return !items.isEmpty() && darkest(menu, items.at(at)) < 80;
+    };
+    auto isDisabled = [&](const QList<QRect>& items, int at) {
+        return !items.isEmpty() && darkest(menu, items.at(at)) > 110;
+    };
+    // The Live menu once `ready` holds for it (opened again and again, as a
+    // user looks until an item is offered); empty after `limitMs`.
+    auto liveMenuWhen = [&](const QString& window, const QString& shotName, auto ready,
+                            int limitMs = 60000) {
+        QElapsedTimer t;
+        t.start();
+        do {
+            const QList<QRect> items = openLiveMenu(window, shotName);
+            if (ready(items))
+                return items;
+            closeMenu();
+        } while (t.elapsed() < limitMs);
+        return QList<QRect>();
+    };
+
+    // Translation off (as at first): both items are disabled, and choosing
+    // one starts nothing.
+    launch(program);
+    QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty());
+    settled(window, QStringLiteral("refine-untranslated.png"));
+    QList<QRect> items = liveMenuWhen(window, QStringLiteral("refine-menu-untranslated.png"),
+                                      [](const QList<QRect>& i) { return !i.isEmpty(); });
+    ASSERT_FALSE(items.isEmpty()) << "the Live menu did not open with its eight lines";
+    // What an enabled line looks like here: Input Source (Start Capture
+    // waits until the unsaved session is saved or discarded).
+    EXPECT_TRUE(isEnabled(items, 7)) << "Input Source is not enabled";
+    EXPECT_TRUE(isDisabled(items, refineTranscript)) << "Refine Translation is enabled";
+    EXPECT_TRUE(isDisabled(items, refineBriefing)) << "Refine Briefing Translation is enabled";
+    choose(items.at(refineTranscript));
+    closeMenu();
+    EXPECT_FALSE(opens.opened(weights, 5000)) << "a refine ran with translation off";
+    shoot(window, QStringLiteral("refine-untranslated-chosen.png"));
+    press(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit(15000));
+    std::optional<Session> session = stored();
+    ASSERT_TRUE(session.has_value());
+    EXPECT_TRUE(session->isPending);
+    EXPECT_FALSE(session->translatedTranscriptRefined);
+
+    // Translation on: the Live page translates both texts, and the refine is
+    // offered while the language model is free.
+    UserDefaults(UserDefaults::defaultFilePath())
+        .set(translation::TranslationSettings::enabledKey, true);
+    launch(program);
+    window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty());
+    items = liveMenuWhen(window, QStringLiteral("refine-menu-translated.png"),
+                         [&](const QList<QRect>& i) { return isEnabled(i, refineTranscript); });
+    ASSERT_FALSE(items.isEmpty()) << "Refine Translation was not offered";
+    EXPECT_TRUE(isEnabled(items, refineBriefing)) << "Refine Briefing Translation is not offered";
+    EXPECT_TRUE(isDisabled(items, stopRefining)) << "Stop Refining is enabled before a refine";
+    closeMenu();
+    settled(window, QStringLiteral("refine-translated.png"));
+    ASSERT_TRUE(opens.quietFor(weights, 3000, 60000)) << "the language model stays busy";
+
+    items = openLiveMenu(window, QStringLiteral("refine-menu-transcript.png"));
+    ASSERT_TRUE(isEnabled(items, refineTranscript)) << "Refine Translation is no longer offered";
+    choose(items.at(refineTranscript));
+    EXPECT_TRUE(opens.opened(weights, 60000)) << "Refine Translation loaded no language model";
+    shoot(window, QStringLiteral("refine-transcript-running.png"));
+    // Done once it is offered again: one refine runs at a time.
+    items = liveMenuWhen(window, QStringLiteral("refine-menu-transcript-done.png"),
+                         [&](const QList<QRect>& i) {
+                             return isEnabled(i, refineBriefing) && isDisabled(i, stopRefining);
+                         });
+    ASSERT_FALSE(items.isEmpty()) << "the transcript's refine did not end";
+    closeMenu();
+    settled(window, QStringLiteral("refine-transcript-refined.png"));
+    ASSERT_TRUE(opens.quietFor(weights, 3000, 60000)) << "the language model stays busy";
+
+    items = openLiveMenu(window, QStringLiteral("refine-menu-briefing.png"));
+    ASSERT_TRUE(isEnabled(items, refineBriefing)) << "Refine Briefing Translation is not offered";
+    choose(items.at(refineBriefing));
+    EXPECT_TRUE(opens.opened(weights, 60000))
+        << "Refine Briefing Translation loaded no language model";
+    items = liveMenuWhen(window, QStringLiteral("refine-menu-briefing-done.png"),
+                         [&](const QList<QRect>& i) {
+                             return isEnabled(i, refineTranscript) && isDisabled(i, stopRefining);
+                         });
+    ASSERT_FALSE(items.isEmpty()) << "the briefing's refine did not end";
+    closeMenu();
+    settled(window, QStringLiteral("refine-briefing-refined.png"));
+    press(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit(15000));
+
+    // The unsaved session keeps both refined translations.
+    session = stored();
+    ASSERT_TRUE(session.has_value());
+    EXPECT_TRUE(session->isPending);
+    EXPECT_TRUE(session->translatedTranscriptRefined) << "no refined transcript was kept";
+    EXPECT_FALSE(session->translatedTranscript.value_or(QString()).isEmpty());
+    const auto refined = session->translatedBriefingsRefined.find(QStringLiteral("auto"));
+    EXPECT_TRUE(refined != session->translatedBriefingsRefined.end() && refined->second)
+        << "no refined briefing was kept";
+    const auto briefing = session->translatedBriefings.find(QStringLiteral("auto"));
+    EXPECT_TRUE(briefing != session->translatedBriefings.end() && !briefing->second.isEmpty());
 }
