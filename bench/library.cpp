@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
         ui::DeletedRowsModel deleted(library);
         library.setClock([] { return now; });
         const auto rows = library.activeSessions();
-        const QUuid victim = rows[rows.size() / 2].id();
+        const QUuid victim = rows[rows.size() / 2].id;
         library.setSelection(victim);
         std::vector<double> times;
         for (int i = 0; i < 21; ++i) {

@@ -160,14 +160,14 @@ public:
     std::vector<Session> load() override { return records; }
     void save(const Session& session) override {
         for (Session& s : records)
-            if (s.id() == session.id()) {
+            if (s.id == session.id) {
                 s = session;
                 return;
             }
         records.push_back(session);
     }
     void deleteSession(const QUuid& id) override {
-        std::erase_if(records, [&](const Session& s) { return s.id() == id; });
+        std::erase_if(records, [&](const Session& s) { return s.id == id; });
     }
     std::vector<Session> records;
 };
@@ -179,11 +179,11 @@ double libraryScrollP95(int count) {
     const double now = 800'000'000;
     for (int i = 0; i < count; ++i) {
         std::uniform_real_distribution<double> length(30, 7200);
-        store->records.emplace_back(QUuid::createUuid(), Date{now - 3600.0 * i}, sentence(rng),
-                                    QStringLiteral("Short."), std::nullopt, length(rng),
-                                    std::vector<double>{}, std::nullopt, false, TextMap{},
-                                    std::nullopt, std::nullopt, std::nullopt, TextMap{}, false,
-                                    FlagMap{}, std::nullopt, std::nullopt);
+        store->records.push_back(Session{.id = QUuid::createUuid(),
+                                         .date = Date{now - 3600.0 * i},
+                                         .title = sentence(rng),
+                                         .transcript = QStringLiteral("Short."),
+                                         .duration = length(rng)});
     }
     LibraryViewModel library(std::move(store), Date{now});
     auto defaults = std::make_shared<UserDefaults>();

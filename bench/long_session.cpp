@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
     const auto pending = core.library().pendingSession();
     if (!pending || !kr::bench::runUntil(
                         [&] {
-                            const auto stored = timed->session(pending->id());
+                            const auto stored = timed->session(pending->id);
                             return stored && stored->transcript == final;
                         },
                         60000)) {

@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     const auto pending = core.library().pendingSession();
     const bool storedAll = pending && kr::bench::runUntil(
                                           [&] {
-                                              stored = slow->session(pending->id());
+                                              stored = slow->session(pending->id);
                                               return stored && stored->transcript == final;
                                           },
                                           120000);

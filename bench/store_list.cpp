@@ -54,12 +54,17 @@ QString transcript(int seed) {
 }
 
 Session makeSession(int i, const QString& text) {
-    return Session(
-        newUuid(), Date{700000000.0 + i * 60.0}, QStringLiteral("Session %1").arg(i), text,
-        QStringLiteral("rec-%1.wav").arg(i), 1800.0 + i, {0.0, 42.5, 130.0}, std::nullopt, false,
-        {{QStringLiteral("auto"), QStringLiteral("A short briefing of session %1.").arg(i)}},
-        std::nullopt, std::nullopt, std::nullopt, {}, false, {}, QStringLiteral("meeting"),
-        QStringLiteral("en"));
+    return Session{.id = newUuid(),
+                   .date = Date{700000000.0 + i * 60.0},
+                   .title = QStringLiteral("Session %1").arg(i),
+                   .transcript = text,
+                   .audioFileName = QStringLiteral("rec-%1.wav").arg(i),
+                   .duration = 1800.0 + i,
+                   .paragraphStarts = {0.0, 42.5, 130.0},
+                   .briefings = {{QStringLiteral("auto"),
+                                  QStringLiteral("A short briefing of session %1.").arg(i)}},
+                   .detectedType = QStringLiteral("meeting"),
+                   .spokenLanguage = QStringLiteral("en")};
 }
 
 } // namespace
@@ -84,14 +89,14 @@ int main(int argc, char** argv) {
         for (int i = 0; i < count; ++i) {
             const Session s = makeSession(i, texts[static_cast<size_t>(i) % texts.size()]);
             auto m = std::make_shared<Meeting>(
-                s.id(), s.title, s.date(), std::nullopt, s.duration, Vertical::corporate,
+                s.id, s.title, s.date, std::nullopt, s.duration, Vertical::corporate,
                 std::nullopt, s.audioFileName, MeetingStatus::complete, s.transcript,
                 s.paragraphStarts, s.deletedAt, s.isPending, std::nullopt, std::nullopt,
                 std::nullopt, TextMap(), false, FlagMap(), s.detectedType, s.spokenLanguage);
             std::vector<std::shared_ptr<Insight>> insights;
             for (const auto& [kind, content] : s.briefings)
                 insights.push_back(std::make_shared<Insight>(
-                    newUuid(), s.date(), kind, std::nullopt, content, QStringLiteral("local"), m));
+                    newUuid(), s.date, kind, std::nullopt, content, QStringLiteral("local"), m));
             m->setInsights(std::move(insights));
             context.insert(m);
         }
@@ -103,7 +108,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(sessions);
     for (int i = 0; i < count; ++i) {
         const Session s = makeSession(i, texts[static_cast<size_t>(i) % texts.size()]);
-        QFile f(sessions + '/' + uuidText(s.id()) + ".json");
+        QFile f(sessions + '/' + uuidText(s.id) + ".json");
         if (!f.open(QIODevice::WriteOnly) || f.write(s.toJsonBytes()) < 0)
             return 1;
     }

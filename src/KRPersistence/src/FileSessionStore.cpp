@@ -127,13 +127,13 @@ std::vector<FileSessionStore::Entry> FileSessionStore::loadEntries() {
         }
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.session.date().secondsSinceReference > b.session.date().secondsSinceReference;
+        return a.session.date.secondsSinceReference > b.session.date.secondsSinceReference;
     });
     // Where two files carry one session, the one named after it is the
     // session's file; otherwise the first in load order.
     files_.clear();
     for (const Entry& e : entries) {
-        const QUuid& id = e.session.id();
+        const QUuid& id = e.session.id;
         if (e.path == canonicalPath(id))
             files_[id] = e.path;
         else
@@ -164,10 +164,10 @@ bool FileSessionStore::write(const QString& path, const Session& session) {
 }
 
 void FileSessionStore::save(const Session& session) {
-    const QString path = filePath(session.id());
+    const QString path = filePath(session.id);
     const bool written = write(path, session);
     if (written)
-        files_[session.id()] = path;
+        files_[session.id] = path;
     setLastWriteError(written ? std::nullopt : std::optional(StoreWriteError::notWritten));
 }
 
@@ -197,7 +197,7 @@ bool FileSessionStore::removeSession(const QUuid& id, bool& looked) {
     if (const auto session = decodeSessionFile(path)) {
         // The file no longer holds this session (replaced behind the store's
         // back): it is another session's, and stays.
-        if (session->id() != id) {
+        if (session->id != id) {
             files_.erase(id);
             return true;
         }
@@ -218,7 +218,7 @@ void FileSessionStore::setDeletedAt(std::optional<Date> date, const QSet<QUuid>&
     std::optional<StoreWriteError> outcome;
     if (!ids.isEmpty()) {
         for (Entry& e : loadEntries()) {
-            if (!ids.contains(e.session.id()))
+            if (!ids.contains(e.session.id))
                 continue;
             e.session.deletedAt = date;
             if (!write(e.path, e.session))

@@ -47,12 +47,24 @@ Session ObjectSessionStore::session(const Meeting& m) {
     TextMap briefings;
     for (const auto& insight : m.insights())
         briefings[insight->kind()] = insight->content();
-    return Session(m.id(), m.startedAt(), m.title(), m.notes().value_or(QString()),
-                   m.audioFileName(), m.duration(), m.paragraphStarts(), m.deletedAt(),
-                   m.isPending(), std::move(briefings), m.translationSource(),
-                   m.translationTarget(), m.translatedTranscript(), m.translatedBriefings(),
-                   m.translatedTranscriptRefined(), m.translatedBriefingsRefined(),
-                   m.detectedType(), m.spokenLanguage());
+    return Session{.id = m.id(),
+                   .date = m.startedAt(),
+                   .title = m.title(),
+                   .transcript = m.notes().value_or(QString()),
+                   .audioFileName = m.audioFileName(),
+                   .duration = m.duration(),
+                   .paragraphStarts = m.paragraphStarts(),
+                   .deletedAt = m.deletedAt(),
+                   .isPending = m.isPending(),
+                   .briefings = std::move(briefings),
+                   .translationSource = m.translationSource(),
+                   .translationTarget = m.translationTarget(),
+                   .translatedTranscript = m.translatedTranscript(),
+                   .translatedBriefings = m.translatedBriefings(),
+                   .translatedTranscriptRefined = m.translatedTranscriptRefined(),
+                   .translatedBriefingsRefined = m.translatedBriefingsRefined(),
+                   .detectedType = m.detectedType(),
+                   .spokenLanguage = m.spokenLanguage()};
 }
 
 std::vector<Session> ObjectSessionStore::load() {
@@ -70,13 +82,13 @@ std::vector<Session> ObjectSessionStore::load() {
         return out;
     std::set<QUuid> stored;
     for (const Session& s : out)
-        stored.insert(s.id());
+        stored.insert(s.id);
     for (const auto& [id, kept] : waiting_) {
         if (stored.contains(id))
             continue;
         // Newest first, as the store lists them.
         auto at = std::find_if(out.begin(), out.end(), [&](const Session& s) {
-            return s.date().secondsSinceReference < kept.date().secondsSinceReference;
+            return s.date.secondsSinceReference < kept.date.secondsSinceReference;
         });
         out.insert(at, kept);
     }
@@ -86,11 +98,11 @@ std::vector<Session> ObjectSessionStore::load() {
 bool ObjectSessionStore::writeToStore(const Session& s) {
     try {
         ModelContext context(container_);
-        auto found = context.fetchMeetings({std::vector<QUuid>{s.id()}, false, 1});
+        auto found = context.fetchMeetings({std::vector<QUuid>{s.id}, false, 1});
         std::shared_ptr<Meeting> m;
         if (found.empty()) {
             m = std::make_shared<Meeting>(
-                s.id(), s.title, s.date(), std::nullopt, 0, Vertical::corporate, std::nullopt,
+                s.id, s.title, s.date, std::nullopt, 0, Vertical::corporate, std::nullopt,
                 std::nullopt, MeetingStatus::complete, std::nullopt, std::vector<double>(),
                 std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, TextMap(), false,
                 FlagMap(), std::nullopt, std::nullopt);
@@ -120,7 +132,7 @@ bool ObjectSessionStore::writeToStore(const Session& s) {
         std::vector<std::shared_ptr<Insight>> insights;
         insights.reserve(s.briefings.size());
         for (const auto& [kind, content] : s.briefings)
-            insights.push_back(std::make_shared<Insight>(newUuid(), s.date(), kind, std::nullopt,
+            insights.push_back(std::make_shared<Insight>(newUuid(), s.date, kind, std::nullopt,
                                                          content, modelIdentifier_, m));
         m->setInsights(std::move(insights));
         context.save();
@@ -135,16 +147,16 @@ void ObjectSessionStore::save(const Session& original) {
     const Session s = original.withFiniteNumbers();
     if (writeToStore(s)) {
         setLastWriteError(std::nullopt);
-        waiting_.erase(s.id());
+        waiting_.erase(s.id);
         // A session once kept as a file stays current there too, so the file
         // never holds an older version than the store.
-        if (keptAsFile_.contains(s.id()))
+        if (keptAsFile_.contains(s.id))
             keptAsFiles_.save(s);
         return;
     }
     keptAsFiles_.save(s);
-    keptAsFile_.insert(s.id());
-    waiting_.insert_or_assign(s.id(), s);
+    keptAsFile_.insert(s.id);
+    waiting_.insert_or_assign(s.id, s);
     setLastWriteError(keptAsFiles_.lastWriteError() ? StoreWriteError::notWritten
                                                     : StoreWriteError::keptAsFile);
 }
@@ -153,16 +165,16 @@ ObjectSessionStore::KeptSessions ObjectSessionStore::takeBackKeptSessions() {
     KeptSessions outcome;
     for (const Session& kept : keptAsFiles_.load()) {
         const Session s = kept.withFiniteNumbers();
-        const QString file = keptAsFiles_.filePath(s.id());
+        const QString file = keptAsFiles_.filePath(s.id);
         // The file goes only when the store gives back what it holds.
-        if (writeToStore(s) && session(s.id()) == s && QFile::remove(file)) {
+        if (writeToStore(s) && session(s.id) == s && QFile::remove(file)) {
             ++outcome.merged;
             continue;
         }
-        if (!keptAsFile_.contains(s.id()))
+        if (!keptAsFile_.contains(s.id))
             ++outcome.waiting;
-        keptAsFile_.insert(s.id());
-        waiting_.insert_or_assign(s.id(), s);
+        keptAsFile_.insert(s.id);
+        waiting_.insert_or_assign(s.id, s);
     }
     return outcome;
 }
@@ -206,11 +218,11 @@ std::vector<SessionSummary>
 ObjectSessionStore::withWaiting(std::vector<SessionSummary> rows) const {
     for (const auto& [id, kept] : waiting_) {
         const bool stored = std::any_of(rows.begin(), rows.end(),
-                                        [&](const SessionSummary& r) { return r.id() == id; });
+                                        [&](const SessionSummary& r) { return r.id == id; });
         if (stored)
             continue;
         auto at = std::find_if(rows.begin(), rows.end(), [&](const SessionSummary& r) {
-            return r.date().secondsSinceReference < kept.date().secondsSinceReference;
+            return r.date.secondsSinceReference < kept.date.secondsSinceReference;
         });
         rows.insert(at, kept.summary());
     }
@@ -311,10 +323,15 @@ std::vector<SessionSummary> ObjectSessionStore::listRows() {
         const auto deletedAt = st.numberIfNumber(5);
         const bool isPending =
             st.columnType(6) == sqlite::ColumnType::integer && st.columnInt(6) != 0;
-        rows.emplace_back(*id, Date{*startedAt}, std::move(*title), st.textIfText(3),
-                          st.numberIfNumber(4).value_or(0),
-                          deletedAt ? std::optional<Date>(Date{*deletedAt}) : std::nullopt,
-                          isPending, st.textIfText(7));
+        rows.push_back(SessionSummary{
+            .id = *id,
+            .date = Date{*startedAt},
+            .title = std::move(*title),
+            .audioFileName = st.textIfText(3),
+            .duration = st.numberIfNumber(4).value_or(0),
+            .deletedAt = deletedAt ? std::optional<Date>(Date{*deletedAt}) : std::nullopt,
+            .isPending = isPending,
+            .detectedType = st.textIfText(7)});
     }
     return rows;
 }
@@ -437,7 +454,7 @@ bool writeChanges(sqlite::Database& db, const Session& s, const SessionChanges& 
     }
 
     sqlite::Statement update = db.prepare(sql);
-    update.bind(1, uuidText(s.id()));
+    update.bind(1, uuidText(s.id));
     int index = 2;
     for (const ChangedColumn& c : changedColumns)
         if (changes.has(c.field))
@@ -455,7 +472,7 @@ bool writeChanges(sqlite::Database& db, const Session& s, const SessionChanges& 
     for (const QString& kind : changes.briefingKinds) {
         sqlite::Statement remove =
             db.prepare("DELETE FROM Insight WHERE meeting = ?1 AND kind = ?2");
-        remove.bind(1, uuidText(s.id()));
+        remove.bind(1, uuidText(s.id));
         remove.bind(2, kind);
         remove.run();
         const auto text = s.briefings.find(kind);
@@ -465,11 +482,11 @@ bool writeChanges(sqlite::Database& db, const Session& s, const SessionChanges& 
             db.prepare("INSERT INTO Insight (id, createdAt, kind, templateID, content, "
                        "modelIdentifier, meeting) VALUES (?1, ?2, ?3, NULL, ?4, ?5, ?6)");
         insert.bind(1, uuidText(newUuid()));
-        insert.bind(2, s.date().secondsSinceReference);
+        insert.bind(2, s.date.secondsSinceReference);
         insert.bind(3, kind);
         insert.bind(4, text->second);
         insert.bind(5, modelIdentifier);
-        insert.bind(6, uuidText(s.id()));
+        insert.bind(6, uuidText(s.id));
         insert.run();
     }
     return true;
@@ -479,7 +496,7 @@ bool writeChanges(sqlite::Database& db, const Session& s, const SessionChanges& 
 
 void ObjectSessionStore::saveChanges(const Session& original, const SessionChanges& changes) {
     // The rules for sessions kept as files live in save() alone.
-    if (keptAsFile_.contains(original.id())) {
+    if (keptAsFile_.contains(original.id)) {
         save(original);
         return;
     }

@@ -167,44 +167,22 @@ double finiteOrThrow(double v, const char* name) {
 
 } // namespace
 
-SessionSummary::SessionSummary(QUuid id, Date date, QString title,
-                               std::optional<QString> audioFileName, double duration,
-                               std::optional<Date> deletedAt, bool isPending,
-                               std::optional<QString> detectedType)
-    : title(std::move(title)), audioFileName(std::move(audioFileName)), duration(duration),
-      deletedAt(deletedAt), isPending(isPending), detectedType(std::move(detectedType)), id_(id),
-      date_(date) {}
-
 bool operator==(const SessionSummary& a, const SessionSummary& b) {
-    return a.id_ == b.id_ && a.date_.secondsSinceReference == b.date_.secondsSinceReference &&
+    return a.id == b.id && a.date.secondsSinceReference == b.date.secondsSinceReference &&
            textEqual(a.title, b.title) && textEqual(a.audioFileName, b.audioFileName) &&
            a.duration == b.duration && dateEqual(a.deletedAt, b.deletedAt) &&
            a.isPending == b.isPending && textEqual(a.detectedType, b.detectedType);
 }
 
-Session::Session(QUuid id, Date date, QString title, QString transcript,
-                 std::optional<QString> audioFileName, double duration,
-                 std::vector<double> paragraphStarts, std::optional<Date> deletedAt, bool isPending,
-                 TextMap briefings, std::optional<QString> translationSource,
-                 std::optional<QString> translationTarget,
-                 std::optional<QString> translatedTranscript, TextMap translatedBriefings,
-                 bool translatedTranscriptRefined, FlagMap translatedBriefingsRefined,
-                 std::optional<QString> detectedType, std::optional<QString> spokenLanguage)
-    : title(std::move(title)), transcript(std::move(transcript)),
-      audioFileName(std::move(audioFileName)), duration(duration),
-      paragraphStarts(std::move(paragraphStarts)), deletedAt(deletedAt), isPending(isPending),
-      briefings(std::move(briefings)), translationSource(std::move(translationSource)),
-      translationTarget(std::move(translationTarget)),
-      translatedTranscript(std::move(translatedTranscript)),
-      translatedBriefings(std::move(translatedBriefings)),
-      translatedTranscriptRefined(translatedTranscriptRefined),
-      translatedBriefingsRefined(std::move(translatedBriefingsRefined)),
-      detectedType(std::move(detectedType)), spokenLanguage(std::move(spokenLanguage)), id_(id),
-      date_(date) {}
-
 SessionSummary Session::summary() const {
-    return SessionSummary(id_, date_, title, audioFileName, duration, deletedAt, isPending,
-                          detectedType);
+    return SessionSummary{.id = id,
+                          .date = date,
+                          .title = title,
+                          .audioFileName = audioFileName,
+                          .duration = duration,
+                          .deletedAt = deletedAt,
+                          .isPending = isPending,
+                          .detectedType = detectedType};
 }
 
 std::optional<QString> Session::spokenLanguageOrSource() const {
@@ -216,7 +194,7 @@ std::optional<QString> Session::spokenLanguageOrSource() const {
 }
 
 bool operator==(const Session& a, const Session& b) {
-    return a.id_ == b.id_ && a.date_.secondsSinceReference == b.date_.secondsSinceReference &&
+    return a.id == b.id && a.date.secondsSinceReference == b.date.secondsSinceReference &&
            textEqual(a.title, b.title) && textEqual(a.transcript, b.transcript) &&
            textEqual(a.audioFileName, b.audioFileName) && a.duration == b.duration &&
            listEqual(a.paragraphStarts, b.paragraphStarts) && dateEqual(a.deletedAt, b.deletedAt) &&
@@ -233,8 +211,8 @@ bool operator==(const Session& a, const Session& b) {
 
 nlohmann::ordered_json Session::toJson() const {
     ojson j = ojson::object();
-    j["id"] = utf8(uuidText(id_));
-    j["date"] = finiteOrThrow(date_.secondsSinceReference, "date");
+    j["id"] = utf8(uuidText(id));
+    j["date"] = finiteOrThrow(date.secondsSinceReference, "date");
     j["title"] = utf8(title);
     j["transcript"] = utf8(transcript);
     if (audioFileName)
@@ -273,46 +251,36 @@ Session Session::fromJson(const nlohmann::ordered_json& o) {
     if (!id)
         throw DecodingError(Kind::dataCorrupted, QStringLiteral("id"),
                             QStringLiteral("not a UUID"));
-    const Date date{asNumber(required(o, "date"), "date")};
-    QString title = asText(required(o, "title"), "title");
-    QString transcript = asText(required(o, "transcript"), "transcript");
-    std::optional<QString> audioFileName = optionalText(o, "audioFileName");
-    double duration = 0;
+    Session s{.id = *id,
+              .date = Date{asNumber(required(o, "date"), "date")},
+              .title = asText(required(o, "title"), "title"),
+              .transcript = asText(required(o, "transcript"), "transcript")};
+    s.audioFileName = optionalText(o, "audioFileName");
     if (const ojson* v = member(o, "duration"))
-        duration = asNumber(*v, "duration");
-    std::vector<double> paragraphStarts;
+        s.duration = asNumber(*v, "duration");
     if (const ojson* v = member(o, "paragraphStarts")) {
         if (!v->is_array())
             throw DecodingError(Kind::typeMismatch, QStringLiteral("paragraphStarts"),
                                 QStringLiteral("expected an array"));
-        paragraphStarts.reserve(v->size());
+        s.paragraphStarts.reserve(v->size());
         for (const auto& e : *v)
-            paragraphStarts.push_back(asNumber(e, "paragraphStarts"));
+            s.paragraphStarts.push_back(asNumber(e, "paragraphStarts"));
     }
-    std::optional<Date> deletedAt;
     if (const ojson* v = member(o, "deletedAt"))
-        deletedAt = Date{asNumber(*v, "deletedAt")};
-    bool isPending = false;
+        s.deletedAt = Date{asNumber(*v, "deletedAt")};
     if (const ojson* v = member(o, "isPending"))
-        isPending = asBool(*v, "isPending");
-    TextMap briefings = textMap(o, "briefings");
-    std::optional<QString> translationSource = optionalText(o, "translationSource");
-    std::optional<QString> translationTarget = optionalText(o, "translationTarget");
-    std::optional<QString> translatedTranscript = optionalText(o, "translatedTranscript");
-    TextMap translatedBriefings = textMap(o, "translatedBriefings");
-    bool translatedTranscriptRefined = false;
+        s.isPending = asBool(*v, "isPending");
+    s.briefings = textMap(o, "briefings");
+    s.translationSource = optionalText(o, "translationSource");
+    s.translationTarget = optionalText(o, "translationTarget");
+    s.translatedTranscript = optionalText(o, "translatedTranscript");
+    s.translatedBriefings = textMap(o, "translatedBriefings");
     if (const ojson* v = member(o, "translatedTranscriptRefined"))
-        translatedTranscriptRefined = asBool(*v, "translatedTranscriptRefined");
-    FlagMap translatedBriefingsRefined = flagMap(o, "translatedBriefingsRefined");
-    std::optional<QString> detectedType = optionalText(o, "detectedType");
-    std::optional<QString> spokenLanguage = optionalText(o, "spokenLanguage");
-
-    return Session(*id, date, std::move(title), std::move(transcript), std::move(audioFileName),
-                   duration, std::move(paragraphStarts), deletedAt, isPending, std::move(briefings),
-                   std::move(translationSource), std::move(translationTarget),
-                   std::move(translatedTranscript), std::move(translatedBriefings),
-                   translatedTranscriptRefined, std::move(translatedBriefingsRefined),
-                   std::move(detectedType), std::move(spokenLanguage));
+        s.translatedTranscriptRefined = asBool(*v, "translatedTranscriptRefined");
+    s.translatedBriefingsRefined = flagMap(o, "translatedBriefingsRefined");
+    s.detectedType = optionalText(o, "detectedType");
+    s.spokenLanguage = optionalText(o, "spokenLanguage");
+    return s;
 }
 
 QByteArray Session::toJsonBytes() const {

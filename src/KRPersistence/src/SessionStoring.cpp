@@ -17,7 +17,7 @@ std::vector<SessionSummary> SessionStoring::summaries() {
 
 std::optional<Session> SessionStoring::session(const QUuid& id) {
     for (Session& s : load()) {
-        if (s.id() == id)
+        if (s.id == id)
             return std::move(s);
     }
     return std::nullopt;
@@ -43,7 +43,7 @@ void SessionStoring::setDeletedAt(std::optional<Date> date, const QSet<QUuid>& i
     std::optional<StoreWriteError> outcome;
     if (!ids.isEmpty()) {
         for (Session& s : load()) {
-            if (!ids.contains(s.id()))
+            if (!ids.contains(s.id))
                 continue;
             s.deletedAt = date;
             save(s);

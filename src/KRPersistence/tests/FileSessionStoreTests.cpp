@@ -67,7 +67,7 @@ TEST_F(FileStoreTest, OnlyLowerCaseJsonFilesThatDecodeAreRead) {
     ASSERT_TRUE(QDir().mkpath(folder() + "/folder.json"));
     ASSERT_TRUE(touch(folder() + "/folder.json/" + uuidText(newUuid()) + ".json", bytes));
     ASSERT_EQ(store.load().size(), 1u);
-    EXPECT_EQ(store.load().front().id(), id);
+    EXPECT_EQ(store.load().front().id, id);
 }
 
 TEST_F(FileStoreTest, ReplacesFilesAtomicallyAndLeavesNothingBehind) {
@@ -112,8 +112,8 @@ TEST_F(FileStoreTest, EqualDatesKeepListingOrderAndCopiesLoadAsSecondRecords) {
     ASSERT_TRUE(QFile::copy(fileOf(id), folder() + "/copy.json"));
     const auto loaded = store.load();
     ASSERT_EQ(loaded.size(), 2u);
-    EXPECT_EQ(loaded[0].id(), id);
-    EXPECT_EQ(loaded[1].id(), id);
+    EXPECT_EQ(loaded[0].id, id);
+    EXPECT_EQ(loaded[1].id, id);
     EXPECT_EQ(store.session(id), loaded[0]);
     store.deleteSession(id);
     EXPECT_EQ(store.load().size(), 1u);
@@ -144,8 +144,8 @@ TEST_F(FileStoreTest, OnlyRegularFilesWithinTheSizeCapAreRead) {
 
     const auto loaded = store.load();
     ASSERT_EQ(loaded.size(), 2u);
-    EXPECT_EQ(loaded[0].id(), linked);
-    EXPECT_EQ(loaded[1].id(), id);
+    EXPECT_EQ(loaded[0].id, linked);
+    EXPECT_EQ(loaded[1].id, id);
     std::vector<SkippedSessionFile> skipped = store.skippedFiles();
     std::sort(skipped.begin(), skipped.end(),
               [](const auto& a, const auto& b) { return a.fileName < b.fileName; });

@@ -300,9 +300,8 @@ TEST(StoreContainer, TheStoreAndItsFolderAreTheOwnersAlone) {
         SessionModelContainer atDefault(std::nullopt, false);
         ObjectSessionStore store(atDefault, std::nullopt, QStringLiteral("local"),
                                  data + "/KestrelRoom/Sessions");
-        store.save(Session(QUuid::createUuid(), Date{1}, QStringLiteral("T"), QString(),
-                           std::nullopt, 0, {}, std::nullopt, false, {}, std::nullopt, std::nullopt,
-                           std::nullopt, {}, false, {}, std::nullopt, std::nullopt));
+        store.save(
+            Session{.id = QUuid::createUuid(), .date = Date{1}, .title = QStringLiteral("T")});
         for (const char* suffix : {"", "-wal", "-shm"}) {
             const QString path = data + "/KestrelRoom/Store/KestrelRoom.store" + suffix;
             struct stat st {};
@@ -319,9 +318,7 @@ TEST(StoreContainer, TheStoreAndItsFolderAreTheOwnersAlone) {
     // Session files the store could not take are the owner's too.
     FileSessionStore files(data + "/KestrelRoom/Sessions", data + "/KestrelRoom/Recordings");
     const QUuid id = QUuid::createUuid();
-    files.save(Session(id, Date{1}, QStringLiteral("T"), QString(), std::nullopt, 0, {},
-                       std::nullopt, false, {}, std::nullopt, std::nullopt, std::nullopt, {}, false,
-                       {}, std::nullopt, std::nullopt));
+    files.save(Session{.id = id, .date = Date{1}, .title = QStringLiteral("T")});
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(files.filePath(id)).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);

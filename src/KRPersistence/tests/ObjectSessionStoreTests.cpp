@@ -71,7 +71,7 @@ TEST_F(ObjectStoreTest, NewSessionsBecomeCorporateCompleteMeetingsAndKeepTheirFi
     EXPECT_EQ(scalar(db, "SELECT count(*) FROM Insight"), 1);
     const auto back = store.session(id);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->date(), Date{10});
+    EXPECT_EQ(back->date, Date{10});
     EXPECT_EQ(back->title, QStringLiteral("renamed"));
 }
 
@@ -87,14 +87,14 @@ TEST_F(ObjectStoreTest, ListRowsFollowTheColumnRulesWhileLoadReadsWholeMeetings)
     }
     const auto rows = store.summaries();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].id(), plain);
+    EXPECT_EQ(rows[0].id, plain);
     EXPECT_EQ(rows[0].duration, 0);
     EXPECT_FALSE(rows[0].isPending);
 
     const auto loaded = store.load();
     ASSERT_EQ(loaded.size(), 3u);
-    EXPECT_EQ(loaded[0].id(), blobTitle);
-    EXPECT_EQ(loaded[1].id(), noTitle);
+    EXPECT_EQ(loaded[0].id, blobTitle);
+    EXPECT_EQ(loaded[1].id, noTitle);
     EXPECT_EQ(loaded[1].title, QString());
     const auto p = store.session(plain);
     ASSERT_TRUE(p);
@@ -225,7 +225,7 @@ TEST_F(ObjectStoreTest, AnInMemoryStoreListsDeletesAndMarksByTheSameStatements) 
     insertRow(memory.container->database(), uuidText(newUuid()), "NULL", "2");
     const auto rows = mem.summaries();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].id(), b);
+    EXPECT_EQ(rows[0].id, b);
     EXPECT_EQ(mem.load().size(), 3u);
     mem.setDeletedAt(Date{3}, {a});
     EXPECT_FALSE(mem.lastWriteError());
@@ -254,7 +254,7 @@ TEST_F(ObjectStoreTest, AListThatCannotBeReadHoldsOnlyTheSessionsKeptAsFiles) {
     store.container()->database().exec("ALTER TABLE Meeting RENAME TO Gone");
     const auto rows = store.summaries();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].id(), refused);
+    EXPECT_EQ(rows[0].id, refused);
     store.setDeletedAt(Date{5}, {stored});
     EXPECT_EQ(store.lastWriteError(), StoreWriteError::notWritten);
     store.deleteSessions({stored});
@@ -369,7 +369,7 @@ TEST_F(ObjectStoreTest, AReadOnlyStoreFileOpensAndKeepsSavesAsFiles) {
     const Session s = makeSession(newUuid(), 2, "new");
     ro.save(s);
     EXPECT_EQ(ro.lastWriteError(), StoreWriteError::keptAsFile);
-    EXPECT_EQ(FileSessionStore(sessions(), recordings()).session(s.id()), s);
+    EXPECT_EQ(FileSessionStore(sessions(), recordings()).session(s.id), s);
 }
 
 TEST_F(ObjectStoreTest, SessionsKeptAsFilesGoBackIntoTheStoreAtTheNextStart) {
@@ -402,7 +402,7 @@ TEST_F(ObjectStoreTest, SessionsKeptAsFilesGoBackIntoTheStoreAtTheNextStart) {
     // The next start.
     ObjectSessionStore next{container, recordings(), QStringLiteral("local"), sessions()};
     EXPECT_EQ(next.takeBackKeptSessions(), (ObjectSessionStore::KeptSessions{2, 0}));
-    EXPECT_EQ(next.session(fresh.id()), fresh);
+    EXPECT_EQ(next.session(fresh.id), fresh);
     EXPECT_EQ(next.session(grown), newer);
     EXPECT_TRUE(QDir(sessions()).entryList(QDir::Files).isEmpty()) << "the files are gone";
     EXPECT_TRUE(QFile::exists(recordings() + "/new.wav")) << "the recording stays";
@@ -429,21 +429,21 @@ TEST_F(ObjectStoreTest, ASessionTheStoreStillRefusesIsListedFromItsFileUntilTheU
     EXPECT_EQ(next.takeBackKeptSessions(), (ObjectSessionStore::KeptSessions{0, 1}));
     const auto rows = next.summaries();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].id(), kept.id());
+    EXPECT_EQ(rows[0].id, kept.id);
     EXPECT_EQ(rows[0].audioFileName, QStringLiteral("kept.wav"));
-    EXPECT_EQ(rows[1].id(), stored.id());
-    EXPECT_EQ(next.session(kept.id()), kept);
+    EXPECT_EQ(rows[1].id, stored.id);
+    EXPECT_EQ(next.session(kept.id), kept);
     EXPECT_EQ(next.load().size(), 2u);
 
     // Moved to Recently Deleted: the file says so, and so would the next start.
-    next.setDeletedAt(Date{50}, {kept.id()});
+    next.setDeletedAt(Date{50}, {kept.id});
     EXPECT_FALSE(next.lastWriteError());
-    EXPECT_EQ(FileSessionStore(sessions(), recordings()).session(kept.id())->deletedAt, Date{50});
-    EXPECT_EQ(next.session(kept.id())->deletedAt, Date{50});
+    EXPECT_EQ(FileSessionStore(sessions(), recordings()).session(kept.id)->deletedAt, Date{50});
+    EXPECT_EQ(next.session(kept.id)->deletedAt, Date{50});
     // Deleted for good: file and recording go, and nothing comes back.
-    next.deleteSessions({kept.id()});
+    next.deleteSessions({kept.id});
     EXPECT_FALSE(next.lastWriteError());
-    EXPECT_FALSE(next.session(kept.id()));
+    EXPECT_FALSE(next.session(kept.id));
     EXPECT_FALSE(QFile::exists(recordings() + "/kept.wav"));
     db.exec("DROP TRIGGER refuseNew");
     ObjectSessionStore third{container, recordings(), QStringLiteral("local"), sessions()};

@@ -32,8 +32,8 @@ std::vector<std::string> keys(const ojson& j) {
 
 TEST(SessionJson, MinimalObjectDecodesToDefaultsAndWritesEveryAlwaysWrittenMember) {
     const Session s = Session::fromJson(minimal());
-    EXPECT_EQ(s.id(), *uuidFromText(kId));
-    EXPECT_EQ(s.date().secondsSinceReference, 10.5);
+    EXPECT_EQ(s.id, *uuidFromText(kId));
+    EXPECT_EQ(s.date.secondsSinceReference, 10.5);
     EXPECT_FALSE(s.audioFileName);
     EXPECT_EQ(s.duration, 0);
     EXPECT_TRUE(s.paragraphStarts.empty());
@@ -142,9 +142,9 @@ TEST(SessionJson, IdentifiersAndDates) {
     j["id"] = kId.toLower().toStdString();
     j["date"] = -86400;
     const Session s = Session::fromJson(j);
-    EXPECT_EQ(s.id(), *uuidFromText(kId));
+    EXPECT_EQ(s.id, *uuidFromText(kId));
     EXPECT_EQ(s.toJson()["id"], kId.toStdString());
-    EXPECT_EQ(s.date().toQDateTime(), QDateTime(QDate(2000, 12, 31), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(s.date.toQDateTime(), QDateTime(QDate(2000, 12, 31), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(Date{0}.toQDateTime(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
 }
 
@@ -222,8 +222,8 @@ TEST(SessionSummaryRecord, CarriesTheEightListFieldsOnlyAndIsIndependent) {
     Session s = fullSession(newUuid(), 42);
     s.transcript = QString(30000, u'x');
     SessionSummary sum = s.summary();
-    EXPECT_EQ(sum.id(), s.id());
-    EXPECT_EQ(sum.date(), s.date());
+    EXPECT_EQ(sum.id, s.id);
+    EXPECT_EQ(sum.date, s.date);
     EXPECT_EQ(sum.title, s.title);
     EXPECT_EQ(sum.audioFileName, s.audioFileName);
     EXPECT_EQ(sum.duration, s.duration);

@@ -124,7 +124,7 @@ TYPED_TEST_SUITE(StoreConformance, Harnesses);
 std::vector<QUuid> ids(const std::vector<SessionSummary>& rows) {
     std::vector<QUuid> out;
     for (const auto& r : rows)
-        out.push_back(r.id());
+        out.push_back(r.id);
     return out;
 }
 
@@ -205,7 +205,7 @@ TYPED_TEST(StoreConformance, SoftDeleteAndRestoreRoundTrip) {
     EXPECT_FALSE(reopened->session(unknown));
     EXPECT_EQ(reopened->load().size(), 3u);
     for (const auto& row : reopened->summaries())
-        EXPECT_EQ(row.deletedAt.has_value(), row.id() != keep);
+        EXPECT_EQ(row.deletedAt.has_value(), row.id != keep);
 
     reopened->setDeletedAt(std::nullopt, {a});
     reopened->setDeletedAt(Date{1}, {});

@@ -159,7 +159,7 @@ TEST(StoreOpening, AStoreMadeByEarlierBuildsOpensAndKeepsWorking) {
                              tmp.path() + "/Sessions");
     const auto rows = store.summaries();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].id(), kept);
+    EXPECT_EQ(rows[0].id, kept);
     EXPECT_EQ(rows[0].title, QStringLiteral("Kept"));
     EXPECT_EQ(rows[0].duration, 12.5);
     const auto old = store.session(kept);

@@ -24,11 +24,24 @@ struct SessionChangeCase {
 inline std::vector<SessionChangeCase> sessionChangeCases(const QUuid& id) {
     const auto with = [&](const std::function<void(Session&)>& change,
                           const Session& base = fullSession(QUuid(), 0)) {
-        Session s(id, Date{50}, base.title, base.transcript, base.audioFileName, base.duration,
-                  base.paragraphStarts, base.deletedAt, base.isPending, base.briefings,
-                  base.translationSource, base.translationTarget, base.translatedTranscript,
-                  base.translatedBriefings, base.translatedTranscriptRefined,
-                  base.translatedBriefingsRefined, base.detectedType, base.spokenLanguage);
+        Session s{.id = id,
+                  .date = Date{50},
+                  .title = base.title,
+                  .transcript = base.transcript,
+                  .audioFileName = base.audioFileName,
+                  .duration = base.duration,
+                  .paragraphStarts = base.paragraphStarts,
+                  .deletedAt = base.deletedAt,
+                  .isPending = base.isPending,
+                  .briefings = base.briefings,
+                  .translationSource = base.translationSource,
+                  .translationTarget = base.translationTarget,
+                  .translatedTranscript = base.translatedTranscript,
+                  .translatedBriefings = base.translatedBriefings,
+                  .translatedTranscriptRefined = base.translatedTranscriptRefined,
+                  .translatedBriefingsRefined = base.translatedBriefingsRefined,
+                  .detectedType = base.detectedType,
+                  .spokenLanguage = base.spokenLanguage};
         change(s);
         return s;
     };
@@ -125,7 +138,7 @@ inline std::vector<SessionChangeCase> sessionChangeCases(const QUuid& id) {
 
 // Whether two records hold the same fields, unit by unit, whatever their ids.
 inline bool sameFields(const Session& a, const Session& b) {
-    return a.date().secondsSinceReference == b.date().secondsSinceReference && a.title == b.title &&
+    return a.date.secondsSinceReference == b.date.secondsSinceReference && a.title == b.title &&
            a.transcript == b.transcript && a.audioFileName == b.audioFileName &&
            a.duration == b.duration && a.paragraphStarts == b.paragraphStarts &&
            a.deletedAt.has_value() == b.deletedAt.has_value() &&

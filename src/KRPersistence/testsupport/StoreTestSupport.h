@@ -16,28 +16,42 @@ inline Session makeSession(const QUuid& id, double date, const QString& title = 
                            const QString& transcript = QString(),
                            std::optional<QString> audioFileName = std::nullopt,
                            TextMap briefings = {}) {
-    return Session(id, Date{date}, title, transcript, std::move(audioFileName), 0, {}, std::nullopt,
-                   false, std::move(briefings), std::nullopt, std::nullopt, std::nullopt, {}, false,
-                   {}, std::nullopt, std::nullopt);
+    return Session{.id = id,
+                   .date = Date{date},
+                   .title = title,
+                   .transcript = transcript,
+                   .audioFileName = std::move(audioFileName),
+                   .briefings = std::move(briefings)};
 }
 
 // A session with every field set.
 inline Session fullSession(const QUuid& id, double date) {
-    return Session(id, Date{date}, QStringLiteral("Weekly sync"),
-                   QStringLiteral("First paragraph.\n\nSecond paragraph."),
-                   QStringLiteral("rec.wav"), 61.5, {0.0, 30.25}, Date{date + 100}, true,
-                   {{QStringLiteral("auto"), QStringLiteral("Summary")},
-                    {QStringLiteral("actions"), QStringLiteral("Do things")}},
-                   QStringLiteral(""), QStringLiteral("de"), QStringLiteral("Erster Absatz."),
-                   {{QStringLiteral("auto"), QStringLiteral("Zusammenfassung")}}, true,
-                   {{QStringLiteral("auto"), true}}, QStringLiteral("meeting"),
-                   QStringLiteral("en"));
+    return Session{
+        .id = id,
+        .date = Date{date},
+        .title = QStringLiteral("Weekly sync"),
+        .transcript = QStringLiteral("First paragraph.\n\nSecond paragraph."),
+        .audioFileName = QStringLiteral("rec.wav"),
+        .duration = 61.5,
+        .paragraphStarts = {0.0, 30.25},
+        .deletedAt = Date{date + 100},
+        .isPending = true,
+        .briefings = {{QStringLiteral("auto"), QStringLiteral("Summary")},
+                      {QStringLiteral("actions"), QStringLiteral("Do things")}},
+        .translationSource = QStringLiteral(""),
+        .translationTarget = QStringLiteral("de"),
+        .translatedTranscript = QStringLiteral("Erster Absatz."),
+        .translatedBriefings = {{QStringLiteral("auto"), QStringLiteral("Zusammenfassung")}},
+        .translatedTranscriptRefined = true,
+        .translatedBriefingsRefined = {{QStringLiteral("auto"), true}},
+        .detectedType = QStringLiteral("meeting"),
+        .spokenLanguage = QStringLiteral("en")};
 }
 
 inline std::vector<double> dates(const std::vector<Session>& sessions) {
     std::vector<double> out;
     for (const auto& s : sessions)
-        out.push_back(s.date().secondsSinceReference);
+        out.push_back(s.date.secondsSinceReference);
     return out;
 }
 

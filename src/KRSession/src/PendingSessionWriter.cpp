@@ -45,19 +45,19 @@ void PendingSessionWriter::setID(std::optional<QUuid> id) {
 std::uint64_t PendingSessionWriter::write(const Session& record) {
     Q_ASSERT(QThread::currentThread() == owner_);
     if (record.isPending && !id_)
-        id_ = record.id();
-    else if (!record.isPending && owns(record.id()))
+        id_ = record.id;
+    else if (!record.isPending && owns(record.id))
         id_.reset();
     const std::uint64_t sequence = ++sequence_;
     bool queued = false;
     {
         std::lock_guard lock(shared_->mutex);
-        auto waiting = shared_->waiting.find(record.id());
+        auto waiting = shared_->waiting.find(record.id);
         if (waiting != shared_->waiting.end()) {
             waiting->second = {record, sequence};
         } else {
-            shared_->waiting.emplace(record.id(), std::pair{record, sequence});
-            shared_->order.push_back(record.id());
+            shared_->waiting.emplace(record.id, std::pair{record, sequence});
+            shared_->order.push_back(record.id);
             queued = true;
         }
     }
@@ -87,7 +87,7 @@ void PendingSessionWriter::writeNext(Shared& shared) {
         next = std::move(node.mapped().first);
         sequence = node.mapped().second;
     }
-    const QUuid id = next->id();
+    const QUuid id = next->id;
     // As the store keeps it, which is what the next write is compared with.
     const Session written = next->withFiniteNumbers();
     const auto start = std::chrono::steady_clock::now();

@@ -32,10 +32,15 @@ protected:
     // A pending session of the given transcript, as a recording's snapshot
     // would leave it.
     Session pending(const QString& transcript, double duration = 10) const {
-        return Session(id, Date{100}, QStringLiteral("Session"), transcript,
-                       QStringLiteral("rec.wav"), duration, {0}, std::nullopt, true, {},
-                       std::nullopt, std::nullopt, std::nullopt, {}, false, {}, std::nullopt,
-                       QStringLiteral("en"));
+        return Session{.id = id,
+                       .date = Date{100},
+                       .title = QStringLiteral("Session"),
+                       .transcript = transcript,
+                       .audioFileName = QStringLiteral("rec.wav"),
+                       .duration = duration,
+                       .paragraphStarts = {0},
+                       .isPending = true,
+                       .spokenLanguage = QStringLiteral("en")};
     }
     std::optional<Session> stored() { return shared->lock()->session(id); }
     void flush() { waitForResult(writer->flush()); }

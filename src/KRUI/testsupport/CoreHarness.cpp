@@ -88,9 +88,9 @@ QJsonValue optionalText(const std::optional<QString>& text) {
 QJsonObject stateOf(AppCore& core) {
     QJsonArray sessions;
     for (const SessionSummary& row : core.library().sessions()) {
-        const auto full = core.library().session(row.id());
+        const auto full = core.library().session(row.id);
         sessions.append(QJsonObject{
-            {QStringLiteral("id"), row.id().toString(QUuid::WithoutBraces)},
+            {QStringLiteral("id"), row.id.toString(QUuid::WithoutBraces)},
             {QStringLiteral("title"), row.title},
             {QStringLiteral("isPending"), row.isPending},
             {QStringLiteral("isDeleted"), row.deletedAt.has_value()},

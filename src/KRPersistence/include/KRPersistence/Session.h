@@ -17,63 +17,46 @@ using TextMap = std::map<QString, QString>;
 using FlagMap = std::map<QString, bool>;
 
 // The list row of a session: what the library list and the pending-session
-// checks need, without transcript, briefings or translations.
-class SessionSummary {
-public:
-    SessionSummary(QUuid id, Date date, QString title, std::optional<QString> audioFileName,
-                   double duration, std::optional<Date> deletedAt, bool isPending,
-                   std::optional<QString> detectedType);
-
-    const QUuid& id() const { return id_; }
-    Date date() const { return date_; }
-
-    QString title;
-    std::optional<QString> audioFileName;
-    double duration;
-    std::optional<Date> deletedAt;
-    bool isPending;
-    std::optional<QString> detectedType;
+// checks need, without transcript, briefings or translations. An aggregate,
+// made with designated initializers; a field not named is empty, absent, 0 or
+// false.
+struct SessionSummary {
+    QUuid id{};
+    Date date{};
+    QString title{};
+    std::optional<QString> audioFileName{};
+    double duration = 0;
+    std::optional<Date> deletedAt{};
+    bool isPending = false;
+    std::optional<QString> detectedType{};
 
     // Texts compare by canonical equivalence; numbers numerically (NaN is never equal).
     friend bool operator==(const SessionSummary& a, const SessionSummary& b);
-
-private:
-    QUuid id_;
-    Date date_;
 };
 
-// Everything the system keeps about one recorded session. A plain value: copies
-// are independent. `id` and `date` are fixed when the record is made.
-class Session {
-public:
-    Session(QUuid id, Date date, QString title, QString transcript,
-            std::optional<QString> audioFileName, double duration,
-            std::vector<double> paragraphStarts, std::optional<Date> deletedAt, bool isPending,
-            TextMap briefings, std::optional<QString> translationSource,
-            std::optional<QString> translationTarget, std::optional<QString> translatedTranscript,
-            TextMap translatedBriefings, bool translatedTranscriptRefined,
-            FlagMap translatedBriefingsRefined, std::optional<QString> detectedType,
-            std::optional<QString> spokenLanguage);
-
-    const QUuid& id() const { return id_; }
-    Date date() const { return date_; }
-
-    QString title;
-    QString transcript;
-    std::optional<QString> audioFileName;
-    double duration;
-    std::vector<double> paragraphStarts;
-    std::optional<Date> deletedAt;
-    bool isPending;
-    TextMap briefings;
-    std::optional<QString> translationSource;
-    std::optional<QString> translationTarget;
-    std::optional<QString> translatedTranscript;
-    TextMap translatedBriefings;
-    bool translatedTranscriptRefined;
-    FlagMap translatedBriefingsRefined;
-    std::optional<QString> detectedType;
-    std::optional<QString> spokenLanguage;
+// Everything the system keeps about one recorded session. A plain value:
+// copies are independent. An aggregate, made with designated initializers
+// (`Session{.id = ..., .date = ..., .title = ...}`); a field not named is
+// empty, absent, 0 or false.
+struct Session {
+    QUuid id{};
+    Date date{};
+    QString title{};
+    QString transcript{};
+    std::optional<QString> audioFileName{};
+    double duration = 0;
+    std::vector<double> paragraphStarts{};
+    std::optional<Date> deletedAt{};
+    bool isPending = false;
+    TextMap briefings{};
+    std::optional<QString> translationSource{};
+    std::optional<QString> translationTarget{};
+    std::optional<QString> translatedTranscript{};
+    TextMap translatedBriefings{};
+    bool translatedTranscriptRefined = false;
+    FlagMap translatedBriefingsRefined{};
+    std::optional<QString> detectedType{};
+    std::optional<QString> spokenLanguage{};
 
     SessionSummary summary() const;
     // The language the session was spoken in: the recognised one, else the
@@ -101,10 +84,6 @@ public:
     // it (0 for the first), so the list keeps one entry per paragraph in order.
     // Stores apply this before writing, so such a record never becomes unsavable.
     Session withFiniteNumbers() const;
-
-private:
-    QUuid id_;
-    Date date_;
 };
 
 } // namespace kr

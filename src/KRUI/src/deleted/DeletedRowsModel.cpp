@@ -55,7 +55,7 @@ std::vector<DeletedRow> DeletedRowsModel::rowsOf(const std::vector<SessionSummar
     std::vector<DeletedRow> rows;
     rows.reserve(deleted.size());
     for (const auto& summary : deleted) {
-        rows.push_back({summary.id(), summary.title,
+        rows.push_back({summary.id, summary.title,
                         summary.deletedAt.value_or(Date{-std::numeric_limits<double>::max()}),
                         summary.duration, LibraryViewModel::daysUntilPurge(summary, now)});
     }

@@ -171,7 +171,7 @@ const TranscriptExport::Language& TranscriptExport::Language::interface() {
 TranscriptExport::Document TranscriptExport::document(const Session& session) {
     Document d;
     d.title = session.title;
-    d.date = session.date();
+    d.date = session.date;
     d.duration = session.duration;
     d.transcript = session.transcript;
     d.paragraphStarts = session.paragraphStarts;

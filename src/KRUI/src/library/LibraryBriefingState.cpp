@@ -68,7 +68,7 @@ InsightViewModel* LibraryBriefingState::parked(const QUuid& id) const {
 }
 
 void LibraryBriefingState::show(const Session& session) {
-    if (sessionID_ == session.id()) {
+    if (sessionID_ == session.id) {
         restore(shown_, session);
         return;
     }
@@ -76,10 +76,10 @@ void LibraryBriefingState::show(const Session& session) {
     const bool park = sessionID_ && leaving->isGenerating();
     if (park)
         aside_[*sessionID_] = leaving;
-    setSessionID(session.id());
+    setSessionID(session.id);
 
     InsightViewModel* next = nullptr;
-    if (const auto it = aside_.find(session.id()); it != aside_.end()) {
+    if (const auto it = aside_.find(session.id); it != aside_.end()) {
         next = it->second;
         aside_.erase(it);
         // A draft that was stopped or failed while parked left nothing worth
@@ -87,7 +87,7 @@ void LibraryBriefingState::show(const Session& session) {
         if (!next->isGenerating() && !outcomes_.value(next).succeeded)
             restore(next, session);
     } else {
-        next = model(session.id());
+        next = model(session.id);
         restore(next, session);
     }
     setShown(next);
@@ -210,7 +210,7 @@ void LibraryBriefingState::prune() {
         return;
     QSet<QUuid> stored;
     for (const SessionSummary& row : library_->sessions())
-        stored.insert(row.id());
+        stored.insert(row.id);
     for (auto it = aside_.begin(); it != aside_.end();) {
         if (stored.contains(it->first)) {
             ++it;

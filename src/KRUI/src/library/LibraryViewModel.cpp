@@ -113,7 +113,7 @@ const SessionSummary* LibraryViewModel::row(const QUuid& id) const {
 
 qsizetype LibraryViewModel::rowIndex(const QUuid& id) const {
     for (size_t i = 0; i < sessions_.size(); ++i) {
-        if (sessions_[i].id() == id)
+        if (sessions_[i].id == id)
             return static_cast<qsizetype>(i);
     }
     return -1;
@@ -144,8 +144,8 @@ void LibraryViewModel::setSelectedIDs(QSet<QUuid> ids) {
     if (!(selection_ && selectedIDs_.contains(*selection_))) {
         std::optional<QUuid> first;
         for (const auto& r : sessions_) {
-            if (selectedIDs_.contains(r.id())) {
-                first = r.id();
+            if (selectedIDs_.contains(r.id)) {
+                first = r.id;
                 break;
             }
         }
@@ -164,7 +164,7 @@ void LibraryViewModel::selectAll() {
     QSet<QUuid> ids;
     for (const auto& r : sessions_) {
         if (!r.deletedAt && !r.isPending)
-            ids.insert(r.id());
+            ids.insert(r.id);
     }
     setSelectedIDs(std::move(ids));
 }
@@ -195,7 +195,7 @@ std::optional<Session> LibraryViewModel::session(const QUuid& id) const {
 
 void LibraryViewModel::settle(const Session& record) {
     noteWrite();
-    const QUuid& id = record.id();
+    const QUuid& id = record.id;
     if (store_->lastWriteError())
         unsaved_.insert(id);
     else
@@ -225,9 +225,9 @@ QString LibraryViewModel::copiedText() const {
         ids.insert(*selection_);
     QStringList transcripts;
     for (const auto& r : sessions_) {
-        if (!ids.contains(r.id()))
+        if (!ids.contains(r.id))
             continue;
-        if (const auto record = session(r.id()))
+        if (const auto record = session(r.id))
             transcripts.push_back(record->transcript);
     }
     return transcripts.join(QStringLiteral("\n\n"));

@@ -30,8 +30,8 @@ void LibraryViewModel::softDelete(const QSet<QUuid>& ids, Date now) {
     // recorder's feet.
     QSet<QUuid> targets;
     for (const auto& r : sessions_) {
-        if (ids.contains(r.id()) && !r.deletedAt && !r.isPending)
-            targets.insert(r.id());
+        if (ids.contains(r.id) && !r.deletedAt && !r.isPending)
+            targets.insert(r.id);
     }
     if (targets.isEmpty())
         return;
@@ -46,7 +46,7 @@ void LibraryViewModel::softDelete(const QSet<QUuid>& ids, Date now) {
         next.reset();
         for (const auto& r : sessions_) {
             if (!r.deletedAt && !r.isPending) {
-                next = r.id();
+                next = r.id;
                 break;
             }
         }
@@ -59,7 +59,7 @@ void LibraryViewModel::setDeletedAt(std::optional<Date> date, const QSet<QUuid>&
     noteWrite();
     bool changed = false;
     for (auto& r : sessions_) {
-        if (ids.contains(r.id()) && r.deletedAt != date) {
+        if (ids.contains(r.id) && r.deletedAt != date) {
             r.deletedAt = date;
             changed = true;
         }
@@ -114,8 +114,8 @@ void LibraryViewModel::setDeletedSelection(QSet<QUuid> ids) {
 void LibraryViewModel::restoreDeletedSelection() {
     QSet<QUuid> ids;
     for (const auto& r : sessions_) {
-        if (r.deletedAt && deletedSelection_.contains(r.id()))
-            ids.insert(r.id());
+        if (r.deletedAt && deletedSelection_.contains(r.id))
+            ids.insert(r.id);
     }
     restore(ids);
 }
@@ -124,7 +124,7 @@ void LibraryViewModel::selectAllDeleted() {
     QSet<QUuid> ids;
     for (const auto& r : sessions_) {
         if (r.deletedAt)
-            ids.insert(r.id());
+            ids.insert(r.id);
     }
     setDeletedSelection(std::move(ids));
 }
@@ -139,8 +139,8 @@ void LibraryViewModel::setPurgeRequest(std::optional<PurgeRequest> request) {
 void LibraryViewModel::requestPurge(const QSet<QUuid>& ids) {
     QSet<QUuid> deleted;
     for (const auto& r : sessions_) {
-        if (r.deletedAt && ids.contains(r.id()))
-            deleted.insert(r.id());
+        if (r.deletedAt && ids.contains(r.id))
+            deleted.insert(r.id);
     }
     if (!deleted.isEmpty())
         setPurgeRequest(PurgeRequest::sessions(std::move(deleted)));
@@ -167,8 +167,8 @@ void LibraryViewModel::confirmPurge() {
     // destroyed with the others.
     QSet<QUuid> ids;
     for (const auto& r : sessions_) {
-        if (r.deletedAt && request.ids().contains(r.id()))
-            ids.insert(r.id());
+        if (r.deletedAt && request.ids().contains(r.id))
+            ids.insert(r.id);
     }
     purge(ids);
 }
@@ -178,7 +178,7 @@ void LibraryViewModel::purge(const QSet<QUuid>& requested) {
     QSet<QUuid> ids = requested;
     for (const auto& r : sessions_) {
         if (r.isPending)
-            ids.remove(r.id());
+            ids.remove(r.id);
     }
     for (const auto& [id, record] : held_) {
         if (record.isPending)
@@ -190,7 +190,7 @@ void LibraryViewModel::purge(const QSet<QUuid>& requested) {
     // too, whichever store it is, and only a bare file name is ever used.
     store_->deleteSessions(ids);
     noteWrite();
-    std::erase_if(sessions_, [&](const SessionSummary& r) { return ids.contains(r.id()); });
+    std::erase_if(sessions_, [&](const SessionSummary& r) { return ids.contains(r.id); });
     emit sessionsChanged();
     for (const QUuid& id : ids) {
         held_.erase(id);
@@ -209,7 +209,7 @@ void LibraryViewModel::purgeAllDeleted() {
     QSet<QUuid> ids;
     for (const auto& r : sessions_) {
         if (r.deletedAt)
-            ids.insert(r.id());
+            ids.insert(r.id);
     }
     purge(ids);
 }
@@ -219,7 +219,7 @@ void LibraryViewModel::purgeExpired(Date now) {
     for (const auto& r : sessions_) {
         if (r.deletedAt &&
             now.secondsSinceReference - r.deletedAt->secondsSinceReference >= retention)
-            ids.insert(r.id());
+            ids.insert(r.id);
     }
     purge(ids);
 }

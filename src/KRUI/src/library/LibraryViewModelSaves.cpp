@@ -20,10 +20,18 @@ QUuid LibraryViewModel::add(const QString& transcript, const std::optional<QStri
                             const std::optional<QString>& detectedType,
                             const std::optional<QString>& spokenLanguage, bool pending) {
     const QUuid id = newUuid();
-    const Session record(id, startedAt, defaultTitle(startedAt), transcript,
-                         audioPath ? std::optional(QFileInfo(*audioPath).fileName()) : std::nullopt,
-                         duration, paragraphStarts, std::nullopt, pending, briefings, std::nullopt,
-                         std::nullopt, std::nullopt, {}, false, {}, detectedType, spokenLanguage);
+    const Session record{
+        .id = id,
+        .date = startedAt,
+        .title = defaultTitle(startedAt),
+        .transcript = transcript,
+        .audioFileName = audioPath ? std::optional(QFileInfo(*audioPath).fileName()) : std::nullopt,
+        .duration = duration,
+        .paragraphStarts = paragraphStarts,
+        .isPending = pending,
+        .briefings = briefings,
+        .detectedType = detectedType,
+        .spokenLanguage = spokenLanguage};
     save(record);
     sessions_.insert(sessions_.begin(), record.summary());
     emit sessionsChanged();
@@ -78,12 +86,15 @@ void LibraryViewModel::adoptRecording(const QString& fileName, Date recordedAt, 
                                       Date now) {
     if (isFallback_)
         return;
-    const Session record(newUuid(), recordedAt, defaultTitle(recordedAt), QString(), fileName,
-                         duration, {}, now, false, {}, std::nullopt, std::nullopt, std::nullopt, {},
-                         false, {}, std::nullopt, std::nullopt);
+    const Session record{.id = newUuid(),
+                         .date = recordedAt,
+                         .title = defaultTitle(recordedAt),
+                         .audioFileName = fileName,
+                         .duration = duration,
+                         .deletedAt = now};
     save(record);
     auto at = sessions_.begin();
-    while (at != sessions_.end() && !(at->date() < recordedAt))
+    while (at != sessions_.end() && !(at->date < recordedAt))
         ++at;
     sessions_.insert(at, record.summary());
     emit sessionsChanged();

@@ -25,11 +25,11 @@ bool LibraryViewModel::hasDefaultTitle(const QUuid& id) const {
     const SessionSummary* r = row(id);
     if (!r)
         return false;
-    if (defaultTitles(r->date()).contains(r->title))
+    if (defaultTitles(r->date).contains(r->title))
         return true;
     // Written before the user changed time zone or region: the stamp no
     // longer matches, but it still reads as the session's start.
-    return DefaultTitleCatalog::current().isShiftedDefaultTitle(r->title, r->date());
+    return DefaultTitleCatalog::current().isShiftedDefaultTitle(r->title, r->date);
 }
 
 void LibraryViewModel::setGeneratedTitle(const QUuid& id, const QString& title) {

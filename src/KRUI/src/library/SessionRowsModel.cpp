@@ -12,7 +12,7 @@ namespace {
 
 // Rows that look the same in a list; exact values, as a view shows them.
 bool sameRow(const SessionSummary& a, const SessionSummary& b) {
-    return a.id() == b.id() && a.date().secondsSinceReference == b.date().secondsSinceReference &&
+    return a.id == b.id && a.date.secondsSinceReference == b.date.secondsSinceReference &&
            a.title == b.title && a.audioFileName == b.audioFileName && a.duration == b.duration &&
            a.deletedAt == b.deletedAt && a.isPending == b.isPending &&
            a.detectedType == b.detectedType;
@@ -36,7 +36,7 @@ void SessionRowsModel::start() {
     rows_ = rowsOf(*library_);
     QSet<QUuid> seen;
     for (const auto& r : rows_)
-        seen.insert(r.id());
+        seen.insert(r.id);
     rowsUnique_ = seen.size() == static_cast<qsizetype>(rows_.size());
     endResetModel();
 }
@@ -54,9 +54,9 @@ QVariant SessionRowsModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         return r.title;
     case IdRole:
-        return r.id();
+        return r.id;
     case DateRole:
-        return dateTime(r.date());
+        return dateTime(r.date);
     case DurationRole:
         return r.duration;
     case DeletedAtRole:
@@ -86,7 +86,7 @@ QHash<int, QByteArray> SessionRowsModel::roleNames() const {
 
 int SessionRowsModel::rowOf(const QUuid& id) const {
     for (size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].id() == id)
+        if (rows_[i].id == id)
             return static_cast<int>(i);
     }
     return -1;
@@ -106,8 +106,8 @@ void SessionRowsModel::apply(std::vector<SessionSummary> next) {
     nextIndex.reserve(static_cast<qsizetype>(next.size()));
     bool unique = true;
     for (size_t j = 0; j < next.size() && unique; ++j)
-        unique = !nextIndex.contains(next[j].id()) &&
-                 (nextIndex.insert(next[j].id(), static_cast<int>(j)), true);
+        unique = !nextIndex.contains(next[j].id) &&
+                 (nextIndex.insert(next[j].id, static_cast<int>(j)), true);
     if (!unique || !rowsUnique_) {
         // Two rows of one session (two files carrying it) cannot be told
         // apart by identifier; such a list is read anew.
@@ -122,7 +122,7 @@ void SessionRowsModel::apply(std::vector<SessionSummary> next) {
     std::vector<bool> keep(rows_.size(), false);
     int lastKept = -1;
     for (size_t i = 0; i < rows_.size(); ++i) {
-        const int j = nextIndex.value(rows_[i].id(), -1);
+        const int j = nextIndex.value(rows_[i].id, -1);
         if (j > lastKept) {
             keep[i] = true;
             lastKept = j;
@@ -145,7 +145,7 @@ void SessionRowsModel::apply(std::vector<SessionSummary> next) {
     // 3. Walk the new list: kept rows are refreshed in place, the rest inserted.
     size_t k = 0;
     for (size_t j = 0; j < next.size();) {
-        if (k < rows_.size() && rows_[k].id() == next[j].id()) {
+        if (k < rows_.size() && rows_[k].id == next[j].id) {
             if (!sameRow(rows_[k], next[j])) {
                 rows_[k] = std::move(next[j]);
                 const QModelIndex at = index(static_cast<int>(k));
@@ -156,7 +156,7 @@ void SessionRowsModel::apply(std::vector<SessionSummary> next) {
             continue;
         }
         size_t end = j + 1;
-        while (end < next.size() && !(k < rows_.size() && rows_[k].id() == next[end].id()))
+        while (end < next.size() && !(k < rows_.size() && rows_[k].id == next[end].id))
             ++end;
         beginInsertRows({}, static_cast<int>(k), static_cast<int>(k + (end - j) - 1));
         rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(k),

@@ -256,7 +256,7 @@ void LibraryDetail::refreshSections(const Session& session) {
     const std::optional<QString> spoken = session.spokenLanguageOrSource();
     // A stored session is a document: it opens at its top and never scrolls
     // by itself (only a briefing being drafted follows its newest line).
-    const QString document = session.id().toString(QUuid::WithoutBraces);
+    const QString document = session.id.toString(QUuid::WithoutBraces);
 
     const QString& formatted = formatted_.output(
         TranscriptSource{session.transcript, grouped}, [this](const TranscriptSource& s) {

@@ -246,17 +246,17 @@ QList<QAction*> LibraryPane::contextActions(const QSet<QUuid>& ids) {
 void LibraryPane::beginRename(const SessionSummary& summary) {
     if (!library_)
         return;
-    if (renamingID_ && *renamingID_ != summary.id())
+    if (renamingID_ && *renamingID_ != summary.id)
         commitRename();
-    library_->setSelection(summary.id());
-    library_->setSelectedIDs({summary.id()});
+    library_->setSelection(summary.id);
+    library_->setSelectedIDs({summary.id});
     titleDraft_ = summary.title;
-    if (renamingID_ == summary.id() && editor_) {
+    if (renamingID_ == summary.id && editor_) {
         editor_->field()->setText(titleDraft_);
         editor_->field()->setFocus(Qt::OtherFocusReason);
         return;
     }
-    renamingID_ = summary.id();
+    renamingID_ = summary.id;
     delegate_->setRenamingID(renamingID_);
     list_->viewport()->update();
 

@@ -67,7 +67,7 @@ void SessionFlowModel::save() {
     const auto pending = pendingSession();
     if (!pending || insight_.isGenerating())
         return;
-    library_.keepPending(pending->id(), !(libraryBusy_ && libraryBusy_()));
+    library_.keepPending(pending->id, !(libraryBusy_ && libraryBusy_()));
     clearLivePane();
 }
 
@@ -75,7 +75,7 @@ void SessionFlowModel::discard(Date now) {
     const auto pending = pendingSession();
     if (!pending)
         return;
-    library_.discardPending(pending->id(), now);
+    library_.discardPending(pending->id, now);
     clearLivePane();
 }
 
@@ -89,10 +89,10 @@ bool SessionFlowModel::restorePendingSession() {
     const auto pending = pendingSession();
     if (!pending)
         return false;
-    const auto session = library_.session(pending->id());
+    const auto session = library_.session(pending->id);
     if (!session)
         return false;
-    if (translation_.pendingSessionID() == session->id())
+    if (translation_.pendingSessionID() == session->id)
         return false;
 
     std::optional<QString> audioPath;
@@ -115,14 +115,14 @@ bool SessionFlowModel::restorePendingSession() {
         if (const auto onDisk = CaptureViewModel::duration(*audioPath);
             onDisk && *onDisk > duration) {
             duration = *onDisk;
-            library_.updateRecording(session->id(), session->transcript, session->paragraphStarts,
+            library_.updateRecording(session->id, session->transcript, session->paragraphStarts,
                                      duration, session->spokenLanguage);
         }
     }
 
     capture_.restoreFinishedSession(session->transcript, session->paragraphStarts, audioPath,
-                                    session->date(), duration, spoken);
-    translation_.setPendingSessionID(session->id());
+                                    session->date, duration, spoken);
+    translation_.setPendingSessionID(session->id);
     translation_.setSourceWasGrouped(!session->paragraphStarts.empty());
 
     const QString briefing = textOrEmpty(session->briefings, kSessionBriefing);

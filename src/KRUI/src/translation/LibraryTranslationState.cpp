@@ -94,11 +94,11 @@ void LibraryTranslationState::setSlot(Kind kind, std::optional<Refine> refine) {
 
 void LibraryTranslationState::show(const Session& session,
                                    const TranslationLanguage& defaultTarget) {
-    if (sessionID_ == session.id() && isRefining())
+    if (sessionID_ == session.id && isRefining())
         return;
     if (isRefining())
         cancelRefines();
-    setSessionID(session.id());
+    setSessionID(session.id);
     sourceWasGrouped_ = !session.paragraphStarts.empty();
 
     TranslationLanguage source = stored(session.translationSource);

@@ -181,13 +181,13 @@ TEST_F(AppCoreTest, AProposedTitleNamesTheSessionUnlessTheUserNamedItFirst) {
         engine = std::make_shared<FakeInferenceEngine>();
         AppCore& c = start(true);
         for (const auto& row : c.library().sessions())
-            c.library().store().deleteSession(row.id());
+            c.library().store().deleteSession(row.id);
         c.library().reload();
         c.wire();
         run(c.capture().onSessionStarted());
         scriptSlowTitle(QStringLiteral("Quarterly Budget Review"));
         c.capture().onSessionEnded(snapshot(QStringLiteral("We went through the budget."), 4));
-        const QUuid id = c.library().pendingSession()->id();
+        const QUuid id = c.library().pendingSession()->id;
         ASSERT_TRUE(processEventsUntil([&] { return engine->requests().size() == 1; }));
         EXPECT_EQ(engine->requests()[0].kind, FakeInferenceEngine::Kind::label);
 
@@ -209,7 +209,7 @@ TEST_F(AppCoreTest, ANewRecordingCancelsATitleStillBeingDrafted) {
     run(c.capture().onSessionStarted());
     scriptSlowTitle(QStringLiteral("Quarterly Budget Review"));
     c.capture().onSessionEnded(snapshot(QStringLiteral("We went through the budget."), 4));
-    const QUuid previous = c.library().pendingSession()->id();
+    const QUuid previous = c.library().pendingSession()->id;
     ASSERT_TRUE(processEventsUntil([&] { return engine->requests().size() == 1; }));
     c.sessionFlow()->save();
 
@@ -232,10 +232,15 @@ TEST_F(AppCoreTest, ANewRecordingCancelsATitleStillBeingDrafted) {
 TEST_F(AppCoreTest, StartUpRestoresTheLeftSessionAndAdoptsOnlyWhatHoldsAudio) {
     {
         auto store = objectStore();
-        store->save(Session(newUuid(), Date{500}, QStringLiteral("Left"), QStringLiteral("So far"),
-                            QStringLiteral("take.wav"), 2, {0}, std::nullopt, true, {},
-                            std::nullopt, std::nullopt, std::nullopt, {}, false, {}, std::nullopt,
-                            QStringLiteral("en")));
+        store->save(Session{.id = newUuid(),
+                            .date = Date{500},
+                            .title = QStringLiteral("Left"),
+                            .transcript = QStringLiteral("So far"),
+                            .audioFileName = QStringLiteral("take.wav"),
+                            .duration = 2,
+                            .paragraphStarts = {0},
+                            .isPending = true,
+                            .spokenLanguage = QStringLiteral("en")});
     }
     ASSERT_TRUE(writeWav(QDir(recordingsDir).filePath("take.wav"), 2));
     ASSERT_TRUE(writeWav(QDir(recordingsDir).filePath("orphan.wav"), 1));
@@ -258,20 +263,24 @@ TEST_F(AppCoreTest, StartUpRestoresTheLeftSessionAndAdoptsOnlyWhatHoldsAudio) {
     EXPECT_EQ(c.capture().lastRecordingURL(), QDir(recordingsDir).filePath("take.wav"));
     const auto pending = c.library().pendingSession();
     ASSERT_TRUE(pending);
-    EXPECT_EQ(c.liveSession().pendingSessionID(), pending->id());
+    EXPECT_EQ(c.liveSession().pendingSessionID(), pending->id);
     EXPECT_TRUE(QFile::exists(QDir(recordingsDir).filePath("odd.wav")));
 
     c.sessionFlow()->save();
-    EXPECT_FALSE(c.library().session(pending->id())->isPending);
-    EXPECT_EQ(c.library().selection(), pending->id());
+    EXPECT_FALSE(c.library().session(pending->id)->isPending);
+    EXPECT_EQ(c.library().selection(), pending->id);
 }
 
 TEST_F(AppCoreTest, ASessionTheStoreRefusedIsBackAtTheNextStartAndNeverAdoptedOrPurged) {
     const QString storeFile = dir.filePath("Store/KestrelRoom.store");
-    const Session refused(newUuid(), Date{500}, QStringLiteral("Refused"),
-                          QStringLiteral("Every word"), QStringLiteral("take.wav"), 2, {0},
-                          std::nullopt, false, {}, std::nullopt, std::nullopt, std::nullopt, {},
-                          false, {}, std::nullopt, QStringLiteral("en"));
+    const Session refused{.id = newUuid(),
+                          .date = Date{500},
+                          .title = QStringLiteral("Refused"),
+                          .transcript = QStringLiteral("Every word"),
+                          .audioFileName = QStringLiteral("take.wav"),
+                          .duration = 2,
+                          .paragraphStarts = {0},
+                          .spokenLanguage = QStringLiteral("en")};
     ASSERT_TRUE(writeWav(QDir(recordingsDir).filePath("take.wav"), 2));
     {
         auto store = objectStore();
@@ -299,7 +308,7 @@ TEST_F(AppCoreTest, ASessionTheStoreRefusedIsBackAtTheNextStartAndNeverAdoptedOr
     };
     AppCore& first = startOn(10'000);
     EXPECT_EQ(first.startupReport().adoptedRecordings, 0);
-    const auto back = first.library().session(refused.id());
+    const auto back = first.library().session(refused.id);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, refused);
     EXPECT_EQ(first.library().activeSessions().size(), 1u);
@@ -361,7 +370,7 @@ TEST_F(AppCoreTest, ARecordingsTranslationIsFinishedRefinedAndStoredInThePending
     ASSERT_TRUE(live->pendingSessionID());
     const QUuid id = *live->pendingSessionID();
     EXPECT_EQ(c.liveSession().pendingSessionID(), id);
-    EXPECT_EQ(c.library().pendingSession()->id(), id);
+    EXPECT_EQ(c.library().pendingSession()->id, id);
 
     // The window was shown again mid-recording: the same states, the same sink.
     c.wire();

@@ -936,7 +936,7 @@ TEST_F(WholeApplication, RecordsFiveSecondsOfSpeechFromTheKeyboardAndKeepsTheSes
         LibraryViewModel::openStore(LibraryViewModel::StoreLocations::defaults()), Date::now());
     const auto sessions = library.activeSessions();
     ASSERT_EQ(sessions.size(), 1u);
-    const auto stored = library.session(sessions.front().id());
+    const auto stored = library.session(sessions.front().id);
     ASSERT_TRUE(stored.has_value());
     EXPECT_FALSE(stored->isPending);
     ASSERT_TRUE(stored->audioFileName.has_value());
@@ -1307,7 +1307,7 @@ TEST_F(WholeApplication, ARecordingKilledBeforeItsFirstWordsIsBackWithItsAudio) 
         LibraryViewModel::openStore(LibraryViewModel::StoreLocations::defaults()), Date::now());
     const auto pending = library.pendingSession();
     ASSERT_TRUE(pending.has_value()) << "no pending session: the recording was not kept";
-    const auto stored = library.session(pending->id());
+    const auto stored = library.session(pending->id);
     ASSERT_TRUE(stored.has_value());
     EXPECT_FALSE(stored->deletedAt) << "the recording went to Recently Deleted";
     EXPECT_TRUE(library.activeSessions().empty());

@@ -66,8 +66,11 @@ TEST(DeletedSort, StoredValuesReadAsTheirSortOrAsTheDefault) {
 namespace {
 
 SessionSummary deleted(const char* title, double deletedAt, double duration) {
-    return SessionSummary(QUuid::createUuid(), Date{0}, QString::fromUtf8(title), std::nullopt,
-                          duration, Date{deletedAt}, false, std::nullopt);
+    return SessionSummary{.id = QUuid::createUuid(),
+                          .date = Date{0},
+                          .title = QString::fromUtf8(title),
+                          .duration = duration,
+                          .deletedAt = Date{deletedAt}};
 }
 
 QStringList titles(const std::vector<DeletedRow>& rows) {

@@ -389,9 +389,17 @@ TEST(TranscriptExportFormats, RawValuesExtensionsAndTitles) {
 TEST(TranscriptExportDocument, FromAStoredSession) {
     TextMap briefings = {{"auto", "## Summary\n\nText"}, {"custom", "other"}};
     TextMap translated = {{"auto", "## Zusammenfassung\n\nText"}};
-    Session s(QUuid::createUuid(), Date{1000}, "Title", "Transcript.", std::nullopt, 61, {0, 30},
-              std::nullopt, false, briefings, "en", "de", "Übersetzung.", translated, false, {},
-              std::nullopt, std::nullopt);
+    Session s{.id = QUuid::createUuid(),
+              .date = Date{1000},
+              .title = "Title",
+              .transcript = "Transcript.",
+              .duration = 61,
+              .paragraphStarts = {0, 30},
+              .briefings = briefings,
+              .translationSource = "en",
+              .translationTarget = "de",
+              .translatedTranscript = "Übersetzung.",
+              .translatedBriefings = translated};
     const auto d = TranscriptExport::document(s);
     EXPECT_EQ(d.title, "Title");
     EXPECT_EQ(d.date, Date{1000});

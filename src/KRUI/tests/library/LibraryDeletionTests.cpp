@@ -76,7 +76,7 @@ TEST_F(LibraryDeletionTest, DeletingMovesTheSelectionToTheFirstRemainingRow) {
         EXPECT_EQ(model->lastDeletedIDs().back(), k.deleted);
         EXPECT_EQ(model->selection(), k.after);
         ASSERT_TRUE(model->selected());
-        EXPECT_EQ(model->selected()->id(), *k.after);
+        EXPECT_EQ(model->selected()->id, *k.after);
         EXPECT_EQ(model->selectedIDs(), QSet<QUuid>{*k.after});
         model->undoDelete();
         EXPECT_EQ(idsOf(model->activeSessions()), (std::vector<QUuid>{d, c, b, a}));
@@ -145,14 +145,14 @@ TEST_F(LibraryDeletionTest, APendingSessionCanOnlyBeDiscarded) {
     model->deleteSelected();
     model->deleteSession(live);
     EXPECT_FALSE(storedDeletedAt(live));
-    EXPECT_EQ(model->pendingSession()->id(), live);
+    EXPECT_EQ(model->pendingSession()->id, live);
     // Purging it, however asked for, leaves the record and the recording.
     model->purge({live});
     model->requestPurge({live});
     EXPECT_FALSE(model->purgeRequest());
     EXPECT_TRUE(store->inner().session(live));
     EXPECT_TRUE(QFile::exists(folders.recording("live.wav")));
-    EXPECT_EQ(model->pendingSession()->id(), live);
+    EXPECT_EQ(model->pendingSession()->id, live);
 
     model->discardPending(live, now);
     model->purgeAllDeleted();
@@ -262,7 +262,7 @@ TEST(LibraryExpiry, DeletionsThirtyDaysOldOrMoreArePurgedAtCreation) {
             s.deletedAt = Date{now - k.deletedAgo};
             store->save(s);
             ASSERT_TRUE(test::writeWav(folders.recording(*s.audioFileName)));
-            ids.push_back(s.id());
+            ids.push_back(s.id);
         }
     }
     LibraryViewModel model(folders.objectStore(), Date{now});
@@ -312,7 +312,7 @@ TEST(LibraryPurge, ARecordingNameIsOnlyEverAFileInTheRecordingsFolder) {
             Session s = record(newUuid(), 1, "t", QString(), name);
             s.deletedAt = Date{1};
             store->save(s);
-            ids.insert(s.id());
+            ids.insert(s.id);
         }
     }
     LibraryViewModel library(folders.objectStore(), Date{2});

@@ -36,9 +36,9 @@ TEST_F(LibrarySavesTest, APendingSessionIsListedFirstButNeitherShownNorSelected)
     model->setSelectedIDs({older});
     const QUuid id = model->add(QStringLiteral("Hello"), folders.recording("take 1.wav"), Date{400},
                                 12.5, {0, 6}, {}, std::nullopt, QStringLiteral("en"), true);
-    EXPECT_EQ(model->sessions().front().id(), id);
+    EXPECT_EQ(model->sessions().front().id, id);
     EXPECT_EQ(idsOf(model->activeSessions()), (std::vector<QUuid>{newer, older}));
-    EXPECT_EQ(model->pendingSession()->id(), id);
+    EXPECT_EQ(model->pendingSession()->id, id);
     EXPECT_EQ(model->selection(), older);
     EXPECT_EQ(model->selectedIDs(), QSet<QUuid>{older});
 
@@ -67,7 +67,7 @@ TEST_F(LibrarySavesTest, AnOrdinarySessionIsAddedSelected) {
     EXPECT_EQ(model->selection(), id);
     EXPECT_EQ(model->selectedIDs(), QSet<QUuid>{id});
     ASSERT_TRUE(model->selected());
-    EXPECT_EQ(model->selected()->id(), id);
+    EXPECT_EQ(model->selected()->id, id);
     EXPECT_FALSE(model->selected()->audioFileName);
     EXPECT_EQ(model->selected()->detectedType, QStringLiteral("lecture"));
     EXPECT_FALSE(model->pendingSession());
@@ -119,17 +119,17 @@ TEST_F(LibrarySavesTest, AnAdoptedRecordingLandsInRecentlyDeletedInDateOrder) {
         const auto& rows = model->sessions();
         ASSERT_EQ(rows.size(), before.size() + 1);
         const SessionSummary& adopted = rows[k.index];
-        EXPECT_EQ(adopted.date(), Date{k.date});
+        EXPECT_EQ(adopted.date, Date{k.date});
         EXPECT_EQ(adopted.deletedAt, Date{1000});
         EXPECT_EQ(adopted.audioFileName, QStringLiteral("orphan.wav"));
         EXPECT_EQ(adopted.title, LibraryViewModel::defaultTitle(Date{k.date}));
         EXPECT_FALSE(adopted.isPending);
-        const Session s = stored(adopted.id());
+        const Session s = stored(adopted.id);
         EXPECT_TRUE(s.transcript.isEmpty());
         EXPECT_EQ(s.duration, 33);
         EXPECT_FALSE(model->selection());
         EXPECT_EQ(store->reads, reads);
-        model->purge({adopted.id()});
+        model->purge({adopted.id});
     }
 }
 

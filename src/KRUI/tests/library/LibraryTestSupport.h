@@ -24,15 +24,17 @@ constexpr double day = 86'400;
 inline Session record(const QUuid& id, double date, const QString& title = QStringLiteral("T"),
                       const QString& transcript = QString(),
                       std::optional<QString> audioFileName = std::nullopt) {
-    return Session(id, Date{date}, title, transcript, std::move(audioFileName), 0, {}, std::nullopt,
-                   false, {}, std::nullopt, std::nullopt, std::nullopt, {}, false, {}, std::nullopt,
-                   std::nullopt);
+    return Session{.id = id,
+                   .date = Date{date},
+                   .title = title,
+                   .transcript = transcript,
+                   .audioFileName = std::move(audioFileName)};
 }
 
 inline std::vector<QUuid> idsOf(const std::vector<SessionSummary>& rows) {
     std::vector<QUuid> out;
     for (const auto& r : rows)
-        out.push_back(r.id());
+        out.push_back(r.id);
     return out;
 }
 

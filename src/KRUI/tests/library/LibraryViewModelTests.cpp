@@ -44,7 +44,7 @@ TEST_F(LibraryModelTest, RowsAreTheStoresInItsOrderAndTheListShowsOnlyActiveOnes
     EXPECT_EQ(idsOf(model->sessions()), (std::vector<QUuid>{c, b, a}));
     EXPECT_EQ(idsOf(model->activeSessions()), std::vector<QUuid>{a});
     ASSERT_TRUE(model->pendingSession());
-    EXPECT_EQ(model->pendingSession()->id(), c);
+    EXPECT_EQ(model->pendingSession()->id, c);
     EXPECT_EQ(idsOf(model->deletedSessions()), std::vector<QUuid>{b});
     EXPECT_FALSE(model->selection());
     EXPECT_FALSE(model->selected());
@@ -97,7 +97,7 @@ TEST_F(LibraryModelTest, AMultipleSelectionMovesTheDetailOnlyWhenItLeavesTheSet)
         EXPECT_EQ(model->selection(), k.after);
         EXPECT_EQ(model->selected().has_value(), k.after.has_value());
         if (k.after) {
-            EXPECT_EQ(model->selected()->id(), *k.after);
+            EXPECT_EQ(model->selected()->id, *k.after);
         }
     }
 }
@@ -132,7 +132,7 @@ TEST_F(LibraryModelTest, SettlingRefreshesCacheDetailAndRowInPlace) {
     model->settle(stray);
     EXPECT_EQ(model->sessions().size(), 3u);
     const int reads = store->reads;
-    EXPECT_EQ(model->session(stray.id()), stray);
+    EXPECT_EQ(model->session(stray.id), stray);
     EXPECT_EQ(store->reads, reads);
 }
 

@@ -52,7 +52,7 @@ public:
     static std::vector<Entry> of(const std::vector<SessionSummary>& rows) {
         std::vector<Entry> out;
         for (const auto& r : rows)
-            out.emplace_back(r.id(), r.title);
+            out.emplace_back(r.id, r.title);
         return out;
     }
     int inserts = 0, removes = 0, changes = 0, resets = 0;
@@ -173,10 +173,10 @@ TEST_F(SessionRowsModelTest, AnyMixOfChangesKeepsTheSignalsInStepWithTheLists) {
         QSet<QUuid> some;
         for (const auto& r : library->sessions()) {
             if (random.bounded(4) == 0)
-                some.insert(r.id());
+                some.insert(r.id);
         }
         const auto rows = library->sessions();
-        const QUuid any = rows.empty() ? newUuid() : rows[random.bounded(int(rows.size()))].id();
+        const QUuid any = rows.empty() ? newUuid() : rows[random.bounded(int(rows.size()))].id;
         switch (random.bounded(9)) {
         case 0:
             library->deleteSessions(some);

@@ -25,7 +25,7 @@ public:
     std::vector<Session> load() override {
         std::vector<Session> out = records;
         std::stable_sort(out.begin(), out.end(), [](const Session& a, const Session& b) {
-            return a.date().secondsSinceReference > b.date().secondsSinceReference;
+            return a.date.secondsSinceReference > b.date.secondsSinceReference;
         });
         return out;
     }
@@ -36,7 +36,7 @@ public:
         }
         writes.push_back(session);
         const auto it = std::find_if(records.begin(), records.end(),
-                                     [&](const Session& s) { return s.id() == session.id(); });
+                                     [&](const Session& s) { return s.id == session.id; });
         if (it != records.end())
             *it = session;
         else
@@ -44,7 +44,7 @@ public:
         setLastWriteError(std::nullopt);
     }
     void deleteSession(const QUuid& id) override {
-        std::erase_if(records, [&](const Session& s) { return s.id() == id; });
+        std::erase_if(records, [&](const Session& s) { return s.id == id; });
         setLastWriteError(std::nullopt);
     }
 
@@ -52,7 +52,7 @@ public:
     std::vector<Session> writesOf(const QUuid& id) const {
         std::vector<Session> out;
         for (const Session& s : writes)
-            if (s.id() == id)
+            if (s.id == id)
                 out.push_back(s);
         return out;
     }
@@ -65,9 +65,12 @@ public:
 inline Session storedSession(const QUuid& id, double date, const QString& title,
                              const QString& transcript, std::optional<QString> audio = {},
                              double duration = 0) {
-    return Session(id, Date{date}, title, transcript, std::move(audio), duration, {}, std::nullopt,
-                   false, {}, std::nullopt, std::nullopt, std::nullopt, {}, false, {}, std::nullopt,
-                   std::nullopt);
+    return Session{.id = id,
+                   .date = Date{date},
+                   .title = title,
+                   .transcript = transcript,
+                   .audioFileName = std::move(audio),
+                   .duration = duration};
 }
 
 // The fake engine as a slow local model: a title request is answered at once,

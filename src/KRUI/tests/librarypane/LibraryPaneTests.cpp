@@ -251,7 +251,7 @@ TEST_F(LibraryPaneTest, RenameInPlaceEscapeReturnThenDeleteAndUndoFromTheMenus) 
     settle();
     EXPECT_EQ(pane->rowsModel()->rowOf(b), -1);
     ASSERT_EQ(library->deletedSessions().size(), 1u);
-    EXPECT_EQ(library->deletedSessions()[0].id(), b);
+    EXPECT_EQ(library->deletedSessions()[0].id, b);
     EXPECT_EQ(library->selection(), a) << "the first listed session is shown";
 
     // "Undo Delete" in the Edit menu brings it back.

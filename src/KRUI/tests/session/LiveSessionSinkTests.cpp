@@ -46,11 +46,11 @@ TEST_F(LiveSessionSinkTest, TheFirstSnapshotMakesThePendingSessionAtTheTopOfTheL
     const QUuid id = sink->recordingAdvanced(snapshot(QStringLiteral("Hello"), 2.5), "meeting");
 
     EXPECT_EQ(live.pendingSessionID(), id);
-    EXPECT_EQ(library->sessions().front().id(), id);
+    EXPECT_EQ(library->sessions().front().id, id);
     const Session s = stored(id);
     EXPECT_TRUE(s.isPending);
     EXPECT_EQ(s.title, LibraryViewModel::defaultTitle(Date{500}));
-    EXPECT_EQ(s.date(), Date{500});
+    EXPECT_EQ(s.date, Date{500});
     EXPECT_EQ(s.transcript, QStringLiteral("Hello"));
     EXPECT_EQ(s.duration, 2.5);
     EXPECT_EQ(s.audioFileName, std::nullopt) << "no recording file, no name";
@@ -205,7 +205,7 @@ TEST_F(LiveSessionSinkTest, ABriefingTranslationCarriesTheRefinedFlagOfTheLiveBr
     const Session s = stored(id);
     EXPECT_EQ(s.translatedBriefings.at(QStringLiteral("auto")), QStringLiteral("Kurz und gut"));
     EXPECT_TRUE(s.translatedBriefingsRefined.at(QStringLiteral("auto")));
-    EXPECT_EQ(sink->storedSession()->id(), id);
+    EXPECT_EQ(sink->storedSession()->id, id);
 }
 
 TEST_F(LiveSessionSinkTest, StartingAndResettingDropWhatIsHeld) {

@@ -82,16 +82,22 @@ protected:
 
     // A session stored by an earlier run and still pending.
     QUuid storePending(const std::function<void(Session&)>& adjust = {}) {
-        Session s(newUuid(), Date{500}, LibraryViewModel::defaultTitle(Date{500}),
-                  QStringLiteral("Left behind"), QStringLiteral("take.wav"), 3, {0, 1.5},
-                  std::nullopt, true, {{QStringLiteral("auto"), QStringLiteral("## Summary\n\nS")}},
-                  std::nullopt, std::nullopt, std::nullopt, {}, false, {},
-                  QStringLiteral("meeting"), QStringLiteral("en"));
+        Session s{.id = newUuid(),
+                  .date = Date{500},
+                  .title = LibraryViewModel::defaultTitle(Date{500}),
+                  .transcript = QStringLiteral("Left behind"),
+                  .audioFileName = QStringLiteral("take.wav"),
+                  .duration = 3,
+                  .paragraphStarts = {0, 1.5},
+                  .isPending = true,
+                  .briefings = {{QStringLiteral("auto"), QStringLiteral("## Summary\n\nS")}},
+                  .detectedType = QStringLiteral("meeting"),
+                  .spokenLanguage = QStringLiteral("en")};
         if (adjust)
             adjust(s);
         library->store().save(s);
         library->reload();
-        return s.id();
+        return s.id;
     }
     QString recording(const QString& name) const { return QDir(recordingsDir).filePath(name); }
     bool exists(const QString& name) const { return QFile::exists(recording(name)); }
@@ -149,7 +155,7 @@ TEST_F(SessionFlow, ABriefingBeingDraftedBlocksSaveButNotDiscard) {
     const Session s = *library->session(id);
     EXPECT_FALSE(s.isPending);
     EXPECT_EQ(s.deletedAt, Date{2000});
-    EXPECT_EQ(library->deletedSessions().front().id(), id);
+    EXPECT_EQ(library->deletedSessions().front().id, id);
     run(std::move(draft));
     EXPECT_FALSE(insight->isGenerating());
 }
@@ -226,7 +232,7 @@ TEST_F(SessionFlow, RestoreTakesLanguageTypeBriefingAndTranslationsAsTheSessionH
         SCOPED_TRACE(c.name);
         openLibrary(false);
         for (const auto& row : library->sessions())
-            library->store().deleteSession(row.id());
+            library->store().deleteSession(row.id);
         library->reload();
         model->clearFinishedSession();
         insight->reset();
@@ -300,7 +306,7 @@ TEST_F(SessionFlow, AdoptionKeepsEveryRecordingItCannotProveEmpty) {
 
     std::map<QString, SessionSummary> adopted;
     for (const SessionSummary& row : library->sessions()) {
-        if (row.id() != named)
+        if (row.id != named)
             adopted.emplace(*row.audioFileName, row);
     }
     ASSERT_EQ(adopted.size(), 2u);
@@ -309,7 +315,7 @@ TEST_F(SessionFlow, AdoptionKeepsEveryRecordingItCannotProveEmpty) {
     EXPECT_EQ(loud.deletedAt, now) << "adopted into Recently Deleted";
     EXPECT_FALSE(loud.isPending);
     const QDateTime born = QFileInfo(recording("LOUD.WAV")).birthTime();
-    EXPECT_EQ(loud.date(), born.isValid() ? Date::fromQDateTime(born) : now);
+    EXPECT_EQ(loud.date, born.isValid() ? Date::fromQDateTime(born) : now);
     EXPECT_DOUBLE_EQ(adopted.at("unfinished.wav").duration, 0.5);
     EXPECT_EQ(flowTestDataBytes(recording("unfinished.wav")), 16000u);
 

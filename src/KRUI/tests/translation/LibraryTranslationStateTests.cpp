@@ -79,7 +79,7 @@ TEST(LibraryTranslationState, ShowingASessionPrimesBothModelsFromWhatItStores) {
         Session s = session(QUuid::createUuid());
         c.arrange(s);
         state.show(s, lang("fr"));
-        EXPECT_EQ(state.sessionID(), s.id());
+        EXPECT_EQ(state.sessionID(), s.id);
         const TranslationModel& t = state.transcript();
         EXPECT_EQ(t.source(), lang(c.source));
         EXPECT_EQ(t.target(), lang(c.target));

@@ -36,12 +36,19 @@ int answer(TranslationModel& model, int passes = 1000) {
 }
 
 Session stored(const QUuid& id) {
-    return Session(id, Date{10}, QStringLiteral("T"), liveSpoken, std::nullopt, 0, {}, std::nullopt,
-                   true, {{QStringLiteral("auto"), QStringLiteral("- point")}}, std::nullopt,
-                   QStringLiteral("de"), QStringLiteral("GUTEN MORGEN."),
-                   {{QStringLiteral("auto"), QStringLiteral("- PUNKT")},
-                    {QStringLiteral("manual"), QStringLiteral("- ANDERS")}},
-                   true, {{QStringLiteral("auto"), false}}, std::nullopt, QStringLiteral("en"));
+    return Session{.id = id,
+                   .date = Date{10},
+                   .title = QStringLiteral("T"),
+                   .transcript = liveSpoken,
+                   .isPending = true,
+                   .briefings = {{QStringLiteral("auto"), QStringLiteral("- point")}},
+                   .translationTarget = QStringLiteral("de"),
+                   .translatedTranscript = QStringLiteral("GUTEN MORGEN."),
+                   .translatedBriefings = {{QStringLiteral("auto"), QStringLiteral("- PUNKT")},
+                                           {QStringLiteral("manual"), QStringLiteral("- ANDERS")}},
+                   .translatedTranscriptRefined = true,
+                   .translatedBriefingsRefined = {{QStringLiteral("auto"), false}},
+                   .spokenLanguage = QStringLiteral("en")};
 }
 
 } // namespace

@@ -264,7 +264,7 @@ TEST_F(AppWindowsTest, QuitDuringARecordingWritesItsStateAndMakesTheFileWhole) {
     // Written once, however the application ends after that.
     windows->saveRunningRecording();
     EXPECT_EQ(core->library().sessions().size(), 1u);
-    EXPECT_EQ(core->library().pendingSession()->id(), pending->id());
+    EXPECT_EQ(core->library().pendingSession()->id, pending->id);
 }
 
 TEST_F(AppWindowsTest, TheTrayPanelRowsMoveTheMainWindow) {
