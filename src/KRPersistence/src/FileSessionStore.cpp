@@ -2,7 +2,6 @@
 
 #include "KRCore/AppFolders.h"
 #include "KRPersistence/Coding.h"
-#include "KRPersistence/ObjectSessionStore.h"
 #include "KRPersistence/RecordingFiles.h"
 
 #include <QFile>
@@ -80,8 +79,7 @@ FileSessionStore::FileSessionStore(std::optional<QString> directory,
                                    std::optional<QString> recordingsDirectory)
     : directory_(directory ? *directory : defaultDirectory()),
       recordingsDirectory_(recordingsDirectory ? *recordingsDirectory
-                                               : ObjectSessionStore::defaultRecordingsDirectory()) {
-}
+                                               : recordings::defaultFolder()) {}
 
 QString FileSessionStore::defaultDirectory() {
     return AppFolders::appSubfolder(QStringLiteral("KestrelRoom/Sessions"));

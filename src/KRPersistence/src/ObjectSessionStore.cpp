@@ -1,7 +1,6 @@
 #include "KRPersistence/ObjectSessionStore.h"
 
 #include "JsonColumns.h"
-#include "KRCore/AppFolders.h"
 #include "KRPersistence/RecordingFiles.h"
 
 #include <QFile>
@@ -38,10 +37,6 @@ ObjectSessionStore::ObjectSessionStore(const SessionModelContainer& container,
 }
 
 ObjectSessionStore::~ObjectSessionStore() = default;
-
-QString ObjectSessionStore::defaultRecordingsDirectory() {
-    return AppFolders::appSubfolder(QStringLiteral("KestrelRoom/Recordings"));
-}
 
 Session ObjectSessionStore::session(const Meeting& m) {
     TextMap briefings;
@@ -323,15 +318,15 @@ std::vector<SessionSummary> ObjectSessionStore::listRows() {
         const auto deletedAt = st.numberIfNumber(5);
         const bool isPending =
             st.columnType(6) == sqlite::ColumnType::integer && st.columnInt(6) != 0;
-        rows.push_back(SessionSummary{
-            .id = *id,
-            .date = Date{*startedAt},
-            .title = std::move(*title),
-            .audioFileName = st.textIfText(3),
-            .duration = st.numberIfNumber(4).value_or(0),
-            .deletedAt = deletedAt ? std::optional<Date>(Date{*deletedAt}) : std::nullopt,
-            .isPending = isPending,
-            .detectedType = st.textIfText(7)});
+        rows.push_back(SessionSummary{.id = *id,
+                                      .date = Date{*startedAt},
+                                      .title = std::move(*title),
+                                      .audioFileName = st.textIfText(3),
+                                      .duration = st.numberIfNumber(4).value_or(0),
+                                      .deletedAt = deletedAt ? std::optional<Date>(Date{*deletedAt})
+                                                             : std::nullopt,
+                                      .isPending = isPending,
+                                      .detectedType = st.textIfText(7)});
     }
     return rows;
 }

@@ -1,9 +1,15 @@
 #include "KRPersistence/RecordingFiles.h"
 
+#include "KRCore/AppFolders.h"
+
 #include <QFile>
 #include <unistd.h>
 
 namespace kr::recordings {
+
+QString defaultFolder() {
+    return AppFolders::appSubfolder(QStringLiteral("KestrelRoom/Recordings"));
+}
 
 std::optional<QString> pathInFolder(const QString& folder, const QString& fileName) {
     if (folder.isEmpty() || fileName.isEmpty() || fileName == u"." || fileName == u"..")
@@ -11,6 +17,10 @@ std::optional<QString> pathInFolder(const QString& folder, const QString& fileNa
     if (fileName.contains(u'/') || fileName.contains(QChar(u'\0')))
         return std::nullopt;
     return folder + u'/' + fileName;
+}
+
+std::optional<QString> pathInFolder(const QString& folder, const std::optional<QString>& fileName) {
+    return fileName ? pathInFolder(folder, *fileName) : std::nullopt;
 }
 
 void removeRecording(const std::optional<QString>& folder, const QString& fileName) {

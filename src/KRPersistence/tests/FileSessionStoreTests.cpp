@@ -1,5 +1,5 @@
 #include "KRPersistence/FileSessionStore.h"
-#include "KRPersistence/ObjectSessionStore.h"
+#include "KRPersistence/RecordingFiles.h"
 #include "StoreTestSupport.h"
 
 #include <QDir>
@@ -232,7 +232,7 @@ TEST(FileStoreDefaults, FoldersLieUnderTheDataFolder) {
     const QString data = qEnvironmentVariable("XDG_DATA_HOME");
     ASSERT_FALSE(data.isEmpty());
     EXPECT_EQ(FileSessionStore::defaultDirectory(), data + "/KestrelRoom/Sessions");
-    EXPECT_EQ(ObjectSessionStore::defaultRecordingsDirectory(), data + "/KestrelRoom/Recordings");
+    EXPECT_EQ(recordings::defaultFolder(), data + "/KestrelRoom/Recordings");
     FileSessionStore store;
     EXPECT_EQ(store.directory(), data + "/KestrelRoom/Sessions");
     EXPECT_EQ(store.recordingsDirectory(), data + "/KestrelRoom/Recordings");

@@ -36,7 +36,7 @@ public:
     static constexpr qint64 maxFileBytes = qint64(256) * 1024 * 1024;
 
     // Absent folders mean the defaults: defaultDirectory() for the session
-    // files and ObjectSessionStore::defaultRecordingsDirectory() for the
+    // files and recordings::defaultFolder() for the
     // recordings that deleting a session removes.
     explicit FileSessionStore(std::optional<QString> directory = std::nullopt,
                               std::optional<QString> recordingsDirectory = std::nullopt);

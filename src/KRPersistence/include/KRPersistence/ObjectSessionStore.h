@@ -34,9 +34,6 @@ public:
     ObjectSessionStore(const ObjectSessionStore&) = delete;
     ObjectSessionStore& operator=(const ObjectSessionStore&) = delete;
 
-    // Application Support + "KestrelRoom/Recordings" (not created here).
-    static QString defaultRecordingsDirectory();
-
     std::vector<Session> load() override;
     void save(const Session& session) override;
     void deleteSession(const QUuid& id) override;

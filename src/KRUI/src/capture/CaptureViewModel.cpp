@@ -5,7 +5,7 @@
 
 #include <KRAudioCapture/AudioFileDuration.h>
 #include <KRAudioCapture/CaptureBackendFactory.h>
-#include <KRCore/AppFolders.h>
+#include <KRPersistence/RecordingFiles.h>
 #include <KRTranscription/WhisperTranscriber.h>
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -146,7 +146,7 @@ CaptureViewModel::CaptureViewModel(std::unique_ptr<CaptureBackend> backend,
       transcriber_(std::move(transcriber)), windowSeconds_(windowSeconds),
       refineSeconds_(refineSeconds), snapshotInterval_(snapshotInterval),
       recordingsDirectory_(recordingsDirectory ? *recordingsDirectory
-                                               : defaultRecordingsDirectory()),
+                                               : recordings::defaultFolder()),
       stallThreshold_(stallThreshold), env_(std::move(environment)) {
     if (!env_.clock)
         env_.clock = SessionClock::system();
@@ -201,10 +201,6 @@ CaptureViewModel::~CaptureViewModel() {
     for (auto h : std::exchange(stopWaiters_, {}))
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-}
-
-QString CaptureViewModel::defaultRecordingsDirectory() {
-    return AppFolders::appSubfolder(QStringLiteral("KestrelRoom/Recordings"));
 }
 
 std::optional<QString> CaptureViewModel::speechModelFolder() {

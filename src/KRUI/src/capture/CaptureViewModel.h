@@ -161,9 +161,6 @@ public:
                      QObject* parent = nullptr);
     ~CaptureViewModel() override;
 
-    // "KestrelRoom/Recordings" in the data folder (the temporary folder when
-    // there is none); not created here.
-    static QString defaultRecordingsDirectory();
     // The speech model's folder: the first complete "asr" of the places
     // ModelFolders looks in; none when there is none.
     static std::optional<QString> speechModelFolder();

@@ -3,6 +3,7 @@
 #include "KRPersistence/FileSessionStore.h"
 #include "KRPersistence/ModelContainer.h"
 #include "KRPersistence/ObjectSessionStore.h"
+#include "KRPersistence/RecordingFiles.h"
 #include "library/SessionTitleCleaning.h"
 
 #include <QClipboard>
@@ -14,8 +15,7 @@ namespace kr::ui {
 // --- creation and store ---
 
 LibraryViewModel::StoreLocations LibraryViewModel::StoreLocations::defaults() {
-    return {std::nullopt, FileSessionStore::defaultDirectory(),
-            ObjectSessionStore::defaultRecordingsDirectory()};
+    return {std::nullopt, FileSessionStore::defaultDirectory(), recordings::defaultFolder()};
 }
 
 LibraryViewModel::StoreChoice LibraryViewModel::openStore(const StoreLocations& locations) {

@@ -2,6 +2,7 @@
 
 #include "KRCore/UserDefaults.h"
 #include "KRInference/EngineCoordinator.h"
+#include "KRPersistence/RecordingFiles.h"
 #include "KRTranslation/TranslationModel.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/InsightViewModel.h"
@@ -27,7 +28,6 @@
 #include "translation/TranslatedPanes.h"
 
 #include <QAction>
-#include <QDir>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -63,19 +63,6 @@ QString LibraryDetail::deleteHelp(qsizetype selected) {
     return formatted(
         message(QStringLiteral("Move the %lld selected sessions to Recently Deleted"), n),
         {QString::number(n)});
-}
-
-std::optional<QString> LibraryDetail::recordingPath(const QString& folder,
-                                                    const std::optional<QString>& audioFileName) {
-    if (!audioFileName)
-        return std::nullopt;
-    const QString& name = *audioFileName;
-    // A session file is outside input: a name with a folder part, an absolute
-    // path or a step up would point the player anywhere on the disk.
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
-        return std::nullopt;
-    return QDir(folder).filePath(name);
 }
 
 TranscriptExport::Document LibraryDetail::exportDocument(const Session& session) {
@@ -369,7 +356,8 @@ void LibraryDetail::refresh() {
 }
 
 void LibraryDetail::refreshToolbar(const Session& session) {
-    const bool hasRecording = recordingPath(m_.recordingsFolder, session.audioFileName).has_value();
+    const bool hasRecording =
+        recordings::pathInFolder(m_.recordingsFolder, session.audioFileName).has_value();
     const bool shows = showsPlayer();
     {
         const QSignalBlocker block(playerAction_);
@@ -390,7 +378,8 @@ void LibraryDetail::refreshToolbar(const Session& session) {
 
 void LibraryDetail::syncPlayer(const std::optional<Session>& session) {
     const std::optional<QString> path =
-        session ? recordingPath(m_.recordingsFolder, session->audioFileName) : std::nullopt;
+        session ? recordings::pathInFolder(m_.recordingsFolder, session->audioFileName)
+                : std::nullopt;
     const bool wanted = path.has_value() && showsPlayer();
     if (!wanted) {
         if (playerView_) {

@@ -80,11 +80,6 @@ public:
     // The help of the player switch and of the delete button.
     static QString playerHelp(bool hasRecording, bool shown);
     static QString deleteHelp(qsizetype selected);
-    // The recording file of a session: a stored name is used only as a bare
-    // file name inside the recordings folder (no folder part, not "." or
-    // ".."); anything else means the session has no recording.
-    static std::optional<QString> recordingPath(const QString& folder,
-                                                const std::optional<QString>& audioFileName);
     // What the export menu is given for a session.
     static TranscriptExport::Document exportDocument(const Session& session);
 

@@ -95,10 +95,8 @@ bool SessionFlowModel::restorePendingSession() {
     if (translation_.pendingSessionID() == session->id)
         return false;
 
-    std::optional<QString> audioPath;
-    if (session->audioFileName)
-        audioPath =
-            recordings::pathInFolder(capture_.recordingsDirectoryURL(), *session->audioFileName);
+    const std::optional<QString> audioPath =
+        recordings::pathInFolder(capture_.recordingsDirectoryURL(), session->audioFileName);
     if (audioPath) {
         try {
             WAVHeaderRepair::repair(*audioPath);

@@ -1,6 +1,7 @@
 // The capture model's four persisted settings: how they are read, when they
 // are written, and what a change does to the backend and the speech model.
 #include "CaptureTestSupport.h"
+#include "KRPersistence/RecordingFiles.h"
 
 #include <QFileInfo>
 #include <QPromise>
@@ -211,7 +212,7 @@ TEST(CaptureViewModelForTheApplication, ReadsTheProcessSettingsAndLoadsNothing) 
         EXPECT_EQ(model.state(), CaptureState::idle);
         EXPECT_TRUE(
             model.recordingsDirectoryURL().endsWith(QStringLiteral("KestrelRoom/Recordings")));
-        EXPECT_EQ(model.recordingsDirectoryURL(), CaptureViewModel::defaultRecordingsDirectory());
+        EXPECT_EQ(model.recordingsDirectoryURL(), recordings::defaultFolder());
         EXPECT_FALSE(QFileInfo::exists(model.recordingsDirectoryURL())) << "made with a recording";
         EXPECT_FALSE(CaptureViewModel::speechModelFolder()) << "no model shipped beside the tests";
         EXPECT_EQ(model.statusText(), "Idle");

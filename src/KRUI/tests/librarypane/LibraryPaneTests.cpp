@@ -173,25 +173,6 @@ TEST(LibraryPaneRules, LengthLabelsAlwaysCarryTheHours) {
         EXPECT_EQ(LibraryPane::durationLabel(c.seconds), c.text) << c.name;
 }
 
-TEST(LibraryPaneRules, ARecordingIsABareFileNameInsideTheRecordingsFolder) {
-    const struct {
-        const char* name;
-        std::optional<QString> stored;
-        std::optional<QString> path;
-    } cases[] = {
-        {"none", std::nullopt, std::nullopt},
-        {"bare name", QStringLiteral("rec.wav"), QStringLiteral("/rec/rec.wav")},
-        {"empty", QStringLiteral(""), std::nullopt},
-        {"step up", QStringLiteral("../../.ssh/id_ed25519"), std::nullopt},
-        {"absolute", QStringLiteral("/etc/passwd"), std::nullopt},
-        {"folder part", QStringLiteral("sub/rec.wav"), std::nullopt},
-        {"dot", QStringLiteral("."), std::nullopt},
-        {"dot dot", QStringLiteral(".."), std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(LibraryDetail::recordingPath(QStringLiteral("/rec"), c.stored), c.path) << c.name;
-}
-
 TEST(LibraryPaneRules, HelpTexts) {
     EXPECT_EQ(LibraryDetail::playerHelp(false, true), "This session has no recording to play");
     EXPECT_EQ(LibraryDetail::playerHelp(true, true), "Hide the player");
@@ -419,6 +400,18 @@ TEST_F(LibraryPaneTest, ThePlayerSwitchFollowsTheRecordingAndTheSetting) {
     defaults->set(QStringLiteral("library.showsPlayer"), true);
     detail->refreshPlayer();
     EXPECT_NE(detail->playerView(), nullptr);
+}
+
+TEST_F(LibraryPaneTest, WithoutARecordingsFolderNoSessionOffersAPlayer) {
+    // A bare name is never looked for in the working folder instead.
+    recordingsFolder.clear();
+    makePane();
+    LibraryDetail* detail = pane->detail();
+    click(a);
+    EXPECT_FALSE(detail->playerAction()->isEnabled());
+    EXPECT_EQ(detail->playerAction()->toolTip(), "This session has no recording to play");
+    EXPECT_EQ(detail->player(), nullptr);
+    EXPECT_EQ(detail->playerView(), nullptr);
 }
 
 TEST_F(LibraryPaneTest, ChoosingASessionShowsRecordingUnavailableOnlyWhenItsFileIsMissing) {
