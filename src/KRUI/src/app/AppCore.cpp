@@ -122,13 +122,15 @@ AppCore::AppCore(Options options, QObject* parent)
             ? options_.openStore()
             : LibraryViewModel::openStore(LibraryViewModel::StoreLocations::defaults()),
         options_.now());
+    // Found first: the translation service takes the language model's folder
+    // as one of its engines.
+    makeEngine();
     // Both translation states share the service and the settings, and live as
     // long as the process. Neither starts a translator or loads a model here:
     // that happens at the first request.
     liveTx_ = std::make_unique<LiveTranslationState>(translationService(), &translation());
     libraryTx_ = std::make_unique<LibraryTranslationState>(translationService(), &translation());
     liveSession_ = std::make_unique<LiveStateSession>(*liveTx_);
-    makeEngine();
     insightLive_ = std::make_unique<InsightViewModel>(engine_, kMaxChunkChars);
     // One sink for the life of the process: a later wiring while a recording
     // runs must not drop what it holds back.

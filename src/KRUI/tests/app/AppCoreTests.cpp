@@ -7,6 +7,7 @@
 #include "EngineCoordinatorTestSupport.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
+#include "TinyModels.h"
 #include "app/ModelAdvice.h"
 #include "export/ExportSettings.h"
 #include "session/LiveSessionSink.h"
@@ -106,6 +107,28 @@ TEST_F(AppCoreTest, TheEngineIsMadeOnceOverTheModelFolderAndShared) {
     EXPECT_EQ(engine->loadCount(), 0) << "making it loads nothing";
     EXPECT_EQ(ModelAdvice::languageModelNotice(), "No briefing model is bundled.")
         << "with a model the panel never shows the notice; it stays the plain one";
+}
+
+// The service of this computer translates with the language model found at
+// start-up as well as with Apertium; made before the model was looked for, it
+// had Apertium alone, and a pair only the model has was never offered.
+TEST_F(AppCoreTest, TheTranslationServiceTakesTheLanguageModelFoundAtStartUp) {
+    ASSERT_TRUE(
+        writeTinyModel(dir.filePath("Models/insight").toStdString(),
+                       "--family qwen3 --chat-template qwen3 --seed 3 --tied 0 --letters 1"));
+    AppCore::Options options = coreOptions(true);
+    options.makeTranslationService = nullptr;
+    core = std::make_unique<AppCore>(std::move(options));
+    const auto& service = core->translationService();
+    ASSERT_TRUE(service);
+    int modelBackends = 0;
+    for (const auto& backend : service->backends())
+        modelBackends += backend->takesUnknownSource() ? 1 : 0;
+    EXPECT_EQ(modelBackends, 1);
+    EXPECT_EQ(service->availability(TranslationLanguage::automatic(),
+                                    TranslationLanguage::matching(QStringLiteral("fr"))),
+              translation::PairAvailability::installed);
+    EXPECT_EQ(engine->loadCount(), 0) << "finding the model loads nothing";
 }
 
 TEST_F(AppCoreTest, ModelsAreMadeOnceAndEveryWiringKeepsThemAndTheSink) {
