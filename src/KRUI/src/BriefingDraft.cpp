@@ -99,7 +99,7 @@ QCoro::Task<bool> InsightViewModel::draftBody(Run run, std::shared_ptr<Inference
         writeProgress(run, QString());
         // The briefing stands whatever the follow-up does.
         try {
-            auto followUp = followUp_(engine);
+            auto followUp = followUp_(engine, run.stop);
             co_await std::move(followUp);
         } catch (...) {
         }

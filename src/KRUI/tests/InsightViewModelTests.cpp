@@ -466,10 +466,11 @@ TEST(InsightViewModel, EmptySectionListAndFollowUp) {
     InsightFixture f;
     f.model.setSectionsProvider([](RecordingType) { return std::vector<BriefingSection>{}; });
     bool followedUp = false;
-    f.model.setFollowUp([&](std::shared_ptr<InferenceEngine>) -> QCoro::Task<void> {
-        followedUp = true;
-        co_return;
-    });
+    f.model.setFollowUp(
+        [&](std::shared_ptr<InferenceEngine>, std::stop_token) -> QCoro::Task<void> {
+            followedUp = true;
+            co_return;
+        });
     f.engine->script("interview");
     auto run = f.start(meetingTranscript, std::nullopt);
     ASSERT_TRUE(f.finish(run));
@@ -483,10 +484,11 @@ TEST(InsightViewModel, EmptySectionListAndFollowUp) {
     f.model.setSectionsProvider(
         [](RecordingType) { return std::vector<BriefingSection>{BriefingSection::summary}; });
     bool busyDuringFollowUp = false;
-    f.model.setFollowUp([&](std::shared_ptr<InferenceEngine>) -> QCoro::Task<void> {
-        busyDuringFollowUp = f.coordinator.busy() && f.engine->unloadCount() == 1;
-        co_return;
-    });
+    f.model.setFollowUp(
+        [&](std::shared_ptr<InferenceEngine>, std::stop_token) -> QCoro::Task<void> {
+            busyDuringFollowUp = f.coordinator.busy() && f.engine->unloadCount() == 1;
+            co_return;
+        });
     f.engine->script("A summary.");
     auto second = f.start(meetingTranscript, RecordingType::meeting);
     ASSERT_TRUE(f.finish(second));

@@ -52,7 +52,10 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     using CompletionHook = std::function<void(const QString& kind, const QString& text)>;
     using SectionsProvider = std::function<std::vector<BriefingSection>(RecordingType)>;
-    using FollowUp = std::function<QCoro::Task<void>(std::shared_ptr<InferenceEngine>)>;
+    // Runs in the draft's turn after a successful draft; the stop token is the
+    // draft's, so cancelling the draft stops the follow-up's generation too.
+    using FollowUp =
+        std::function<QCoro::Task<void>(std::shared_ptr<InferenceEngine>, std::stop_token)>;
 
     // The least time between two updates of output while a reply streams.
     static constexpr std::chrono::milliseconds displayInterval{100};

@@ -122,8 +122,8 @@ InsightViewModel* LibraryBriefingState::model(const QUuid& id) {
         if (self && weakModel)
             self->completed(weakModel, id, kind, text);
     });
-    made->setFollowUp([self, id](std::shared_ptr<InferenceEngine> engine) {
-        return nameIfUnnamed(self, id, std::move(engine));
+    made->setFollowUp([self, id](std::shared_ptr<InferenceEngine> engine, std::stop_token stop) {
+        return nameIfUnnamed(self, id, std::move(engine), std::move(stop));
     });
     // A new draft starts with no outcome.
     connect(made, &InsightViewModel::isGeneratingChanged, this, [this, made] {
@@ -153,7 +153,8 @@ void LibraryBriefingState::completed(InsightViewModel* model, const QUuid& id, c
 }
 
 QCoro::Task<void> LibraryBriefingState::nameIfUnnamed(QPointer<LibraryBriefingState> self, QUuid id,
-                                                      std::shared_ptr<InferenceEngine> engine) {
+                                                      std::shared_ptr<InferenceEngine> engine,
+                                                      std::stop_token stop) {
     if (!self)
         co_return;
     QPointer<LibraryViewModel> library = self->library_;
@@ -163,7 +164,7 @@ QCoro::Task<void> LibraryBriefingState::nameIfUnnamed(QPointer<LibraryBriefingSt
     if (!session)
         co_return;
     auto request = EngineCoordinator::title(session->transcript, session->spokenLanguageOrSource(),
-                                            std::move(engine));
+                                            std::move(engine), std::move(stop));
     const std::optional<QString> title = co_await std::move(request);
     // The library writes it only while the title is still a default one.
     if (library && title)

@@ -94,7 +94,8 @@ private:
     InsightViewModel* model(const QUuid& id);
     static void restore(InsightViewModel* model, const Session& session);
     static QCoro::Task<void> nameIfUnnamed(QPointer<LibraryBriefingState> self, QUuid id,
-                                           std::shared_ptr<InferenceEngine> engine);
+                                           std::shared_ptr<InferenceEngine> engine,
+                                           std::stop_token stop);
     void completed(InsightViewModel* model, const QUuid& id, const QString& kind,
                    const QString& text);
     void setShown(InsightViewModel* model);

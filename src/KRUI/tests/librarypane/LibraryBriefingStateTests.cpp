@@ -113,6 +113,38 @@ TEST(LibraryBriefingState, ARenameDuringTheDraftKeepsTheUsersTitle) {
         EXPECT_FALSE(request.system.contains("concise titles")) << "no title was asked for";
 }
 
+TEST(LibraryBriefingState, StoppingTheDraftsWhileASessionIsNamedStopsTheModel) {
+    // The briefing is drafted; the title that names the untitled session
+    // would go on for ever.
+    BriefingStateFixture f;
+    f.engine->setResponder([](const FakeInferenceEngine::Request& request) {
+        if (request.system.contains(QStringLiteral("concise titles"))) {
+            FakeInferenceEngine::Reply endless;
+            endless.endless = true;
+            return endless;
+        }
+        if (request.system.contains(QStringLiteral("classify")))
+            return FakeInferenceEngine::Reply::text(QStringLiteral("meeting"));
+        return FakeInferenceEngine::Reply::text(QStringLiteral("The team agreed."));
+    });
+    f.show(f.b);
+    f.generate();
+    auto naming = [&] {
+        const auto requests = f.engine->requests();
+        return !requests.empty() && requests.back().system.contains("concise titles") &&
+               f.engine->activeCount() == 1;
+    };
+    ASSERT_TRUE(driveUntil(*f.engine, naming));
+
+    // A recording starts: the library's drafts stop, and with them the title.
+    auto stopping = launch(f.state.stopDrafts());
+    ASSERT_TRUE(processEventsUntil([&] { return stopping->done; }))
+        << "stopping waited for the model to finish the title";
+    EXPECT_TRUE(f.engine->requests().back().cancelled) << "the model went on writing the title";
+    EXPECT_EQ(f.session(f.b).title, LibraryViewModel::defaultTitle(f.session(f.b).date));
+    EXPECT_FALSE(f.coordinator.busy());
+}
+
 TEST(LibraryBriefingState, AStoppedOrFailedParkedDraftShowsTheStoredBriefingWhenTakenBack) {
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "failed" : "stopped");
