@@ -284,10 +284,17 @@ QStringList TranscriptBriefer::chunk(const QString& text, qsizetype maxChars,
     return out;
 }
 
-QFuture<QStringList> TranscriptBriefer::chunkOffThread(QString text, qsizetype maxChars) {
+QFuture<QStringList> TranscriptBriefer::chunkOffThread(QString text, qsizetype maxChars,
+                                                       std::shared_ptr<InferenceEngine> engine) {
     static SerialExecutor executor(QStringLiteral("briefing text"));
-    return executor.run(
-        [text = std::move(text), maxChars] { return TranscriptBriefer::chunk(text, maxChars); });
+    return executor.run([text = std::move(text), maxChars, engine = std::move(engine)] {
+        const auto window = engine ? engine->contextWindow() : std::nullopt;
+        if (!window)
+            return TranscriptBriefer::chunk(text, maxChars);
+        return TranscriptBriefer::chunk(text, maxChars,
+                                        chunkBudget(&TranscriptBriefer::estimatedTokenCount,
+                                                    window->contextTokens, window->replyTokens));
+    });
 }
 
 TokenBudget TranscriptBriefer::chunkBudget(std::function<qsizetype(const QString&)> countTokens,

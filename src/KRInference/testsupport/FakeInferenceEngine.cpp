@@ -78,6 +78,16 @@ int FakeInferenceEngine::unloadCount() const {
     return unloads_;
 }
 
+void FakeInferenceEngine::setContextWindow(std::optional<ContextWindow> window) {
+    std::lock_guard lock(mutex_);
+    contextWindow_ = window;
+}
+
+std::optional<InferenceEngine::ContextWindow> FakeInferenceEngine::contextWindow() const {
+    std::lock_guard lock(mutex_);
+    return contextWindow_;
+}
+
 int FakeInferenceEngine::activeCount() const {
     std::lock_guard lock(mutex_);
     int n = 0;

@@ -58,6 +58,8 @@ public:
     void script(const QString& whole) { script(Reply::text(whole)); }
     void setResponder(std::function<Reply(const Request&)> responder);
     void failNextLoad(std::exception_ptr error);
+    // What contextWindow() reports; none at first.
+    void setContextWindow(std::optional<ContextWindow> window);
 
     // The fake clock: releases the pieces and ends that are due.
     void advance(int ticks = 1);
@@ -80,6 +82,7 @@ public:
     QCoro::Task<QString> generateLabel(const QString& system, const QString& user,
                                        std::stop_token stop = {}) override;
     using InferenceEngine::generateText;
+    std::optional<ContextWindow> contextWindow() const override;
 
 private:
     struct Running;
@@ -91,6 +94,7 @@ private:
     size_t nextScripted_ = 0;
     std::function<Reply(const Request&)> responder_;
     std::exception_ptr loadError_;
+    std::optional<ContextWindow> contextWindow_;
     std::vector<Request> requests_;
     std::vector<std::shared_ptr<Running>> running_;
     int now_ = 0;

@@ -3,6 +3,7 @@
 #include "KRCore/Cancellation.h"
 #include "KRNeural/Generation.h"
 #include "KRNeural/LanguageModel.h"
+#include "KRNeural/ModelConfig.h"
 #include "KRNeural/ScratchPool.h"
 #include "KRNeural/Tokenizer.h"
 #include "PromptPrefix.h"
@@ -302,6 +303,17 @@ TextStream LocalInferenceEngine::generate(const QString& system, const QString& 
 QCoro::Task<QString> LocalInferenceEngine::generateText(const QString& system, const QString& user,
                                                         int maxTokens) {
     co_return co_await collect(start(system, user, std::nullopt, maxTokens, Sampling::faithful));
+}
+
+std::optional<InferenceEngine::ContextWindow> LocalInferenceEngine::contextWindow() const {
+    try {
+        const neural::ModelConfig config = neural::ModelConfig::fromFolder(modelDirectory_);
+        if (config.maxPositions <= 0)
+            return std::nullopt;
+        return ContextWindow{config.maxPositions, briefingMaxTokens};
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 bool LocalInferenceEngine::isLoaded() const {

@@ -55,6 +55,10 @@ std::vector<FoundMarker> markerRanges(const QString& reply) {
     return found;
 }
 
+// What each numbered part adds to a batch besides its text.
+constexpr qsizetype partOverheadChars = 8;
+constexpr qsizetype partOverheadTokens = 6;
+
 // Languages that write without spaces between words.
 bool joinsWithoutSpace(const TranslationLanguage& target) {
     const QString code = target.identifier().left(2);
@@ -94,8 +98,8 @@ QwenTranslator::batches(const QStringList& paragraphs, qsizetype maxChars, qsize
     std::vector<std::pair<qsizetype, qsizetype>> out;
     qsizetype start = 0, chars = 0, tokens = 0;
     for (qsizetype i = 0; i < paragraphs.size(); ++i) {
-        const qsizetype c = text::graphemeCount(paragraphs[i]) + 8;
-        const qsizetype t = outputTokenEstimate(paragraphs[i]) + 6;
+        const qsizetype c = text::graphemeCount(paragraphs[i]) + partOverheadChars;
+        const qsizetype t = outputTokenEstimate(paragraphs[i]) + partOverheadTokens;
         if (i > start && (chars + c > maxChars || tokens + t > maxTokens)) {
             out.emplace_back(start, i);
             start = i;
@@ -297,16 +301,22 @@ QCoro::Task<QStringList> QwenTranslator::translateBatch(QStringList batch, QStri
     co_return QStringList{oneParagraph(strippingMarkers(reply))};
 }
 
-QCoro::Task<QStringList> QwenTranslator::translateParagraphs(
-    QStringList paragraphs, std::optional<TranslationLanguage> source, TranslationLanguage target,
-    Progress onProgress, std::stop_token stop) {
-    if (paragraphs.isEmpty())
-        co_return QStringList{};
-    const QString system = systemPrompt(target);
+TokenBudget QwenTranslator::partBudget() {
+    return {&QwenTranslator::outputTokenEstimate, maxBatchTokens - partOverheadTokens};
+}
+
+QStringList QwenTranslator::partsOfParagraph(const QString& paragraph) {
+    return TranscriptBriefer::chunk(paragraph, maxChunkChars - partOverheadChars, partBudget());
+}
+
+QCoro::Task<QStringList> QwenTranslator::translateParts(QStringList parts, QString system,
+                                                        std::optional<TranslationLanguage> source,
+                                                        TranslationLanguage target,
+                                                        Progress onProgress, std::stop_token stop) {
     QStringList results;
     // The highest count reported so far: a late or lower count is never passed on.
     auto highWater = std::make_shared<int>(0);
-    for (const auto& [first, last] : batches(paragraphs, maxChunkChars, maxBatchTokens)) {
+    for (const auto& [first, last] : batches(parts, maxChunkChars, maxBatchTokens)) {
         const int base = static_cast<int>(results.size());
         std::function<void(int)> onPartial;
         if (onProgress) {
@@ -318,14 +328,59 @@ QCoro::Task<QStringList> QwenTranslator::translateParagraphs(
                 }
             };
         }
-        auto batch = translateBatch(paragraphs.mid(first, last - first), system, source, target,
-                                    onPartial, stop);
+        auto batch =
+            translateBatch(parts.mid(first, last - first), system, source, target, onPartial, stop);
         results += co_await std::move(batch);
         if (results.size() > *highWater) {
             *highWater = static_cast<int>(results.size());
             if (onProgress)
                 onProgress(*highWater);
         }
+    }
+    co_return results;
+}
+
+QCoro::Task<QStringList> QwenTranslator::translateParagraphs(
+    QStringList paragraphs, std::optional<TranslationLanguage> source, TranslationLanguage target,
+    Progress onProgress, std::stop_token stop) {
+    if (paragraphs.isEmpty())
+        co_return QStringList{};
+    // Every paragraph in parts that fit; where each paragraph's parts end.
+    QStringList parts;
+    std::vector<qsizetype> ends;
+    for (const QString& paragraph : paragraphs) {
+        parts += partsOfParagraph(paragraph);
+        ends.push_back(parts.size());
+    }
+    Progress byParagraphs;
+    if (onProgress) {
+        byParagraphs = [ends, onProgress](int done) {
+            const auto finished = std::count_if(ends.begin(), ends.end(),
+                                                [done](qsizetype end) { return end <= done; });
+            onProgress(static_cast<int>(finished));
+        };
+    }
+    auto translating =
+        translateParts(parts, systemPrompt(target), source, target, byParagraphs, std::move(stop));
+    const QStringList translated = co_await std::move(translating);
+
+    if (translated.size() == paragraphs.size())
+        co_return translated;
+    // A paragraph's parts join as the target language writes. A part the
+    // model left empty leaves the whole paragraph empty, as for a paragraph
+    // sent whole: the caller fills it rather than showing it with a hole.
+    const QString joiner = joinsWithoutSpace(target) ? QString() : QStringLiteral(" ");
+    QStringList results;
+    qsizetype next = 0;
+    for (const qsizetype end : ends) {
+        QStringList pieces;
+        bool whole = true;
+        for (; next < end; ++next) {
+            whole = whole && next < translated.size() && !translated[next].isEmpty();
+            if (whole)
+                pieces << translated[next];
+        }
+        results << (whole ? pieces.join(joiner) : QString());
     }
     co_return results;
 }
@@ -347,55 +402,31 @@ QCoro::Task<QString> QwenTranslator::translate(QString text,
     for (const QString& line : text.split(u'\n'))
         lines.emplace_back(line);
 
-    // Each line's words in pieces that stay within the token budget by the
-    // line's own density.
-    QStringList pieces;
-    std::vector<qsizetype> pieceCounts;
-    std::vector<qsizetype> lineEnds;
-    for (const MarkdownLine& line : lines) {
-        QStringList own;
-        if (!line.words.isEmpty()) {
-            const qsizetype chars = text::graphemeCount(line.words);
-            const double estimate =
-                static_cast<double>(std::max<qsizetype>(outputTokenEstimate(line.words), 1));
-            const qsizetype limit = std::clamp<qsizetype>(
-                static_cast<qsizetype>(static_cast<double>(chars) * maxBatchTokens / estimate), 1,
-                maxChunkChars);
-            own = chars <= limit ? QStringList{line.words}
-                                 : TranscriptBriefer::chunk(line.words, limit);
-        }
-        pieces += own;
-        pieceCounts.push_back(own.size());
-        if (!own.isEmpty())
-            lineEnds.push_back(pieces.size());
-    }
-    if (pieces.isEmpty())
+    // The words of each line that has any, one paragraph each: a line too
+    // long for one part is cut to the budget and joined back by
+    // translateParagraphs.
+    QStringList words;
+    for (const MarkdownLine& line : lines)
+        if (!line.words.isEmpty())
+            words << line.words;
+    if (words.isEmpty())
         co_return text;
 
-    Progress byLines;
-    if (onProgress) {
-        byLines = [lineEnds, onProgress](int done) {
-            const auto finished = std::count_if(lineEnds.begin(), lineEnds.end(),
-                                                [done](qsizetype end) { return end <= done; });
-            onProgress(static_cast<int>(finished));
-        };
-    }
-    auto translating = translateParagraphs(pieces, source, target, byLines, std::move(stop));
+    auto translating = translateParagraphs(words, source, target, onProgress, std::move(stop));
     const QStringList results = co_await std::move(translating);
 
     const QString joiner = joinsWithoutSpace(target) ? QString() : QStringLiteral(" ");
     QStringList out;
     qsizetype next = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        QStringList translated;
-        for (qsizetype k = 0; k < pieceCounts[i] && next < results.size(); ++k, ++next) {
-            QString piece = results[next];
-            translated << piece.replace(u'\n', joiner);
+    for (const MarkdownLine& line : lines) {
+        QString translated;
+        if (!line.words.isEmpty() && next < results.size()) {
+            translated = results[next++];
+            translated.replace(u'\n', joiner);
         }
-        QString words = translated.join(joiner);
-        if (words.isEmpty())
-            words = lines[i].words;
-        out << lines[i].marker + words;
+        if (translated.isEmpty())
+            translated = line.words;
+        out << line.marker + translated;
     }
     co_return out.join(u'\n');
 }

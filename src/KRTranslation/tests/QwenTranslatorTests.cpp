@@ -3,6 +3,7 @@
 #include "AwaitTask.h"
 #include "FakeInferenceEngine.h"
 #include "KRCore/Cancellation.h"
+#include "KRCore/TextServices.h"
 #include "KRTranslation/QwenTranslator.h"
 #include "TranslationTestSupport.h"
 
@@ -258,6 +259,85 @@ TEST(QwenTranslator, PiecesOfALongLineJoinAsTheTargetWrites) {
         EXPECT_EQ(out, tight ? QStringLiteral("- firstpartsecond")
                              : QStringLiteral("- first part second"))
             << target;
+    }
+}
+
+namespace {
+
+// A Japanese transcript of 20,000 characters in paragraphs of very different
+// lengths, one far longer than a request may carry; every sentence is
+// numbered, so order can be checked.
+QStringList japaneseParagraphs() {
+    const int lengths[] = {1200, 12000, 300, 4000, 2500};
+    QStringList paragraphs;
+    int sentence = 0;
+    for (const int length : lengths) {
+        QString p;
+        while (text::graphemeCount(p) < length)
+            p += QStringLiteral("第%1文では予算と計画について話しました。").arg(++sentence);
+        paragraphs << p;
+    }
+    return paragraphs;
+}
+
+// The model's answer: each part marked as translated, under its marker.
+FakeInferenceEngine::Reply markedReply(const FakeInferenceEngine::Request& request) {
+    const QStringList parts = partsOf(request.user);
+    QStringList out;
+    for (qsizetype k = 0; k < parts.size(); ++k)
+        out << QStringLiteral("[[%1]]\n<%2>").arg(k + 1).arg(parts[k]);
+    return FakeInferenceEngine::Reply::text(out.join(QStringLiteral("\n\n")));
+}
+
+// A translation with the marks and the joining spaces taken out, to set
+// against its source.
+QString unmarked(QString translated) {
+    translated.remove(u'<').remove(u'>').remove(u' ');
+    return translated;
+}
+
+} // namespace
+
+TEST(QwenTranslator, ALongJapaneseTranscriptGoesInPartsThatFitAndComesBackInOrder) {
+    const QStringList paragraphs = japaneseParagraphs();
+    EXPECT_GE(text::graphemeCount(paragraphs.join(QString())), 20000);
+    for (const bool markdown : {false, true}) {
+        SCOPED_TRACE(markdown ? "the whole text (system translation)" : "paragraphs (refine)");
+        auto engine = std::make_shared<FakeInferenceEngine>();
+        engine->setResponder(markedReply);
+        QwenTranslator translator(engine);
+        QStringList translated;
+        if (markdown)
+            translated = awaitTask(translator.translate(paragraphs.join(QStringLiteral("\n\n")),
+                                                        lang("ja"), lang("en")))
+                             .split(QStringLiteral("\n\n"));
+        else
+            translated =
+                awaitTask(translator.translateParagraphs(paragraphs, lang("ja"), lang("en"), {}));
+
+        // Every request stays within the budgets, however long its paragraph.
+        ASSERT_GT(engine->requests().size(), size_t(paragraphs.size()));
+        QStringList sent;
+        for (const auto& request : engine->requests()) {
+            const QStringList parts = partsOf(request.user);
+            qsizetype tokens = 0, chars = 0;
+            for (const QString& part : parts) {
+                tokens += QwenTranslator::outputTokenEstimate(part) + 6;
+                chars += text::graphemeCount(part) + 8;
+            }
+            EXPECT_LE(tokens, QwenTranslator::maxBatchTokens);
+            EXPECT_LE(chars, QwenTranslator::maxChunkChars);
+            sent += parts;
+        }
+        // Nothing left out, nothing sent twice, in order.
+        EXPECT_EQ(unmarked(sent.join(QString())), unmarked(paragraphs.join(QString())));
+
+        // One translation per paragraph, each its own parts joined in order.
+        ASSERT_EQ(translated.size(), paragraphs.size());
+        for (qsizetype i = 0; i < paragraphs.size(); ++i)
+            EXPECT_EQ(unmarked(translated[i]), unmarked(paragraphs[i])) << "paragraph " << i;
+        EXPECT_TRUE(translated[1].contains(QStringLiteral("> <")))
+            << "the long paragraph's parts join with a space in English";
     }
 }
 

@@ -147,8 +147,12 @@ QCoro::Task<void> InsightViewModel::draftAll(const Run& run, const TranscriptBri
     const std::vector<BriefingSection> sections =
         sectionsProvider_ ? sectionsProvider_(type) : type.sections();
 
-    // Off the GUI thread: a long transcript takes a while to split.
-    QFuture<QStringList> chunking = TranscriptBriefer::chunkOffThread(run.transcript, run.maxChars);
+    // Off the GUI thread: a long transcript takes a while to split, and the
+    // engine's context window is read from its configuration file. Characters
+    // are not tokens (CJK text takes about one a character): a chunk is cut
+    // further until its request fits that window.
+    QFuture<QStringList> chunking =
+        TranscriptBriefer::chunkOffThread(run.transcript, run.maxChars, briefer.engine());
     const QStringList chunks = co_await chunking;
 
     std::vector<BriefingSection> others;

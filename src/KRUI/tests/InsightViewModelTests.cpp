@@ -1,5 +1,6 @@
 #include "EngineCoordinatorTestSupport.h"
 #include "FakeInferenceEngine.h"
+#include "KRCore/TextServices.h"
 #include "KRInference/TranscriptBriefer.h"
 #include "KRUI/InsightViewModel.h"
 
@@ -257,6 +258,49 @@ TEST(InsightViewModel, SeveralChunksAreDraftedChunkByChunkThenMerged) {
                   "Decisions: extracting…", "Risks: extracting…", ""}));
     EXPECT_TRUE(model.output().startsWith("## Summary\n\n- point\n\n## Action Items"));
     EXPECT_EQ(f.engine->unloadCount(), 1);
+}
+
+TEST(InsightViewModel, AJapaneseTranscriptIsCutToTheModelsContextWindow) {
+    // 20,000 Japanese characters fit one chunk by characters, but at about a
+    // token each they would overflow a 4,096-token window many times over.
+    QString transcript;
+    for (int n = 1; kr::text::graphemeCount(transcript) < 20000; ++n)
+        transcript += QStringLiteral("第%1文では予算と計画について話しました。").arg(n);
+    const InferenceEngine::ContextWindow window{4096, 512};
+    InsightFixture f;
+    f.engine->setContextWindow(window);
+    InsightViewModel model(f.engine, 40000);
+    model.setCoordinator(&f.coordinator);
+    f.engine->setResponder(
+        [](const FakeInferenceEngine::Request&) { return Reply::text("- point"); });
+    auto run = launch(model.generate(transcript, RecordingType::meeting, "ja"));
+    ASSERT_TRUE(f.finish(run));
+
+    // Every request, with its reply, fits the window.
+    ASSERT_FALSE(f.engine->requests().empty());
+    for (const auto& r : f.engine->requests())
+        EXPECT_LE(TranscriptBriefer::estimatedTokenCount(r.system) +
+                      TranscriptBriefer::estimatedTokenCount(r.user) + window.replyTokens,
+                  window.contextTokens)
+            << r.user.left(40).toStdString();
+
+    // The summary went over the chunks the budget allows, in order, and they
+    // hold the whole transcript.
+    const TokenBudget budget = TranscriptBriefer::chunkBudget(
+        &TranscriptBriefer::estimatedTokenCount, window.contextTokens, window.replyTokens);
+    const QStringList chunks = TranscriptBriefer::chunk(transcript, 40000, budget);
+    ASSERT_GT(chunks.size(), 5);
+    const auto language = TranscriptBriefer::outputLanguage(QStringLiteral("ja"), transcript);
+    QStringList summaries;
+    for (const auto& r : f.engine->requests())
+        if (r.kind == FakeInferenceEngine::Kind::generate &&
+            r.system == BriefingSection(BriefingSection::summary).systemPrompt())
+            summaries << r.user;
+    ASSERT_GE(summaries.size(), chunks.size());
+    for (qsizetype i = 0; i < chunks.size(); ++i)
+        EXPECT_EQ(summaries[i],
+                  TranscriptBriefer::userPrompt(BriefingSection::summary, chunks[i], language));
+    EXPECT_EQ(chunks.join(QString()).remove(u' '), transcript);
 }
 
 TEST(InsightViewModel, MergePassesEndEvenWhenNoTwoPartsFitTogether) {

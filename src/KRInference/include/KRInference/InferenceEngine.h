@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 namespace kr {
@@ -89,6 +90,17 @@ public:
     // generate(system, user), collected.
     virtual QCoro::Task<QString> generateLabel(const QString& system, const QString& user,
                                                std::stop_token stop = {});
+
+    // How much the model takes in and writes, in its own tokens: the context
+    // window one request shares between prompt and reply, and the longest
+    // briefing-style reply. Callers cut long text so that every request fits.
+    // None when the engine cannot tell. Safe to call from any thread; it may
+    // read the model's small configuration file, never its weights.
+    struct ContextWindow {
+        qsizetype contextTokens = 0;
+        qsizetype replyTokens = 0;
+    };
+    virtual std::optional<ContextWindow> contextWindow() const { return std::nullopt; }
 
     // Collecting forms shared by every engine.
     QCoro::Task<QString> generateText(const QString& system, const QString& user);

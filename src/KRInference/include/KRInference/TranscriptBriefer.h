@@ -71,8 +71,12 @@ public:
     static QStringList chunk(const QString& text, qsizetype maxChars, const TokenBudget& budget);
     // chunk(text, maxChars) as a job of the briefing text's own executor, for a
     // caller on the GUI thread: splitting a long transcript into sentences is
-    // the one slow step of a draft that is not the engine's.
-    static QFuture<QStringList> chunkOffThread(QString text, qsizetype maxChars);
+    // the one slow step of a draft that is not the engine's. With an engine
+    // that reports its context window, the chunks are also cut to the budget
+    // that leaves room for the longest request and its reply (chunkBudget);
+    // the window is asked for in the job, as it may read a file.
+    static QFuture<QStringList> chunkOffThread(QString text, qsizetype maxChars,
+                                               std::shared_ptr<InferenceEngine> engine = {});
     // The budget of transcript tokens per chunk for a model with the given
     // context window, leaving room for the longest request around a chunk and
     // for the reply.

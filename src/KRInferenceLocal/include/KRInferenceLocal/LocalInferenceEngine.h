@@ -109,6 +109,8 @@ public:
     QCoro::Task<QString> generateText(const QString& system, const QString& user,
                                       int maxTokens) override;
     using InferenceEngine::generateText;
+    // The model configuration's position limit and the briefing reply cap.
+    std::optional<ContextWindow> contextWindow() const override;
 
     bool isLoaded() const;
     int loadCount() const;

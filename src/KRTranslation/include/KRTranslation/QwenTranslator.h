@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KRInference/InferenceEngine.h"
+#include "KRInference/TranscriptBriefer.h"
 #include "KRTranslation/Translator.h"
 
 #include <QCoroTask>
@@ -18,7 +19,10 @@ namespace kr::translation {
 // Translates with the on-device language model. Paragraphs go to the model in
 // numbered parts ("[[1]]", "[[2]]", ...), several per request within fixed
 // budgets; the reply must repeat the markers, and a batch whose reply cannot be
-// taken apart is split in halves and asked again. A Markdown text keeps its
+// taken apart is split in halves and asked again. A paragraph too long for one
+// part (a CJK text takes about a token per character) is cut along its
+// sentences into parts that fit, and their translations are joined back into
+// the paragraph's, so nothing sent ever exceeds the budget. A Markdown text keeps its
 // line structure (indentation, heading hashes, bullets, numbers, blank lines):
 // only the words of each line are translated.
 //
@@ -54,13 +58,21 @@ public:
     QCoro::Task<QString> translate(QString text, std::optional<TranslationLanguage> source,
                                    TranslationLanguage target) override;
     // One translation per paragraph, in order (the empty string where the model
-    // gave nothing usable); progress counts paragraphs.
+    // gave nothing usable); progress counts paragraphs. A paragraph cut into
+    // several parts gets their translations joined as the target writes
+    // (without a space in Chinese and Japanese).
     QCoro::Task<QStringList> translateParagraphs(QStringList paragraphs,
                                                  std::optional<TranslationLanguage> source,
                                                  TranslationLanguage target, Progress onProgress,
                                                  std::stop_token stop = {});
 
     static int progressTotal(const QString& markdown);
+    // What one part may hold: its estimated tokens and its marker's stay
+    // within a batch's token budget.
+    static TokenBudget partBudget();
+    // A paragraph in parts that each fit one request (the paragraph itself
+    // when it fits), cut along sentence ends.
+    static QStringList partsOfParagraph(const QString& paragraph);
     static QString languageName(const TranslationLanguage& language);
     static qsizetype outputTokenEstimate(const QString& text);
     // Consecutive index ranges [first, last) of the paragraphs, each within both
@@ -77,6 +89,10 @@ public:
     static QString oneParagraph(const QString& text);
 
 private:
+    QCoro::Task<QStringList> translateParts(QStringList parts, QString system,
+                                            std::optional<TranslationLanguage> source,
+                                            TranslationLanguage target, Progress onProgress,
+                                            std::stop_token stop);
     QCoro::Task<QStringList> translateBatch(QStringList batch, QString system,
                                             std::optional<TranslationLanguage> source,
                                             TranslationLanguage target,
