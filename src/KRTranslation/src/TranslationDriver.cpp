@@ -13,16 +13,30 @@ TranslationDriver::TranslationDriver(TranslationModel* model,
                                      TranslationTexts texts, QObject* parent)
     : QObject(parent), model_(model), service_(std::move(service)), texts_(std::move(texts)) {
     if (model_)
-        connect(model_, &TranslationModel::revisionChanged, this, [this] {
-            dirty_ = true;
-            scheduleCheck();
+        connect(model_, &TranslationModel::revisionChanged, this, &TranslationDriver::retry);
+    // The service may call from wherever a pair was installed; the driver
+    // looks on its own thread's next turn.
+    if (service_) {
+        QPointer<TranslationDriver> self(this);
+        pairsListener_ = service_->addPairsListener([self] {
+            if (self)
+                QMetaObject::invokeMethod(
+                    self, [self] { self->retry(); }, Qt::QueuedConnection);
         });
+    }
     scheduleCheck();
 }
 
 TranslationDriver::~TranslationDriver() {
+    if (service_)
+        service_->removePairsListener(pairsListener_);
     if (running_)
         running_->stop.request_stop();
+}
+
+void TranslationDriver::retry() {
+    dirty_ = true;
+    scheduleCheck();
 }
 
 void TranslationDriver::setActive(bool active) {

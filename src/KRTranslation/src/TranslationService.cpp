@@ -156,4 +156,21 @@ TranslationService::translateBatch(std::vector<BatchRequest> requests, Translati
     co_return responses;
 }
 
+void TranslationService::notifyPairsChanged() {
+    // A copy: a listener may remove itself.
+    const auto listeners = pairsListeners_;
+    for (const auto& [handle, listener] : listeners)
+        listener();
+}
+
+int TranslationService::addPairsListener(PairsListener listener) {
+    const int handle = nextPairsListener_++;
+    pairsListeners_.emplace_back(handle, std::move(listener));
+    return handle;
+}
+
+void TranslationService::removePairsListener(int handle) {
+    std::erase_if(pairsListeners_, [handle](const auto& entry) { return entry.first == handle; });
+}
+
 } // namespace kr::translation

@@ -238,6 +238,51 @@ TEST(TranslationDriver, UnsupportedPairShowsAnErrorAndWritesNothing) {
                                              "in Settings ▸ Transcription."));
 }
 
+TEST(TranslationDriver, APairInstalledWhileItWaitsIsTranslatedWithoutAChange) {
+    // French to Spanish is not installed; the text waits with its error.
+    TwoBackends b(false);
+    TranslationModel whole(lang("fr"), lang("es"), false);
+    TranslationModel other(lang("en"), lang("ja"), false);
+    TranslationDriver driver(&whole, b.service);
+    TranslationDriver untouched(&other, b.service);
+    whole.setSourceText(QStringLiteral("Bonjour."));
+    other.setSourceText(QStringLiteral("Good morning."));
+    ASSERT_TRUE(processEventsUntil([&] { return whole.error() && other.error(); }));
+    EXPECT_EQ(driver.passesStarted(), 1);
+
+    // Nothing looks again on its own.
+    b.pairs->setAvailability(QStringLiteral("fr"), QStringLiteral("es"),
+                             PairAvailability::installed);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(driver.passesStarted(), 1);
+
+    // The language manager says the pairs changed: the waiting text goes
+    // again, with the model unchanged.
+    b.service->notifyPairsChanged();
+    ASSERT_TRUE(processEventsUntil([&] { return whole.isFullyTranslated(); }));
+    EXPECT_EQ(whole.translatedText(), QStringLiteral("pair:Bonjour."));
+    EXPECT_FALSE(whole.error().has_value());
+    EXPECT_EQ(driver.passesStarted(), 2);
+    // A pair still missing fails again, and says so again.
+    ASSERT_TRUE(processEventsUntil([&] { return untouched.passesStarted() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !other.isTranslating(); }));
+    EXPECT_TRUE(other.error().has_value());
+    EXPECT_TRUE(other.translatedText().isEmpty());
+}
+
+TEST(TranslationDriver, AGoneDriverHearsNoMoreOfThePairs) {
+    TwoBackends b;
+    {
+        TranslationModel model(lang("en"), lang("es"), false);
+        TranslationDriver driver(&model, b.service);
+    }
+    b.service->notifyPairsChanged();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(b.pairs->calls().empty());
+}
+
 TEST(TranslationDriver, OtherFailuresCarryTheirDescription) {
     TwoBackends b;
     b.pairs->setFailure(

@@ -28,7 +28,8 @@ namespace kr::translation {
 //
 // An unsupported pair is a failure the user sees (nothing is written as its
 // translation); text already in the target language, or without words, stands
-// as its own translation.
+// as its own translation. When the service's pairs change (a pair installed
+// while the application runs), the text still waiting is offered again.
 class TranslationDriver : public QObject {
     Q_OBJECT
 
@@ -56,6 +57,8 @@ signals:
     void passEnded();
 
 private:
+    // Offers again what waits, as after a change of the model.
+    void retry();
     struct Running {
         int token = 0;
         std::stop_source stop;
@@ -73,6 +76,7 @@ private:
 
     QPointer<TranslationModel> model_;
     std::shared_ptr<TranslationService> service_;
+    int pairsListener_ = -1;
     TranslationTexts texts_;
     bool active_ = true;
     bool checkScheduled_ = false;

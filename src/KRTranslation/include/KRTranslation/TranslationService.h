@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace kr::translation {
@@ -58,6 +59,16 @@ public:
                                                            TranslationLanguage target,
                                                            std::stop_token stop = {});
 
+    // The pairs offered may have changed: a pair was installed or removed
+    // while the application runs. Availability and routing always look at
+    // what is installed now; this tells the listeners (the translation
+    // drivers), which offer again what an unsupported pair had stopped.
+    void notifyPairsChanged();
+    using PairsListener = std::function<void()>;
+    // The handle removes the listener again.
+    int addPairsListener(PairsListener listener);
+    void removePairsListener(int handle);
+
 private:
     struct Route {
         std::shared_ptr<TranslationBackend> backend; // none: the text is in the target already
@@ -68,6 +79,8 @@ private:
 
     std::vector<std::shared_ptr<TranslationBackend>> backends_;
     Detector detector_;
+    std::vector<std::pair<int, PairsListener>> pairsListeners_;
+    int nextPairsListener_ = 0;
 };
 
 } // namespace kr::translation

@@ -141,7 +141,20 @@ QCoro::Task<void> LanguageManagerModel::refreshStatus() {
     // An answer for a pair that is no longer chosen is dropped.
     if (!self || pairKey() != asked)
         co_return;
-    setStatus(LanguagePairStatuses::of(answer));
+    const LanguagePairStatus before = status_;
+    const LanguagePairStatus now = LanguagePairStatuses::of(answer);
+    setStatus(now);
+    // Checking is no answer yet: only a pair seen before and seen otherwise
+    // now was installed or removed.
+    const bool wasKnown = before != LanguagePairStatus::checking;
+    if (wasKnown && before != now &&
+        (before == LanguagePairStatus::downloaded || now == LanguagePairStatus::downloaded))
+        pairsChanged();
+}
+
+void LanguageManagerModel::pairsChanged() const {
+    if (onPairsChanged_)
+        onPairsChanged_();
 }
 
 void LanguageManagerModel::setStatus(LanguagePairStatus status) {
@@ -180,6 +193,8 @@ QCoro::Task<void> LanguageManagerModel::runPrepare(QPointer<LanguageManagerModel
         co_return;
     self->downloads_.insert(key, outcome);
     emit self->changed();
+    if (outcome.kind == InstallOutcome::Kind::installed)
+        self->pairsChanged();
     auto refresh = self->refreshStatus();
     co_await std::move(refresh);
     if (!self)

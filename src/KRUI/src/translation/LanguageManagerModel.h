@@ -78,6 +78,11 @@ public:
 
     void setPollInterval(std::chrono::milliseconds interval) { pollInterval_ = interval; }
 
+    // Called when an install ends and whenever the shown pair is seen to
+    // become, or stop being, downloaded (installed or removed meanwhile):
+    // the pairs the translation service offers have changed.
+    void setOnPairsChanged(std::function<void()> hook) { onPairsChanged_ = std::move(hook); }
+
 signals:
     // Anything shown may have changed.
     void changed();
@@ -88,6 +93,7 @@ private:
     static QCoro::Task<void> run(QPointer<LanguageManagerModel> self, int generation);
     static QCoro::Task<void> runPrepare(QPointer<LanguageManagerModel> self);
     void setStatus(LanguagePairStatus status);
+    void pairsChanged() const;
 
     AvailabilityQuery availability_;
     std::shared_ptr<PackageInstaller> installer_;
@@ -100,6 +106,7 @@ private:
     bool running_ = false;
     int generation_ = 0;
     std::chrono::milliseconds pollInterval_{2000};
+    std::function<void()> onPairsChanged_;
 };
 
 } // namespace kr::ui

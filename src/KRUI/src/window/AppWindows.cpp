@@ -175,8 +175,16 @@ QWidget* AppWindows::makeSettingsPane(QWidget* parent) {
          installer = std::shared_ptr<PackageKitInstaller>()](QWidget* parent) mutable -> QDialog* {
         if (!installer)
             installer = std::make_shared<PackageKitInstaller>();
-        return new LanguageManagerView(LanguageManagerModel::askingService(service), installer,
-                                       LanguageManagerModel::apertiumPackage, parent);
+        auto* sheet =
+            new LanguageManagerView(LanguageManagerModel::askingService(service), installer,
+                                    LanguageManagerModel::apertiumPackage, parent);
+        // A pair installed or removed here is offered (or no longer) by the
+        // panes at once, without a restart.
+        sheet->model().setOnPairsChanged([service] {
+            if (service)
+                service->notifyPairsChanged();
+        });
+        return sheet;
     };
     return new SettingsPane(std::move(models), std::move(environment), parent);
 }

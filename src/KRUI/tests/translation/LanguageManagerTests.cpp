@@ -295,6 +295,44 @@ TEST(LanguageManagerModel, PreparingHoldsTheButtonAndALaterPollShowsTheInstalled
     EXPECT_EQ(f.model.status(), LanguagePairStatus::downloaded);
 }
 
+TEST(LanguageManagerModel, AnInstallOrARemovalTellsThatThePairsChanged) {
+    // Installed by the sheet: once as the install ends, once as the pair is
+    // seen downloaded.
+    {
+        ModelFixture f("en", "es");
+        int changes = 0;
+        f.model.setOnPairsChanged([&] { ++changes; });
+        f.showWith(PairAvailability::supported);
+        EXPECT_EQ(changes, 0) << "showing the sheet changes nothing";
+        f.availability.immediate = PairAvailability::installed;
+        f.prepareWith(InstallOutcome{Kind::installed, {}});
+        EXPECT_EQ(changes, 2);
+    }
+    // Seen by the polls while the sheet is open: installed elsewhere, then
+    // removed; a new pair's first answer and an unchanged answer tell nothing.
+    {
+        ModelFixture f("en", "es");
+        f.model.setPollInterval(std::chrono::milliseconds(10));
+        int changes = 0;
+        f.model.setOnPairsChanged([&] { ++changes; });
+        f.showWith(PairAvailability::supported);
+        QTest::qWait(40);
+        EXPECT_EQ(changes, 0);
+        f.availability.immediate = PairAvailability::installed;
+        ASSERT_TRUE(test::processEventsUntil([&] { return changes == 1; }));
+        QTest::qWait(40);
+        EXPECT_EQ(changes, 1);
+        f.availability.immediate = PairAvailability::supported;
+        ASSERT_TRUE(test::processEventsUntil([&] { return changes == 2; }));
+        f.model.setTarget(managedLanguage("pt-BR"));
+        QTest::qWait(40);
+        EXPECT_EQ(changes, 2);
+        // An install that failed changed nothing.
+        f.prepareWith(InstallOutcome{Kind::failed, QStringLiteral("no")});
+        EXPECT_EQ(changes, 2);
+    }
+}
+
 // ---- PackageKit over a private message bus ----
 
 namespace {

@@ -26,6 +26,8 @@
 #include "shell/NavigationModel.h"
 #include "text/ParagraphColumn.h"
 #include "text/ParagraphTextView.h"
+#include "translation/LanguageManagerModel.h"
+#include "translation/LanguageManagerView.h"
 #include "translation/LibraryTranslationState.h"
 #include "translation/LiveTranslationState.h"
 #include "tray/TrayIcon.h"
@@ -657,4 +659,38 @@ TEST_F(DarkNoModelsAppWindowsTest, TheMessagesShowOnADarkDesktopToo) {
     const QString shots = QStringLiteral(KR_BINARY_DIR "/artifacts/window");
     QDir().mkpath(shots);
     EXPECT_TRUE(windows->mainWindow()->grab().save(shots + "/no-models-dark.png"));
+}
+
+TEST_F(TranslatingAppWindowsTest, APairAddedInTheLanguagesSheetIsTranslatedWithoutARestart) {
+    // English to French is not on this computer at first: the Live page's
+    // transcript waits with the error that says how to add it.
+    system.backend->setAvailability(QStringLiteral("en"), QStringLiteral("fr"),
+                                    translation::PairAvailability::unsupported);
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
+    LiveTranslationState* live = core->liveTx();
+    ASSERT_TRUE(processEventsUntil([&] { return live->transcript().error().has_value(); }));
+    EXPECT_TRUE(live->transcript().translatedText().isEmpty());
+
+    // The languages sheet of Settings shows the pair as missing; while it is
+    // open the pair is installed, and its next look sees it.
+    core->nav().showSettings(SettingsTab::transcription);
+    auto* pane = qobject_cast<SettingsPane*>(windows->mainWindow()->currentPane());
+    ASSERT_NE(pane, nullptr);
+    pane->transcriptionPage()->manageLanguagesButton()->click();
+    auto* sheet = qobject_cast<LanguageManagerView*>(pane->languageManager());
+    ASSERT_NE(sheet, nullptr);
+    sheet->model().setSource(lang("en"));
+    sheet->model().setTarget(lang("fr"));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return sheet->model().status() == LanguagePairStatus::unsupported; }));
+    system.backend->setAvailability(QStringLiteral("en"), QStringLiteral("fr"),
+                                    translation::PairAvailability::installed);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return sheet->model().status() == LanguagePairStatus::downloaded; }));
+
+    // The Live page's translation goes on with the new pair, no restart.
+    ASSERT_TRUE(processEventsUntil([&] { return live->transcript().isFullyTranslated(); }));
+    EXPECT_FALSE(live->transcript().error().has_value());
+    EXPECT_EQ(live->transcript().translatedText(), live->transcript().sourceText().toUpper());
 }
