@@ -65,6 +65,10 @@
         <translation>Erfordert ein Übersetzungsmodul</translation>
     </message>
     <message>
+        <source>Restart Kestrel Room to translate with the language pair you added.</source>
+        <translation>Starten Sie Kestrel Room neu, um mit dem hinzugefügten Sprachpaar zu übersetzen.</translation>
+    </message>
+    <message>
         <source>Manage Languages…</source>
         <translation>Sprachen verwalten …</translation>
     </message>

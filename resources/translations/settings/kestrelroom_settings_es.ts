@@ -65,6 +65,10 @@
         <translation>Requiere un motor de traducción</translation>
     </message>
     <message>
+        <source>Restart Kestrel Room to translate with the language pair you added.</source>
+        <translation>Reinicia Kestrel Room para traducir con el par de idiomas que has añadido.</translation>
+    </message>
+    <message>
         <source>Manage Languages…</source>
         <translation>Gestionar idiomas…</translation>
     </message>

@@ -65,6 +65,10 @@
         <translation>Nécessite un moteur de traduction</translation>
     </message>
     <message>
+        <source>Restart Kestrel Room to translate with the language pair you added.</source>
+        <translation>Redémarrez Kestrel Room pour traduire avec la paire de langues ajoutée.</translation>
+    </message>
+    <message>
         <source>Manage Languages…</source>
         <translation>Gérer les langues…</translation>
     </message>

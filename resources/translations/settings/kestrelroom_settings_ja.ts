@@ -62,6 +62,10 @@
         <translation>翻訳エンジンが必要です</translation>
     </message>
     <message>
+        <source>Restart Kestrel Room to translate with the language pair you added.</source>
+        <translation>追加した言語ペアで翻訳するには、Kestrel Room を再起動してください。</translation>
+    </message>
+    <message>
         <source>Manage Languages…</source>
         <translation>言語を管理…</translation>
     </message>

@@ -62,6 +62,10 @@
         <translation>번역 엔진이 필요합니다</translation>
     </message>
     <message>
+        <source>Restart Kestrel Room to translate with the language pair you added.</source>
+        <translation>추가한 언어 쌍으로 번역하려면 Kestrel Room을 다시 시작하세요.</translation>
+    </message>
+    <message>
         <source>Manage Languages…</source>
         <translation>언어 관리…</translation>
     </message>

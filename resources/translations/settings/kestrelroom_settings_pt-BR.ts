@@ -65,6 +65,10 @@
         <translation>Requer um mecanismo de tradução</translation>
     </message>
     <message>
+        <source>Restart Kestrel Room to translate with the language pair you added.</source>
+        <translation>Reinicie o Kestrel Room para traduzir com o par de idiomas que você adicionou.</translation>
+    </message>
+    <message>
         <source>Manage Languages…</source>
         <translation>Gerenciar idiomas…</translation>
     </message>

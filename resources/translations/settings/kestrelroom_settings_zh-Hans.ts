@@ -62,6 +62,10 @@
         <translation>需要翻译引擎</translation>
     </message>
     <message>
+        <source>Restart Kestrel Room to translate with the language pair you added.</source>
+        <translation>重新启动 Kestrel Room 即可使用您添加的语言对进行翻译。</translation>
+    </message>
+    <message>
         <source>Manage Languages…</source>
         <translation>管理语言…</translation>
     </message>

@@ -62,6 +62,10 @@
         <translation>需要翻譯引擎</translation>
     </message>
     <message>
+        <source>Restart Kestrel Room to translate with the language pair you added.</source>
+        <translation>重新啟動 Kestrel Room 即可使用您新增的語言配對進行翻譯。</translation>
+    </message>
+    <message>
         <source>Manage Languages…</source>
         <translation>管理語言…</translation>
     </message>

@@ -194,6 +194,13 @@ void TranscriptionPage::setRecordingsSummary(const QString& text) {
     summary_->setText(text);
 }
 
+void TranscriptionPage::showPairAddedNeedsRestart() {
+    if (unavailable_)
+        unavailable_->setText(
+            message(QStringLiteral("Restart Kestrel Room to translate with the language pair "
+                                   "you added.")));
+}
+
 void TranscriptionPage::setRecordingsProblem(const QString& text) {
     problem_->setText(text);
     problem_->setVisible(!text.isEmpty());

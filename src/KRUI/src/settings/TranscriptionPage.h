@@ -33,6 +33,11 @@ public:
     void setRecordingsSummary(const QString& text);
     // A failure of "Show in Files"; an empty text hides it.
     void setRecordingsProblem(const QString& text);
+    // Whether translation is on offer is decided at start-up: when this
+    // computer could not translate then and a language pair was added since,
+    // the row says that a restart makes it available. Nothing without the
+    // row (translation already on offer).
+    void showPairAddedNeedsRestart();
 
     QCheckBox* instantStartToggle() const { return instantStart_; }
     QComboBox* silencePicker() const { return silence_; }

@@ -18,6 +18,7 @@
 #include "session/LiveSessionSink.h"
 #include "session/SessionFlowModel.h"
 #include "settings/SettingsPane.h"
+#include "settings/TranscriptionPage.h"
 #include "shell/NavigationModel.h"
 #include "shell/PermissionsViewModel.h"
 #include "translation/LanguageManagerView.h"
@@ -171,18 +172,25 @@ QWidget* AppWindows::makeSettingsPane(QWidget* parent) {
     // One installer for every sheet: it answers a second request for a
     // package it is still installing at once.
     environment.makeLanguageManager =
-        [service = core_.translationService(),
+        [service = core_.translationService(), supported = core_.translation().isSupported(),
          installer = std::shared_ptr<PackageKitInstaller>()](QWidget* parent) mutable -> QDialog* {
         if (!installer)
             installer = std::make_shared<PackageKitInstaller>();
         auto* sheet =
             new LanguageManagerView(LanguageManagerModel::askingService(service), installer,
                                     LanguageManagerModel::apertiumPackage, parent);
+        // The sheet's parent is the settings pane.
+        auto* pane = qobject_cast<SettingsPane*>(parent);
+        QPointer<TranscriptionPage> page(pane ? pane->transcriptionPage() : nullptr);
         // A pair installed or removed here is offered (or no longer) by the
-        // panes at once, without a restart.
-        sheet->model().setOnPairsChanged([service] {
+        // panes at once, without a restart. Only whether translation is on
+        // offer at all was decided at start-up: the row says what a restart
+        // brings.
+        sheet->model().setOnPairsChanged([service, supported, page] {
             if (service)
                 service->notifyPairsChanged();
+            if (!supported && page)
+                page->showPairAddedNeedsRestart();
         });
         return sheet;
     };

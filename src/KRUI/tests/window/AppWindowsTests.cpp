@@ -694,3 +694,46 @@ TEST_F(TranslatingAppWindowsTest, APairAddedInTheLanguagesSheetIsTranslatedWitho
     EXPECT_FALSE(live->transcript().error().has_value());
     EXPECT_EQ(live->transcript().translatedText(), live->transcript().sourceText().toUpper());
 }
+
+// A computer with no language pair at start-up: translation is not on offer.
+class NoPairAppWindowsTest : public AppWindowsTest {
+protected:
+    void SetUp() override {
+        system.backend->setDefaultAvailability(translation::PairAvailability::supported);
+        system.backend->setAvailability(QStringLiteral("en"), QStringLiteral("es"),
+                                        translation::PairAvailability::supported);
+        translationService = system.service;
+        AppWindowsTest::SetUp();
+    }
+
+    FakeService system;
+};
+
+TEST_F(NoPairAppWindowsTest, APairAddedToAComputerWithoutTranslationSaysARestartBringsIt) {
+    ASSERT_FALSE(core->translation().isSupported());
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
+    core->nav().showSettings(SettingsTab::transcription);
+    auto* pane = qobject_cast<SettingsPane*>(windows->mainWindow()->currentPane());
+    ASSERT_NE(pane, nullptr);
+    QLabel* row = pane->transcriptionPage()->translationUnavailableLabel();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(), "Requires a translation backend");
+
+    pane->transcriptionPage()->manageLanguagesButton()->click();
+    auto* sheet = qobject_cast<LanguageManagerView*>(pane->languageManager());
+    ASSERT_NE(sheet, nullptr);
+    sheet->model().setSource(lang("en"));
+    sheet->model().setTarget(lang("es"));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return sheet->model().status() == LanguagePairStatus::notDownloaded; }));
+    EXPECT_EQ(row->text(), "Requires a translation backend");
+    system.backend->setAvailability(QStringLiteral("en"), QStringLiteral("es"),
+                                    translation::PairAvailability::installed);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return sheet->model().status() == LanguagePairStatus::downloaded; }));
+    EXPECT_EQ(row->text(), "Restart Kestrel Room to translate with the language pair you added.");
+    // Still decided at start-up: no switch appears before the restart.
+    EXPECT_EQ(pane->transcriptionPage()->translationToggle(), nullptr);
+    EXPECT_FALSE(core->translation().isSupported());
+}
