@@ -190,6 +190,11 @@ public:
     void stopEngineWork();
 
     const StartupReport& startupReport() const { return startupReport_; }
+    // The wait for the last recording's system translation still runs; for
+    // tests and diagnostics.
+    bool isFinishingSystemTranslation() const {
+        return systemTranslationWait_.isValid() && !systemTranslationWait_.isFinished();
+    }
     // The line start-up shows when it put recordings in Recently Deleted.
     static QString adoptionNotice(int count);
 

@@ -408,6 +408,9 @@ TEST_F(AppCoreTest, ARecordingsTranslationIsFinishedRefinedAndStoredInThePending
 
     live->startFinalTranslation(&c.engineCoordinator());
     ASSERT_TRUE(processEventsUntil([&] { return !live->hasFinalTranslationTask(); }));
+    // The hook's wait sees the whole text translated at its next look and
+    // ends: nothing of the recording is left waiting.
+    ASSERT_TRUE(processEventsUntil([&] { return !c.isFinishingSystemTranslation(); }));
     const QString refined = live->transcript().translatedText();
     EXPECT_TRUE(refined.startsWith(QStringLiteral("~we reviewed"))) << refined.toStdString();
     const Session pending = *c.library().session(id);
