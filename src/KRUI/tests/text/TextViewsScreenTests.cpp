@@ -259,10 +259,13 @@ TEST(TextViewsScreen, BriefingPanelStates) {
         kr::test::launch(thinking.generate(QStringLiteral("Some words."), std::nullopt, "en"));
     auto none = kr::test::launch(
         empty.generate(QStringLiteral("Some words."), RecordingType::meeting, "en"));
-    for (int i = 0; i < 50 && !none->done; ++i) {
-        kr::test::settle();
+    // The draft cuts its transcript on the briefing text's executor, so its
+    // request can reach the engine after any number of ticks: the fake clock
+    // goes on in real time until the reply is in.
+    ASSERT_TRUE(kr::test::processEventsUntil([&] {
         emptyEngine->advance(1);
-    }
+        return none->done;
+    }));
     kr::test::settle();
     ASSERT_TRUE(empty.producedNothing());
     EXPECT_TRUE(thinking.isGenerating());
@@ -273,8 +276,8 @@ TEST(TextViewsScreen, BriefingPanelStates) {
     shots.save(window, QStringLiteral("briefing-panel-states"));
 
     thinking.cancel();
-    for (int i = 0; i < 50 && !draft->done; ++i) {
-        kr::test::settle();
+    EXPECT_TRUE(kr::test::processEventsUntil([&] {
         thinkingEngine->advance(1);
-    }
+        return draft->done;
+    }));
 }
