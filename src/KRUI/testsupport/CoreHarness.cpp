@@ -25,6 +25,7 @@
 #include "session/SessionFlowModel.h"
 
 #include <KRAudioCapture/CaptureBackendFactory.h>
+#include <KRCore/Futures.h>
 #include <KRCore/UserDefaults.h>
 #include <KRTranscription/HeardAudio.h>
 #include <QCoreApplication>
@@ -188,8 +189,11 @@ int main(int argc, char** argv) {
 
     // Each snapshot is reported after the core has written it.
     auto advanced = core.capture().onSessionAdvanced;
-    core.capture().onSessionAdvanced = [advanced](const SessionSnapshot& snapshot) {
+    core.capture().onSessionAdvanced = [advanced, &core](const SessionSnapshot& snapshot) {
         advanced(snapshot);
+        // The library hands the snapshot to its writer; the line waits for
+        // the store, so that a kill after it finds the snapshot stored.
+        waitForResult(core.library().flushWrites());
         printJson(QJsonObject{{QStringLiteral("snapshot"), snapshot.duration},
                               {QStringLiteral("transcript"), snapshot.transcript},
                               {QStringLiteral("recording"), optionalText(snapshot.audioURL)}});

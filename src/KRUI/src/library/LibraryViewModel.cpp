@@ -6,6 +6,7 @@
 #include "KRPersistence/RecordingFiles.h"
 #include "library/SessionTitleCleaning.h"
 
+#include <KRCore/Futures.h>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -47,14 +48,58 @@ LibraryViewModel::LibraryViewModel(std::unique_ptr<SessionStoring> store, Date n
                        now, parent) {}
 
 LibraryViewModel::LibraryViewModel(StoreChoice choice, Date now, QObject* parent)
-    : QObject(parent), store_(std::move(choice.store)), isFallback_(choice.isFallback),
-      lastError_(choice.error), clock_(&Date::now) {
-    sessions_ = store_->summaries();
+    : QObject(parent), raw_(choice.store.get()),
+      store_(std::make_shared<SharedSessionStore>(std::move(choice.store))),
+      writer_(std::make_unique<session::PendingSessionWriter>(store_)),
+      isFallback_(choice.isFallback), lastError_(choice.error), clock_(&Date::now) {
+    sessions_ = lease()->summaries();
+    // A pending session left by the last run is the writer's to end.
+    if (const auto pending = pendingSession())
+        writer_->setID(pending->id);
     holdSelection();
     purgeExpired(now);
 }
 
-LibraryViewModel::~LibraryViewModel() = default;
+LibraryViewModel::~LibraryViewModel() {
+    // Still writes what it was handed; the outcomes are no one's concern now.
+    writer_.reset();
+}
+
+SessionStoring& LibraryViewModel::store() const {
+    waitForResult(writer_->flush());
+    return *raw_;
+}
+
+QFuture<void> LibraryViewModel::flushWrites() const {
+    return writer_->flush();
+}
+
+SharedSessionStore::Lease LibraryViewModel::lease() const {
+    waitForResult(writer_->flush());
+    return store_->lock();
+}
+
+void LibraryViewModel::takeWritten() {
+    while (std::optional<session::PendingSessionWritten> event = writer_->events().tryNext())
+        noteWritten(*event);
+}
+
+void LibraryViewModel::noteWritten(const session::PendingSessionWritten& event) {
+    noteWrite(event.outcome);
+    const auto writing = writing_.find(event.id);
+    // An older write's outcome says nothing of the record now held.
+    if (writing == writing_.end() || writing->second != event.sequence)
+        return;
+    writing_.erase(writing);
+    if (event.outcome) {
+        unsaved_.insert(event.id);
+        return;
+    }
+    unsaved_.remove(event.id);
+    const auto held = held_.find(event.id);
+    if (held != held_.end() && selection_ != event.id && !held->second.isPending)
+        held_.erase(held);
+}
 
 QString LibraryViewModel::lastErrorMessage() const {
     return lastError_ ? libraryErrorMessage(*lastError_) : QString();
@@ -70,19 +115,37 @@ void LibraryViewModel::noteError(LibraryError error) {
     emit lastErrorChanged();
 }
 
-void LibraryViewModel::noteWrite() {
-    if (const auto error = store_->lastWriteError())
-        noteError(*error == StoreWriteError::keptAsFile ? LibraryError::writeKeptAsFile
-                                                        : LibraryError::writeFailed);
+void LibraryViewModel::noteWrite(std::optional<StoreWriteError> outcome) {
+    if (outcome)
+        noteError(*outcome == StoreWriteError::keptAsFile ? LibraryError::writeKeptAsFile
+                                                          : LibraryError::writeFailed);
 }
 
-void LibraryViewModel::save(const Session& record) {
-    store_->save(record);
-    noteWrite();
+std::optional<StoreWriteError> LibraryViewModel::save(const Session& record) {
+    if (record.isPending || writer_->owns(record.id)) {
+        writing_.insert_or_assign(record.id, writer_->write(record));
+        // The events are taken on a later turn of the event loop, after this
+        // write is settled, and not at all once the library is gone: no
+        // coroutine waits for them. A flush already done when the
+        // continuation is attached runs it at once, inside this call, hence
+        // the second hop.
+        writer_->flush().then(this, [this] {
+            QMetaObject::invokeMethod(this, &LibraryViewModel::takeWritten, Qt::QueuedConnection);
+        });
+        return std::nullopt;
+    }
+    const auto store = lease();
+    store->save(record);
+    return store->lastWriteError();
+}
+
+void LibraryViewModel::write(const Session& record) {
+    const auto outcome = save(record);
+    settle(record, outcome);
 }
 
 void LibraryViewModel::reload() {
-    setSessions(store_->summaries());
+    setSessions(lease()->summaries());
     held_.clear();
     unsaved_.clear();
     holdSelection();
@@ -171,7 +234,8 @@ void LibraryViewModel::selectAll() {
 
 void LibraryViewModel::holdSelection() {
     for (auto it = held_.begin(); it != held_.end();) {
-        if (it->first == selection_ || it->second.isPending || unsaved_.contains(it->first))
+        if (it->first == selection_ || it->second.isPending || unsaved_.contains(it->first) ||
+            writing_.contains(it->first))
             ++it;
         else
             it = held_.erase(it);
@@ -190,17 +254,24 @@ std::optional<Session> LibraryViewModel::session(const QUuid& id) const {
     const auto it = held_.find(id);
     if (it != held_.end())
         return it->second;
-    return store_->session(id);
+    return lease()->session(id);
 }
 
 void LibraryViewModel::settle(const Session& record) {
-    noteWrite();
+    settle(record, lease()->lastWriteError());
+}
+
+void LibraryViewModel::settle(const Session& record, std::optional<StoreWriteError> outcome) {
     const QUuid& id = record.id;
-    if (store_->lastWriteError())
-        unsaved_.insert(id);
-    else
-        unsaved_.remove(id);
-    if (selection_ == id || record.isPending || unsaved_.contains(id))
+    // A record at the writer learns its outcome later (noteWritten).
+    if (!writing_.contains(id)) {
+        noteWrite(outcome);
+        if (outcome)
+            unsaved_.insert(id);
+        else
+            unsaved_.remove(id);
+    }
+    if (selection_ == id || record.isPending || unsaved_.contains(id) || writing_.contains(id))
         held_.insert_or_assign(id, record);
     else
         held_.erase(id);
@@ -266,8 +337,7 @@ bool LibraryViewModel::rename(const QUuid& id, const QString& typed) {
     if (!record)
         return false;
     record->title = title;
-    save(*record);
-    settle(*record);
+    write(*record);
     return true;
 }
 

@@ -3,12 +3,16 @@
 #include "KRCore/Identifiers.h"
 #include "KRPersistence/Session.h"
 #include "KRPersistence/SessionStoring.h"
+#include "KRPersistence/SharedSessionStore.h"
 #include "library/LibraryError.h"
 
+#include <KRSession/PendingSessionWriter.h>
+#include <QFuture>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,11 +28,17 @@ namespace kr::ui {
 // stored session (active, pending and Recently Deleted alike) in store order,
 // the single selection shown in the detail and the multiple selection of the
 // list, and caches the full records of the selected session and of pending
-// sessions. Every write goes to the store first and is then settled into the
-// rows, the cache and the shown record, so views show what is stored.
+// sessions. Every write is handed to the store and settled into the rows, the
+// cache and the shown record, so views show what is stored.
 //
-// Lives on the GUI thread; every member runs synchronously there, store calls
-// included. Observable fields signal only when their value changes.
+// Lives on the GUI thread. The pending session's records (a recording's
+// snapshots, its briefings and translations, and the Save or Discard that ends
+// its pending life) go to the pending session's writer, which writes them off
+// the GUI thread; the library observes what became of each write, and holds a
+// record until its write is done, so nothing of a recording waits on the store.
+// Every other member runs synchronously, its store call included, after the
+// writer has written what it was handed. Observable fields signal only when
+// their value changes.
 //
 // Unlike a store that fails silently, this model reports a store that could
 // not be opened and writes that did not reach the store (lastError()), so the
@@ -95,7 +105,17 @@ public:
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // --- store ---
-    SessionStoring& store() const { return *store_; }
+    // The store itself, once the writer has written what it was handed: for
+    // tests and tools that act on it behind the library's back, on the GUI
+    // thread, while nothing else writes.
+    SessionStoring& store() const;
+    // Done when every record handed to the pending session's writer so far is
+    // written (or failed); what became of each write reaches the library as
+    // an event on a later turn of the event loop.
+    QFuture<void> flushWrites() const;
+    // True while a write of the session is handed over and its outcome has
+    // not come back.
+    bool isWriting(const QUuid& id) const { return writing_.contains(id); }
     bool isOnFallbackStore() const { return isFallback_; }
     // False once the store failed to open or a write failed, for the rest of
     // the run. A store that failed to open stays the error shown; otherwise
@@ -211,16 +231,32 @@ private:
     void holdSelection();
     const SessionSummary* row(const QUuid& id) const;
     qsizetype rowIndex(const QUuid& id) const;
-    // Saves and reports a failed write.
-    void save(const Session& record);
-    void noteWrite();
+    // The store for a call on the GUI thread, after the writer wrote what it
+    // was handed, so the call sees (and is never overtaken by) those writes.
+    SharedSessionStore::Lease lease() const;
+    // The pending session's records go to the writer (absent outcome, known
+    // later); any other is saved at once and its outcome returned.
+    std::optional<StoreWriteError> save(const Session& record);
+    // Saves, then settles the record with the outcome.
+    void write(const Session& record);
+    void settle(const Session& record, std::optional<StoreWriteError> outcome);
+    void noteWrite(std::optional<StoreWriteError> outcome);
     void noteError(LibraryError error);
+    void noteWritten(const session::PendingSessionWritten& event);
+    // Takes the writer's events that are in; runs on the GUI thread once the
+    // writes handed over before it are done.
+    void takeWritten();
     void selectOnly(const std::optional<QUuid>& id);
     QString copiedText() const;
     void softDelete(const QSet<QUuid>& ids, Date now);
     void setDeletedAt(std::optional<Date> date, const QSet<QUuid>& ids);
 
-    std::unique_ptr<SessionStoring> store_;
+    SessionStoring* raw_;
+    std::shared_ptr<SharedSessionStore> store_;
+    std::unique_ptr<session::PendingSessionWriter> writer_;
+    // The sessions with a write at the writer, each with its latest write's
+    // sequence number: their records stay held until it is done.
+    std::map<QUuid, std::uint64_t> writing_;
     bool isFallback_ = false;
     std::optional<LibraryError> lastError_;
     Clock clock_;

@@ -55,8 +55,11 @@ void LibraryViewModel::softDelete(const QSet<QUuid>& ids, Date now) {
 }
 
 void LibraryViewModel::setDeletedAt(std::optional<Date> date, const QSet<QUuid>& ids) {
-    store_->setDeletedAt(date, ids);
-    noteWrite();
+    {
+        const auto store = lease();
+        store->setDeletedAt(date, ids);
+        noteWrite(store->lastWriteError());
+    }
     bool changed = false;
     for (auto& r : sessions_) {
         if (ids.contains(r.id) && r.deletedAt != date) {
@@ -188,8 +191,11 @@ void LibraryViewModel::purge(const QSet<QUuid>& requested) {
         return;
     // The store removes each record's recording from the recordings folder
     // too, whichever store it is, and only a bare file name is ever used.
-    store_->deleteSessions(ids);
-    noteWrite();
+    {
+        const auto store = lease();
+        store->deleteSessions(ids);
+        noteWrite(store->lastWriteError());
+    }
     std::erase_if(sessions_, [&](const SessionSummary& r) { return ids.contains(r.id); });
     emit sessionsChanged();
     for (const QUuid& id : ids) {

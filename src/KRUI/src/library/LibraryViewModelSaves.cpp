@@ -32,10 +32,10 @@ QUuid LibraryViewModel::add(const QString& transcript, const std::optional<QStri
         .briefings = briefings,
         .detectedType = detectedType,
         .spokenLanguage = spokenLanguage};
-    save(record);
+    const auto outcome = save(record);
     sessions_.insert(sessions_.begin(), record.summary());
     emit sessionsChanged();
-    settle(record);
+    settle(record, outcome);
     if (!pending)
         selectOnly(id);
     return id;
@@ -52,8 +52,7 @@ void LibraryViewModel::updateRecording(const QUuid& id, const QString& transcrip
     record->duration = duration;
     if (spokenLanguage)
         record->spokenLanguage = spokenLanguage;
-    save(*record);
-    settle(*record);
+    write(*record);
 }
 
 void LibraryViewModel::keepPending(const QUuid& id, bool select) {
@@ -62,8 +61,7 @@ void LibraryViewModel::keepPending(const QUuid& id, bool select) {
         return;
     if (auto record = session(id)) {
         record->isPending = false;
-        save(*record);
-        settle(*record);
+        write(*record);
     }
     if (select)
         selectOnly(id);
@@ -78,8 +76,7 @@ void LibraryViewModel::discardPending(const QUuid& id, Date now) {
         return;
     record->isPending = false;
     record->deletedAt = now;
-    save(*record);
-    settle(*record);
+    write(*record);
 }
 
 void LibraryViewModel::adoptRecording(const QString& fileName, Date recordedAt, double duration,
@@ -92,7 +89,7 @@ void LibraryViewModel::adoptRecording(const QString& fileName, Date recordedAt, 
                          .audioFileName = fileName,
                          .duration = duration,
                          .deletedAt = now};
-    save(record);
+    noteWrite(save(record));
     auto at = sessions_.begin();
     while (at != sessions_.end() && !(at->date < recordedAt))
         ++at;
@@ -111,8 +108,7 @@ void LibraryViewModel::saveBriefing(const QUuid& id, const QString& kind, const 
         record->translatedBriefingsRefined.erase(kind);
     }
     record->briefings[kind] = text;
-    save(*record);
-    settle(*record);
+    write(*record);
 }
 
 void LibraryViewModel::saveDetectedType(const QUuid& id, const QString& rawValue) {
@@ -120,8 +116,7 @@ void LibraryViewModel::saveDetectedType(const QUuid& id, const QString& rawValue
     if (!record)
         return;
     record->detectedType = rawValue;
-    save(*record);
-    settle(*record);
+    write(*record);
 }
 
 void LibraryViewModel::saveTranscriptTranslation(const QUuid& id, const QString& source,
@@ -141,8 +136,7 @@ void LibraryViewModel::saveTranscriptTranslation(const QUuid& id, const QString&
     record->translationTarget = target;
     record->translatedTranscript = translated;
     record->translatedTranscriptRefined = refined;
-    save(*record);
-    settle(*record);
+    write(*record);
 }
 
 void LibraryViewModel::saveTranslatedBriefing(const QUuid& id, const QString& kind,
@@ -160,8 +154,7 @@ void LibraryViewModel::saveTranslatedBriefing(const QUuid& id, const QString& ki
         return;
     record->translatedBriefings[kind] = translated;
     record->translatedBriefingsRefined[kind] = refined;
-    save(*record);
-    settle(*record);
+    write(*record);
 }
 
 } // namespace kr::ui

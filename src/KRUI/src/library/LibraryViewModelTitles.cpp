@@ -39,8 +39,7 @@ void LibraryViewModel::setGeneratedTitle(const QUuid& id, const QString& title) 
     if (!record)
         return;
     record->title = title;
-    save(*record);
-    settle(*record);
+    write(*record);
 }
 
 } // namespace kr::ui

@@ -23,8 +23,10 @@ class LiveSessionTranslation;
 //
 // The pending session's identifier is not kept here but on the live
 // translation side, which Save and Discard clear. GUI thread only; every
-// operation runs to its end without waiting. It is also the sink the live
-// translation state hands its refined translations to.
+// operation runs to its end without waiting: the library holds the pending
+// record and hands each write to the pending session's writer, so neither a
+// snapshot nor a briefing reaches the store on this thread. It is also the
+// sink the live translation state hands its refined translations to.
 class LiveSessionSink final : public LiveTranslationSink {
 public:
     // Neither is kept alive: both outlive the sink.

@@ -21,7 +21,12 @@ protected:
         store = counting.get();
         model = std::make_unique<LibraryViewModel>(std::move(counting), Date{1000});
     }
-    Session stored(const QUuid& id) { return *store->inner().session(id); }
+    // The store once the library's writer wrote what it was handed.
+    test::CountingStore& flushed() {
+        waitForResult(model->flushWrites());
+        return *store;
+    }
+    Session stored(const QUuid& id) { return *flushed().inner().session(id); }
 
     test::LibraryFolders folders;
     const QUuid older = newUuid(), newer = newUuid();
@@ -50,9 +55,9 @@ TEST_F(LibrarySavesTest, APendingSessionIsListedFirstButNeitherShownNorSelected)
     EXPECT_EQ(s.spokenLanguage, QStringLiteral("en"));
 
     // Held while pending: snapshots are read from the cache.
-    const int reads = store->reads;
+    const int reads = flushed().reads;
     model->updateRecording(id, QStringLiteral("Hello there"), {0, 6, 11}, 20, std::nullopt);
-    EXPECT_EQ(store->reads, reads);
+    EXPECT_EQ(flushed().reads, reads);
     EXPECT_EQ(stored(id).transcript, QStringLiteral("Hello there"));
     EXPECT_EQ(stored(id).spokenLanguage, QStringLiteral("en"));
     EXPECT_EQ(model->sessions().front().duration, 20);
@@ -86,9 +91,9 @@ TEST_F(LibrarySavesTest, KeepAndDiscardEndOnlyAPendingSession) {
 
     const QUuid discarded =
         model->add(QString(), std::nullopt, Date{450}, 1, {}, {}, std::nullopt, std::nullopt, true);
-    const int saves = store->saves;
+    const int saves = flushed().saves;
     model->keepPending(kept); // a second Save does nothing
-    EXPECT_EQ(store->saves, saves);
+    EXPECT_EQ(flushed().saves, saves);
     model->discardPending(discarded, Date{2000});
     EXPECT_EQ(stored(discarded).deletedAt, Date{2000});
     EXPECT_FALSE(stored(discarded).isPending);
@@ -114,7 +119,7 @@ TEST_F(LibrarySavesTest, AnAdoptedRecordingLandsInRecentlyDeletedInDateOrder) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         std::vector<QUuid> before = idsOf(model->sessions());
-        const int reads = store->reads;
+        const int reads = flushed().reads;
         model->adoptRecording(QStringLiteral("orphan.wav"), Date{k.date}, 33, Date{1000});
         const auto& rows = model->sessions();
         ASSERT_EQ(rows.size(), before.size() + 1);
@@ -128,7 +133,7 @@ TEST_F(LibrarySavesTest, AnAdoptedRecordingLandsInRecentlyDeletedInDateOrder) {
         EXPECT_TRUE(s.transcript.isEmpty());
         EXPECT_EQ(s.duration, 33);
         EXPECT_FALSE(model->selection());
-        EXPECT_EQ(store->reads, reads);
+        EXPECT_EQ(flushed().reads, reads);
         model->purge({adopted.id});
     }
 }
@@ -138,11 +143,11 @@ TEST_F(LibrarySavesTest, ABriefingTranslationStaysOnlyWhileItsTextDoes) {
     s.briefings = {{"auto", "Summary"}, {"actions", "Do"}};
     s.translatedBriefings = {{"auto", "Zusammenfassung"}, {"actions", "Tun"}};
     s.translatedBriefingsRefined = {{"auto", true}, {"actions", false}};
-    store->inner().save(s);
+    flushed().inner().save(s);
 
-    const int saves = store->saves;
+    const int saves = flushed().saves;
     model->saveBriefing(older, "auto", "Summary");
-    EXPECT_EQ(store->saves, saves + 1); // written all the same
+    EXPECT_EQ(flushed().saves, saves + 1); // written all the same
     EXPECT_EQ(stored(older).translatedBriefings, s.translatedBriefings);
 
     model->saveBriefing(older, "auto", "A new summary");
@@ -157,17 +162,17 @@ TEST_F(LibrarySavesTest, ABriefingTranslationStaysOnlyWhileItsTextDoes) {
     model->saveDetectedType(older, "interview");
     EXPECT_EQ(stored(older).detectedType, QStringLiteral("interview"));
     EXPECT_EQ(model->sessions()[1].detectedType, QStringLiteral("interview"));
-    EXPECT_EQ(store->saves, saves + 5);
+    EXPECT_EQ(flushed().saves, saves + 5);
 }
 
 TEST_F(LibrarySavesTest, TranslationsAreWrittenOnlyWhenSomethingDiffers) {
-    const int saves = store->saves;
+    const int saves = flushed().saves;
     model->saveTranscriptTranslation(older, "en", "de", "Hallo", false);
-    EXPECT_EQ(store->saves, saves + 1);
+    EXPECT_EQ(flushed().saves, saves + 1);
     model->saveTranscriptTranslation(older, "en", "de", "Hallo", false);
-    EXPECT_EQ(store->saves, saves + 1);
+    EXPECT_EQ(flushed().saves, saves + 1);
     model->saveTranscriptTranslation(older, "en", "de", "Hallo", true);
-    EXPECT_EQ(store->saves, saves + 2);
+    EXPECT_EQ(flushed().saves, saves + 2);
     const Session s = stored(older);
     EXPECT_EQ(s.translationSource, QStringLiteral("en"));
     EXPECT_EQ(s.translationTarget, QStringLiteral("de"));
@@ -176,15 +181,15 @@ TEST_F(LibrarySavesTest, TranslationsAreWrittenOnlyWhenSomethingDiffers) {
 
     model->saveTranslatedBriefing(older, "auto", "Kurz", false);
     model->saveTranslatedBriefing(older, "auto", "Kurz", false);
-    EXPECT_EQ(store->saves, saves + 3);
+    EXPECT_EQ(flushed().saves, saves + 3);
     model->saveTranslatedBriefing(older, "auto", "Kurz", true);
-    EXPECT_EQ(store->saves, saves + 4);
+    EXPECT_EQ(flushed().saves, saves + 4);
     EXPECT_EQ(stored(older).translatedBriefingsRefined.at("auto"), true);
 
     // An absent stored text never counts as equal, not even to an empty one.
     model->saveTranscriptTranslation(newer, "", "", "", false);
-    EXPECT_EQ(store->saves, saves + 5);
+    EXPECT_EQ(flushed().saves, saves + 5);
     model->saveTranscriptTranslation(newUuid(), "en", "de", "x", false);
     model->saveTranslatedBriefing(newUuid(), "auto", "x", false);
-    EXPECT_EQ(store->saves, saves + 5);
+    EXPECT_EQ(flushed().saves, saves + 5);
 }

@@ -75,6 +75,8 @@ TYPED_TEST(LibraryScenario, ASessionFromFirstSnapshotToPurge) {
     library.keepPending(id);
     EXPECT_EQ(library.selection(), id);
     EXPECT_EQ(idsOf(library.activeSessions()), std::vector<QUuid>{id});
+    // The pending session's writes, Save included, are the writer's.
+    waitForResult(library.flushWrites());
     {
         auto reopened = TypeParam::open(folders);
         const auto stored = reopened->session(id);
@@ -259,5 +261,7 @@ TEST(LibraryStore, AFileStoreThatCannotWriteIsReported) {
     EXPECT_TRUE(library.ok());
     library.add(QStringLiteral("words"), std::nullopt, Date{5}, 1, {}, {}, std::nullopt,
                 std::nullopt, true);
+    // A pending session's write reports its outcome when it is done.
+    ASSERT_TRUE(test::processEventsUntil([&] { return !library.ok(); }));
     EXPECT_EQ(library.lastError(), LibraryError::writeFailed);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CountingStore.h"
+#include "KRCore/Futures.h"
 #include "KRPersistence/FileSessionStore.h"
 #include "KRPersistence/ModelContainer.h"
 #include "KRPersistence/ObjectSessionStore.h"

@@ -28,7 +28,12 @@ protected:
         return SessionSnapshot{transcript, {0},      std::move(audio),
                                Date{500},  duration, std::move(language)};
     }
-    Session stored(const QUuid& id) const { return *store->inner().session(id); }
+    // The store once the library's writer wrote what it was handed.
+    test::CountingStore& flushed() const {
+        waitForResult(library->flushWrites());
+        return *store;
+    }
+    Session stored(const QUuid& id) const { return *flushed().inner().session(id); }
 
     test::LibraryFolders folders;
     test::CountingStore* store = nullptr;
@@ -97,7 +102,7 @@ TEST_F(LiveSessionSinkTest, APendingSessionThatVanishedIsMadeAgainFromTheNextSna
     const QUuid first =
         sink->recordingAdvanced(snapshot(QStringLiteral("Before"), 1), std::nullopt);
     // Removed behind the library's back (another program, a damaged store).
-    store->inner().deleteSession(first);
+    flushed().inner().deleteSession(first);
     library->reload();
     ASSERT_FALSE(library->session(first));
 
@@ -128,9 +133,9 @@ TEST_F(LiveSessionSinkTest, BriefingsWaitForThePendingSessionThenGoStraightIntoI
     EXPECT_EQ(stored(id).detectedType, std::nullopt) << "a held briefing's type is not kept";
 
     library->saveTranslatedBriefing(id, QStringLiteral("auto"), QStringLiteral("zweite"), true);
-    const int saves = store->saves;
+    const int saves = flushed().saves;
     sink->briefingCompleted(QStringLiteral("auto"), QString(), "lecture");
-    EXPECT_EQ(store->saves, saves) << "an empty briefing saves nothing, not even the type";
+    EXPECT_EQ(flushed().saves, saves) << "an empty briefing saves nothing, not even the type";
 
     sink->briefingCompleted(QStringLiteral("auto"), QStringLiteral("second"), std::nullopt);
     EXPECT_EQ(stored(id).translatedBriefings.at(QStringLiteral("auto")), QStringLiteral("zweite"))
@@ -172,27 +177,27 @@ TEST_F(LiveSessionSinkTest,
     // Out of recording state: written at once, and only when something differs.
     sink->transcriptTranslated(QStringLiteral("Hallo ihr alle"));
     EXPECT_EQ(stored(id).translatedTranscript, QStringLiteral("Hallo ihr alle"));
-    const int saves = store->saves;
+    const int saves = flushed().saves;
     sink->transcriptTranslated(QStringLiteral("Hallo ihr alle"));
-    EXPECT_EQ(store->saves, saves);
+    EXPECT_EQ(flushed().saves, saves);
 }
 
 TEST_F(LiveSessionSinkTest, WithoutTranslationModelsOrAPendingSessionNoTranslationIsWritten) {
     live.withModels = false;
     const QUuid id = sink->recordingAdvanced(snapshot(QStringLiteral("T"), 1), std::nullopt);
-    const int saves = store->saves;
+    const int saves = flushed().saves;
     sink->transcriptTranslated(QStringLiteral("übersetzt"));
-    EXPECT_EQ(store->saves, saves);
+    EXPECT_EQ(flushed().saves, saves);
 
     sink->briefingTranslated(QStringLiteral("Kurz"));
     EXPECT_EQ(stored(id).translatedBriefings.at(QStringLiteral("auto")), QStringLiteral("Kurz"));
     EXPECT_FALSE(stored(id).translatedBriefingsRefined.at(QStringLiteral("auto")));
 
     live.setPendingSessionID(std::nullopt);
-    const int before = store->saves;
+    const int before = flushed().saves;
     sink->briefingTranslated(QStringLiteral("Lang"));
     sink->briefingTranslated(QString());
-    EXPECT_EQ(store->saves, before);
+    EXPECT_EQ(flushed().saves, before);
     EXPECT_FALSE(sink->storedSession());
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 const QString spoken = QStringLiteral("Good morning everyone. The meeting starts now.");
 
-Session session(const QUuid& id) {
+Session sampleSession(const QUuid& id) {
     Session s = kr::test::record(id, 10, QStringLiteral("Weekly"), spoken);
     s.briefings = {{QStringLiteral("auto"), QStringLiteral("- First point\n- Second point")},
                    {QStringLiteral("manual"), QStringLiteral("- Mine")}};
@@ -76,7 +76,7 @@ TEST(LibraryTranslationState, ShowingASessionPrimesBothModelsFromWhatItStores) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LibraryTranslationState state(nullptr, nullptr);
-        Session s = session(QUuid::createUuid());
+        Session s = sampleSession(QUuid::createUuid());
         c.arrange(s);
         state.show(s, lang("fr"));
         EXPECT_EQ(state.sessionID(), s.id);
@@ -95,7 +95,7 @@ TEST(LibraryTranslationState, ShowingASessionPrimesBothModelsFromWhatItStores) {
         EXPECT_FALSE(state.sourceWasGrouped());
     }
     LibraryTranslationState state(nullptr, nullptr);
-    Session grouped = session(QUuid::createUuid());
+    Session grouped = sampleSession(QUuid::createUuid());
     grouped.paragraphStarts = {0};
     state.show(grouped, lang("fr"));
     EXPECT_TRUE(state.sourceWasGrouped());
@@ -119,8 +119,8 @@ struct LibraryFixture {
 
     explicit LibraryFixture(bool held = false) {
         auto inner = folders.objectStore();
-        inner->save(session(a));
-        inner->save(session(b));
+        inner->save(sampleSession(a));
+        inner->save(sampleSession(b));
         auto counting = std::make_unique<test::CountingStore>(std::move(inner));
         store = counting.get();
         library = std::make_unique<LibraryViewModel>(std::move(counting), Date{100});
