@@ -510,10 +510,9 @@ void halfMatvecRows(const std::byte* w, int cols, const float* x, float* y, int 
 
 // The same sums as halfMatvecRows over interleaved rows (see RowLayout):
 // each row's eight lanes take the row's values in order, then one horizontal
-// sum. The four rows of a group are one run of addresses, which the core
-// streamed from memory at three times the rate of four rows apart on huge
-// pages (one core: 8 -> 28 GB/s; two: 17 -> 47); each pass fetches its run
-// 4 KiB ahead.
+// sum. The four rows of a group are one run of addresses, which memory
+// streams far faster than four rows apart (figures in docs/neural-runtime.md);
+// each pass fetches its run 4 KiB ahead.
 template <DType Type>
 void halfMatvecInterleavedRows(const HalfMatrix& m, const float* x, float* y, int r0, int r1) {
     const RowLayout layout = rowLayout(m);

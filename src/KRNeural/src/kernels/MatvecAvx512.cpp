@@ -102,13 +102,11 @@ struct DigitInput {
 };
 
 // How far ahead of its own loads each row of a pass prefetches its weights: a
-// pass of four rows keeps 4 KiB in flight. This kernel needs half the time per
-// byte that the 256-bit one does (from cache, 33 GB/s on one core against 17),
-// so the loads in flight must reach further. Each block's prefetches go out
-// beside its products rather than a pass's all at once before them: a burst of
-// them held the loads behind it, and work and memory no longer overlapped (the
-// head of a 0.5B model read at 0.51 of a plain read of the same bytes on eight
-// cores, 0.57 spread). Prefetches never fault.
+// pass of four rows keeps 4 KiB in flight. This kernel spends half the time per
+// byte that the 256-bit one does, so the loads in flight must reach further.
+// Each block's prefetches go out beside its products: a burst of them before
+// the products held the loads behind it and work no longer overlapped memory
+// (figures in docs/neural-runtime.md). Prefetches never fault.
 constexpr std::size_t prefetchLead = 1024;
 
 // Where a row of a pass of `Rows` rows prefetches, `prefetchLead` bytes ahead
