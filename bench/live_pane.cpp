@@ -10,6 +10,7 @@
 // repaint of the list), p95 over a scroll through the whole list.
 #include "BenchSupport.h"
 #include "KRCore/UserDefaults.h"
+#include "KRDocuments/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/InsightViewModel.h"
@@ -21,7 +22,6 @@
 #include "librarypane/LibraryPane.h"
 #include "live/LivePane.h"
 #include "sections/SessionSectionsWidget.h"
-#include "text/TranscriptSearchModel.h"
 #include "translation/LibraryTranslationState.h"
 #include "translation/LiveTranslationState.h"
 

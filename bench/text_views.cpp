@@ -4,13 +4,13 @@
 // token of an 8,000-character briefing, rendering included. Figures are the
 // GUI thread's processor time, medians of repeated runs.
 #include "BenchSupport.h"
+#include "KRDocuments/TranscriptParagraphs.h"
+#include "KRDocuments/TranscriptSearchModel.h"
 #include "KRUI/InsightViewModel.h"
 #include "SpeechText.h"
 #include "text/BriefingPanel.h"
 #include "text/ParagraphColumn.h"
 #include "text/ParagraphTextView.h"
-#include "text/TranscriptParagraphs.h"
-#include "text/TranscriptSearchModel.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -25,6 +25,7 @@
 #include <random>
 #include <time.h>
 
+using namespace kr;
 using namespace kr::ui;
 using kr::bench::median;
 

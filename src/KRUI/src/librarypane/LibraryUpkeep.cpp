@@ -1,5 +1,6 @@
 #include "librarypane/LibraryUpkeep.h"
 
+#include "KRDocuments/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefineGate.h"
 #include "KRTranslation/TranslationModel.h"
@@ -9,7 +10,6 @@
 #include "capture/CaptureViewModel.h"
 #include "library/LibraryBriefingState.h"
 #include "library/LibraryViewModel.h"
-#include "text/TranscriptSearchModel.h"
 #include "translation/LibraryTranslationState.h"
 #include "translation/LiveTranslationState.h"
 

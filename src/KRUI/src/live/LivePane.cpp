@@ -1,5 +1,8 @@
 #include "live/LivePane.h"
 
+#include "KRDocuments/SearchHighlights.h"
+#include "KRDocuments/TranscriptParagraphs.h"
+#include "KRDocuments/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/InsightViewModel.h"
@@ -13,10 +16,7 @@
 #include "text/BriefingAttributedText.h"
 #include "text/BriefingPanel.h"
 #include "text/ParagraphColumn.h"
-#include "text/SearchHighlights.h"
 #include "text/SectionSplit.h"
-#include "text/TranscriptParagraphs.h"
-#include "text/TranscriptSearchModel.h"
 #include "translation/LiveTranslationState.h"
 #include "translation/TranslatedPanes.h"
 

@@ -1,7 +1,7 @@
 #include "live/LiveSourceMeasure.h"
 
 #include "KRCore/TextServices.h"
-#include "text/TranscriptParagraphs.h"
+#include "KRDocuments/TranscriptParagraphs.h"
 
 #include <QStringView>
 

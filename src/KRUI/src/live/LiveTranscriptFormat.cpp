@@ -1,7 +1,7 @@
 #include "live/LiveTranscriptFormat.h"
 
+#include "KRDocuments/TranscriptParagraphs.h"
 #include "live/LiveSourceMeasure.h"
-#include "text/TranscriptParagraphs.h"
 
 #include <QStringView>
 

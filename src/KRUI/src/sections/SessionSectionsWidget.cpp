@@ -1,6 +1,7 @@
 #include "sections/SessionSectionsWidget.h"
 
 #include "KRCore/UserDefaults.h"
+#include "KRDocuments/TranscriptSearchModel.h"
 #include "KRUI/Messages.h"
 #include "app/ModelAdvice.h"
 #include "text/ParagraphColumn.h"
@@ -8,7 +9,6 @@
 #include "text/SectionSplitLayout.h"
 #include "text/TextKit.h"
 #include "text/TranscriptSearchBar.h"
-#include "text/TranscriptSearchModel.h"
 #include "translation/SpokenLanguageTag.h"
 
 #include <QEvent>

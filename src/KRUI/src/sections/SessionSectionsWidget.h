@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/TranscriptSearchResults.h"
+#include "KRDocuments/TranscriptSearchResults.h"
 
 #include <QString>
 #include <QWidget>
@@ -12,8 +12,9 @@ class QLabel;
 class QStackedWidget;
 
 namespace kr {
+class TranscriptSearchModel;
 class UserDefaults;
-}
+} // namespace kr
 
 namespace kr::ui {
 
@@ -21,7 +22,6 @@ class ParagraphColumn;
 class SectionSplit;
 class SpokenLanguageTag;
 class TranscriptSearchBar;
-class TranscriptSearchModel;
 
 // The two sections a session is read in, in the live pane and in the library's
 // detail alike: the transcript box above the briefing box on a draggable

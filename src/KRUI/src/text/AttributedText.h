@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/TextRange.h"
+#include "KRDocuments/TextRange.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "KRDocuments/SearchHighlights.h"
 #include "text/AttributedText.h"
-#include "text/SearchHighlights.h"
 
 #include <QFont>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "KRDocuments/SearchHighlights.h"
 #include "KRInference/RecordingType.h"
-#include "text/SearchHighlights.h"
 #include "text/TextKit.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/SearchHighlights.h"
+#include "KRDocuments/SearchHighlights.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "KRDocuments/SearchHighlights.h"
 #include "text/ParagraphMarkers.h"
 #include "text/ParagraphPick.h"
-#include "text/SearchHighlights.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "text/ParagraphMarkers.h"
 
+#include "KRDocuments/TranscriptParagraphs.h"
 #include "text/TextKit.h"
-#include "text/TranscriptParagraphs.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "KRDocuments/TextRange.h"
 #include "text/AttributedText.h"
 #include "text/ParagraphMarkers.h"
-#include "text/TextRange.h"
 
 #include <QTextEdit>
 #include <functional>

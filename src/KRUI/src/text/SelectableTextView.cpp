@@ -1,6 +1,6 @@
 #include "text/SelectableTextView.h"
 
-#include "text/TranscriptParagraphs.h"
+#include "KRDocuments/TranscriptParagraphs.h"
 
 #include <QMimeData>
 #include <QPainter>

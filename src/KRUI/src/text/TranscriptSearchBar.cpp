@@ -1,9 +1,9 @@
 #include "text/TranscriptSearchBar.h"
 
+#include "KRDocuments/TranscriptSearchModel.h"
 #include "KRUI/Messages.h"
 #include "text/ParagraphMarkers.h"
 #include "text/TextKit.h"
-#include "text/TranscriptSearchModel.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/TranscriptSearchResults.h"
+#include "KRDocuments/TranscriptSearchResults.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -12,9 +12,11 @@ class QLineEdit;
 class QShortcut;
 class QToolButton;
 
-namespace kr::ui {
-
+namespace kr {
 class TranscriptSearchModel;
+} // namespace kr
+
+namespace kr::ui {
 
 // The compact search field heading a searchable area. What the user types
 // becomes the query once it has rested for 0.15 s (erasing it clears the search

@@ -1,9 +1,9 @@
 #include "translation/LibraryTranslationState.h"
 
+#include "KRDocuments/TranscriptParagraphs.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefinePass.h"
 #include "library/LibraryViewModel.h"
-#include "text/TranscriptParagraphs.h"
 #include "translation/CoordinatorTurns.h"
 #include "translation/InterfaceTranslationTexts.h"
 #include "translation/LiveTranslationState.h"

@@ -1,9 +1,9 @@
 #include "translation/LiveTranslationState.h"
 
 #include "KRCore/TextServices.h"
+#include "KRDocuments/TranscriptParagraphs.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefinePass.h"
-#include "text/TranscriptParagraphs.h"
 #include "translation/CoordinatorTurns.h"
 #include "translation/InterfaceTranslationTexts.h"
 #include "translation/TranslationDrivers.h"

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "KRDocuments/SearchHighlights.h"
 #include "KRTranslation/TranslationModel.h"
 #include "kit/MarkerSource.h"
 #include "kit/Memo.h"
 #include "text/ParagraphMarkers.h"
 #include "text/ParagraphPick.h"
-#include "text/SearchHighlights.h"
 #include "translation/RefineControls.h"
 #include "translation/TranslationColumns.h"
 

@@ -5,6 +5,7 @@
 #include "../translation/TranslationStateTestSupport.h"
 #include "AppCoreTestSupport.h"
 #include "EngineCoordinatorTestSupport.h"
+#include "KRDocuments/TranscriptParagraphs.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "TinyModels.h"
@@ -15,7 +16,6 @@
 #include "session/SessionFlowModel.h"
 #include "settings/SigningKeyStatus.h"
 #include "shell/NavigationModel.h"
-#include "text/TranscriptParagraphs.h"
 #include "translation/LibraryTranslationState.h"
 #include "translation/LiveTranslationState.h"
 

@@ -2,6 +2,7 @@
 // the scripted engine and the fake translation service.
 #include "../player/PlayerTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
+#include "KRDocuments/TranscriptSearchModel.h"
 #include "LibraryPaneTestSupport.h"
 #include "PulseTestSupport.h"
 #include "export/ExportSettings.h"
@@ -19,7 +20,6 @@
 #include "text/BriefingPanel.h"
 #include "text/ParagraphColumn.h"
 #include "text/ParagraphTextView.h"
-#include "text/TranscriptSearchModel.h"
 #include "translation/LibraryTranslationState.h"
 #include "translation/TranslatedPanes.h"
 #include "updates/UpdateViewModel.h"

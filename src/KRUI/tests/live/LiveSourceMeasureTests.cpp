@@ -1,7 +1,7 @@
 #include "KRCore/TextServices.h"
+#include "KRDocuments/TranscriptParagraphs.h"
 #include "live/LiveSourceMeasure.h"
 #include "live/LiveTranscriptFormat.h"
-#include "text/TranscriptParagraphs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "KRCore/UserDefaults.h"
+#include "KRDocuments/TranscriptSearchModel.h"
 #include "sections/SessionSectionsWidget.h"
 #include "text/ParagraphColumn.h"
 #include "text/SectionSplit.h"
 #include "text/SectionSplitHandle.h"
 #include "text/TranscriptSearchBar.h"
-#include "text/TranscriptSearchModel.h"
 #include "translation/SpokenLanguageTag.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+using namespace kr;
 using namespace kr::ui;
 
 namespace {

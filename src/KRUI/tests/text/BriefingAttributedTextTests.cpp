@@ -1,13 +1,14 @@
+#include "KRDocuments/TranscriptSearch.h"
 #include "kit/Palette.h"
 #include "text/BriefingAttributedText.h"
 #include "text/InlineMarkdown.h"
 #include "text/TranscriptAttributedText.h"
-#include "text/TranscriptSearch.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <gtest/gtest.h>
 
+using namespace kr;
 using namespace kr::ui;
 using Line = BriefingAttributedText::Line;
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+using namespace kr;
 using namespace kr::ui;
 
 namespace {

@@ -3,19 +3,19 @@
 // saved as PNG files, in the folder named by KR_TEXT_VIEWS_SHOTS when set.
 #include "EngineCoordinatorTestSupport.h"
 #include "FakeInferenceEngine.h"
+#include "KRDocuments/SearchHighlights.h"
+#include "KRDocuments/TranscriptParagraphs.h"
+#include "KRDocuments/TranscriptSearchModel.h"
 #include "KRUI/InsightViewModel.h"
 #include "text/BriefingPanel.h"
 #include "text/BriefingText.h"
 #include "text/ParagraphColumn.h"
 #include "text/ParagraphTextView.h"
-#include "text/SearchHighlights.h"
 #include "text/SectionSplit.h"
 #include "text/SectionSplitHandle.h"
 #include "text/SelectableTextView.h"
 #include "text/TranscriptAttributedText.h"
-#include "text/TranscriptParagraphs.h"
 #include "text/TranscriptSearchBar.h"
-#include "text/TranscriptSearchModel.h"
 
 #include <QDir>
 #include <QLabel>

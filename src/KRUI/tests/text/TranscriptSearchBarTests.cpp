@@ -1,7 +1,7 @@
+#include "KRDocuments/TranscriptSearchModel.h"
 #include "KRTestSupport.h"
 #include "text/TextKit.h"
 #include "text/TranscriptSearchBar.h"
-#include "text/TranscriptSearchModel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+using namespace kr;
 using namespace kr::ui;
 using kr::test::processEventsUntil;
 

@@ -1,8 +1,8 @@
 // The live translation state: the end-of-recording wait, adoption of what the
 // pending session stores, and the final translation and briefing refine runs.
+#include "KRDocuments/TranscriptParagraphs.h"
 #include "KRInference/EngineCoordinator.h"
 #include "TranslationStateTestSupport.h"
-#include "text/TranscriptParagraphs.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // session's hooks drive the live state, the sink writes the pending session,
 // and the library state takes the session up afterwards.
 #include "../library/LibraryTestSupport.h"
+#include "KRDocuments/TranscriptParagraphs.h"
 #include "KRInference/EngineCoordinator.h"
 #include "TranslationStateTestSupport.h"
-#include "text/TranscriptParagraphs.h"
 #include "translation/LibraryTranslationState.h"
 #include "translation/TranslationDrivers.h"
 

@@ -1,9 +1,9 @@
-#include "text/TranscriptSearchModel.h"
+#include "KRDocuments/TranscriptSearchModel.h"
 
 #include "KRCore/TextServices.h"
-#include "text/TranscriptSearch.h"
+#include "KRDocuments/TranscriptSearch.h"
 
-namespace kr::ui {
+namespace kr {
 
 TranscriptSearchModel::TranscriptSearchModel(QObject* parent) : QObject(parent) {}
 
@@ -57,4 +57,4 @@ TranscriptSearchResults TranscriptSearchModel::results(const QStringList& texts)
     return out;
 }
 
-} // namespace kr::ui
+} // namespace kr

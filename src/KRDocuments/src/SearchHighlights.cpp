@@ -1,6 +1,6 @@
-#include "text/SearchHighlights.h"
+#include "KRDocuments/SearchHighlights.h"
 
-namespace kr::ui {
+namespace kr {
 
 SearchHighlights SearchHighlights::of(const TranscriptSearchResults& results, qsizetype pane) {
     SearchHighlights out;
@@ -23,4 +23,4 @@ std::optional<TextRange> SearchHighlights::activeRange() const {
     return ranges[static_cast<size_t>(*activeIndex)];
 }
 
-} // namespace kr::ui
+} // namespace kr

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "text/TextRange.h"
-#include "text/TranscriptSearchResults.h"
+#include "KRDocuments/TextRange.h"
+#include "KRDocuments/TranscriptSearchResults.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-namespace kr::ui {
+namespace kr {
 
 // The search of one area of a pane (its transcript or its briefing): the
 // committed query and how far the user has stepped through the matches. The
@@ -53,4 +53,4 @@ private:
     std::vector<Found> found_;
 };
 
-} // namespace kr::ui
+} // namespace kr

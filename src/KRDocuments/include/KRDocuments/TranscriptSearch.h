@@ -1,11 +1,11 @@
 #pragma once
 
-#include "text/TextRange.h"
+#include "KRDocuments/TextRange.h"
 
 #include <QString>
 #include <vector>
 
-namespace kr::ui {
+namespace kr {
 
 // Finding what the user typed in a shown text. The comparison ignores case and
 // diacritical marks, treats canonically equivalent text as equal and reads
@@ -24,4 +24,4 @@ public:
     static QString folded(const QString& text);
 };
 
-} // namespace kr::ui
+} // namespace kr

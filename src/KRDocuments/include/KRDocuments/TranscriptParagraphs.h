@@ -1,13 +1,13 @@
 #pragma once
 
-#include "text/TextRange.h"
+#include "KRDocuments/TextRange.h"
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <vector>
 
-namespace kr::ui {
+namespace kr {
 
 // Paragraphs of a transcript, the same everywhere a transcript is shown, searched,
 // translated or exported. A transcript either carries its paragraphs (the
@@ -59,4 +59,4 @@ public:
     static QString flowed(QStringView text);
 };
 
-} // namespace kr::ui
+} // namespace kr

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-namespace kr::ui {
+namespace kr {
 
 // A half-open stretch of one text, in UTF-16 code units (QString indexes). The
 // text views and the search only ever make ranges whose ends fall on character
@@ -17,4 +17,4 @@ struct TextRange {
     friend bool operator==(const TextRange&, const TextRange&) = default;
 };
 
-} // namespace kr::ui
+} // namespace kr

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "text/TextRange.h"
+#include "KRDocuments/TextRange.h"
 
 #include <optional>
 #include <vector>
 
-namespace kr::ui {
+namespace kr {
 
 // The matches of one search in every pane of an area (an original and its
 // translation side by side) and the one match that is active.
@@ -30,4 +30,4 @@ struct TranscriptSearchResults {
                            const TranscriptSearchResults&) = default;
 };
 
-} // namespace kr::ui
+} // namespace kr

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "text/TextRange.h"
-#include "text/TranscriptSearchResults.h"
+#include "KRDocuments/TextRange.h"
+#include "KRDocuments/TranscriptSearchResults.h"
 
 #include <QString>
 #include <optional>
 #include <vector>
 
-namespace kr::ui {
+namespace kr {
 
 // The matches one pane shows and which of them, if any, is the active match.
 struct SearchHighlights {
@@ -28,4 +28,4 @@ struct SearchHighlights {
     friend bool operator==(const SearchHighlights&, const SearchHighlights&) = default;
 };
 
-} // namespace kr::ui
+} // namespace kr

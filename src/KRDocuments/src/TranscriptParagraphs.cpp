@@ -1,4 +1,4 @@
-#include "text/TranscriptParagraphs.h"
+#include "KRDocuments/TranscriptParagraphs.h"
 
 #include "KRCore/TextServices.h"
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unicode/uchar.h>
 
-namespace kr::ui {
+namespace kr {
 
 namespace {
 
@@ -135,7 +135,7 @@ public:
         const char16_t u = d_[offset(k)];
         if (u < 0x80)
             return u == ' ' || (u >= '\t' && u <= '\r');
-        return kr::ui::isWhitespace(first(k));
+        return kr::isWhitespace(first(k));
     }
     bool isTerminator(qsizetype k) const {
         return isSingleUnit(k) && isTerminatorUnit(d_[offset(k)]);
@@ -707,4 +707,4 @@ QString TranscriptParagraphs::flowed(QStringView text) {
     });
 }
 
-} // namespace kr::ui
+} // namespace kr

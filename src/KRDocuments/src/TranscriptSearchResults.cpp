@@ -1,6 +1,6 @@
-#include "text/TranscriptSearchResults.h"
+#include "KRDocuments/TranscriptSearchResults.h"
 
-namespace kr::ui {
+namespace kr {
 
 qsizetype TranscriptSearchResults::total() const {
     qsizetype sum = 0;
@@ -18,4 +18,4 @@ std::optional<qsizetype> TranscriptSearchResults::activeOrdinal() const {
     return before + active->index + 1;
 }
 
-} // namespace kr::ui
+} // namespace kr

@@ -1,10 +1,10 @@
-#include "text/TranscriptParagraphs.h"
+#include "KRDocuments/TranscriptParagraphs.h"
 
 #include <gtest/gtest.h>
 #include <random>
 
-using kr::ui::TextRange;
-using kr::ui::TranscriptParagraphs;
+using kr::TextRange;
+using kr::TranscriptParagraphs;
 
 namespace {
 

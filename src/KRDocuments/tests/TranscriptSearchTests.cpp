@@ -1,11 +1,11 @@
-#include "text/SearchHighlights.h"
-#include "text/TranscriptSearch.h"
-#include "text/TranscriptSearchModel.h"
+#include "KRDocuments/SearchHighlights.h"
+#include "KRDocuments/TranscriptSearch.h"
+#include "KRDocuments/TranscriptSearchModel.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-using namespace kr::ui;
+using namespace kr;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text/TranscriptSearch.h"
+#include "KRDocuments/TranscriptSearch.h"
 
 #include "KRCore/TextServices.h"
 
@@ -10,7 +10,7 @@
 #include <unicode/unistr.h>
 #include <unordered_map>
 
-namespace kr::ui {
+namespace kr {
 
 namespace {
 
@@ -257,4 +257,4 @@ std::vector<TextRange> TranscriptSearch::matches(const QString& query, const QSt
     return out;
 }
 
-} // namespace kr::ui
+} // namespace kr
