@@ -3,11 +3,11 @@
 
 #include "KRCore/Cancellation.h"
 #include "KRCore/TextServices.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 #include "KRInference/ContentWords.h"
 #include "KRInference/TranscriptBriefer.h"
 #include "KRUI/InsightViewModel.h"
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
 
 #include <QCoroFuture>
 #include <algorithm>

@@ -7,7 +7,7 @@
 //
 // Exit codes: 0 done, 2 bad arguments, 3 another copy runs.
 #include "KRCore/ProcessEnd.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "app/AppCore.h"
 #include "app/InstanceLock.h"
 #include "app/TerminationSignals.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 #include "KRInference/RecordingType.h"
 #include "KRInference/TranslationLanguage.h"
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "app/AppCore.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
-#include "KRUI/Messages.h"
 #include "app/ModelAdvice.h"
 #include "capture/CaptureViewModel.h"
 #include "export/ExportSettings.h"

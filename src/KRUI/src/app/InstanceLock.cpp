@@ -1,6 +1,6 @@
 #include "app/InstanceLock.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
 #include <QDir>
 #include <QStandardPaths>

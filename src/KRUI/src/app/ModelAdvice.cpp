@@ -1,7 +1,7 @@
 #include "app/ModelAdvice.h"
 
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 
 #include <QDir>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "capture/AudioImport.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "capture/CaptureViewModel.h"
 
 #include <QMimeDatabase>

@@ -1,6 +1,6 @@
 #include "capture/CaptureStatus.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "capture/CaptureViewModel.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "app/ModelAdvice.h"
 
 #include <KRAudioCapture/AudioFileDuration.h>

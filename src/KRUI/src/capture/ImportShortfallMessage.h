@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
 #include <QString>
 #include <optional>

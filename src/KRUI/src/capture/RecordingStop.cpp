@@ -1,6 +1,6 @@
 // The end of a recording, pause and resume, and the import of a file, which
 // runs the recording road with a file backend and stops at the file's end.
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "capture/CaptureViewModel.h"
 #include "capture/ImportShortfallMessage.h"
 

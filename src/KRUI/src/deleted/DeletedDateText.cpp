@@ -1,6 +1,6 @@
 #include "deleted/DeletedDateText.h"
 
-#include "KRUI/InterfaceLanguage.h"
+#include "KRDocuments/InterfaceLanguage.h"
 
 #include <map>
 #include <memory>

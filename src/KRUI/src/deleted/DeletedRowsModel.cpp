@@ -1,6 +1,6 @@
 #include "deleted/DeletedRowsModel.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "deleted/DeletedDateText.h"
 #include "deleted/RecentlyDeletedPane.h"
 #include "deleted/TitleCollator.h"

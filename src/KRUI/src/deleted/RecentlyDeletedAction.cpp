@@ -1,6 +1,6 @@
 #include "deleted/RecentlyDeletedAction.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
 namespace kr::ui {
 

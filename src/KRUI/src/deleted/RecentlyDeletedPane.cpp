@@ -1,6 +1,6 @@
 #include "deleted/RecentlyDeletedPane.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "deleted/DeletedRowsModel.h"
 #include "kit/Icons.h"
 #include "kit/Palette.h"

@@ -1,6 +1,6 @@
 #include "deleted/TitleCollator.h"
 
-#include "KRUI/InterfaceLanguage.h"
+#include "KRDocuments/InterfaceLanguage.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>

@@ -1,6 +1,6 @@
 #include "export/ExportError.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
 namespace kr::ui {
 

@@ -1,6 +1,6 @@
 #include "export/ExportInteraction.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
 #include <QDir>
 #include <QFileDialog>

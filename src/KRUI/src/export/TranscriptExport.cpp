@@ -1,10 +1,10 @@
 #include "export/TranscriptExport.h"
 
 #include "KRCore/TextServices.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 #include "KRDocuments/TranscriptParagraphs.h"
 #include "KRPersistence/Session.h"
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
 
 #include <QTextBoundaryFinder>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "export/TranscriptExportMenu.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "export/TranscriptExportWriter.h"
 #include "kit/Icons.h"
 

@@ -1,7 +1,7 @@
 #include "kit/ImportProgressIndicator.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRUI/DisplayNames.h"
-#include "KRUI/Messages.h"
 #include "kit/Palette.h"
 
 #include <QEvent>

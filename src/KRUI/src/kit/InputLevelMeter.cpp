@@ -1,6 +1,6 @@
 #include "kit/InputLevelMeter.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "kit/Palette.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "kit/InputLevelRow.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "kit/InputLevelMeter.h"
 #include "kit/Palette.h"
 

@@ -1,6 +1,6 @@
 #include "legal/ConsentView.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "kit/Palette.h"
 #include "legal/ConsentViewModel.h"
 #include "legal/LegalClauseList.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "legal/LegalDocument.h"
+#include "KRDocuments/LegalDocument.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "legal/LegalSection.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "legal/LegalWindows.h"
 
 #include <QHBoxLayout>

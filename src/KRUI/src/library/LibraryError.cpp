@@ -1,6 +1,6 @@
 #include "library/LibraryError.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
 namespace kr::ui {
 

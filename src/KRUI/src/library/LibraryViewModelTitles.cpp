@@ -1,7 +1,7 @@
 // Default titles ("Session · " and the start's date and time) and the titles
 // the language model proposes in their place.
-#include "KRUI/InterfaceLanguage.h"
-#include "library/DefaultTitleCatalog.h"
+#include "KRDocuments/DefaultTitleCatalog.h"
+#include "KRDocuments/InterfaceLanguage.h"
 #include "library/LibraryViewModel.h"
 
 namespace kr::ui {

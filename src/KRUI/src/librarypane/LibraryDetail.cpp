@@ -1,6 +1,7 @@
 #include "librarypane/LibraryDetail.h"
 
 #include "KRCore/UserDefaults.h"
+#include "KRDocuments/Messages.h"
 #include "KRDocuments/SearchHighlights.h"
 #include "KRDocuments/TranscriptParagraphs.h"
 #include "KRDocuments/TranscriptSearchModel.h"
@@ -9,7 +10,6 @@
 #include "KRTranslation/TranslationModel.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/InsightViewModel.h"
-#include "KRUI/Messages.h"
 #include "export/TranscriptExportMenu.h"
 #include "kit/Icons.h"
 #include "library/LibraryBriefingState.h"

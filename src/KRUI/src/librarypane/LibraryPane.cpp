@@ -1,6 +1,6 @@
 #include "librarypane/LibraryPane.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "kit/Icons.h"
 #include "library/ActiveSessionsModel.h"
 #include "library/DurationLabel.h"

@@ -1,6 +1,6 @@
 #include "librarypane/LibraryRowLabels.h"
 
-#include "KRUI/InterfaceLanguage.h"
+#include "KRDocuments/InterfaceLanguage.h"
 
 #include <QDateTime>
 #include <map>

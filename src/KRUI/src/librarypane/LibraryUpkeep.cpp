@@ -1,12 +1,12 @@
 #include "librarypane/LibraryUpkeep.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRDocuments/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefineGate.h"
 #include "KRTranslation/TranslationModel.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/InsightViewModel.h"
-#include "KRUI/Messages.h"
 #include "capture/CaptureViewModel.h"
 #include "library/LibraryBriefingState.h"
 #include "library/LibraryViewModel.h"

@@ -1,6 +1,6 @@
 #include "librarypane/SessionTitle.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,12 +1,12 @@
 #include "live/LivePane.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRDocuments/SearchHighlights.h"
 #include "KRDocuments/TranscriptParagraphs.h"
 #include "KRDocuments/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/InsightViewModel.h"
-#include "KRUI/Messages.h"
 #include "capture/CaptureViewModel.h"
 #include "legal/ConsentView.h"
 #include "live/LivePaneRules.h"

@@ -1,6 +1,6 @@
 #include "livebar/LiveCaptureControls.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "kit/CaptureButton.h"
 #include "kit/Palette.h"
 

@@ -1,7 +1,7 @@
 #include "livebar/LiveSourcePicker.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRUI/DisplayNames.h"
-#include "KRUI/Messages.h"
 #include "kit/Icons.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #include "livebar/LiveToolbar.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "kit/Icons.h"
 #include "livebar/LiveCaptureControls.h"
 #include "livebar/LiveSourcePicker.h"

@@ -1,6 +1,6 @@
 #include "livebar/StatusPillRule.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "livebar/CaptureRowRule.h"
 
 namespace kr::ui::StatusPillRule {

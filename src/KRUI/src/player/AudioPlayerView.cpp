@@ -1,6 +1,6 @@
 #include "player/AudioPlayerView.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "kit/Curves.h"
 #include "kit/Icons.h"
 #include "kit/Palette.h"

@@ -1,6 +1,6 @@
 #include "player/OutputButton.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "kit/Icons.h"
 #include "kit/PlayerInk.h"
 #include "player/OutputRoutes.h"

@@ -1,6 +1,6 @@
 #include "player/OutputRoutes.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
 #include <QMediaDevices>
 

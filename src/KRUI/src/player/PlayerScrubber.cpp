@@ -1,6 +1,6 @@
 #include "player/PlayerScrubber.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>

@@ -1,6 +1,6 @@
 #include "player/SpeedButton.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "player/PlaybackSpeed.h"
 #include "player/PlayerListPopup.h"
 

@@ -1,8 +1,8 @@
 #include "sections/SessionSectionsWidget.h"
 
 #include "KRCore/UserDefaults.h"
+#include "KRDocuments/Messages.h"
 #include "KRDocuments/TranscriptSearchModel.h"
-#include "KRUI/Messages.h"
 #include "app/ModelAdvice.h"
 #include "text/ParagraphColumn.h"
 #include "text/SectionSplit.h"

@@ -1,6 +1,6 @@
 #include "settings/AudioInputPage.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "capture/CaptureViewModel.h"
 #include "kit/InputLevelRow.h"
 #include "settings/Footnote.h"

@@ -1,9 +1,9 @@
 #include "settings/BriefingPage.h"
 
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 #include "KRInference/ContentWords.h"
 #include "KRUI/DisplayNames.h"
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
 #include "settings/Footnote.h"
 #include "text/BriefingSectionSettings.h"
 

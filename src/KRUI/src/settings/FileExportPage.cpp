@@ -1,6 +1,6 @@
 #include "settings/FileExportPage.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "export/ExportSettings.h"
 #include "settings/Footnote.h"
 #include "settings/SettingsLabels.h"

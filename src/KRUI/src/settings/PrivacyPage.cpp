@@ -1,6 +1,6 @@
 #include "settings/PrivacyPage.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "kit/Icons.h"
 #include "kit/Palette.h"
 #include "settings/AudioInputPage.h"

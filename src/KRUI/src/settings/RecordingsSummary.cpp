@@ -1,7 +1,7 @@
 #include "settings/RecordingsSummary.h"
 
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

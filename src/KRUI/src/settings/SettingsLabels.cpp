@@ -1,6 +1,6 @@
 #include "settings/SettingsLabels.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "export/ExportSettings.h"
 
 #include <algorithm>

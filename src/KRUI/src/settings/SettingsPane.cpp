@@ -1,6 +1,6 @@
 #include "settings/SettingsPane.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "capture/CaptureViewModel.h"
 #include "settings/AboutPage.h"
 #include "settings/AudioInputPage.h"

@@ -1,6 +1,6 @@
 #include "settings/SettingsTabList.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "KRUI/NameColumn.h"
 #include "kit/Icons.h"
 #include "kit/Palette.h"

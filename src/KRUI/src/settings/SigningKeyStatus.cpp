@@ -1,8 +1,8 @@
 #include "settings/SigningKeyStatus.h"
 
 #include "KRCore/SerialExecutor.h"
+#include "KRDocuments/Messages.h"
 #include "KRMarks/PDFMark.h"
-#include "KRUI/Messages.h"
 
 #include <QFutureWatcher>
 

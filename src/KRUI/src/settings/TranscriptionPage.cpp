@@ -1,7 +1,7 @@
 #include "settings/TranscriptionPage.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRTranslation/TranslationSettings.h"
-#include "KRUI/Messages.h"
 #include "capture/CaptureViewModel.h"
 #include "kit/Palette.h"
 #include "settings/Footnote.h"

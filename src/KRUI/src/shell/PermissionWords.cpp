@@ -1,6 +1,6 @@
 #include "shell/PermissionWords.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
 namespace kr::ui {
 

@@ -4,9 +4,11 @@
 #include <array>
 #include <optional>
 
-namespace kr::ui {
-
+namespace kr {
 class MessageTable;
+} // namespace kr
+
+namespace kr::ui {
 
 // The pages of the settings pane, in the order its page list shows them. The
 // raw values are the English titles, which are also the keys of the shown

@@ -4,9 +4,11 @@
 #include <array>
 #include <optional>
 
-namespace kr::ui {
-
+namespace kr {
 class MessageTable;
+} // namespace kr
+
+namespace kr::ui {
 
 // The main window's four destinations, in sidebar order. The raw values are
 // the English titles, which are also the keys of the shown titles.

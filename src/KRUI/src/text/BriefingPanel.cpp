@@ -1,8 +1,8 @@
 #include "text/BriefingPanel.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRUI/DisplayNames.h"
 #include "KRUI/InsightViewModel.h"
-#include "KRUI/Messages.h"
 #include "text/BriefingText.h"
 
 #include <QApplication>

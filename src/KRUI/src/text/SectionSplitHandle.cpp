@@ -1,6 +1,6 @@
 #include "text/SectionSplitHandle.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "text/SectionSplit.h"
 #include "text/SectionSplitLayout.h"
 #include "text/TextKit.h"

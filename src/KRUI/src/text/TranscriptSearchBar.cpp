@@ -1,7 +1,7 @@
 #include "text/TranscriptSearchBar.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRDocuments/TranscriptSearchModel.h"
-#include "KRUI/Messages.h"
 #include "text/ParagraphMarkers.h"
 #include "text/TextKit.h"
 

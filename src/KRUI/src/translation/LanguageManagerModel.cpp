@@ -1,8 +1,8 @@
 #include "translation/LanguageManagerModel.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRTranslation/ApertiumBackend.h"
 #include "KRTranslation/TranslationModel.h"
-#include "KRUI/Messages.h"
 
 #include <QCoroFuture>
 #include <QTimer>

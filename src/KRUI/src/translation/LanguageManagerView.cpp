@@ -1,7 +1,7 @@
 #include "translation/LanguageManagerView.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRTranslation/TranslationModel.h"
-#include "KRUI/Messages.h"
 #include "kit/Icons.h"
 #include "kit/Palette.h"
 #include "translation/CapsuleLabel.h"

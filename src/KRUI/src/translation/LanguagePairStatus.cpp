@@ -1,7 +1,7 @@
 #include "translation/LanguagePairStatus.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRUI/DisplayNames.h"
-#include "KRUI/Messages.h"
 
 namespace kr::ui {
 

@@ -1,7 +1,7 @@
 #include "translation/RefineControlView.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRUI/DisplayNames.h"
-#include "KRUI/Messages.h"
 #include "kit/Palette.h"
 #include "translation/CapsuleLabel.h"
 #include "translation/TranslationColumns.h"

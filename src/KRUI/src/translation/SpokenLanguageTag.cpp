@@ -1,6 +1,6 @@
 #include "translation/SpokenLanguageTag.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
 #include <unicode/locid.h>
 

@@ -1,7 +1,7 @@
 #include "translation/TranslatedPanes.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRUI/DisplayNames.h"
-#include "KRUI/Messages.h"
 #include "kit/Palette.h"
 #include "text/BriefingText.h"
 #include "text/ParagraphColumn.h"

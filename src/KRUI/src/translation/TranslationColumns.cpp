@@ -1,7 +1,7 @@
 #include "translation/TranslationColumns.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRDocuments/TranscriptParagraphs.h"
-#include "KRUI/Messages.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "tray/MenuBarQuickView.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRUI/DisplayNames.h"
-#include "KRUI/Messages.h"
 #include "kit/CaptureStatusIndicator.h"
 #include "kit/Icons.h"
 #include "kit/ImportProgressIndicator.h"

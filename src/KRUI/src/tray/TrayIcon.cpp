@@ -1,7 +1,7 @@
 #include "tray/TrayIcon.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRUI/DisplayNames.h"
-#include "KRUI/Messages.h"
 #include "kit/Icons.h"
 #include "livebar/LiveCaptureControls.h"
 

@@ -1,6 +1,6 @@
 #include "updates/UpdateCheckClient.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "updates/UpdateCheckError.h"
 
 #include <KRBuildInfo.h>

@@ -1,25 +1,25 @@
 #include "updates/UpdateCheckError.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
 namespace kr::ui {
 
 QString UpdateCheckError::message() const {
     switch (kind_) {
     case Kind::network:
-        return ui::message(QStringLiteral("Couldn't check for updates. %1")).arg(description_);
+        return kr::message(QStringLiteral("Couldn't check for updates. %1")).arg(description_);
     case Kind::serverError:
-        return ui::message(QStringLiteral("Couldn't check for updates. The update server had a "
+        return kr::message(QStringLiteral("Couldn't check for updates. The update server had a "
                                           "problem (error %1). Try again later."))
             .arg(status_);
     case Kind::unconfigured:
-        return ui::message(QStringLiteral("Update checking isn't available in this build yet. "
+        return kr::message(QStringLiteral("Update checking isn't available in this build yet. "
                                           "Download the latest version from the Kestrel Room "
                                           "website."));
     case Kind::unreadableAnswer:
         break;
     }
-    return ui::message(QStringLiteral(
+    return kr::message(QStringLiteral(
         "Couldn't check for updates. The list of versions couldn't be read. Try again later."));
 }
 

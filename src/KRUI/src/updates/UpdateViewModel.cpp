@@ -1,7 +1,7 @@
 #include "updates/UpdateViewModel.h"
 
 #include "KRCore/TextServices.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "updates/UpdateCheck.h"
 #include "updates/UpdateCheckError.h"
 
@@ -28,11 +28,11 @@ std::optional<QString> UpdateViewModel::message() const {
     case Status::Kind::idle:
         return std::nullopt;
     case Status::Kind::checking:
-        return ui::message(QStringLiteral("Checking…"));
+        return kr::message(QStringLiteral("Checking…"));
     case Status::Kind::upToDate:
-        return ui::message(QStringLiteral("Kestrel Room is up to date."));
+        return kr::message(QStringLiteral("Kestrel Room is up to date."));
     case Status::Kind::available:
-        return ui::message(QStringLiteral("Version %1 is available."))
+        return kr::message(QStringLiteral("Version %1 is available."))
             .arg(shownVersion(status_.release.version));
     case Status::Kind::failed:
         return status_.failure;

@@ -1,6 +1,6 @@
 #include "updates/UpdatesSection.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "kit/Palette.h"
 #include "updates/AppInfo.h"
 #include "updates/UpdateViewModel.h"

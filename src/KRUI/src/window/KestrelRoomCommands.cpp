@@ -1,7 +1,7 @@
 #include "window/KestrelRoomCommands.h"
 
 #include "KRBuildInfo.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "library/LibraryViewModel.h"
 #include "shell/NavigationModel.h"
 #include "updates/UpdateViewModel.h"

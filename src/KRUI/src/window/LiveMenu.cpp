@@ -1,7 +1,7 @@
 #include "window/LiveMenu.h"
 
+#include "KRDocuments/Messages.h"
 #include "KRUI/DisplayNames.h"
-#include "KRUI/Messages.h"
 #include "capture/CaptureViewModel.h"
 #include "livebar/CaptureBinding.h"
 #include "window/LiveMenuRule.h"

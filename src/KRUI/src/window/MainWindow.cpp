@@ -1,6 +1,6 @@
 #include "window/MainWindow.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "legal/ConsentView.h"
 #include "legal/ConsentViewModel.h"
 #include "shell/NavigationModel.h"

@@ -1,6 +1,6 @@
 #include "window/Sidebar.h"
 
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "KRUI/NameColumn.h"
 #include "kit/Icons.h"
 #include "kit/Palette.h"

@@ -1,6 +1,6 @@
 // The sentences that say which model is missing, where it was looked for and
 // what installs it.
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "app/ModelAdvice.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 //
 // The screenshots are kept in the build tree, in artifacts/app/.
 #include "../library/LibraryTestSupport.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "PulseTestSupport.h"
 #include "TinyModels.h"
 #include "kit/Palette.h"

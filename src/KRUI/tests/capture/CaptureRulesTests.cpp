@@ -1,7 +1,7 @@
 // The plain rules of the recording session: status line, glyph and elapsed
 // time, import progress, the capture gate, language votes, recording names and
 // the live feed's blocks.
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "capture/AudioFeedBatcher.h"
 #include "capture/CaptureGate.h"
 #include "capture/CaptureStatus.h"
@@ -330,7 +330,7 @@ TEST(CaptureMessages, EveryTextOfTheRecordingSessionHasATranslationInEachLanguag
         "disk has free space.",
     };
     for (const char* code : {"de", "es", "fr", "ja", "ko", "pt-BR", "zh-Hans", "zh-Hant"}) {
-        const ui::MessageTable table{QString::fromLatin1(code)};
+        const kr::MessageTable table{QString::fromLatin1(code)};
         ASSERT_TRUE(table.isLoaded()) << code;
         for (const char* key : keys) {
             const QString source = QString::fromUtf8(key);
@@ -339,7 +339,7 @@ TEST(CaptureMessages, EveryTextOfTheRecordingSessionHasATranslationInEachLanguag
             EXPECT_NE(text, source) << code << ": " << key;
         }
     }
-    EXPECT_EQ(ui::MessageTable(QStringLiteral("en")).lookup(QStringLiteral("Idle")), "Idle");
+    EXPECT_EQ(kr::MessageTable(QStringLiteral("en")).lookup(QStringLiteral("Idle")), "Idle");
 }
 
 } // namespace

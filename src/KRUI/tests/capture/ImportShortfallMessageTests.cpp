@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+using kr::MessageTable;
 using kr::ui::importShortfallMessage;
-using kr::ui::MessageTable;
 
 TEST(ImportShortfallMessage, SaysHowMuchOfHowMuchWasImported) {
     const MessageTable en(QStringLiteral("en"));

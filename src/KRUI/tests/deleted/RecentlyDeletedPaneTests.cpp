@@ -1,8 +1,8 @@
 // The Recently Deleted pane on screen: rows in the stored order, the
 // confirmation before anything is deleted for good, and the empty state.
 #include "../library/LibraryTestSupport.h"
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 #include "deleted/DeletedRowsModel.h"
 #include "deleted/RecentlyDeletedPane.h"
 

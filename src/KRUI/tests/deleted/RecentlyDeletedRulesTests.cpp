@@ -1,8 +1,8 @@
 // The rules of the Recently Deleted table: its stored sort, the order of its
 // rows, and its texts in every language.
 #include "../library/LibraryTestSupport.h"
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 #include "deleted/DeletedDateText.h"
 #include "deleted/DeletedRowsModel.h"
 #include "deleted/DeletedSort.h"

@@ -1,7 +1,7 @@
 // The import progress: nothing without a transcribing import, truncated
 // percentages, the full and compact forms.
+#include "KRDocuments/Messages.h"
 #include "KRUI/DisplayNames.h"
-#include "KRUI/Messages.h"
 #include "KitTestSupport.h"
 #include "kit/ImportProgressIndicator.h"
 
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+using namespace kr;
 using namespace kr::ui;
 using namespace kr::test::kit;
 

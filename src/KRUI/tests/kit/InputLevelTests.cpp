@@ -1,6 +1,6 @@
 // The input level meter and its row over the microphone level monitor.
+#include "KRDocuments/Messages.h"
 #include "KRTestSupport.h"
-#include "KRUI/Messages.h"
 #include "KitTestSupport.h"
 #include "kit/InputLevelMeter.h"
 #include "kit/InputLevelRow.h"
@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 
+using namespace kr;
 using namespace kr::ui;
 using namespace kr::test::kit;
 using Unavailable = kr::AudioInputMonitor::Unavailable;

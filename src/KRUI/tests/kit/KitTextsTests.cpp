@@ -1,9 +1,10 @@
 // The kit's own texts have a translation in every shipped language.
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 
 #include <gtest/gtest.h>
 
+using namespace kr;
 using namespace kr::ui;
 
 TEST(KitTexts, AreTranslatedInEveryShippedLanguage) {

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace kr;
 using namespace kr::ui;
 
 namespace {

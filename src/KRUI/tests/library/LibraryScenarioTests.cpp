@@ -1,7 +1,7 @@
 // A session's whole life over each real store, with real recordings; and the
 // choice of store, with what the library reports when the store fails it.
+#include "KRDocuments/DefaultTitleCatalog.h"
 #include "LibraryTestSupport.h"
-#include "library/DefaultTitleCatalog.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,10 +1,11 @@
 // Every text of the library pane has an entry in each shipped language.
 #include "../StringTableEntries.h"
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 
 #include <gtest/gtest.h>
 
+using namespace kr;
 using namespace kr::ui;
 
 TEST(LibraryPaneTexts, EveryTextIsTranslatedInEveryShippedLanguage) {

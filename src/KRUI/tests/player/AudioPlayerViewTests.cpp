@@ -2,8 +2,8 @@
 // user's pointer does to it.
 #include "../kit/KitTestSupport.h"
 #include "KRCore/UserDefaults.h"
+#include "KRDocuments/Messages.h"
 #include "KRTestSupport.h"
-#include "KRUI/Messages.h"
 #include "PlayerTestSupport.h"
 #include "PulseTestSupport.h"
 #include "kit/PlayerButton.h"
@@ -23,6 +23,7 @@
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
+using namespace kr;
 using namespace kr::ui;
 using namespace std::chrono_literals;
 using kr::test::processEventsUntil;

@@ -2,8 +2,8 @@
 // the lists they open above themselves and what choosing a row does.
 #include "../kit/KitTestSupport.h"
 #include "KRCore/UserDefaults.h"
+#include "KRDocuments/Messages.h"
 #include "KRTestSupport.h"
-#include "KRUI/Messages.h"
 #include "PlayerTestSupport.h"
 #include "PulseTestSupport.h"
 #include "kit/PressDisc.h"
@@ -26,6 +26,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace kr;
 using namespace kr::ui;
 using namespace std::chrono_literals;
 using kr::test::processEventsUntil;

@@ -1,8 +1,8 @@
 // The output list and the switch of playback between devices, against the
 // private sound server with a second null sink loaded for the test.
 #include "KRCore/UserDefaults.h"
+#include "KRDocuments/Messages.h"
 #include "KRTestSupport.h"
-#include "KRUI/Messages.h"
 #include "PlayerTestSupport.h"
 #include "PulseTestSupport.h"
 #include "player/AudioPlayerModel.h"
@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace kr;
 using namespace kr::ui;
 using namespace std::chrono_literals;
 using kr::test::processEventsUntil;

@@ -1,10 +1,11 @@
 // The player's own texts have a translation in every shipped language.
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
 
+using namespace kr;
 using namespace kr::ui;
 
 TEST(PlayerTexts, AreTranslatedInEveryShippedLanguage) {

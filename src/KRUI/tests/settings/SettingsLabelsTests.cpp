@@ -1,4 +1,4 @@
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 #include "settings/RecordingsSummary.h"
 #include "settings/SettingsLabels.h"
 
@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace kr;
 using namespace kr::ui;
 
 namespace {

@@ -1,10 +1,10 @@
 #include "../StringTableEntries.h"
 #include "../capture/CaptureTestSupport.h"
 #include "KRCore/UserDefaults.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 #include "KRTestSupport.h"
 #include "KRTranslation/TranslationSettings.h"
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
 #include "KRUI/NameColumn.h"
 #include "capture/CaptureViewModel.h"
 #include "export/ExportSettings.h"
@@ -50,6 +50,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+using namespace kr;
 using namespace kr::ui;
 using kr::AudioSource;
 

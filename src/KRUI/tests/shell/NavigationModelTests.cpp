@@ -1,11 +1,12 @@
 #include "../StringTableEntries.h"
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 #include "shell/NavigationModel.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+using namespace kr;
 using namespace kr::ui;
 
 TEST(SidebarItem, RawValuesAreTheEnglishTitlesAndOnlyTheyParse) {

@@ -1,7 +1,7 @@
 #include "../StringTableEntries.h"
 #include "KRCore/UserDefaults.h"
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 #include "shell/PermissionWords.h"
 #include "shell/PermissionsViewModel.h"
 #include "shell/SystemPermissions.h"
@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace kr;
 using namespace kr::ui;
 using kr::AudioSource;
 

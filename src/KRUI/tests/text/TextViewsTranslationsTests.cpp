@@ -1,8 +1,8 @@
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
 #include <gtest/gtest.h>
 
-using kr::ui::MessageTable;
+using kr::MessageTable;
 
 // Every interface language has the text views' own table, and counted
 // messages fill their numbers in the order the language needs.
@@ -25,8 +25,8 @@ TEST(TextViewsTranslations, EveryLanguageHasTheAreasTexts) {
         const MessageTable table(QString::fromLatin1(c.code));
         EXPECT_EQ(table.lookup(QStringLiteral("No matches")), QString::fromUtf8(c.noMatches))
             << c.code;
-        EXPECT_EQ(kr::ui::formatted(table.lookup(QStringLiteral("%lld of %lld")),
-                                    {QStringLiteral("2"), QStringLiteral("3")}),
+        EXPECT_EQ(kr::formatted(table.lookup(QStringLiteral("%lld of %lld")),
+                                {QStringLiteral("2"), QStringLiteral("3")}),
                   QString::fromUtf8(c.secondOfThree))
             << c.code;
         EXPECT_NE(table.lookup(QStringLiteral("Thinking…")), QStringLiteral("Thinking…")) << c.code;

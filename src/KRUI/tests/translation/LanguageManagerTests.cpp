@@ -3,10 +3,10 @@
 // backend, and the PackageKit installer against a mock PackageKit service on a
 // private message bus.
 #include "FakeTranslationBackend.h"
+#include "KRDocuments/Messages.h"
 #include "KRTestSupport.h"
 #include "KRTranslation/TranslationService.h"
 #include "KRUI/DisplayNames.h"
-#include "KRUI/Messages.h"
 #include "PrivateDBus.h"
 #include "translation/LanguageManagerModel.h"
 #include "translation/LanguageManagerView.h"

@@ -2,9 +2,9 @@
 // and translation side by side, the draft badge, a refine run to its end, and
 // the briefing layout.
 #include "../library/LibraryTestSupport.h"
+#include "KRDocuments/Messages.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRUI/DisplayNames.h"
-#include "KRUI/Messages.h"
 #include "TranslationStateTestSupport.h"
 #include "kit/Palette.h"
 #include "text/BriefingText.h"

@@ -2,10 +2,10 @@
 // the texts translation passes show in the interface language.
 #include "EngineCoordinatorTestSupport.h"
 #include "FakeInferenceEngine.h"
+#include "KRDocuments/Messages.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefinePass.h"
 #include "KRTranslation/TranslationModel.h"
-#include "KRUI/Messages.h"
 #include "translation/CoordinatorTurns.h"
 #include "translation/InterfaceTranslationTexts.h"
 
@@ -93,7 +93,7 @@ TEST(TranslationRefineThroughTheCoordinator, WithoutAnEngineThePassFailsAtOnce) 
 
 TEST(TranslationPassTexts, EveryLanguageHasEveryTextWithItsPlaceholders) {
     for (const char* code : {"de", "es", "fr", "ja", "ko", "pt-BR", "zh-Hans", "zh-Hant"}) {
-        const kr::ui::MessageTable table(QString::fromLatin1(code));
+        const kr::MessageTable table(QString::fromLatin1(code));
         for (const QString& key : TranslationTexts::keys()) {
             const QString text = table.lookup(key);
             EXPECT_NE(text, key) << code << ": " << key.toStdString();

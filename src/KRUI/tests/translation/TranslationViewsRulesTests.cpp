@@ -1,8 +1,8 @@
 // The rules of the translated panes and the spoken-language tag: the texts of
 // the two columns, the badge, the status over an empty translation, the refine
 // percentage and the names of spoken languages.
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 #include "TranslationStateTestSupport.h"
 #include "translation/SpokenLanguageTag.h"
 #include "translation/TranslationColumns.h"

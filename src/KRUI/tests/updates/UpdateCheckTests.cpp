@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kr;
 using namespace kr::ui;
 
 namespace {
@@ -170,24 +171,24 @@ TEST(UpdateCheckError, MessagesInEnglish) {
 
 } // namespace
 
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 
 namespace {
 
 // The update texts live in their own string tables; every shipped language
 // must find them beside the shared ones.
 TEST(UpdateMessages, EveryShippedLanguageTranslatesThem) {
-    for (const QString& code : kr::ui::InterfaceLanguage::shippedCodes()) {
+    for (const QString& code : kr::InterfaceLanguage::shippedCodes()) {
         if (code == u"en")
             continue;
-        const kr::ui::MessageTable table(code);
+        const kr::MessageTable table(code);
         EXPECT_NE(table.lookup("Kestrel Room is up to date."), "Kestrel Room is up to date.")
             << code.toStdString();
         EXPECT_TRUE(table.lookup("Version %1 is available.").contains("%1")) << code.toStdString();
         EXPECT_NE(table.lookup("Meeting"), "Meeting") << code.toStdString();
     }
-    EXPECT_EQ(kr::ui::MessageTable("de").lookup("Checking…"), "Suche…");
+    EXPECT_EQ(kr::MessageTable("de").lookup("Checking…"), "Suche…");
 }
 
 } // namespace

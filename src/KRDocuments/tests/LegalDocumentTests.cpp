@@ -1,11 +1,11 @@
-#include "legal/LegalDocument.h"
+#include "KRDocuments/LegalDocument.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using kr::ui::LegalDocument;
+using kr::LegalDocument;
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST(LegalMarkdown, TermsWriterLayout) {
     ASSERT_GE(lines.size(), 6);
     EXPECT_EQ(lines[0], "# Terms of Use");
     EXPECT_EQ(lines[1], "");
-    EXPECT_TRUE(lines[2].startsWith("<!-- Generated from src/KRUI/src/legal/LegalTexts.cpp."));
+    EXPECT_TRUE(lines[2].startsWith("<!-- Generated from src/KRDocuments/src/LegalTexts.cpp."));
     EXPECT_TRUE(lines[3].startsWith("     "));
     EXPECT_TRUE(lines[4].startsWith("     "));
     EXPECT_TRUE(lines[4].endsWith(" -->"));

@@ -1,13 +1,13 @@
-#include "KRUI/Messages.h"
+#include "KRDocuments/Messages.h"
 
-#include "KRUI/InterfaceLanguage.h"
+#include "KRDocuments/InterfaceLanguage.h"
 
 #include <QDir>
 #include <QTranslator>
 #include <algorithm>
 #include <vector>
 
-namespace kr::ui {
+namespace kr {
 
 namespace {
 // Every message lives in one context of the string tables.
@@ -122,4 +122,4 @@ QString formatted(const QString& pattern, std::initializer_list<QString> values)
     return out;
 }
 
-} // namespace kr::ui
+} // namespace kr

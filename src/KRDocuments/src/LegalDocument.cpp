@@ -1,8 +1,8 @@
-#include "legal/LegalDocument.h"
+#include "KRDocuments/LegalDocument.h"
 
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
-#include "legal/ThirdPartyNotices.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
+#include "KRDocuments/ThirdPartyNotices.h"
 
 #include <KRCore/TextServices.h>
 #include <QDir>
@@ -12,7 +12,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 
-namespace kr::ui {
+namespace kr {
 
 namespace {
 
@@ -147,7 +147,7 @@ const QList<LegalDocument::Clause>& LegalDocument::thirdPartyClauses() {
 QString LegalDocument::sourcePath() const {
     if (value_ == thirdParty)
         return ThirdPartyNotices::sourcePath();
-    return QStringLiteral("src/KRUI/src/legal/LegalTexts.cpp");
+    return QStringLiteral("src/KRDocuments/src/LegalTexts.cpp");
 }
 
 QString LegalDocument::markdown() const {
@@ -289,4 +289,4 @@ const QList<LegalDocument::Clause>& LegalDocument::clauses() const {
     return shownContents().clauses;
 }
 
-} // namespace kr::ui
+} // namespace kr

@@ -2,9 +2,9 @@
 // master copy. After changing a text here, run the export-legal build target,
 // which writes resources/legal/en/*.md, and bring the translations in
 // resources/legal/<code>/ up to date.
-#include "legal/LegalDocument.h"
+#include "KRDocuments/LegalDocument.h"
 
-namespace kr::ui {
+namespace kr {
 
 const QList<LegalDocument::Clause>& LegalDocument::termsClauses() {
     static const QList<Clause> clauses = [] {
@@ -207,4 +207,4 @@ const QList<LegalDocument::Clause>& LegalDocument::privacyClauses() {
     return clauses;
 }
 
-} // namespace kr::ui
+} // namespace kr

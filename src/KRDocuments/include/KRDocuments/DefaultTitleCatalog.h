@@ -16,7 +16,7 @@ class DateFormat;
 class TimeZone;
 U_NAMESPACE_END
 
-namespace kr::ui {
+namespace kr {
 
 class MessageTable;
 
@@ -73,4 +73,4 @@ private:
     std::map<QString, std::vector<std::unique_ptr<icu::DateFormat>>> parsers_;
 };
 
-} // namespace kr::ui
+} // namespace kr

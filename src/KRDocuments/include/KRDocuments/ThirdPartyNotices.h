@@ -1,13 +1,13 @@
 #pragma once
 
-#include "legal/LegalDocument.h"
+#include "KRDocuments/LegalDocument.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
 
-namespace kr::ui {
+namespace kr {
 
 // Why the table behind the notices could not be read.
 class ThirdPartyNoticesError : public std::runtime_error {
@@ -104,4 +104,4 @@ private:
     QList<Model> models_;
 };
 
-} // namespace kr::ui
+} // namespace kr

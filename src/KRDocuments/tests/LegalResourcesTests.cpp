@@ -1,9 +1,9 @@
 // The committed legal files: the English Markdown written by the export step,
 // and the third-party table with its licence texts.
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
-#include "legal/LegalDocument.h"
-#include "legal/ThirdPartyNotices.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/LegalDocument.h"
+#include "KRDocuments/Messages.h"
+#include "KRDocuments/ThirdPartyNotices.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,9 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using kr::ui::LegalDocument;
-using kr::ui::ThirdPartyNotices;
-using kr::ui::ThirdPartyNoticesError;
+using kr::LegalDocument;
+using kr::ThirdPartyNotices;
+using kr::ThirdPartyNoticesError;
 
 namespace {
 
@@ -280,9 +280,9 @@ TEST(LegalResources, InterfaceTextsAreTranslatedAndNameTheDocumentsAsTheyAreTitl
         "Privacy Policy",
         "Third-Party Notices",
     };
-    for (const QString& code : kr::ui::InterfaceLanguage::shippedCodes()) {
+    for (const QString& code : kr::InterfaceLanguage::shippedCodes()) {
         SCOPED_TRACE(code.toStdString());
-        const kr::ui::MessageTable table(code);
+        const kr::MessageTable table(code);
         for (const QString& key : keys) {
             if (code == "en")
                 EXPECT_EQ(table.lookup(key), key);

@@ -1,6 +1,6 @@
-#include "KRUI/InterfaceLanguage.h"
+#include "KRDocuments/InterfaceLanguage.h"
 
-namespace kr::ui {
+namespace kr {
 
 namespace {
 // A QLocale's identifier with its region, which bcp47Name() leaves out when it
@@ -80,4 +80,4 @@ const InterfaceLocale& InterfaceLanguage::locale() {
     return value;
 }
 
-} // namespace kr::ui
+} // namespace kr

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace kr::ui {
+namespace kr {
 
 // The locale of the interface language. QLocale cannot hold every language and
 // region pair (German with the United States region becomes German with
@@ -39,4 +39,4 @@ public:
     static InterfaceLocale localeFor(const QString& code, const QLocale& current);
 };
 
-} // namespace kr::ui
+} // namespace kr

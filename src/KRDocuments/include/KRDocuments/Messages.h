@@ -7,7 +7,7 @@
 
 class QTranslator;
 
-namespace kr::ui {
+namespace kr {
 
 // One language's string table. Keys are the English texts; a key without an
 // entry (or a language without a table, such as English) yields the key.
@@ -43,4 +43,4 @@ QString message(const QString& key, long long count);
 // or by position where a translation writes "%2$@"; "%%" is a percent sign.
 QString formatted(const QString& pattern, std::initializer_list<QString> values);
 
-} // namespace kr::ui
+} // namespace kr

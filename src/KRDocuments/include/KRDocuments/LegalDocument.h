@@ -7,7 +7,7 @@
 #include <QUuid>
 #include <optional>
 
-namespace kr::ui {
+namespace kr {
 
 // The three legal documents the application carries: the terms of use, the
 // privacy policy and the third-party notices. The English texts built into the
@@ -120,4 +120,4 @@ inline size_t qHash(LegalDocument document, size_t seed = 0) {
     return ::qHash(document.rawValue(), seed);
 }
 
-} // namespace kr::ui
+} // namespace kr

@@ -3,7 +3,7 @@
 // ThirdPartyNotices.md into the folder. The build target "export-legal" runs it
 // on resources/legal/en.
 #include "KRCore/AppFolders.h"
-#include "legal/LegalDocument.h"
+#include "KRDocuments/LegalDocument.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
                      qPrintable(folder.absolutePath()));
         return 1;
     }
-    for (kr::ui::LegalDocument document : kr::ui::LegalDocument::published()) {
+    for (kr::LegalDocument document : kr::LegalDocument::published()) {
         const QString path = folder.filePath(document.markdownFilename());
         if (!kr::AppFolders::writeFileAtomically(path, document.markdown().toUtf8())) {
             std::fprintf(stderr, "kr-export-legal: cannot write %s\n", qPrintable(path));

@@ -1,7 +1,7 @@
-#include "library/DefaultTitleCatalog.h"
+#include "KRDocuments/DefaultTitleCatalog.h"
 
-#include "KRUI/InterfaceLanguage.h"
-#include "KRUI/Messages.h"
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
 
 #include <QLocale>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
-namespace kr::ui {
+namespace kr {
 
 namespace {
 
@@ -214,4 +214,4 @@ bool DefaultTitleCatalog::isShiftedDefaultTitle(const QString& title, Date date)
     return false;
 }
 
-} // namespace kr::ui
+} // namespace kr

@@ -1,10 +1,10 @@
-#include "legal/ThirdPartyNotices.h"
+#include "KRDocuments/ThirdPartyNotices.h"
 
 #include <QFile>
 #include <QStringDecoder>
 #include <nlohmann/json.hpp>
 
-namespace kr::ui {
+namespace kr {
 
 namespace {
 
@@ -24,7 +24,7 @@ QString describe(Kind kind, const QString& subject) {
     return subject;
 }
 
-std::optional<QString> readUtf8(const QString& path) {
+std::optional<QString> readNoticeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -99,7 +99,7 @@ QString ThirdPartyNotices::sourcePath() {
 
 ThirdPartyNotices ThirdPartyNotices::load(const QString& folder) {
     const QString tablePath = folder + QStringLiteral("/third-party.json");
-    const std::optional<QString> tableText = readUtf8(tablePath);
+    const std::optional<QString> tableText = readNoticeFile(tablePath);
     if (!tableText)
         throw ThirdPartyNoticesError(Kind::unreadableTable, tablePath);
     const nlohmann::json table = nlohmann::json::parse(tableText->toStdString(), nullptr, false);
@@ -122,7 +122,7 @@ ThirdPartyNotices ThirdPartyNotices::load(const QString& folder) {
                   stringField(entry, "paragraph", where, false),
                   stringField(entry, "lead", where, false),
                   {}};
-        const std::optional<QString> content = readUtf8(folder + u'/' + text.file);
+        const std::optional<QString> content = readNoticeFile(folder + u'/' + text.file);
         if (!content || content->trimmed().isEmpty())
             throw ThirdPartyNoticesError(Kind::unreadableText, text.file);
         text.content = *content;
@@ -263,4 +263,4 @@ QList<LegalDocument::Clause> ThirdPartyNotices::clauses() const {
     return clauses;
 }
 
-} // namespace kr::ui
+} // namespace kr
