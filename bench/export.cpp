@@ -16,24 +16,24 @@
 // (shared machines stretch wall times unevenly), the exported file's size and
 // the process's peak resident size.
 #include "BenchSupport.h"
+#include "KRDocuments/TranscriptExport.h"
+#include "KRDocuments/TranscriptExportWriter.h"
 #include "KRMarks/MarkKeys.h"
 #include "SpeechText.h"
 #include "StallMeter.h"
-#include "export/TranscriptExport.h"
-#include "export/TranscriptExportWriter.h"
 
-#include <QApplication>
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <random>
 #include <time.h>
 
-using namespace kr::ui;
+using namespace kr;
 using kr::bench::Clock;
 using kr::bench::median;
 using kr::bench::secondsSince;
@@ -75,6 +75,12 @@ TranscriptExport::Document session(qsizetype characters) {
     return d;
 }
 
+// The interface's secondary text on paper: black at the strength of its
+// secondary labels.
+QColor printedSecondary() {
+    return QColor::fromRgbF(0, 0, 0, 0.55f);
+}
+
 TranscriptExport::Options everything() {
     TranscriptExport::Options o;
     o.includeTranscript = true;
@@ -114,8 +120,8 @@ Run exportOnce(const TranscriptExport::Document& document, const QString& path) 
     const double cpuStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     watch.start();
     const double callStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-    auto job =
-        TranscriptExportWriter::writePDF(document, everything(), 13, QSizeF(612, 792), path, {});
+    auto job = TranscriptExportWriter::writePDF(document, everything(), 13, printedSecondary(),
+                                                QSizeF(612, 792), path, {});
     run.callCpuMs = (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - callStart) * 1000;
     // What the call did before handing the work on.
     watch.tick();
@@ -238,7 +244,7 @@ bool pdfFigures(const QString& folder) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QTemporaryDir dir;
     if (!dir.isValid())

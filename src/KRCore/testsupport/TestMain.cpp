@@ -5,6 +5,9 @@
 
 #include <QApplication>
 using App = QApplication;
+#elif defined(KR_TEST_GUI_ONLY)
+#include <QGuiApplication>
+using App = QGuiApplication;
 #else
 #include <QCoreApplication>
 using App = QCoreApplication;
@@ -42,7 +45,7 @@ int runTests(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-#ifdef KR_TEST_GUI
+#if defined(KR_TEST_GUI) || defined(KR_TEST_GUI_ONLY)
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif

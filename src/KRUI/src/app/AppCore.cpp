@@ -1,11 +1,11 @@
 #include "app/AppCore.h"
 
+#include "KRDocuments/ExportSettings.h"
 #include "KRDocuments/Messages.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "app/ModelAdvice.h"
 #include "capture/CaptureViewModel.h"
-#include "export/ExportSettings.h"
 #include "legal/ConsentViewModel.h"
 #include "library/LibraryBriefingState.h"
 #include "player/AudioPlayerModel.h"

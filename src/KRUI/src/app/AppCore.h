@@ -16,6 +16,7 @@
 #include <optional>
 
 namespace kr {
+class ExportSettings;
 class EngineCoordinator;
 class InferenceEngine;
 class UserDefaults;
@@ -31,7 +32,6 @@ class AudioPlayerModel;
 class BriefingSectionSettings;
 class CaptureViewModel;
 class ConsentViewModel;
-class ExportSettings;
 class InsightViewModel;
 class LibraryBriefingState;
 class LibraryTranslationState;

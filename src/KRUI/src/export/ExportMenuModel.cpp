@@ -1,8 +1,9 @@
 #include "export/ExportMenuModel.h"
 
+#include "KRDocuments/ExportSettings.h"
+#include "KRDocuments/TranscriptExportWriter.h"
 #include "KRPersistence/Session.h"
-#include "export/ExportSettings.h"
-#include "export/TranscriptExportWriter.h"
+#include "kit/Palette.h"
 
 namespace kr::ui {
 
@@ -65,7 +66,7 @@ QCoro::Task<void> ExportMenuModel::save(TranscriptExport::Format format,
                                         ExportInteraction interaction) const {
     const double bodySize = settings_ ? settings_->pdfBodySize() : ExportSettings::defaultBodySize;
     return TranscriptExportWriter::save(document_, format, options(), bodySize,
-                                        std::move(interaction));
+                                        Palette::printedSecondaryLabel(), std::move(interaction));
 }
 
 } // namespace kr::ui

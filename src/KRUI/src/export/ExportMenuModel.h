@@ -1,20 +1,19 @@
 #pragma once
 
-#include "export/ExportInteraction.h"
+#include "KRDocuments/ExportInteraction.h"
+#include "KRDocuments/TranscriptExport.h"
 #include "export/ExportMenuRules.h"
-#include "export/TranscriptExport.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 
 namespace kr {
+class ExportSettings;
 class Session;
-}
+} // namespace kr
 
 namespace kr::ui {
-
-class ExportSettings;
 
 // The export menu's state for one session: the document, whether its
 // translation can go along, and the three toggles, which start afresh

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/TranscriptExport.h"
+#include "KRDocuments/TranscriptExport.h"
 
 namespace kr::ui {
 

@@ -1,7 +1,8 @@
 #include "export/TranscriptExportMenu.h"
 
 #include "KRDocuments/Messages.h"
-#include "export/TranscriptExportWriter.h"
+#include "KRDocuments/TranscriptExportWriter.h"
+#include "export/ExportDialogs.h"
 #include "kit/Icons.h"
 
 #include <QAction>
@@ -40,7 +41,7 @@ void TranscriptExportMenu::setInteraction(ExportInteraction interaction) {
 }
 
 ExportInteraction TranscriptExportMenu::interaction() {
-    return interaction_ ? *interaction_ : ExportInteraction::dialogs(window());
+    return interaction_ ? *interaction_ : ExportDialogs::over(window());
 }
 
 void TranscriptExportMenu::apply() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ExportInteraction.h"
+#include "KRDocuments/ExportInteraction.h"
 #include "export/ExportMenuModel.h"
 
 #include <QToolButton>
@@ -9,12 +9,11 @@ class QAction;
 class QMenu;
 
 namespace kr {
+class ExportSettings;
 class Session;
-}
+} // namespace kr
 
 namespace kr::ui {
-
-class ExportSettings;
 
 // The "Export" tool button with its menu: the toggles of what goes into the
 // document, one item per format and "Copy Text", which puts the plain text on

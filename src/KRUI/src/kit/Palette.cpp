@@ -60,6 +60,13 @@ QColor Palette::secondaryLabel(const QPalette& palette) {
     return c;
 }
 
+QColor Palette::printedSecondaryLabel() {
+    QPalette light;
+    light.setColor(QPalette::WindowText, Qt::black);
+    light.setColor(QPalette::Window, Qt::white);
+    return secondaryLabel(light);
+}
+
 QColor Palette::tertiaryLabel(const QPalette& palette) {
     QColor c = palette.color(QPalette::WindowText);
     c.setAlphaF(c.alphaF() * 0.26f);

@@ -33,6 +33,9 @@ struct Palette {
     static QColor secondaryLabel(const QPalette& palette);
     // Text of least importance (placeholders, quiet marks): weaker still.
     static QColor tertiaryLabel(const QPalette& palette);
+    // Secondary text on paper (an exported PDF): the light appearance's, black
+    // text on white, whatever the screen shows.
+    static QColor printedSecondaryLabel();
     // Gives a text widget the secondary colour of the given palette; call it
     // again when that palette changes.
     static void useSecondaryText(QWidget* widget, const QPalette& from);

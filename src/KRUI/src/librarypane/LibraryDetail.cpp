@@ -1,6 +1,7 @@
 #include "librarypane/LibraryDetail.h"
 
 #include "KRCore/UserDefaults.h"
+#include "KRDocuments/BriefingAttributedText.h"
 #include "KRDocuments/Messages.h"
 #include "KRDocuments/SearchHighlights.h"
 #include "KRDocuments/TranscriptParagraphs.h"
@@ -19,7 +20,6 @@
 #include "player/AudioPlayerView.h"
 #include "player/LibraryPlayer.h"
 #include "sections/SessionSectionsWidget.h"
-#include "text/BriefingAttributedText.h"
 #include "text/BriefingPanel.h"
 #include "text/ParagraphColumn.h"
 #include "text/SectionSplit.h"

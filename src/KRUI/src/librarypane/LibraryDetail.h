@@ -1,8 +1,8 @@
 #pragma once
 
+#include "KRDocuments/TranscriptExport.h"
 #include "KRInference/RecordingType.h"
 #include "KRPersistence/Session.h"
-#include "export/TranscriptExport.h"
 #include "kit/MarkerSource.h"
 #include "kit/Memo.h"
 #include "kit/TranscriptSource.h"
@@ -24,6 +24,7 @@ class QToolBar;
 class QVBoxLayout;
 
 namespace kr {
+class ExportSettings;
 class EngineCoordinator;
 class UserDefaults;
 namespace translation {
@@ -39,7 +40,6 @@ class BriefingPanel;
 class SessionSectionsWidget;
 class TranslatedPanes;
 class CaptureViewModel;
-class ExportSettings;
 class LibraryBriefingState;
 class LibraryTranslationState;
 class LibraryUpkeep;

@@ -1,5 +1,6 @@
 #include "live/LivePane.h"
 
+#include "KRDocuments/BriefingAttributedText.h"
 #include "KRDocuments/Messages.h"
 #include "KRDocuments/SearchHighlights.h"
 #include "KRDocuments/TranscriptParagraphs.h"
@@ -13,7 +14,6 @@
 #include "live/PassTimer.h"
 #include "sections/SessionSectionsWidget.h"
 #include "shell/PermissionsViewModel.h"
-#include "text/BriefingAttributedText.h"
 #include "text/BriefingPanel.h"
 #include "text/ParagraphColumn.h"
 #include "text/SectionSplit.h"

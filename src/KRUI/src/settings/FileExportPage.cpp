@@ -1,7 +1,7 @@
 #include "settings/FileExportPage.h"
 
+#include "KRDocuments/ExportSettings.h"
 #include "KRDocuments/Messages.h"
-#include "export/ExportSettings.h"
 #include "settings/Footnote.h"
 #include "settings/SettingsLabels.h"
 #include "settings/SigningKeyStatus.h"

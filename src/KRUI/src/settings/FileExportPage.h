@@ -6,9 +6,12 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 
+namespace kr {
+class ExportSettings;
+}
+
 namespace kr::ui {
 
-class ExportSettings;
 class Footnote;
 class SigningKeyStatus;
 

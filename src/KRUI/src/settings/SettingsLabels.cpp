@@ -1,7 +1,7 @@
 #include "settings/SettingsLabels.h"
 
+#include "KRDocuments/ExportSettings.h"
 #include "KRDocuments/Messages.h"
-#include "export/ExportSettings.h"
 
 #include <algorithm>
 #include <cmath>

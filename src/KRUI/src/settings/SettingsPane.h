@@ -18,6 +18,10 @@ namespace kr::translation {
 class TranslationSettings;
 }
 
+namespace kr {
+class ExportSettings;
+}
+
 namespace kr::ui {
 
 class AboutPage;
@@ -25,7 +29,6 @@ class AudioInputPage;
 class BriefingPage;
 class BriefingSectionSettings;
 class CaptureViewModel;
-class ExportSettings;
 class SigningKeyStatus;
 class FileExportPage;
 class NavigationModel;

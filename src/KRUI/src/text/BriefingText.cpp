@@ -1,13 +1,24 @@
 #include "text/BriefingText.h"
 
-#include "text/BriefingAttributedText.h"
+#include "KRDocuments/BriefingAttributedText.h"
+#include "KRDocuments/TextMeasure.h"
 #include "text/SelectableTextView.h"
-#include "text/TextMeasure.h"
+#include "text/TextKit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QVBoxLayout>
 
 namespace kr::ui {
+
+namespace {
+
+// Bullet marks in the interface's secondary text colour.
+QColor secondaryInk() {
+    return textkit::secondaryLabel(QApplication::palette());
+}
+
+} // namespace
 
 BriefingText::BriefingText(QWidget* parent)
     : QWidget(parent), view_(new SelectableTextView), anchor_(new QWidget(this)) {
@@ -36,7 +47,7 @@ void BriefingText::set(const QString& text, const SearchHighlights& highlights,
 void BriefingText::render() {
     // One rendering whatever the width: the text wraps in the view.
     const AttributedText rendered =
-        BriefingAttributedText::make(text_, false, std::nullopt, highlights_);
+        BriefingAttributedText::make(text_, secondaryInk(), false, std::nullopt, highlights_);
     view_->setContent(
         [rendered](qreal) { return rendered; },
         [text = text_](qreal width) { return BriefingAttributedText::height(text, width); });
@@ -59,7 +70,7 @@ std::optional<qreal> BriefingText::matchAnchor(qreal width) const {
     const auto active = highlights_.activeRange();
     if (!active)
         return std::nullopt;
-    const AttributedText plain = BriefingAttributedText::make(text_);
+    const AttributedText plain = BriefingAttributedText::make(text_, secondaryInk());
     const auto range = SearchHighlights::nsRange(*active, plain.string());
     if (!range)
         return std::nullopt;

@@ -1,7 +1,7 @@
 #include "text/ParagraphTextView.h"
 
+#include "KRDocuments/TranscriptAttributedText.h"
 #include "KRDocuments/TranscriptParagraphs.h"
-#include "text/TranscriptAttributedText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMimeData>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "KRDocuments/AttributedText.h"
 #include "KRDocuments/TextRange.h"
-#include "text/AttributedText.h"
 #include "text/ParagraphMarkers.h"
 
 #include <QTextEdit>

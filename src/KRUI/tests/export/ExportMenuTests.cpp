@@ -2,11 +2,11 @@
 #include "ExportFixtures.h"
 #include "ExportTestSupport.h"
 #include "KRCore/UserDefaults.h"
+#include "KRDocuments/ExportSettings.h"
+#include "KRDocuments/TranscriptExportWriter.h"
 #include "KRTestSupport.h"
 #include "MarkKeysTestSupport.h"
-#include "export/ExportSettings.h"
 #include "export/TranscriptExportMenu.h"
-#include "export/TranscriptExportWriter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -243,8 +243,8 @@ TEST_F(ExportMenu, ContentTypesOfTheDialog) {
 TEST_F(ExportMenu, CancellingWritesNothing) {
     user.answer.reset();
     for (Format f : TranscriptExport::allFormats())
-        kr::test::run(
-            TranscriptExportWriter::save(planningMeeting(), f, {}, 13, user.interaction()));
+        kr::test::run(TranscriptExportWriter::save(
+            planningMeeting(), f, {}, 13, kr::test::printedSecondary(), user.interaction()));
     EXPECT_EQ(user.requests.size(), 3u);
     EXPECT_TRUE(kr::test::folderEntries(dir.path()).isEmpty());
     EXPECT_TRUE(user.alerts.empty());
@@ -260,11 +260,13 @@ TEST_F(ExportMenu, TextThatCannotBeWrittenAlertsAndKeepsTheOldFile) {
     {
         kr::test::ReadOnlyFolder readOnly(folder);
         kr::test::run(TranscriptExportWriter::save(planningMeeting(), Format::plainText, {}, 13,
+                                                   kr::test::printedSecondary(),
                                                    user.interaction()));
     }
     {
         kr::test::FileSizeLimit fullDisk(64);
         kr::test::run(TranscriptExportWriter::save(planningMeeting(), Format::plainText, {}, 13,
+                                                   kr::test::printedSecondary(),
                                                    user.interaction()));
     }
     EXPECT_EQ(kr::test::readFile(target), old);
@@ -277,7 +279,7 @@ TEST_F(ExportMenu, TextThatCannotBeWrittenAlertsAndKeepsTheOldFile) {
 
     // Written, it is the plain text, UTF-8 without a byte-order mark.
     kr::test::run(TranscriptExportWriter::save(planningMeeting(), Format::plainText, {}, 13,
-                                               user.interaction()));
+                                               kr::test::printedSecondary(), user.interaction()));
     EXPECT_EQ(kr::test::readFile(target),
               TranscriptExport::plainText(planningMeeting(), {}).toUtf8());
 }
@@ -286,11 +288,11 @@ TEST_F(ExportMenu, ASecondExportIntoAFileBeingWrittenIsRefused) {
     kr::test::ScopedMarkKeys keys;
     const QString target = dir.filePath("minutes.pdf");
     user.answer = target;
-    auto first =
-        TranscriptExportWriter::save(planningMeeting(), Format::pdf, {}, 13, user.interaction());
+    auto first = TranscriptExportWriter::save(planningMeeting(), Format::pdf, {}, 13,
+                                              kr::test::printedSecondary(), user.interaction());
     EXPECT_TRUE(TranscriptExportWriter::isWriting(target));
-    kr::test::run(
-        TranscriptExportWriter::save(planningMeeting(), Format::pdf, {}, 13, user.interaction()));
+    kr::test::run(TranscriptExportWriter::save(planningMeeting(), Format::pdf, {}, 13,
+                                               kr::test::printedSecondary(), user.interaction()));
     ASSERT_EQ(user.alerts.size(), 1u);
     EXPECT_EQ(user.alerts[0].informativeText,
               "Wait until it has finished, or choose another name.");

@@ -3,6 +3,7 @@
 #include "AwaitTask.h"
 #include "ExportFixtures.h"
 #include "ExportTestSupport.h"
+#include "KRDocuments/TranscriptExportWriter.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRInferenceLocal/LocalInferenceEngine.h"
 #include "KRInferenceLocal/ModelTokenEncoder.h"
@@ -10,7 +11,6 @@
 #include "KRUI/InsightViewModel.h"
 #include "MarkKeysTestSupport.h"
 #include "TinyModels.h"
-#include "export/TranscriptExportWriter.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -71,9 +71,9 @@ TEST(ExportedMarks, TheLocalEnginesBriefingIsFoundInThePdfAndATypedOneIsNot) {
         document.briefing = c.briefing;
         const QString path = dir.filePath(QString::fromLatin1(c.name) + ".pdf");
         kr::test::ScriptedUser user;
-        auto job =
-            TranscriptExportWriter::writePDF(document, kr::test::everything(), 13, QSizeF(612, 792),
-                                             path, user.interaction().showAlert);
+        auto job = TranscriptExportWriter::writePDF(document, kr::test::everything(), 13,
+                                                    kr::test::printedSecondary(), QSizeF(612, 792),
+                                                    path, user.interaction().showAlert);
         ASSERT_EQ(kr::test::run(std::move(job)), TranscriptExportWriter::PDFOutcome::written);
 
         const auto statement = PDFMark::verify(kr::test::readFile(path));

@@ -3,10 +3,10 @@
 // statement, and the export does what they say.
 #include "ExportFixtures.h"
 #include "ExportTestSupport.h"
+#include "KRDocuments/ExportSettings.h"
+#include "KRDocuments/TranscriptExportWriter.h"
 #include "KRTestSupport.h"
 #include "MarkKeysTestSupport.h"
-#include "export/ExportSettings.h"
-#include "export/TranscriptExportWriter.h"
 #include "settings/FileExportPage.h"
 #include "settings/SigningKeyStatus.h"
 
@@ -76,8 +76,8 @@ protected:
     Outcome exportBriefing() {
         kr::test::ScriptedUser user;
         return kr::test::run(TranscriptExportWriter::writePDF(
-            kr::test::planningMeeting(), kr::test::everything(), 13, QSizeF(612, 792), pdf(),
-            user.interaction().showAlert));
+            kr::test::planningMeeting(), kr::test::everything(), 13, kr::test::printedSecondary(),
+            QSizeF(612, 792), pdf(), user.interaction().showAlert));
     }
     QString pdf() const { return dir.filePath("export.pdf"); }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 using namespace kr;
-using namespace kr::ui;
 
 TEST(KitTexts, AreTranslatedInEveryShippedLanguage) {
     const QStringList keys = {

@@ -2,10 +2,10 @@
 // the scripted engine and the fake translation service.
 #include "../player/PlayerTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
+#include "KRDocuments/ExportSettings.h"
 #include "KRDocuments/TranscriptSearchModel.h"
 #include "LibraryPaneTestSupport.h"
 #include "PulseTestSupport.h"
-#include "export/ExportSettings.h"
 #include "export/TranscriptExportMenu.h"
 #include "library/ActiveSessionsModel.h"
 #include "librarypane/LibraryDetail.h"

@@ -1,7 +1,8 @@
-#include "text/BriefingAttributedText.h"
+#include "KRDocuments/BriefingAttributedText.h"
+#include "KRDocuments/TextMeasure.h"
+#include "kit/Palette.h"
 #include "text/BriefingText.h"
 #include "text/SelectableTextView.h"
-#include "text/TextMeasure.h"
 #include "text/ToolbarBand.h"
 
 #include <QApplication>
@@ -173,4 +174,18 @@ TEST(BriefingText, ANewApplicationFontRendersAnew) {
     QApplication::setFont(saved);
     QCoreApplication::processEvents();
     EXPECT_EQ(size, bigger.pointSizeF());
+}
+
+TEST(BriefingText, DrawsBulletMarksInTheInterfacesSecondaryColour) {
+    BriefingText briefing;
+    briefing.resize(300, 200);
+    briefing.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&briefing));
+    briefing.set(QStringLiteral("- an item"), {}, std::nullopt);
+    QCoreApplication::processEvents();
+    const auto& paragraphs = briefing.view()->shown().paragraphs();
+    ASSERT_EQ(paragraphs.size(), 1);
+    ASSERT_FALSE(paragraphs[0].runs.isEmpty());
+    EXPECT_EQ(paragraphs[0].runs[0].format.foreground().color(),
+              Palette::secondaryLabel(QApplication::palette()));
 }

@@ -4,6 +4,7 @@
 #include "EngineCoordinatorTestSupport.h"
 #include "FakeInferenceEngine.h"
 #include "KRDocuments/SearchHighlights.h"
+#include "KRDocuments/TranscriptAttributedText.h"
 #include "KRDocuments/TranscriptParagraphs.h"
 #include "KRDocuments/TranscriptSearchModel.h"
 #include "KRUI/InsightViewModel.h"
@@ -14,7 +15,6 @@
 #include "text/SectionSplit.h"
 #include "text/SectionSplitHandle.h"
 #include "text/SelectableTextView.h"
-#include "text/TranscriptAttributedText.h"
 #include "text/TranscriptSearchBar.h"
 
 #include <QDir>
