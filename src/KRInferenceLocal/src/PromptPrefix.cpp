@@ -21,12 +21,8 @@ Reading::Resumed Reading::resume(const std::vector<std::int32_t>& whole,
                      std::equal(tokens_.begin(), tokens_.end(), whole.begin());
     if (hit) {
         auto& layers = cache_.layers();
-        for (std::size_t i = 0; i < std::min(marks_.size(), layers.size()); ++i) {
-            if (const int* offset = std::get_if<int>(&marks_[i]))
-                layers[i].trim(layers[i].offset() - *offset);
-            else
-                layers[i] = std::get<neural::LayerCache>(marks_[i]).copy();
-        }
+        for (std::size_t i = 0; i < std::min(marks_.size(), layers.size()); ++i)
+            layers[i].trim(layers[i].offset() - marks_[i]);
         return {&cache_,
                 std::vector<std::int32_t>(
                     whole.begin() + static_cast<std::ptrdiff_t>(tokens_.size()), whole.end()),
@@ -47,12 +43,8 @@ Reading::Resumed Reading::resume(const std::vector<std::int32_t>& whole,
     }
     tokens_.assign(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(kept));
     cache_ = std::move(cache);
-    for (const auto& layer : cache_.layers()) {
-        if (layer.isTrimmable())
-            marks_.emplace_back(layer.offset());
-        else
-            marks_.emplace_back(layer.copy());
-    }
+    for (const auto& layer : cache_.layers())
+        marks_.push_back(layer.offset());
     return {
         &cache_,
         std::vector<std::int32_t>(whole.begin() + static_cast<std::ptrdiff_t>(kept), whole.end()),

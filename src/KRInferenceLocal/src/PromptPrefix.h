@@ -11,7 +11,6 @@
 #include <mutex>
 #include <span>
 #include <stop_token>
-#include <variant>
 #include <vector>
 
 namespace kr::local {
@@ -35,11 +34,6 @@ using FeedStep = std::function<void(std::span<const std::int32_t> tokens, neural
 // opening feeds only its own remainder.
 class Reading {
 public:
-    // How to bring one layer back to the end of the kept prefix: trim it to a
-    // position count, or (for a layer that cannot be trimmed) replace it by a
-    // copy taken there.
-    using Mark = std::variant<int, neural::LayerCache>;
-
     struct Resumed {
         neural::KVCache* cache = nullptr; // owned by the Reading
         std::vector<std::int32_t> rest;   // still to be fed
@@ -60,12 +54,14 @@ public:
 
     const std::vector<std::int32_t>& tokens() const { return tokens_; }
     const neural::KVCache& cache() const { return cache_; }
-    const std::vector<Mark>& marks() const { return marks_; }
+    // Each layer's position count at the end of the kept prefix, what a hit
+    // trims it back to.
+    const std::vector<int>& marks() const { return marks_; }
 
 private:
     std::vector<std::int32_t> tokens_;
     neural::KVCache cache_;
-    std::vector<Mark> marks_;
+    std::vector<int> marks_;
 };
 
 // Primes the processor it wraps with the whole prompt, although the token

@@ -16,7 +16,6 @@ public:
     LayerCache(int kvHeads, int headDim, int maxPositions);
 
     int offset() const { return offset_; }
-    bool isTrimmable() const { return true; }
     // Drops up to `n` positions from the end; returns how many were dropped.
     int trim(int n);
     // An independent layer holding the same positions.

@@ -52,11 +52,6 @@ QList<LegalDocView*> LegalWindows::openWindows() const {
     return open;
 }
 
-void LegalWindows::closeAll() {
-    for (LegalDocView* view : openWindows())
-        view->close();
-}
-
 LegalDocument LegalWindows::documentFor(const QString& storedValue) {
     return LegalDocument::fromRawValue(storedValue).value_or(LegalDocument::terms);
 }

@@ -30,8 +30,6 @@ public:
     LegalDocView* window(LegalDocument document) const;
     // Every open window, in the order of LegalDocument::allCases().
     QList<LegalDocView*> openWindows() const;
-    // Closes every open window.
-    void closeAll();
 
     // The document of a window restored from its stored value: the terms when
     // the value names no document.

@@ -224,7 +224,8 @@ TEST(LegalWindows, OneWindowPerDocumentBroughtForward) {
     EXPECT_TRUE(closed.isNull());
     EXPECT_TRUE(reopened->isVisible());
     EXPECT_EQ(windows.window(LegalDocument::terms), reopened);
-    windows.closeAll();
+    for (LegalDocView* view : windows.openWindows())
+        view->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(windows.openWindows().isEmpty());
 }

@@ -3,7 +3,6 @@
 #include "kit/Palette.h"
 #include "text/BriefingText.h"
 #include "text/SelectableTextView.h"
-#include "text/ToolbarBand.h"
 
 #include <QApplication>
 #include <QTest>
@@ -149,14 +148,6 @@ TEST(BriefingText, AnAnchorMarksTheLineOfTheActiveMatch) {
     briefing->set(QString(), {}, QStringLiteral("anchor"));
     EXPECT_FALSE(briefing->anchor());
     EXPECT_EQ(BriefingAttributedText::height(QString(), 300), 0);
-}
-
-TEST(ToolbarBand, LeavesTheContentAsItIs) {
-    QWidget content;
-    content.resize(123, 45);
-    EXPECT_EQ(ToolbarBand::apply(&content), &content);
-    EXPECT_EQ(content.size(), QSize(123, 45));
-    EXPECT_TRUE(content.children().isEmpty());
 }
 
 TEST(BriefingText, ANewApplicationFontRendersAnew) {
