@@ -156,7 +156,7 @@ struct Moment {
     bool taken = false;
     double rssMib = 0;
     double backlogSeconds = 0;
-    kr::ui::SessionSnapshot snapshot;
+    kr::session::SessionSnapshot snapshot;
     std::vector<double> hookMs;
 };
 
@@ -177,7 +177,7 @@ kr::ui::LivePane::Inputs livePaneInputs(kr::ui::AppCore& core, kr::ui::CaptureVi
 // The Live page over a capture model of its own, as the application builds it,
 // showing `at`'s transcript; the median GUI-thread time of appending one
 // sentence, from the change to the end of the paint.
-double viewAppendMs(kr::ui::AppCore& core, const kr::ui::SessionSnapshot& at) {
+double viewAppendMs(kr::ui::AppCore& core, const kr::session::SessionSnapshot& at) {
     auto defaults = std::make_shared<kr::UserDefaults>();
     kr::ui::CaptureViewModel capture(
         kr::CaptureBackendFactory::make(kr::AudioSource::system, false, false), nullptr, 5, 15, 15,
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
     Moment early, late;
     double nextSnapshotAt = snapshotEvery;
     auto advanced = capture.onSessionAdvanced;
-    capture.onSessionAdvanced = [&](const kr::ui::SessionSnapshot& snapshot) {
+    capture.onSessionAdvanced = [&](const kr::session::SessionSnapshot& snapshot) {
         const double position = 60 * double(snapshot.transcript.size()) / charactersPerMinute;
         if (position < nextSnapshotAt)
             return;

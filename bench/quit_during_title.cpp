@@ -15,6 +15,7 @@
 #include <KRCore/ProcessEnd.h>
 #include <KRCore/UserDefaults.h>
 #include <KRInferenceLocal/LocalInferenceEngine.h>
+#include <KRSession/SessionSnapshot.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,7 +27,6 @@
 #include <app/AppCore.h>
 #include <atomic>
 #include <capture/CaptureViewModel.h>
-#include <capture/SessionSnapshot.h>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -69,12 +69,13 @@ int child(int argc, char** argv, const QString& models) {
     // A recording has just ended: its title is asked of the model.
     const QString transcript = QStringLiteral(
         "We went through the budget for the quarter and agreed to move the launch to May.");
-    core.capture().onSessionEnded(SessionSnapshot{transcript,
-                                                  {0},
-                                                  QDir::temp().filePath(QStringLiteral("none.wav")),
-                                                  kr::Date::now(),
-                                                  6,
-                                                  QStringLiteral("en")});
+    core.capture().onSessionEnded(
+        kr::session::SessionSnapshot{transcript,
+                                     {0},
+                                     QDir::temp().filePath(QStringLiteral("none.wav")),
+                                     kr::Date::now(),
+                                     6,
+                                     QStringLiteral("en")});
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &windows, [&] {
         if (generated < tokensBeforeQuit)

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     std::vector<double> hookMs;
     int snapshots = 0;
     auto advanced = capture.onSessionAdvanced;
-    capture.onSessionAdvanced = [&](const kr::ui::SessionSnapshot& snapshot) {
+    capture.onSessionAdvanced = [&](const kr::session::SessionSnapshot& snapshot) {
         const auto t0 = kr::bench::Clock::now();
         advanced(snapshot);
         ++snapshots;

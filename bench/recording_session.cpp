@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
     {
         auto recognizer = std::make_shared<InstantRecognizer>();
         auto model = makeModel(recordings, recognizer);
-        std::optional<kr::ui::SessionSnapshot> ended;
-        model->onSessionEnded = [&](const kr::ui::SessionSnapshot& s) { ended = s; };
+        std::optional<kr::session::SessionSnapshot> ended;
+        model->onSessionEnded = [&](const kr::session::SessionSnapshot& s) { ended = s; };
         const auto t0 = kr::bench::Clock::now();
         auto importing = model->importAudioFile(mp3);
         if (!kr::bench::runUntil([&] { return importing.isReady(); }, 600000) || !ended) {
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
                                             false);
         kr::ObjectSessionStore store(container, recordings, QStringLiteral("local"));
         const QUuid id = kr::newUuid();
-        model->onSessionAdvanced = [&](const kr::ui::SessionSnapshot& s) {
+        model->onSessionAdvanced = [&](const kr::session::SessionSnapshot& s) {
             const kr::Session session(
                 id, s.startedAt, QStringLiteral("Session"), s.transcript,
                 s.audioURL ? std::optional<QString>(QFileInfo(*s.audioURL).fileName())

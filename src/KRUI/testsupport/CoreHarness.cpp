@@ -189,7 +189,8 @@ int main(int argc, char** argv) {
 
     // Each snapshot is reported after the core has written it.
     auto advanced = core.capture().onSessionAdvanced;
-    core.capture().onSessionAdvanced = [advanced, &core](const SessionSnapshot& snapshot) {
+    core.capture().onSessionAdvanced = [advanced,
+                                        &core](const kr::session::SessionSnapshot& snapshot) {
         advanced(snapshot);
         // The library hands the snapshot to its writer; the line waits for
         // the store, so that a kill after it finds the snapshot stored.

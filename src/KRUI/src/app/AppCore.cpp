@@ -372,11 +372,11 @@ void AppCore::wire() {
     capture_->onSessionStarted = [briefings, coordinator, insight, live]() {
         return readyForNewRecording(briefings, coordinator, insight, live);
     };
-    capture_->onSessionAdvanced = [sink, insight](const SessionSnapshot& snapshot) {
+    capture_->onSessionAdvanced = [sink, insight](const session::SessionSnapshot& snapshot) {
         sink->recordingAdvanced(snapshot, detectedTypeOf(*insight));
     };
     capture_->onSessionEnded = [this, sink, insight, coordinator, library, live,
-                                settings](const SessionSnapshot& snapshot) {
+                                settings](const session::SessionSnapshot& snapshot) {
         const QUuid id = sink->recordingEnded(snapshot, detectedTypeOf(*insight));
         if (coordinator->engine() && !snapshot.transcript.isEmpty()) {
             QPointer<EngineCoordinator> c(coordinator);

@@ -149,15 +149,15 @@ CaptureViewModel::CaptureViewModel(std::unique_ptr<CaptureBackend> backend,
                                                : recordings::defaultFolder()),
       stallThreshold_(stallThreshold), env_(std::move(environment)) {
     if (!env_.clock)
-        env_.clock = SessionClock::system();
+        env_.clock = session::SessionClock::system();
     if (!env_.makeBackend)
         env_.makeBackend = CaptureBackendFactory::make;
     if (!env_.keepAwake)
-        env_.keepAwake = KeepAwake::system();
+        env_.keepAwake = session::KeepAwake::system();
     if (!env_.wake)
-        env_.wake = std::make_shared<DBusWakeMonitor>();
+        env_.wake = std::make_shared<session::DBusWakeMonitor>();
     controller_ = std::make_shared<CaptureController>(std::move(backend), env_.clock);
-    keepAwake_ = env_.keepAwake(KeepAwake::Kind::display, sleepAssertionReason);
+    keepAwake_ = env_.keepAwake(session::KeepAwake::Kind::display, sleepAssertionReason);
 
     // Read once; nothing is written back until a setting changes.
     instantRecording_ = defaults_->boolean(instantRecordingKey);
@@ -232,6 +232,7 @@ void CaptureViewModel::setState(CaptureState value) {
 }
 
 void CaptureViewModel::setLastError(std::optional<QString> value) {
+    errorIsFailingTranscription_ = false;
     if (assign(lastError_, value))
         emit lastErrorChanged();
 }
@@ -239,6 +240,11 @@ void CaptureViewModel::setLastError(std::optional<QString> value) {
 void CaptureViewModel::showNotice(const QString& text) {
     if (!lastError_ || lastError_->isEmpty())
         setLastError(text);
+}
+
+void CaptureViewModel::setTranscriptionHealth(session::TranscriptionHealth value) {
+    if (assign(transcriptionHealth_, value))
+        emit transcriptionHealthChanged();
 }
 
 void CaptureViewModel::setLastRecordingURL(std::optional<QString> value) {
@@ -484,15 +490,15 @@ QCoro::Task<std::optional<double>> CaptureViewModel::durationOnDisk(QString path
     co_return co_await probe;
 }
 
-SessionSnapshot CaptureViewModel::currentSnapshot() const {
-    SessionSnapshot s = snapshot(env_.clock->seconds());
+session::SessionSnapshot CaptureViewModel::currentSnapshot() const {
+    session::SessionSnapshot s = snapshot(env_.clock->seconds());
     if (state_ == CaptureState::idle && !isWrappingUp_)
         s.duration = lastDuration_;
     return s;
 }
 
-SessionSnapshot CaptureViewModel::snapshot(double now) const {
-    SessionSnapshot s;
+session::SessionSnapshot CaptureViewModel::snapshot(double now) const {
+    session::SessionSnapshot s;
     s.transcript = transcript_;
     s.paragraphStarts = paragraphStarts_;
     s.audioURL = lastRecordingURL_;

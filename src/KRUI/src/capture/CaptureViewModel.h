@@ -1,12 +1,6 @@
 #pragma once
 
-#include "capture/AudioFeedBatcher.h"
 #include "capture/CaptureStatus.h"
-#include "capture/KeepAwake.h"
-#include "capture/LanguageVotes.h"
-#include "capture/SessionClock.h"
-#include "capture/SessionSnapshot.h"
-#include "capture/WakeMonitor.h"
 
 #include <KRAudioCapture/AudioFileError.h>
 #include <KRAudioCapture/CaptureBackend.h>
@@ -20,6 +14,13 @@
 #include <KRCore/ModelFolders.h>
 #include <KRCore/SerialExecutor.h>
 #include <KRCore/UserDefaults.h>
+#include <KRSession/AudioFeedBatcher.h>
+#include <KRSession/KeepAwake.h>
+#include <KRSession/LanguageVotes.h>
+#include <KRSession/SessionClock.h>
+#include <KRSession/SessionSnapshot.h>
+#include <KRSession/TranscriptionHealth.h>
+#include <KRSession/WakeMonitor.h>
 #include <KRTranscription/HeardAudio.h>
 #include <KRTranscription/StreamingTranscriber.h>
 #include <KRTranscription/Transcriber.h>
@@ -84,22 +85,22 @@ public:
     using BackendFactory = std::function<std::unique_ptr<CaptureBackend>(
         AudioSource source, bool preferProcessTap, bool voiceIsolation)>;
     using StartedHook = std::function<QCoro::Task<void>()>;
-    using SnapshotHook = std::function<void(const SessionSnapshot&)>;
+    using SnapshotHook = std::function<void(const session::SessionSnapshot&)>;
 
     // What the model needs of its surroundings besides the designated
     // arguments; every part has the application's default.
     struct Environment {
         // Monotonic time, dates and the periodic tasks' sleeps; also the capture
         // controllers' clock.
-        std::shared_ptr<SessionClock> clock;
+        std::shared_ptr<session::SessionClock> clock;
         // Makes the live backend when the source or voice isolation changes and
         // after an import (CaptureBackendFactory::make).
         BackendFactory makeBackend;
         // The idle-sleep assertions (through the system's inhibitors).
-        KeepAwake::Factory keepAwake;
+        session::KeepAwake::Factory keepAwake;
         // Announces that the computer or its screens woke (the desktop's
         // signals on the buses).
-        std::shared_ptr<WakeMonitor> wake;
+        std::shared_ptr<session::WakeMonitor> wake;
         // What the lookup of the speech model found (the application's model
         // has one). With it, a model that does not load is named in the
         // message, with where it was looked for and the command that installs
@@ -182,6 +183,7 @@ public:
     const std::optional<Date>& startedAt() const { return startedAt_; }
     double lastDuration() const { return lastDuration_; }
     CaptureHealth captureHealth() const { return captureHealth_; }
+    session::TranscriptionHealth transcriptionHealth() const { return transcriptionHealth_; }
 
     // Persisted settings.
     bool instantRecording() const { return instantRecording_; }
@@ -247,7 +249,7 @@ public:
     static std::optional<double> duration(const QString& path);
 
     // The snapshot the recording on view would report now.
-    SessionSnapshot currentSnapshot() const;
+    session::SessionSnapshot currentSnapshot() const;
     // Seconds of captured audio that the transcription has not taken yet (0
     // when nothing runs). Capture never waits for the transcriber, so on a slow
     // computer this grows; it is kept, never dropped.
@@ -291,6 +293,7 @@ signals:
     void startedAtChanged();
     void lastDurationChanged();
     void captureHealthChanged();
+    void transcriptionHealthChanged();
     void committedThroughChanged();
     void instantRecordingChanged();
     void audioSourceChanged();
@@ -315,7 +318,7 @@ private:
         std::shared_ptr<std::atomic<int64_t>> consumed;
         std::shared_ptr<transcription::StreamingTranscriber> transcriber;
         SampleStream stream;
-        std::shared_ptr<SessionClock> clock;
+        std::shared_ptr<session::SessionClock> clock;
     };
 
     // Awaits the end of a running stop().
@@ -345,6 +348,7 @@ private:
     void setStartedAt(std::optional<Date> value);
     void setLastDuration(double value);
     void setCaptureHealth(CaptureHealth value);
+    void setTranscriptionHealth(session::TranscriptionHealth value);
     void setCommittedThrough(double value);
 
     bool refusesNewRecording() const;
@@ -373,7 +377,7 @@ private:
     // Takes the sleep assertion, and says so when the computer may sleep anyway.
     void holdComputerAwake();
     void snapshotOnInterval(double now);
-    SessionSnapshot snapshot(double now) const;
+    session::SessionSnapshot snapshot(double now) const;
     double recordedSeconds(double now) const;
 
     // Stop and the finished session.
@@ -400,9 +404,10 @@ private:
     void endRobustness();
     void bindHealthConsumer();
     static QCoro::Task<void> tick(QPointer<CaptureViewModel> self,
-                                  std::shared_ptr<SessionClock> clock, std::stop_token stop);
+                                  std::shared_ptr<session::SessionClock> clock,
+                                  std::stop_token stop);
     static QCoro::Task<void> watch(QPointer<CaptureViewModel> self,
-                                   std::shared_ptr<SessionClock> clock, double threshold,
+                                   std::shared_ptr<session::SessionClock> clock, double threshold,
                                    std::stop_token stop);
     static QCoro::Task<void> recoverAfterWake(QPointer<CaptureViewModel> self);
     static QCoro::Task<void> followHealth(QPointer<CaptureViewModel> self,
@@ -428,6 +433,10 @@ private:
     std::optional<Date> startedAt_;
     double lastDuration_ = 0;
     CaptureHealth captureHealth_ = CaptureHealth::healthy;
+    session::TranscriptionHealth transcriptionHealth_ = session::TranscriptionHealth::healthy;
+    // Whether lastError_ is the transcription's own report of failing passes,
+    // which a pass that succeeds takes back.
+    bool errorIsFailingTranscription_ = false;
     bool instantRecording_ = false;
     AudioSource audioSource_ = AudioSource::system;
     bool voiceIsolation_ = false;
@@ -447,14 +456,14 @@ private:
     double snapshotRecorded_ = 0;
     QString recordingsDirectory_;
     std::optional<SampleStream> chunkContinuation_;
-    std::shared_ptr<AudioFeedBatcher> feedBatcher_;
+    std::shared_ptr<session::AudioFeedBatcher> feedBatcher_;
     CancellableTask<void> chunkTask_;
     bool autoStopFired_ = false;
     bool importWasCutShort_ = false;
     bool importReadToEnd_ = false;
     std::vector<std::coroutine_handle<>> stopWaiters_;
     transcription::TranscriptAccumulator accumulator_;
-    LanguageVotes languageVotes_;
+    session::LanguageVotes languageVotes_;
     bool isStarting_ = false;
     // importAudioFile() is about to start its run (start() refuses every other
     // caller while an import is under way).
@@ -464,7 +473,7 @@ private:
     // Monotonic seconds at which the current running segment began.
     std::optional<double> segmentStart_;
     CancellableTask<void> tickTask_;
-    std::unique_ptr<KeepAwake> keepAwake_;
+    std::unique_ptr<session::KeepAwake> keepAwake_;
     CancellableTask<void> watchdogTask_;
     CancellableTask<void> healthTask_;
     std::optional<AsyncQueue<CaptureHealth>> healthStream_;

@@ -35,7 +35,7 @@ void CaptureViewModel::startTicking() {
 }
 
 QCoro::Task<void> CaptureViewModel::tick(QPointer<CaptureViewModel> self,
-                                         std::shared_ptr<SessionClock> clock,
+                                         std::shared_ptr<session::SessionClock> clock,
                                          std::stop_token stop) {
     while (!stop.stop_requested()) {
         if (self) {
@@ -78,9 +78,9 @@ void CaptureViewModel::endTiming() {
 
 void CaptureViewModel::beginRobustness() {
     const bool keepsSystemAwake = audioSource_ == AudioSource::microphone || isImporting_;
-    keepAwake_ =
-        env_.keepAwake(keepsSystemAwake ? KeepAwake::Kind::system : KeepAwake::Kind::display,
-                       sleepAssertionReason);
+    keepAwake_ = env_.keepAwake(keepsSystemAwake ? session::KeepAwake::Kind::system
+                                                 : session::KeepAwake::Kind::display,
+                                sleepAssertionReason);
     holdComputerAwake();
     startWatchdog();
     installWakeObserver();
@@ -105,8 +105,8 @@ void CaptureViewModel::startWatchdog() {
 }
 
 QCoro::Task<void> CaptureViewModel::watch(QPointer<CaptureViewModel> self,
-                                          std::shared_ptr<SessionClock> clock, double threshold,
-                                          std::stop_token stop) {
+                                          std::shared_ptr<session::SessionClock> clock,
+                                          double threshold, std::stop_token stop) {
     for (;;) {
         co_await clock->wait(watchdogPeriod, stop);
         if (!self || stop.stop_requested())
@@ -133,7 +133,7 @@ void CaptureViewModel::installWakeObserver() {
     if (wakeConnection_)
         return;
     QPointer<CaptureViewModel> self(this);
-    wakeConnection_ = connect(env_.wake.get(), &WakeMonitor::woke, this, [self] {
+    wakeConnection_ = connect(env_.wake.get(), &session::WakeMonitor::woke, this, [self] {
         [[maybe_unused]] auto recovering = recoverAfterWake(self);
     });
 }

@@ -2,10 +2,10 @@
 // the capture controller's thread, the sample stream, and the consumer on the
 // GUI thread that feeds the streaming transcriber and applies its updates.
 #include "capture/CaptureViewModel.h"
-#include "capture/RecordingFileName.h"
 
 #include <KRCore/AppFolders.h>
 #include <KRCore/Identifiers.h>
+#include <KRSession/RecordingFileName.h>
 #include <QCoroFuture>
 #include <QDir>
 
@@ -27,6 +27,7 @@ constexpr std::chrono::milliseconds importPausePoll{100};
 
 void CaptureViewModel::resetPerRecording() {
     setLastError(std::nullopt);
+    setTranscriptionHealth(session::TranscriptionHealth::healthy);
     setTranscript(QString());
     setParagraphStarts({});
     setCommittedTranscript(QString());
@@ -82,9 +83,9 @@ QCoro::Task<void> CaptureViewModel::start() {
     auto consumed = std::make_shared<std::atomic<int64_t>>(0);
     capturedCount_ = captured;
     consumedCount_ = consumed;
-    std::shared_ptr<AudioFeedBatcher> batcher;
+    std::shared_ptr<session::AudioFeedBatcher> batcher;
     if (!importing)
-        batcher = std::make_shared<AudioFeedBatcher>(feedBlockFrames, stream);
+        batcher = std::make_shared<session::AudioFeedBatcher>(feedBlockFrames, stream);
     feedBatcher_ = batcher;
 
     const RecordingLocation location = co_await newRecordingURL();
@@ -184,8 +185,10 @@ QCoro::Task<bool> CaptureViewModel::loadModel() {
         failure = e.description();
     } catch (...) {
     }
-    if (self)
+    if (self) {
+        setTranscriptionHealth(session::TranscriptionHealth::unavailable);
         setLastError(speechModelUnavailableMessage(failure));
+    }
     co_return false;
 }
 
@@ -197,7 +200,7 @@ QCoro::Task<CaptureViewModel::RecordingLocation> CaptureViewModel::newRecordingU
     RecordingLocation location;
     location.problem = co_await made;
     location.url =
-        QDir(folder).filePath(recordingFileName(env_.clock->wallNow().toQDateTime(), newUuid()));
+        QDir(folder).filePath(session::recordingFileName(env_.clock->wallNow().toQDateTime(), newUuid()));
     co_return location;
 }
 
@@ -316,11 +319,15 @@ QCoro::Task<void> CaptureViewModel::applyUpdate(TranscriptUpdate update) {
 }
 
 void CaptureViewModel::noteTranscription(bool failing) {
-    const QString& failingText = transcriptionFailingMessage();
+    setTranscriptionHealth(failing ? session::TranscriptionHealth::failing
+                                   : session::TranscriptionHealth::healthy);
+    // The report neither replaces another message nor takes one back.
     if (failing) {
-        if (!lastError_ || lastError_->isEmpty())
-            setLastError(failingText);
-    } else if (lastError_ && *lastError_ == failingText) {
+        if (!lastError_ || lastError_->isEmpty()) {
+            setLastError(transcriptionFailingMessage());
+            errorIsFailingTranscription_ = true;
+        }
+    } else if (errorIsFailingTranscription_) {
         setLastError(std::nullopt);
     }
 }

@@ -122,8 +122,9 @@ QCoro::Task<void> CaptureViewModel::stop() {
     // whatever it holds, so that session ends like any other.
     if (!transcript_.isEmpty() || readable || lastSnapshotAt_) {
         if (onSessionEnded)
-            onSessionEnded(SessionSnapshot{transcript_, paragraphStarts_, lastRecordingURL_,
-                                           startDate, duration, detectedLanguage_});
+            onSessionEnded(session::SessionSnapshot{transcript_, paragraphStarts_,
+                                                    lastRecordingURL_, startDate, duration,
+                                                    detectedLanguage_});
     } else if (lastRecordingURL_) {
         const QString path = *lastRecordingURL_;
         const QFuture<void> removed = files_.run([path] { QFile::remove(path); });

@@ -19,6 +19,9 @@
 namespace kr {
 class EngineCoordinator;
 class UserDefaults;
+namespace session {
+class SessionClock;
+}
 namespace translation {
 class TranslationSettings;
 }
@@ -34,7 +37,6 @@ class InsightViewModel;
 class LiveTranslationState;
 class PassTimer;
 class PermissionsViewModel;
-class SessionClock;
 class SessionSectionsWidget;
 class TranslatedPanes;
 
@@ -68,7 +70,7 @@ public:
         // Where the divider's share is kept ("layout.live.transcriptShare").
         std::shared_ptr<UserDefaults> defaults;
         // The refresh loop's time; the system's when absent.
-        std::shared_ptr<SessionClock> clock;
+        std::shared_ptr<session::SessionClock> clock;
     };
 
     explicit LivePane(Inputs inputs, QWidget* parent = nullptr);

@@ -1,13 +1,12 @@
 #include "live/PassTimer.h"
 
-#include "capture/SessionClock.h"
-
+#include <KRSession/SessionClock.h>
 #include <algorithm>
 
 namespace kr::ui {
 
-PassTimer::PassTimer(std::shared_ptr<SessionClock> clock, QObject* parent)
-    : QObject(parent), clock_(clock ? std::move(clock) : SessionClock::system()) {}
+PassTimer::PassTimer(std::shared_ptr<session::SessionClock> clock, QObject* parent)
+    : QObject(parent), clock_(clock ? std::move(clock) : session::SessionClock::system()) {}
 
 PassTimer::~PassTimer() {
     task_.cancel();
@@ -32,7 +31,8 @@ void PassTimer::stop() {
     task_ = {};
 }
 
-QCoro::Task<void> PassTimer::shot(QPointer<PassTimer> self, std::shared_ptr<SessionClock> clock,
+QCoro::Task<void> PassTimer::shot(QPointer<PassTimer> self,
+                                  std::shared_ptr<session::SessionClock> clock,
                                   std::chrono::nanoseconds due, quint64 generation,
                                   std::stop_token stop) {
     const auto left = std::max(due - clock->now(), std::chrono::nanoseconds(0));

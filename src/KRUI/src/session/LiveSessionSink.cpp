@@ -20,7 +20,7 @@ std::optional<QUuid> LiveSessionSink::pendingID() const {
     return translation_.pendingSessionID();
 }
 
-QUuid LiveSessionSink::recordingAdvanced(const SessionSnapshot& snapshot,
+QUuid LiveSessionSink::recordingAdvanced(const session::SessionSnapshot& snapshot,
                                          const std::optional<QString>& detectedType) {
     std::optional<QUuid> id = pendingID();
     // A pending session that vanished while the recording runs would swallow
@@ -43,7 +43,7 @@ QUuid LiveSessionSink::recordingAdvanced(const SessionSnapshot& snapshot,
     return result;
 }
 
-QUuid LiveSessionSink::recordingEnded(const SessionSnapshot& snapshot,
+QUuid LiveSessionSink::recordingEnded(const session::SessionSnapshot& snapshot,
                                       const std::optional<QString>& detectedType) {
     isRecording_ = false;
     return recordingAdvanced(snapshot, detectedType);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "capture/SessionSnapshot.h"
 #include "translation/LiveTranslationSink.h"
 
 #include <KRPersistence/Session.h>
+#include <KRSession/SessionSnapshot.h>
 #include <QString>
 #include <QUuid>
 #include <optional>
@@ -38,10 +38,10 @@ public:
     // longer be loaded (removed meanwhile) is made anew from the snapshot, so
     // the rest of the recording is not lost. Then writes a held transcript
     // translation. Returns the pending session's identifier.
-    QUuid recordingAdvanced(const SessionSnapshot& snapshot,
+    QUuid recordingAdvanced(const session::SessionSnapshot& snapshot,
                             const std::optional<QString>& detectedType);
     // Leaves recording state and writes the final snapshot.
-    QUuid recordingEnded(const SessionSnapshot& snapshot,
+    QUuid recordingEnded(const session::SessionSnapshot& snapshot,
                          const std::optional<QString>& detectedType);
     // A finished briefing of a kind ("auto" for the live briefing): held
     // until the pending session exists, else stored (a changed text drops its

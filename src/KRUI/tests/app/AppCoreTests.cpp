@@ -42,9 +42,10 @@ protected:
         return *core;
     }
 
-    SessionSnapshot snapshot(const QString& transcript, double duration) const {
-        return SessionSnapshot{transcript, {0},      QDir(recordingsDir).filePath("take.wav"),
-                               Date{9000}, duration, QStringLiteral("en")};
+    kr::session::SessionSnapshot snapshot(const QString& transcript, double duration) const {
+        return kr::session::SessionSnapshot{
+            transcript, {0},      QDir(recordingsDir).filePath("take.wav"),
+            Date{9000}, duration, QStringLiteral("en")};
     }
     // A title reply that arrives only when the test moves the engine's clock.
     void scriptSlowTitle(const QString& title) {

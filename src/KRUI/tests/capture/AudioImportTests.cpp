@@ -112,7 +112,7 @@ TEST_F(AudioImportRun, AFileReadToItsEndIsTranscribedSnapshottedAndReportedWhole
 
     EXPECT_EQ(hooks.started, 1);
     ASSERT_EQ(hooks.ended.size(), 1u);
-    const SessionSnapshot& end = hooks.ended[0];
+    const kr::session::SessionSnapshot& end = hooks.ended[0];
     EXPECT_NEAR(end.duration, 120, 1e-3) << "read to its end: never cropped";
     EXPECT_FALSE(end.transcript.isEmpty());
     EXPECT_LE(Access{*model}.transcribedThrough(), 40.1) << "the speech ends at 40 s";
@@ -143,7 +143,8 @@ TEST_F(AudioImportRun, AFileReadToItsEndIsTranscribedSnapshottedAndReportedWhole
     EXPECT_TRUE(statuses.contains(QStringLiteral("Importing…")));
     EXPECT_EQ(statuses.last(), "Idle");
     ASSERT_FALSE(awake->made.empty());
-    EXPECT_EQ(awake->made.back(), KeepAwake::Kind::system) << "an import keeps the system awake";
+    EXPECT_EQ(awake->made.back(), kr::session::KeepAwake::Kind::system)
+        << "an import keeps the system awake";
     EXPECT_FALSE(transcriber->isPrepared());
     EXPECT_FALSE(model->importProgress());
     EXPECT_FALSE(model->importReadAhead);
@@ -387,7 +388,7 @@ TEST(AudioImport, IsOfferedOnlyWhileNothingElseRunsOrWaits) {
     CaptureViewModel::Environment env;
     env.clock = std::make_shared<ManualSessionClock>();
     env.keepAwake = RecordingKeepAwake::factory(std::make_shared<RecordingKeepAwake::Log>());
-    env.wake = std::make_shared<WakeMonitor>();
+    env.wake = std::make_shared<kr::session::WakeMonitor>();
     env.makeBackend = [](AudioSource, bool, bool) {
         return std::unique_ptr<CaptureBackend>(std::make_unique<ScriptedCaptureBackend>());
     };
@@ -421,7 +422,7 @@ TEST(AudioImport, TheChoiceStartsTheImportOnTheLivePaneAndACancelChangesNothing)
     CaptureViewModel::Environment env;
     env.clock = std::make_shared<ManualSessionClock>();
     env.keepAwake = RecordingKeepAwake::factory(std::make_shared<RecordingKeepAwake::Log>());
-    env.wake = std::make_shared<WakeMonitor>();
+    env.wake = std::make_shared<kr::session::WakeMonitor>();
     env.makeBackend = [](AudioSource, bool, bool) {
         return std::unique_ptr<CaptureBackend>(std::make_unique<ScriptedCaptureBackend>());
     };

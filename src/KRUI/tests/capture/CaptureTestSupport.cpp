@@ -151,8 +151,8 @@ void RecordingKeepAwake::end() {
     ++log_->ends;
 }
 
-ui::KeepAwake::Factory RecordingKeepAwake::factory(std::shared_ptr<Log> log) {
-    return [log](Kind kind, const QString&) -> std::unique_ptr<ui::KeepAwake> {
+kr::session::KeepAwake::Factory RecordingKeepAwake::factory(std::shared_ptr<Log> log) {
+    return [log](Kind kind, const QString&) -> std::unique_ptr<kr::session::KeepAwake> {
         {
             std::lock_guard lock(log->mutex);
             log->made.push_back(kind);
@@ -161,17 +161,18 @@ ui::KeepAwake::Factory RecordingKeepAwake::factory(std::shared_ptr<Log> log) {
     };
 }
 
-void HookLog::attach(ui::CaptureViewModel& model, const std::shared_ptr<ui::SessionClock>& clock) {
+void HookLog::attach(ui::CaptureViewModel& model,
+                     const std::shared_ptr<kr::session::SessionClock>& clock) {
     model.onSessionStarted = [this]() -> QCoro::Task<void> {
         ++started;
         co_return;
     };
-    model.onSessionAdvanced = [this, clock](const ui::SessionSnapshot& s) {
+    model.onSessionAdvanced = [this, clock](const kr::session::SessionSnapshot& s) {
         advanced.push_back(s);
         advancedAt.push_back(clock->seconds());
     };
     ui::CaptureViewModel* m = &model;
-    model.onSessionEnded = [this, m](const ui::SessionSnapshot& s) {
+    model.onSessionEnded = [this, m](const kr::session::SessionSnapshot& s) {
         ended.push_back(s);
         wrappingUpAtEnd.push_back(m->isWrappingUp());
     };

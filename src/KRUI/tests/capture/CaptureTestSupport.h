@@ -25,11 +25,11 @@ namespace kr::ui {
 struct CaptureViewModelTestAccess {
     CaptureViewModel& m;
     std::shared_ptr<CaptureController> controller() const { return m.controller_; }
-    KeepAwake* keepAwake() const { return m.keepAwake_.get(); }
+    kr::session::KeepAwake* keepAwake() const { return m.keepAwake_.get(); }
     bool wakeObserverInstalled() const { return bool(m.wakeConnection_); }
     bool watchdogRunning() const { return m.watchdogTask_.isValid(); }
     double committedThrough() const { return m.committedThrough_; }
-    const LanguageVotes& votes() const { return m.languageVotes_; }
+    const kr::session::LanguageVotes& votes() const { return m.languageVotes_; }
     double transcribedThrough() const { return m.accumulator_.transcribedThrough(); }
     std::optional<double> importDuration() const { return m.importDuration_; }
     std::optional<double> lastSnapshotAt() const { return m.lastSnapshotAt_; }
@@ -56,7 +56,7 @@ using namespace std::chrono_literals;
 // fall due resume on a later turn of the event loop; a stop request ends them
 // the same way. The wall clock follows monotonic time from a fixed date unless
 // the test steps it.
-class ManualSessionClock final : public ui::SessionClock {
+class ManualSessionClock final : public kr::session::SessionClock {
 public:
     std::chrono::nanoseconds now() const override { return std::chrono::nanoseconds(now_.load()); }
     QFuture<void> sleep(std::chrono::nanoseconds duration, std::stop_token stop) override;
@@ -94,7 +94,7 @@ void advanceInSteps(ManualSessionClock& clock, std::chrono::nanoseconds total,
 
 // A keep-awake that only records: its kind, whether it is held, and how often
 // it was begun.
-class RecordingKeepAwake final : public ui::KeepAwake {
+class RecordingKeepAwake final : public kr::session::KeepAwake {
 public:
     struct Log {
         std::mutex mutex;
@@ -123,13 +123,14 @@ private:
 // The model's hooks, recorded.
 struct HookLog {
     int started = 0;
-    std::vector<ui::SessionSnapshot> advanced;
+    std::vector<kr::session::SessionSnapshot> advanced;
     std::vector<double> advancedAt; // the clock's seconds at each snapshot
-    std::vector<ui::SessionSnapshot> ended;
+    std::vector<kr::session::SessionSnapshot> ended;
     // isWrappingUp as the ended hook saw it.
     std::vector<bool> wrappingUpAtEnd;
 
-    void attach(ui::CaptureViewModel& model, const std::shared_ptr<ui::SessionClock>& clock);
+    void attach(ui::CaptureViewModel& model,
+                const std::shared_ptr<kr::session::SessionClock>& clock);
 };
 
 // Hears speech wherever 20 ms blocks carry sound: one span per stretch of
@@ -182,7 +183,7 @@ protected:
     std::shared_ptr<ManualSessionClock> clock = std::make_shared<ManualSessionClock>();
     std::shared_ptr<ScriptedTranscriber> transcriber = std::make_shared<ScriptedTranscriber>();
     std::shared_ptr<RecordingKeepAwake::Log> awake = std::make_shared<RecordingKeepAwake::Log>();
-    std::shared_ptr<ui::WakeMonitor> wake = std::make_shared<ui::WakeMonitor>();
+    std::shared_ptr<kr::session::WakeMonitor> wake = std::make_shared<kr::session::WakeMonitor>();
     std::vector<ScriptedCaptureBackend*> backends;
     struct BackendRequest {
         AudioSource source;

@@ -35,8 +35,8 @@ TEST(LiveSessionEndToEnd, SpeechPlayedIntoTheSinkBecomesARecordingAndASession) {
     CaptureViewModel model(CaptureBackendFactory::make(AudioSource::system, false, false),
                            transcriber, 5, 15, 15, dir.filePath(QStringLiteral("Recordings")),
                            defaults, 6);
-    std::vector<SessionSnapshot> ended;
-    model.onSessionEnded = [&](const SessionSnapshot& s) { ended.push_back(s); };
+    std::vector<kr::session::SessionSnapshot> ended;
+    model.onSessionEnded = [&](const kr::session::SessionSnapshot& s) { ended.push_back(s); };
 
     run(model.start());
     ASSERT_EQ(model.state(), CaptureState::running) << model.lastError().value_or("").toStdString();
@@ -46,7 +46,7 @@ TEST(LiveSessionEndToEnd, SpeechPlayedIntoTheSinkBecomesARecordingAndASession) {
     ASSERT_TRUE(processEventsUntil([&] { return !model.isWrappingUp(); }));
 
     ASSERT_EQ(ended.size(), 1u);
-    const SessionSnapshot& s = ended[0];
+    const kr::session::SessionSnapshot& s = ended[0];
     ASSERT_TRUE(s.audioURL);
     const SoxInfo info = soxi(*s.audioURL);
     EXPECT_EQ(info.rate, 16000);

@@ -175,11 +175,13 @@ TEST_F(RecordingClock, TheSleepAssertionFollowsSourceAndPause) {
     struct Case {
         const char* name;
         AudioSource source;
-        KeepAwake::Kind kind;
+        kr::session::KeepAwake::Kind kind;
     };
     const Case cases[] = {
-        {"system audio keeps the display awake", AudioSource::system, KeepAwake::Kind::display},
-        {"the microphone keeps the system awake", AudioSource::microphone, KeepAwake::Kind::system},
+        {"system audio keeps the display awake", AudioSource::system,
+         kr::session::KeepAwake::Kind::display},
+        {"the microphone keeps the system awake", AudioSource::microphone,
+         kr::session::KeepAwake::Kind::system},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

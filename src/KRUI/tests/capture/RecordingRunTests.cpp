@@ -59,7 +59,7 @@ TEST_F(RecordingRun, ALiveRecordingIsWrittenTranscribedAndReportedOnce) {
     stopAndWait();
 
     ASSERT_EQ(hooks.ended.size(), 1u);
-    const SessionSnapshot& s = hooks.ended[0];
+    const kr::session::SessionSnapshot& s = hooks.ended[0];
     EXPECT_TRUE(hooks.wrappingUpAtEnd[0]) << "the hook runs before the stop is over";
     EXPECT_FALSE(model->isWrappingUp());
     EXPECT_EQ(s.audioURL, url);
@@ -137,6 +137,7 @@ TEST_F(RecordingRun, WithoutASpeechModelTheWholeRecordingIsKeptWithAMessage) {
     make();
     startLive();
     EXPECT_EQ(model->lastError(), CaptureViewModel::transcriptionUnavailableMessage());
+    EXPECT_EQ(model->transcriptionHealth(), session::TranscriptionHealth::unavailable);
     deliverInChunks(tone(5));
     stopAndWait();
     EXPECT_TRUE(model->transcript().isEmpty());
@@ -416,15 +417,25 @@ TEST_F(RecordingRun, TheFailingMessageNeitherReplacesNorClearsAnotherOne) {
     const QString& failing = CaptureViewModel::transcriptionFailingMessage();
     a.noteTranscription(true);
     EXPECT_EQ(model->lastError(), failing);
+    EXPECT_EQ(model->transcriptionHealth(), session::TranscriptionHealth::failing);
     a.noteTranscription(false);
     EXPECT_FALSE(model->lastError());
+    EXPECT_EQ(model->transcriptionHealth(), session::TranscriptionHealth::healthy);
 
     const QString other = QStringLiteral("Couldn't pause the recording. Try again.");
     a.setLastError(other);
     a.noteTranscription(true);
     EXPECT_EQ(model->lastError(), other);
+    EXPECT_EQ(model->transcriptionHealth(), session::TranscriptionHealth::failing)
+        << "the state is kept whatever message is shown";
     a.noteTranscription(false);
     EXPECT_EQ(model->lastError(), other);
+
+    // Only the transcription's own report is taken back, not a message that
+    // reads the same.
+    a.setLastError(failing);
+    a.noteTranscription(false);
+    EXPECT_EQ(model->lastError(), failing);
 }
 
 TEST_F(RecordingRun, PersistentTranscriptionFailuresShowAMessageUntilAPassSucceeds) {
@@ -584,7 +595,7 @@ TEST_F(RecordingRun, TheFinishedSessionIsClearedOrRestoredOnlyWhileIdle) {
     EXPECT_EQ(model->lastRecordingURL(), "/r.wav");
     EXPECT_EQ(model->startedAt(), Date{1000});
     EXPECT_EQ(model->detectedLanguage(), "de");
-    const SessionSnapshot shown = model->currentSnapshot();
+    const kr::session::SessionSnapshot shown = model->currentSnapshot();
     EXPECT_EQ(shown.duration, 42);
     EXPECT_EQ(shown.startedAt, Date{1000});
 }

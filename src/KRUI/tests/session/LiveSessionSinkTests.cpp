@@ -22,11 +22,11 @@ protected:
         live.sink = sink.get();
     }
 
-    SessionSnapshot snapshot(const QString& transcript, double duration,
-                             std::optional<QString> language = QStringLiteral("en"),
-                             std::optional<QString> audio = std::nullopt) const {
-        return SessionSnapshot{transcript, {0},      std::move(audio),
-                               Date{500},  duration, std::move(language)};
+    kr::session::SessionSnapshot snapshot(const QString& transcript, double duration,
+                                          std::optional<QString> language = QStringLiteral("en"),
+                                          std::optional<QString> audio = std::nullopt) const {
+        return kr::session::SessionSnapshot{transcript, {0},      std::move(audio),
+                                            Date{500},  duration, std::move(language)};
     }
     // The store once the library's writer wrote what it was handed.
     test::CountingStore& flushed() const {

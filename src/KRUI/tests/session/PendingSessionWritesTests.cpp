@@ -30,9 +30,9 @@ protected:
     }
     void TearDown() override { gated->open(); }
 
-    static SessionSnapshot snapshot(const QString& transcript, double duration) {
-        return SessionSnapshot{transcript, {0},      std::nullopt,
-                               Date{500},  duration, QStringLiteral("en")};
+    static kr::session::SessionSnapshot snapshot(const QString& transcript, double duration) {
+        return kr::session::SessionSnapshot{transcript, {0},      std::nullopt,
+                                            Date{500},  duration, QStringLiteral("en")};
     }
     // The store calls the GUI thread made since `mark`.
     std::vector<const char*> guiThreadCalls(size_t mark) const {

@@ -129,7 +129,7 @@ protected:
         env.clock = std::make_shared<kr::test::ManualSessionClock>();
         env.keepAwake = kr::test::RecordingKeepAwake::factory(
             std::make_shared<kr::test::RecordingKeepAwake::Log>());
-        env.wake = std::make_shared<WakeMonitor>();
+        env.wake = std::make_shared<kr::session::WakeMonitor>();
         env.makeBackend = [](AudioSource, bool, bool) -> std::unique_ptr<kr::CaptureBackend> {
             return std::make_unique<kr::test::ScriptedCaptureBackend>();
         };

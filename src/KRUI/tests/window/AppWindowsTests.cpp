@@ -508,12 +508,13 @@ TEST_F(ModelAppWindowsTest, QuitWhileTheModelWritesStopsItsGeneration) {
     } cases[] = {
         {"the title of the recording that ended", FakeInferenceEngine::Kind::label,
          [&](AppCore& c) {
-             c.capture().onSessionEnded(SessionSnapshot{transcript,
-                                                        {0},
-                                                        QDir(recordingsDir).filePath("take.wav"),
-                                                        Date{9000},
-                                                        4,
-                                                        QStringLiteral("en")});
+             c.capture().onSessionEnded(
+                 kr::session::SessionSnapshot{transcript,
+                                              {0},
+                                              QDir(recordingsDir).filePath("take.wav"),
+                                              Date{9000},
+                                              4,
+                                              QStringLiteral("en")});
          }},
         {"the live briefing", FakeInferenceEngine::Kind::label,
          [&](AppCore& c) {

@@ -1,4 +1,4 @@
-#include "capture/SessionClock.h"
+#include "KRSession/SessionClock.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-namespace kr::ui {
+namespace kr::session {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::shared_ptr<SessionClock> SessionClock::system() {
     return clock;
 }
 
-} // namespace kr::ui
+} // namespace kr::session

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace kr::ui {
+namespace kr::session {
 
 // Regroups the small, irregular chunks of a live capture into blocks of a fixed
 // size for the recording's sample stream, so that each step of the session's
@@ -36,4 +36,4 @@ private:
     Stream stream_;
 };
 
-} // namespace kr::ui
+} // namespace kr::session

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-namespace kr::ui {
+namespace kr::session {
 
 // The idle-sleep assertion a recording holds while it records (not while
 // paused). An interface over SleepAssertion, so that tests can see which kind a
@@ -29,4 +29,4 @@ public:
     static Factory system();
 };
 
-} // namespace kr::ui
+} // namespace kr::session

@@ -1,6 +1,6 @@
-#include "capture/LanguageVotes.h"
+#include "KRSession/LanguageVotes.h"
 
-namespace kr::ui {
+namespace kr::session {
 
 void LanguageVotes::add(const QString& code) {
     for (auto& [known, count] : entries_) {
@@ -29,4 +29,4 @@ int LanguageVotes::votes(const QString& code) const {
     return 0;
 }
 
-} // namespace kr::ui
+} // namespace kr::session

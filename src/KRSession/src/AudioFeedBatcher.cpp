@@ -1,8 +1,8 @@
-#include "capture/AudioFeedBatcher.h"
+#include "KRSession/AudioFeedBatcher.h"
 
 #include <algorithm>
 
-namespace kr::ui {
+namespace kr::session {
 
 AudioFeedBatcher::AudioFeedBatcher(std::size_t frames, Stream stream)
     : frames_(std::max<std::size_t>(frames, 1)), stream_(std::move(stream)) {
@@ -41,4 +41,4 @@ std::size_t AudioFeedBatcher::pendingCount() const {
     return pending_.size();
 }
 
-} // namespace kr::ui
+} // namespace kr::session

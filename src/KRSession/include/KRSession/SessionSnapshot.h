@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace kr::ui {
+namespace kr::session {
 
 // The recording session's report of the running or finished recording to the
 // rest of the system: what the library keeps of it.
@@ -26,4 +26,4 @@ struct SessionSnapshot {
     friend bool operator==(const SessionSnapshot&, const SessionSnapshot&) = default;
 };
 
-} // namespace kr::ui
+} // namespace kr::session

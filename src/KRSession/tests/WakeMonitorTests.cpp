@@ -1,8 +1,8 @@
 // The desktop's wake signals, sent on a private message bus started by the
 // test that stands in for both the system and the session bus.
+#include "KRSession/WakeMonitor.h"
 #include "KRTestSupport.h"
 #include "PrivateDBus.h"
-#include "capture/WakeMonitor.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace kr;
-using namespace kr::ui;
+using namespace kr::session;
 
 namespace {
 
@@ -50,10 +50,10 @@ TEST(DBusWakeMonitor, ResumeAndScreensBackAreWakesAndTheirOppositesAreNot) {
     QDBusConnection desktop = bus.connect(QStringLiteral("kr-wake-desktop"));
     QDBusConnection listener = bus.connect(QStringLiteral("kr-wake-listener"));
 
-    DBusWakeMonitor monitor(listener, listener);
+    kr::session::DBusWakeMonitor monitor(listener, listener);
     EXPECT_TRUE(monitor.listensForResume());
     EXPECT_TRUE(monitor.listensForScreens());
-    QSignalSpy woke(&monitor, &WakeMonitor::woke);
+    QSignalSpy woke(&monitor, &kr::session::WakeMonitor::woke);
 
     const QString login = QStringLiteral("org.freedesktop.login1.Manager");
     const QString saver = QStringLiteral("org.freedesktop.ScreenSaver");
@@ -89,7 +89,7 @@ TEST(DBusWakeMonitor, ResumeAndScreensBackAreWakesAndTheirOppositesAreNot) {
 
 TEST(DBusWakeMonitor, WithoutABusItIsSilent) {
     const QDBusConnection none(QStringLiteral("kr-no-such-bus"));
-    DBusWakeMonitor monitor(none, none);
+    kr::session::DBusWakeMonitor monitor(none, none);
     EXPECT_FALSE(monitor.listensForResume());
     EXPECT_FALSE(monitor.listensForScreens());
 }

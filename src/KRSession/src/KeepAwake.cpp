@@ -1,6 +1,6 @@
-#include "capture/KeepAwake.h"
+#include "KRSession/KeepAwake.h"
 
-namespace kr::ui {
+namespace kr::session {
 
 KeepAwake::~KeepAwake() = default;
 
@@ -27,4 +27,4 @@ KeepAwake::Factory KeepAwake::system() {
     };
 }
 
-} // namespace kr::ui
+} // namespace kr::session

@@ -1,8 +1,8 @@
-#include "capture/RecordingFileName.h"
+#include "KRSession/RecordingFileName.h"
 
 #include <KRCore/Identifiers.h>
 
-namespace kr::ui {
+namespace kr::session {
 
 QString recordingFileName(const QDateTime& startTime, const QUuid& id) {
     const QDateTime utc = startTime.toUTC();
@@ -12,4 +12,4 @@ QString recordingFileName(const QDateTime& startTime, const QUuid& id) {
            QStringLiteral(".wav");
 }
 
-} // namespace kr::ui
+} // namespace kr::session

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace kr::ui {
+namespace kr::session {
 
 // How often each spoken-language code was reported during one recording, in
 // the order the codes were first reported. The leader is the code with the
@@ -23,4 +23,4 @@ private:
     std::vector<std::pair<QString, int>> entries_;
 };
 
-} // namespace kr::ui
+} // namespace kr::session

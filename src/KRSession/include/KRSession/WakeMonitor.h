@@ -3,7 +3,7 @@
 #include <QDBusConnection>
 #include <QObject>
 
-namespace kr::ui {
+namespace kr::session {
 
 // Tells when the computer or its screens come back: the recording session
 // restarts a live capture that went quiet meanwhile. The base class only
@@ -46,4 +46,4 @@ private:
     bool screens_ = false;
 };
 
-} // namespace kr::ui
+} // namespace kr::session

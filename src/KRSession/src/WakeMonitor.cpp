@@ -1,6 +1,6 @@
-#include "capture/WakeMonitor.h"
+#include "KRSession/WakeMonitor.h"
 
-namespace kr::ui {
+namespace kr::session {
 
 namespace {
 
@@ -53,4 +53,4 @@ void DBusWakeMonitor::onScreenSaverActiveChanged(bool active) {
         emit woke();
 }
 
-} // namespace kr::ui
+} // namespace kr::session

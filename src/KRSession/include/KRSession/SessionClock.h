@@ -7,7 +7,7 @@
 #include <memory>
 #include <stop_token>
 
-namespace kr::ui {
+namespace kr::session {
 
 // Time as the recording session reads it. Everything that measures (elapsed
 // time, the spacing of snapshots, the stall and wake checks) uses the monotonic
@@ -33,4 +33,4 @@ public:
     double seconds() const { return std::chrono::duration<double>(now()).count(); }
 };
 
-} // namespace kr::ui
+} // namespace kr::session

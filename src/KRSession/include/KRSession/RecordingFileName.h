@@ -4,7 +4,7 @@
 #include <QString>
 #include <QUuid>
 
-namespace kr::ui {
+namespace kr::session {
 
 // The name of a new recording file: "capture-", the start time in ISO 8601
 // (UTC, whole seconds) with every ":" replaced by "-", "-", the first eight
@@ -13,4 +13,4 @@ namespace kr::ui {
 // same second differ in those eight characters.
 QString recordingFileName(const QDateTime& startTime, const QUuid& id);
 
-} // namespace kr::ui
+} // namespace kr::session
