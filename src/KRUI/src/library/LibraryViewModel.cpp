@@ -9,7 +9,6 @@
 #include <KRCore/Futures.h>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 
 namespace kr::ui {
 
@@ -312,15 +311,6 @@ void LibraryViewModel::copySelected() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(text);
-}
-
-std::unique_ptr<QMimeData> LibraryViewModel::copyPasteboardItems() const {
-    const QString text = copiedText();
-    if (text.isEmpty())
-        return nullptr;
-    auto data = std::make_unique<QMimeData>();
-    data->setText(text);
-    return data;
 }
 
 // --- renaming ---

@@ -19,8 +19,6 @@
 #include <optional>
 #include <vector>
 
-class QMimeData;
-
 namespace kr::ui {
 
 // The one model through which the rest of the system sees and changes the
@@ -150,8 +148,6 @@ public:
     // Puts the transcripts of the selected sessions on the clipboard, in row
     // order, one blank line apart; does nothing when that text is empty.
     void copySelected() const;
-    // The same text for a list's copy action; null when it is empty.
-    std::unique_ptr<QMimeData> copyPasteboardItems() const;
 
     // True when the title changed. False for a title that is empty after
     // cleaning or unchanged, and for a session that cannot be loaded.

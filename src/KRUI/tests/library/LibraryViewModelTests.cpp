@@ -187,7 +187,6 @@ TEST_F(LibraryModelTest, RenameStoresTheCleanedTitleOnlyWhenItChanges) {
 
 TEST_F(LibraryModelTest, CopyJoinsTheSelectedTranscriptsInRowOrder) {
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    EXPECT_FALSE(model->copyPasteboardItems());
     model->copySelected();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 
@@ -196,9 +195,6 @@ TEST_F(LibraryModelTest, CopyJoinsTheSelectedTranscriptsInRowOrder) {
     model->setSelectedIDs({a, c});
     model->copySelected();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("gamma\n\nalpha"));
-    const auto items = model->copyPasteboardItems();
-    ASSERT_TRUE(items);
-    EXPECT_EQ(items->text(), QStringLiteral("gamma\n\nalpha"));
 
     // The single selection alone when there is no multiple one.
     model->setSelectedIDs({});
