@@ -17,6 +17,7 @@
 #include <KRSession/AudioFeedBatcher.h>
 #include <KRSession/KeepAwake.h>
 #include <KRSession/LanguageVotes.h>
+#include <KRSession/RecordingRun.h>
 #include <KRSession/SessionClock.h>
 #include <KRSession/SessionSnapshot.h>
 #include <KRSession/TranscriptionHealth.h>
@@ -81,7 +82,7 @@ public:
     using Transcriber = transcription::Transcriber;
     using StatusGlyph = kr::ui::StatusGlyph;
     using ImportProgress = kr::ui::ImportProgress;
-    using SampleStream = AsyncQueue<std::vector<float>>;
+    using SampleStream = session::RecordingRun::SampleStream;
     using BackendFactory = std::function<std::unique_ptr<CaptureBackend>(
         AudioSource source, bool preferProcessTap, bool voiceIsolation)>;
     using StartedHook = std::function<QCoro::Task<void>()>;
@@ -112,8 +113,6 @@ public:
     static constexpr double defaultAutoStopSilence = 60;
     // Live samples go to the transcriber in blocks of this size (0.5 s).
     static constexpr std::size_t feedBlockFrames = 8000;
-    // Provisional passes wait while this many samples (10 s) are unconsumed.
-    static constexpr int64_t provisionalBacklogLimit = 160000;
     // Frames per block read from an imported file, at the file's own rate.
     static constexpr uint32_t importBlockFrames = 16384;
 
@@ -308,19 +307,6 @@ signals:
 private:
     friend struct CaptureViewModelTestAccess;
 
-    // What one run's consumer works with.
-    struct Run {
-        bool live = true;
-        bool modelReady = false;
-        std::shared_ptr<ReadAhead> readAhead;
-        std::shared_ptr<NearFieldGate> gate;
-        std::shared_ptr<std::atomic<int64_t>> captured;
-        std::shared_ptr<std::atomic<int64_t>> consumed;
-        std::shared_ptr<transcription::StreamingTranscriber> transcriber;
-        SampleStream stream;
-        std::shared_ptr<session::SessionClock> clock;
-    };
-
     // Awaits the end of a running stop().
     struct StopWait {
         CaptureViewModel* model;
@@ -368,8 +354,8 @@ private:
     };
     QCoro::Task<RecordingLocation> newRecordingURL();
     QCoro::Task<void> failStart(SampleStream stream, QString why);
-    static QCoro::Task<void> consume(QPointer<CaptureViewModel> self, Run run,
-                                     std::stop_token stop);
+    // The run's calls back into the model, holding it weakly.
+    session::RecordingRun::Owner runOwner();
     void noteCapturedAudio(const std::vector<float>& samples);
     QCoro::Task<void> applyUpdate(transcription::TranscriptUpdate update);
     void noteTranscription(bool failing);

@@ -1,6 +1,7 @@
 // The start of a recording and the road its audio takes: the chunk callback on
-// the capture controller's thread, the sample stream, and the consumer on the
-// GUI thread that feeds the streaming transcriber and applies its updates.
+// the capture controller's thread, the sample stream, and the run
+// (session::RecordingRun) on the GUI thread that feeds the streaming
+// transcriber, whose updates the model applies.
 #include "capture/CaptureViewModel.h"
 
 #include <KRCore/AppFolders.h>
@@ -11,7 +12,6 @@
 
 namespace kr::ui {
 
-using transcription::PartialFinishError;
 using transcription::StreamingTranscriber;
 using transcription::TranscriptUpdate;
 
@@ -21,7 +21,14 @@ namespace {
 constexpr double refineWindowSeconds = 30;
 constexpr double commitMarginSeconds = 3;
 constexpr double overlapSeconds = 4;
-constexpr std::chrono::milliseconds importPausePoll{100};
+
+QCoro::Task<bool> answer(bool value) {
+    co_return value;
+}
+
+QCoro::Task<void> nothing() {
+    co_return;
+}
 
 } // namespace
 
@@ -135,7 +142,7 @@ QCoro::Task<void> CaptureViewModel::start() {
     beginTiming();
     beginRobustness();
 
-    Run run;
+    session::RecordingRun::Parts run;
     run.live = !importing;
     run.modelReady = modelReady;
     run.readAhead = importReadAhead;
@@ -145,8 +152,10 @@ QCoro::Task<void> CaptureViewModel::start() {
     run.transcriber = streaming;
     run.stream = stream;
     run.clock = env_.clock;
-    chunkTask_ = CancellableTask<void>::start(
-        [self, run](std::stop_token stop) { return consume(self, run, stop); });
+    const session::RecordingRun::Owner owner = runOwner();
+    chunkTask_ = CancellableTask<void>::start([run, owner](std::stop_token stop) {
+        return session::RecordingRun::consume(run, owner, stop);
+    });
     isStarting_ = false;
 }
 
@@ -199,77 +208,41 @@ QCoro::Task<CaptureViewModel::RecordingLocation> CaptureViewModel::newRecordingU
         files_.run([folder] { return AppFolders::makePrivateFolder(folder); });
     RecordingLocation location;
     location.problem = co_await made;
-    location.url =
-        QDir(folder).filePath(session::recordingFileName(env_.clock->wallNow().toQDateTime(), newUuid()));
+    location.url = QDir(folder).filePath(
+        session::recordingFileName(env_.clock->wallNow().toQDateTime(), newUuid()));
     co_return location;
 }
 
-QCoro::Task<void> CaptureViewModel::consume(QPointer<CaptureViewModel> self, Run run,
-                                            std::stop_token stop) {
-    bool modelReady = run.modelReady;
-    if (run.live)
-        modelReady = self ? co_await self->loadModel() : false;
-    const auto release = [&run](int64_t count) {
-        if (run.readAhead)
-            run.readAhead->release(count);
+session::RecordingRun::Owner CaptureViewModel::runOwner() {
+    QPointer<CaptureViewModel> self(this);
+    session::RecordingRun::Owner owner;
+    owner.loadModel = [self]() -> QCoro::Task<bool> {
+        if (self)
+            return self->loadModel();
+        return answer(false);
     };
-
-    int64_t consumed = 0;
-    for (;;) {
-        std::optional<std::vector<float>> next = co_await run.stream.next();
-        if (!next)
-            break;
-        std::vector<float> samples = std::move(*next);
-        const auto count = int64_t(samples.size());
-        const int64_t consumedAfter = consumed + count;
+    owner.heard = [self](const std::vector<float>& samples) {
         if (self)
             self->noteCapturedAudio(samples);
-        if (!modelReady) {
-            // Recorded, not transcribed; the import's reader may go on.
-            release(count);
-            consumed = consumedAfter;
-            run.consumed->store(consumed);
-            continue;
-        }
-        while (self && self->isImportPaused_ && !stop.stop_requested())
-            co_await run.clock->wait(importPausePoll, stop);
-        if (stop.stop_requested()) {
-            release(count);
-            break;
-        }
-        if (run.gate)
-            samples = run.gate->process(std::move(samples));
-        const int64_t backlog = run.captured->load() - consumedAfter;
-        const bool provisional =
-            backlog < provisionalBacklogLimit && (!self || !self->isWrappingUp_);
-        try {
-            const std::vector<TranscriptUpdate> updates =
-                co_await run.transcriber->append(std::move(samples), provisional);
-            for (const TranscriptUpdate& update : updates)
-                if (self)
-                    co_await self->applyUpdate(update);
-        } catch (...) {
-            // A failed pass is counted by the transcriber and reported below.
-        }
+    };
+    owner.apply = [self](TranscriptUpdate update) -> QCoro::Task<void> {
         if (self)
-            self->noteTranscription(run.transcriber->isFailing());
-        release(count);
-        consumed = consumedAfter;
-        run.consumed->store(consumed);
-    }
-
-    if (!modelReady)
-        co_return;
-    std::optional<TranscriptUpdate> last;
-    try {
-        last = co_await run.transcriber->finish();
-    } catch (const PartialFinishError& partial) {
-        // Text committed before the failure is kept.
-        last = partial.committed;
-    } catch (...) {
-    }
-    if (last && self)
-        co_await self->applyUpdate(*last);
+            return self->applyUpdate(std::move(update));
+        return nothing();
+    };
+    owner.passed = [self](bool failing) {
+        if (self)
+            self->noteTranscription(failing);
+    };
+    owner.finishFailed = [self](const std::exception_ptr&) {
+        // The text committed before the failure is on show; the health says
+        // that the rest of the audio has none.
+        if (self)
+            self->setTranscriptionHealth(session::TranscriptionHealth::failing);
+    };
+    owner.isPaused = [self] { return self && self->isImportPaused_; };
+    owner.isWrappingUp = [self] { return self && self->isWrappingUp_; };
+    return owner;
 }
 
 void CaptureViewModel::noteCapturedAudio(const std::vector<float>& samples) {

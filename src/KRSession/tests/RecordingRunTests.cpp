@@ -1,0 +1,269 @@
+// The run that takes a recording's audio from the sample stream through the
+// near-field gate to a real streaming transcriber over the scripted recognizer.
+#include "KRSession/RecordingRun.h"
+#include "KRTestSupport.h"
+#include "ScriptedTranscriber.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace kr;
+using namespace kr::session;
+using kr::test::ScriptedReading;
+using kr::test::ScriptedTranscriber;
+using transcription::StreamingTranscriber;
+using transcription::TranscriptionError;
+using transcription::TranscriptSpan;
+using transcription::TranscriptUpdate;
+
+namespace {
+
+constexpr double rate = processingSampleRate;
+
+std::vector<float> sound(double seconds, float level = 0.1f) {
+    std::vector<float> samples(size_t(seconds * rate));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (i / 80) % 2 ? level : -level;
+    return samples;
+}
+
+// What the run asked of its owner, and the owner's answers.
+struct OwnerLog {
+    bool modelLoads = true;
+    bool paused = false;
+    bool wrappingUp = false;
+    int loads = 0;
+    std::vector<size_t> heard;
+    std::vector<TranscriptUpdate> applied;
+    std::vector<bool> passes;
+    std::vector<std::exception_ptr> finishFailures;
+
+    RecordingRun::Owner owner() {
+        RecordingRun::Owner o;
+        o.loadModel = [this]() -> QCoro::Task<bool> {
+            ++loads;
+            co_return modelLoads;
+        };
+        o.heard = [this](const std::vector<float>& samples) { heard.push_back(samples.size()); };
+        o.apply = [this](TranscriptUpdate update) -> QCoro::Task<void> {
+            applied.push_back(std::move(update));
+            co_return;
+        };
+        o.passed = [this](bool failing) { passes.push_back(failing); };
+        o.finishFailed = [this](std::exception_ptr e) { finishFailures.push_back(std::move(e)); };
+        o.isPaused = [this] { return paused; };
+        o.isWrappingUp = [this] { return wrappingUp; };
+        return o;
+    }
+
+    QString text() const {
+        QString all;
+        for (const TranscriptUpdate& u : applied)
+            for (const TranscriptSpan& s : u.spans)
+                all += s.text;
+        return all;
+    }
+};
+
+// One span over whatever the recognizer is given, worded by its length.
+ScriptedTranscriber::Hearing wholeWindow() {
+    return [](const std::vector<float>& samples) {
+        ScriptedReading r;
+        const double seconds = double(samples.size()) / rate;
+        r.spans = {TranscriptSpan(QStringLiteral("w%1 ").arg(samples.size()), 0, seconds)};
+        r.language = QStringLiteral("en");
+        return r;
+    };
+}
+
+class SessionRecordingRun : public ::testing::Test {
+protected:
+    // A run over the scripted recognizer: live (provisional passes every
+    // `provisional` seconds) or an import (none), refined every `refine`
+    // seconds of new audio.
+    RecordingRun::Parts parts(bool live, double refine = 15,
+                              std::optional<double> provisional = std::nullopt) {
+        RecordingRun::Parts p;
+        p.live = live;
+        p.modelReady = !live;
+        p.captured = std::make_shared<std::atomic<int64_t>>(0);
+        p.consumed = std::make_shared<std::atomic<int64_t>>(0);
+        p.transcriber =
+            std::make_shared<StreamingTranscriber>(recognizer, provisional, refine, 30, 3, 4);
+        p.clock = SessionClock::system();
+        return p;
+    }
+    // Hands a block to the run as the controller's callback would.
+    static void capture(const RecordingRun::Parts& p, std::vector<float> samples) {
+        p.captured->fetch_add(int64_t(samples.size()));
+        if (p.readAhead)
+            p.readAhead->reserve(int64_t(samples.size()));
+        p.stream.yield(std::move(samples));
+    }
+    size_t transcriptionCount() const { return recognizer->transcriptions().size(); }
+
+    std::shared_ptr<ScriptedTranscriber> recognizer = std::make_shared<ScriptedTranscriber>();
+    OwnerLog log;
+};
+
+TEST_F(SessionRecordingRun, TakesEveryBlockInOrderAndCommitsTheRestAtTheEnd) {
+    recognizer->setHearing(wholeWindow());
+    RecordingRun::Parts p = parts(false);
+    p.readAhead = std::make_shared<ReadAhead>(60);
+    for (double seconds : {8.0, 8.0, 4.0})
+        capture(p, sound(seconds));
+    p.stream.finish();
+    test::run(RecordingRun::consume(p, log.owner(), {}));
+
+    EXPECT_EQ(log.loads, 0) << "an import's model was loaded before its run";
+    EXPECT_EQ(log.heard, (std::vector<size_t>{128000, 128000, 64000}));
+    EXPECT_EQ(p.consumed->load(), 320000);
+    EXPECT_EQ(p.readAhead->outstanding(), 0) << "every block went back to the reader";
+    EXPECT_EQ(log.passes, (std::vector<bool>{false, false, false}));
+    ASSERT_FALSE(log.applied.empty());
+    EXPECT_DOUBLE_EQ(log.applied.back().committedThrough, 20.0) << "all of it is committed";
+    EXPECT_TRUE(log.finishFailures.empty());
+}
+
+TEST_F(SessionRecordingRun, ALiveRunWhoseModelDidNotLoadRecordsWithoutTranscribing) {
+    log.modelLoads = false;
+    RecordingRun::Parts p = parts(true, 15, 5);
+    for (int i = 0; i < 4; ++i)
+        capture(p, sound(5));
+    p.stream.finish();
+    test::run(RecordingRun::consume(p, log.owner(), {}));
+
+    EXPECT_EQ(log.loads, 1);
+    EXPECT_EQ(log.heard.size(), 4u) << "the silence count still hears every block";
+    EXPECT_EQ(p.consumed->load(), 320000);
+    EXPECT_EQ(transcriptionCount(), 0u);
+    EXPECT_TRUE(log.applied.empty());
+    EXPECT_TRUE(log.passes.empty());
+}
+
+TEST_F(SessionRecordingRun, TheTranscriberGetsTheGatesOutputOrTheCapturedSamples) {
+    const std::vector<float> captured = sound(2, 0.3f);
+    for (const bool gated : {false, true}) {
+        SCOPED_TRACE(gated ? "gated" : "not gated");
+        recognizer = std::make_shared<ScriptedTranscriber>();
+        recognizer->setKeepSamples(true);
+        recognizer->setHearing(wholeWindow());
+        RecordingRun::Parts p = parts(false);
+        if (gated)
+            p.gate = std::make_shared<NearFieldGate>(NearFieldGate::makeForSession());
+        capture(p, captured);
+        p.stream.finish();
+        test::run(RecordingRun::consume(p, log.owner(), {}));
+
+        // 2 s is short of a refine pass: the final pass reads it in one window.
+        const auto calls = recognizer->transcriptions();
+        ASSERT_EQ(calls.size(), 1u);
+        const std::vector<float> expected =
+            gated ? NearFieldGate::makeForSession().process(captured) : captured;
+        // What the recognizer hears of it (heard audio, trimmed of silence) is
+        // a stretch of exactly those samples.
+        const std::vector<float>& heard = calls[0].samples;
+        ASSERT_FALSE(heard.empty());
+        EXPECT_NE(std::search(expected.begin(), expected.end(), heard.begin(), heard.end()),
+                  expected.end());
+        if (!gated) {
+            EXPECT_EQ(heard, captured);
+        }
+    }
+}
+
+TEST_F(SessionRecordingRun, ABacklogOrAStopUnderWayMakesThePassesFinalOnly) {
+    struct Case {
+        const char* name;
+        int64_t backlogSeconds;
+        bool wrappingUp;
+        size_t provisionalPasses;
+    };
+    for (const Case& c : {Case{"keeping up", 0, false, 1}, Case{"10 s behind", 10, false, 0},
+                          Case{"wrapping up", 0, true, 0}}) {
+        SCOPED_TRACE(c.name);
+        recognizer = std::make_shared<ScriptedTranscriber>();
+        recognizer->setHearing(wholeWindow());
+        log = {};
+        log.wrappingUp = c.wrappingUp;
+        RecordingRun::Parts p = parts(true, 15, 5);
+        p.captured->store(int64_t(c.backlogSeconds * rate));
+        capture(p, sound(6));
+        QCoro::Task<void> running = RecordingRun::consume(p, log.owner(), {});
+        ASSERT_TRUE(test::processEventsUntil([&] { return p.consumed->load() == 96000; }));
+        EXPECT_EQ(transcriptionCount(), c.provisionalPasses);
+        p.stream.finish();
+        test::run(std::move(running));
+    }
+}
+
+TEST_F(SessionRecordingRun, APausedImportTakesNoBlockAndAStopReleasesTheOneInHand) {
+    recognizer->setHearing(wholeWindow());
+    RecordingRun::Parts p = parts(false);
+    p.readAhead = std::make_shared<ReadAhead>(60);
+    log.paused = true;
+    std::stop_source stop;
+    capture(p, sound(1));
+    QCoro::Task<void> running = RecordingRun::consume(p, log.owner(), stop.get_token());
+    test::processEventsFor(350);
+    EXPECT_EQ(log.heard.size(), 1u);
+    EXPECT_EQ(p.consumed->load(), 0) << "paused: the block waits untranscribed";
+    EXPECT_EQ(p.readAhead->outstanding(), 16000);
+
+    log.paused = false;
+    ASSERT_TRUE(test::processEventsUntil([&] { return p.consumed->load() == 16000; }));
+    EXPECT_EQ(p.readAhead->outstanding(), 0);
+
+    log.paused = true;
+    capture(p, sound(1));
+    ASSERT_TRUE(test::processEventsUntil([&] { return log.heard.size() == 2; }));
+    stop.request_stop();
+    test::run(std::move(running));
+    EXPECT_EQ(p.consumed->load(), 16000) << "the block in hand is not counted as taken";
+    EXPECT_EQ(p.readAhead->outstanding(), 0) << "but the reader gets it back";
+}
+
+TEST_F(SessionRecordingRun, FailingPassesAreSaidFromTheThirdAndAFailingFinalPassToo) {
+    const auto error = std::make_exception_ptr(
+        TranscriptionError::transcriptionFailed(QStringLiteral("the recognizer broke")));
+    recognizer->failTranscriptions(error);
+    // A refine pass every second of new audio, which waits twice, then four
+    // times as long after each failure: 8 s blocks meet each of them.
+    RecordingRun::Parts p = parts(false, 1);
+    for (int i = 0; i < 4; ++i)
+        capture(p, sound(8));
+    p.stream.finish();
+    test::run(RecordingRun::consume(p, log.owner(), {}));
+
+    EXPECT_EQ(log.passes, (std::vector<bool>{false, false, true, true}));
+    EXPECT_TRUE(log.applied.empty());
+    ASSERT_EQ(log.finishFailures.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(log.finishFailures[0]), TranscriptionError);
+}
+
+TEST_F(SessionRecordingRun, AFinalPassThatFailsHalfwayKeepsWhatItCommitted) {
+    // No refine pass before the end: the final pass reads 40 s in two
+    // windows, and the second fails. The first is dense with words, so it is
+    // read once.
+    ScriptedReading first;
+    QString expected;
+    for (int s = 0; s < 26; ++s) {
+        const QString word = QStringLiteral("w%1").arg(s);
+        first.spans.emplace_back(word, s, s + 1);
+        expected += word;
+    }
+    recognizer->enqueue(first);
+    recognizer->enqueue(ScriptedReading::failing(std::make_exception_ptr(
+        TranscriptionError::transcriptionFailed(QStringLiteral("out of memory")))));
+    RecordingRun::Parts p = parts(false, 1000);
+    capture(p, sound(40));
+    p.stream.finish();
+    test::run(RecordingRun::consume(p, log.owner(), {}));
+
+    EXPECT_EQ(log.text(), expected) << "all of it ends before the commit margin";
+    ASSERT_EQ(log.finishFailures.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(log.finishFailures[0]), TranscriptionError)
+        << "the recognizer's own error, not the partial one that carried the text";
+}
+
+} // namespace
