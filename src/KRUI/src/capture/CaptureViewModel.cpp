@@ -2,24 +2,24 @@
 
 #include "KRDocuments/Messages.h"
 #include "app/ModelAdvice.h"
+#include "capture/ImportShortfallMessage.h"
 
-#include <KRAudioCapture/AudioFileDuration.h>
 #include <KRAudioCapture/CaptureBackendFactory.h>
 #include <KRPersistence/RecordingFiles.h>
 #include <KRTranscription/WhisperTranscriber.h>
-#include <QCoreApplication>
-#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace kr::ui {
 
-const QString CaptureViewModel::instantRecordingKey = QStringLiteral("capture.instantRecording");
-const QString CaptureViewModel::audioSourceKey = QStringLiteral("capture.audioSource");
-const QString CaptureViewModel::voiceIsolationKey = QStringLiteral("capture.voiceIsolation");
-const QString CaptureViewModel::autoStopSilenceKey = QStringLiteral("capture.autoStopSilence");
-const QString CaptureViewModel::sleepAssertionReason = QStringLiteral("Kestrel Room is recording");
+using session::RecordingNotice;
+
+const QString& CaptureViewModel::instantRecordingKey = Session::instantRecordingKey;
+const QString& CaptureViewModel::audioSourceKey = Session::audioSourceKey;
+const QString& CaptureViewModel::voiceIsolationKey = Session::voiceIsolationKey;
+const QString& CaptureViewModel::autoStopSilenceKey = Session::autoStopSilenceKey;
+const QString& CaptureViewModel::sleepAssertionReason = Session::sleepAssertionReason;
 
 const QString& CaptureViewModel::couldNotStartMessage() {
     static const QString text =
@@ -91,24 +91,44 @@ const QString& CaptureViewModel::recordingWriteFailedMessage() {
     return text;
 }
 
+QString CaptureViewModel::wording(const RecordingNotice& notice) const {
+    using K = RecordingNotice::Kind;
+    switch (notice.kind) {
+    case K::said:
+        return notice.text;
+    case K::couldNotStart:
+        return couldNotStartMessage();
+    case K::cannotWrite:
+        return cannotWriteMessage(notice.text, notice.reason);
+    case K::unreadableImport:
+        return unreadableImportMessage(notice.text, notice.fileError());
+    case K::speechModelUnavailable:
+        return speechModelUnavailableMessage(notice.reason);
+    case K::transcriptionFailing:
+        return transcriptionFailingMessage();
+    case K::recordingWriteFailed:
+        return recordingWriteFailedMessage();
+    case K::stopNotClean:
+        return message(QStringLiteral(
+            "The recording didn't stop cleanly, so its last moments may be missing."));
+    case K::couldNotPause:
+        return message(QStringLiteral("Couldn't pause the recording. Try again."));
+    case K::couldNotResume:
+        return message(QStringLiteral("Couldn't resume the recording. Try again."));
+    case K::importShortfall:
+        return importShortfallMessage(notice.importedSeconds, notice.expectedSeconds);
+    case K::mayFallAsleep:
+        return mayFallAsleepMessage();
+    }
+    return notice.text;
+}
+
 namespace {
-
-template <typename T>
-bool assign(T& field, const T& value) {
-    const bool changed = !(field == value);
-    field = value;
-    return changed;
-}
-
-AudioSource storedSource(const UserDefaults& defaults) {
-    const std::optional<QString> raw = defaults.stringValue(CaptureViewModel::audioSourceKey);
-    return raw && *raw == QLatin1String("microphone") ? AudioSource::microphone
-                                                      : AudioSource::system;
-}
 
 std::unique_ptr<CaptureBackend> applicationBackend(bool preferProcessTap) {
     const auto defaults = UserDefaults::standard();
-    return CaptureBackendFactory::make(storedSource(*defaults), preferProcessTap,
+    return CaptureBackendFactory::make(session::RecordingSession::storedSource(*defaults),
+                                       preferProcessTap,
                                        defaults->boolean(CaptureViewModel::voiceIsolationKey));
 }
 
@@ -126,12 +146,17 @@ CaptureViewModel::Environment applicationEnvironment(ModelFolders::Lookup speech
     return environment;
 }
 
-// Runs the applications of the instant-recording setting one after another.
-QCoro::Task<void> applyAfter(QPointer<CaptureViewModel> self, CancellableTask<void> previous,
-                             std::function<QCoro::Task<void>(CaptureViewModel&)> body) {
-    co_await previous.result();
-    if (self)
-        co_await body(*self);
+session::RecordingSession::Environment sessionEnvironment(const CaptureViewModel::Environment& e) {
+    session::RecordingSession::Environment environment;
+    environment.clock = e.clock;
+    environment.makeBackend = e.makeBackend;
+    environment.keepAwake = e.keepAwake;
+    environment.wake = e.wake;
+    return environment;
+}
+
+QCoro::Task<void> nothing() {
+    co_return;
 }
 
 } // namespace
@@ -142,32 +167,14 @@ CaptureViewModel::CaptureViewModel(std::unique_ptr<CaptureBackend> backend,
                                    std::optional<QString> recordingsDirectory,
                                    std::shared_ptr<UserDefaults> defaults, double stallThreshold,
                                    Environment environment, QObject* parent)
-    : QObject(parent), defaults_(defaults ? std::move(defaults) : UserDefaults::standard()),
-      transcriber_(std::move(transcriber)), windowSeconds_(windowSeconds),
-      refineSeconds_(refineSeconds), snapshotInterval_(snapshotInterval),
-      recordingsDirectory_(recordingsDirectory ? *recordingsDirectory
-                                               : recordings::defaultFolder()),
-      stallThreshold_(stallThreshold), env_(std::move(environment)) {
-    if (!env_.clock)
-        env_.clock = session::SessionClock::system();
-    if (!env_.makeBackend)
-        env_.makeBackend = CaptureBackendFactory::make;
-    if (!env_.keepAwake)
-        env_.keepAwake = session::KeepAwake::system();
-    if (!env_.wake)
-        env_.wake = std::make_shared<session::DBusWakeMonitor>();
-    controller_ = std::make_shared<CaptureController>(std::move(backend), env_.clock);
-    keepAwake_ = env_.keepAwake(session::KeepAwake::Kind::display, sleepAssertionReason);
-
-    // Read once; nothing is written back until a setting changes.
-    instantRecording_ = defaults_->boolean(instantRecordingKey);
-    audioSource_ = storedSource(*defaults_);
-    voiceIsolation_ = defaults_->boolean(voiceIsolationKey);
-    autoStopSilence_ = defaults_->contains(autoStopSilenceKey)
-                           ? defaults_->doubleValue(autoStopSilenceKey).value_or(0)
-                           : defaultAutoStopSilence;
-
-    bindHealthConsumer();
+    : QObject(parent), session_(std::make_unique<Session>(
+                           std::move(backend), std::move(transcriber), windowSeconds, refineSeconds,
+                           snapshotInterval,
+                           recordingsDirectory ? *recordingsDirectory : recordings::defaultFolder(),
+                           std::move(defaults), stallThreshold, sessionEnvironment(environment))),
+      speechModel_(std::move(environment.speechModel)) {
+    forwardSignals();
+    hookUp();
 }
 
 CaptureViewModel::CaptureViewModel(bool preferProcessTap, QObject* parent)
@@ -179,28 +186,66 @@ CaptureViewModel::CaptureViewModel(bool preferProcessTap, ModelFolders::Lookup s
                        15, 15, std::nullopt, UserDefaults::standard(), 6,
                        applicationEnvironment(speechModel), parent) {}
 
-CaptureViewModel::~CaptureViewModel() {
-    // A capture nobody can stop any more is stopped here, so that its file is
-    // closed and an import's reader does not wait for a transcription that
-    // never comes.
-    if (controller_->state() != CaptureState::idle)
-        controller_->stop();
-    tickTask_.cancel();
-    watchdogTask_.cancel();
-    healthTask_.cancel();
-    problemTask_.cancel();
-    chunkTask_.cancel();
-    if (healthStream_)
-        healthStream_->cancel();
-    if (problemStream_)
-        problemStream_->cancel();
-    if (chunkContinuation_)
-        chunkContinuation_->finish();
-    QObject::disconnect(wakeConnection_);
-    // Whoever waits for a stop learns on a later turn that the model is gone.
-    for (auto h : std::exchange(stopWaiters_, {}))
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+CaptureViewModel::~CaptureViewModel() = default;
+
+void CaptureViewModel::forwardSignals() {
+    const Session* s = session_.get();
+    connect(s, &Session::stateChanged, this, &CaptureViewModel::stateChanged);
+    connect(s, &Session::noticeChanged, this, &CaptureViewModel::followNotice);
+    connect(s, &Session::lastRecordingURLChanged, this, &CaptureViewModel::lastRecordingURLChanged);
+    connect(s, &Session::transcriptChanged, this, &CaptureViewModel::transcriptChanged);
+    connect(s, &Session::paragraphStartsChanged, this, &CaptureViewModel::paragraphStartsChanged);
+    connect(s, &Session::committedTranscriptChanged, this,
+            &CaptureViewModel::committedTranscriptChanged);
+    connect(s, &Session::isInitializingChanged, this, &CaptureViewModel::isInitializingChanged);
+    connect(s, &Session::isWrappingUpChanged, this, &CaptureViewModel::isWrappingUpChanged);
+    connect(s, &Session::isImportingChanged, this, &CaptureViewModel::isImportingChanged);
+    connect(s, &Session::isImportPausedChanged, this, &CaptureViewModel::isImportPausedChanged);
+    connect(s, &Session::importDurationChanged, this, &CaptureViewModel::importDurationChanged);
+    connect(s, &Session::detectedLanguageChanged, this, &CaptureViewModel::detectedLanguageChanged);
+    connect(s, &Session::elapsedChanged, this, &CaptureViewModel::elapsedChanged);
+    connect(s, &Session::startedAtChanged, this, &CaptureViewModel::startedAtChanged);
+    connect(s, &Session::lastDurationChanged, this, &CaptureViewModel::lastDurationChanged);
+    connect(s, &Session::captureHealthChanged, this, &CaptureViewModel::captureHealthChanged);
+    connect(s, &Session::transcriptionHealthChanged, this,
+            &CaptureViewModel::transcriptionHealthChanged);
+    connect(s, &Session::committedThroughChanged, this, &CaptureViewModel::committedThroughChanged);
+    connect(s, &Session::instantRecordingChanged, this, &CaptureViewModel::instantRecordingChanged);
+    connect(s, &Session::audioSourceChanged, this, &CaptureViewModel::audioSourceChanged);
+    connect(s, &Session::voiceIsolationChanged, this, &CaptureViewModel::voiceIsolationChanged);
+    connect(s, &Session::autoStopSilenceChanged, this, &CaptureViewModel::autoStopSilenceChanged);
+    connect(s, &Session::statusChanged, this, &CaptureViewModel::statusChanged);
+    connect(s, &Session::importProgressChanged, this, &CaptureViewModel::importProgressChanged);
+}
+
+void CaptureViewModel::hookUp() {
+    // The session calls the hooks as they are set when it calls them; the
+    // wiring sets them on the model, after it was made.
+    session_->onSessionStarted = [this]() -> QCoro::Task<void> {
+        if (onSessionStarted)
+            return onSessionStarted();
+        return nothing();
+    };
+    session_->onSessionAdvanced = [this](const session::SessionSnapshot& snapshot) {
+        if (onSessionAdvanced)
+            onSessionAdvanced(snapshot);
+    };
+    session_->onSessionEnded = [this](const session::SessionSnapshot& snapshot) {
+        if (onSessionEnded)
+            onSessionEnded(snapshot);
+    };
+    session_->pendingSessionWaits = [this] { return pendingSessionWaits && pendingSessionWaits(); };
+}
+
+void CaptureViewModel::followNotice() {
+    const std::optional<RecordingNotice>& notice = session_->notice();
+    std::optional<QString> text;
+    if (notice)
+        text = wording(*notice);
+    if (text == lastError_)
+        return;
+    lastError_ = std::move(text);
+    emit lastErrorChanged();
 }
 
 std::optional<QString> CaptureViewModel::speechModelFolder() {
@@ -208,259 +253,28 @@ std::optional<QString> CaptureViewModel::speechModelFolder() {
 }
 
 QString CaptureViewModel::speechModelUnavailableMessage(const QString& failure) const {
-    if (!env_.speechModel)
+    if (!speechModel_)
         return transcriptionUnavailableMessage();
-    const ModelFolders::Lookup& lookup = *env_.speechModel;
+    const ModelFolders::Lookup& lookup = *speechModel_;
     const QString advice = lookup.folder
                                ? ModelAdvice::loadFailed(lookup.name, *lookup.folder, failure)
                                : ModelAdvice::notFound(lookup);
     return transcriptionUnavailableMessage() + u' ' + advice;
 }
 
-// ---------------------------------------------------------------------------
-// Observed fields
-
 CaptureStatusInputs CaptureViewModel::statusInputs() const {
-    return {state_, captureHealth_, isInitializing_, isWrappingUp_, isImporting_, isImportPaused_};
-}
-
-void CaptureViewModel::setState(CaptureState value) {
-    if (!assign(state_, value))
-        return;
-    emit stateChanged();
-    emit statusChanged();
-}
-
-void CaptureViewModel::setLastError(std::optional<QString> value) {
-    errorIsFailingTranscription_ = false;
-    if (assign(lastError_, value))
-        emit lastErrorChanged();
-}
-
-void CaptureViewModel::showNotice(const QString& text) {
-    if (!lastError_ || lastError_->isEmpty())
-        setLastError(text);
-}
-
-void CaptureViewModel::setTranscriptionHealth(session::TranscriptionHealth value) {
-    if (assign(transcriptionHealth_, value))
-        emit transcriptionHealthChanged();
-}
-
-void CaptureViewModel::setLastRecordingURL(std::optional<QString> value) {
-    if (assign(lastRecordingURL_, value))
-        emit lastRecordingURLChanged();
-}
-
-void CaptureViewModel::setTranscript(QString value) {
-    if (assign(transcript_, value))
-        emit transcriptChanged();
-}
-
-void CaptureViewModel::setParagraphStarts(std::vector<double> value) {
-    if (assign(paragraphStarts_, value))
-        emit paragraphStartsChanged();
-}
-
-void CaptureViewModel::setCommittedTranscript(QString value) {
-    if (assign(committedTranscript_, value))
-        emit committedTranscriptChanged();
-}
-
-void CaptureViewModel::setInitializing(bool value) {
-    if (!assign(isInitializing_, value))
-        return;
-    emit isInitializingChanged();
-    emit statusChanged();
-}
-
-void CaptureViewModel::setWrappingUp(bool value) {
-    if (!assign(isWrappingUp_, value))
-        return;
-    emit isWrappingUpChanged();
-    emit statusChanged();
-}
-
-void CaptureViewModel::setImporting(bool value) {
-    if (!assign(isImporting_, value))
-        return;
-    emit isImportingChanged();
-    emit statusChanged();
-    emit importProgressChanged();
-}
-
-void CaptureViewModel::setImportPaused(bool value) {
-    if (!assign(isImportPaused_, value))
-        return;
-    emit isImportPausedChanged();
-    emit statusChanged();
-}
-
-void CaptureViewModel::setImportDuration(std::optional<double> value) {
-    if (!assign(importDuration_, value))
-        return;
-    emit importDurationChanged();
-    emit importProgressChanged();
-}
-
-void CaptureViewModel::setDetectedLanguage(std::optional<QString> value) {
-    if (assign(detectedLanguage_, value))
-        emit detectedLanguageChanged();
-}
-
-void CaptureViewModel::setElapsed(double value) {
-    if (assign(elapsed_, value))
-        emit elapsedChanged();
-}
-
-void CaptureViewModel::setStartedAt(std::optional<Date> value) {
-    if (assign(startedAt_, value))
-        emit startedAtChanged();
-}
-
-void CaptureViewModel::setLastDuration(double value) {
-    if (assign(lastDuration_, value))
-        emit lastDurationChanged();
-}
-
-void CaptureViewModel::setCaptureHealth(CaptureHealth value) {
-    if (!assign(captureHealth_, value))
-        return;
-    emit captureHealthChanged();
-    emit statusChanged();
-}
-
-void CaptureViewModel::setCommittedThrough(double value) {
-    if (!assign(committedThrough_, value))
-        return;
-    emit committedThroughChanged();
-    emit importProgressChanged();
+    const Session& s = *session_;
+    return {s.state(),        s.captureHealth(), s.isInitializing(),
+            s.isWrappingUp(), s.isImporting(),   s.isImportPaused()};
 }
 
 std::optional<ImportProgress> CaptureViewModel::importProgress() const {
-    return CaptureStatus::importProgress(isImporting_, importDuration_, committedThrough_);
+    return CaptureStatus::importProgress(session_->isImporting(), session_->importDuration(),
+                                         session_->committedThrough());
 }
 
-// ---------------------------------------------------------------------------
-// Settings
-
-void CaptureViewModel::setInstantRecording(bool value) {
-    if (assign(instantRecording_, value))
-        emit instantRecordingChanged();
-    defaults_->set(instantRecordingKey, value);
-    // Started, not awaited: the setter returns at once.
-    [[maybe_unused]] auto applying = applyInstantRecording();
-}
-
-void CaptureViewModel::setAudioSource(AudioSource value) {
-    if (!assign(audioSource_, value))
-        return;
-    emit audioSourceChanged();
-    defaults_->set(audioSourceKey, rawValue(value));
-    followSettings();
-}
-
-void CaptureViewModel::setVoiceIsolation(bool value) {
-    if (!assign(voiceIsolation_, value))
-        return;
-    emit voiceIsolationChanged();
-    defaults_->set(voiceIsolationKey, value);
-    followSettings();
-}
-
-void CaptureViewModel::setAutoStopSilence(double value) {
-    if (!assign(autoStopSilence_, value))
-        return;
-    emit autoStopSilenceChanged();
-    defaults_->set(autoStopSilenceKey, value);
-    silenceRun.reset();
-}
-
-QCoro::Task<void> CaptureViewModel::applyInstantRecording() {
-    const CancellableTask<void> previous = instantApply_;
-    QPointer<CaptureViewModel> self(this);
-    const auto mine = CancellableTask<void>::start([self, previous](std::stop_token) {
-        return applyAfter(self, previous,
-                          [](CaptureViewModel& model) { return model.applyInstantRecordingNow(); });
-    });
-    instantApply_ = mine;
-    co_await mine.result();
-}
-
-QCoro::Task<void> CaptureViewModel::applyInstantRecordingNow() {
-    QPointer<CaptureViewModel> self(this);
-    const auto transcriber = transcriber_;
-    if (instantRecording_) {
-        if (isInitializing_ || state_ != CaptureState::idle)
-            co_return;
-        setInitializing(true);
-        try {
-            co_await transcriber->prepare();
-        } catch (...) {
-            // The next recording loads the model itself and reports there.
-        }
-        if (self)
-            setInitializing(false);
-        co_return;
-    }
-    // A recording being set up (a start, or an import loading its model) keeps
-    // its model; its stop releases it by the setting then.
-    if (state_ != CaptureState::idle || isStarting_ || isImporting_)
-        co_return;
-    co_await transcriber->release();
-}
-
-std::unique_ptr<CaptureBackend> CaptureViewModel::makeLiveBackend() const {
-    return env_.makeBackend(audioSource_, false, voiceIsolation_);
-}
-
-void CaptureViewModel::replaceController(std::unique_ptr<CaptureBackend> backend) {
-    controller_ = std::make_shared<CaptureController>(std::move(backend), env_.clock);
-    bindHealthConsumer();
-}
-
-void CaptureViewModel::rebuildBackend() {
-    if (state_ != CaptureState::idle) {
-        backendIsStale_ = true;
-        return;
-    }
-    backendIsStale_ = false;
-    replaceController(makeLiveBackend());
-}
-
-void CaptureViewModel::followSettings() {
-    // While a recording runs or is being set up the setting is only stored; the
-    // backend follows as soon as the recorder is idle again, so the next
-    // recording never runs on a source or voice isolation the user changed.
-    if (isStarting_ || isImporting_) {
-        backendIsStale_ = true;
-        return;
-    }
-    rebuildBackend();
-}
-
-bool CaptureViewModel::refusesNewRecording() const {
-    return state_ != CaptureState::idle || isStarting_ ||
-           (pendingSessionWaits && pendingSessionWaits());
-}
-
-// ---------------------------------------------------------------------------
-// The finished session
-
-void CaptureViewModel::clearFinishedSession() {
-    if (state_ != CaptureState::idle || isWrappingUp_)
-        return;
-    setLastError(std::nullopt);
-    setTranscript(QString());
-    setCommittedTranscript(QString());
-    setParagraphStarts({});
-    setCommittedThrough(0);
-    setDetectedLanguage(std::nullopt);
-    languageVotes_.clear();
-    accumulator_ = {};
-    setLastRecordingURL(std::nullopt);
-    setLastDuration(0);
-    setStartedAt(std::nullopt);
+void CaptureViewModel::showNotice(const QString& text) {
+    session_->showNotice(RecordingNotice::said(text));
 }
 
 void CaptureViewModel::restoreFinishedSession(QString transcript,
@@ -468,54 +282,9 @@ void CaptureViewModel::restoreFinishedSession(QString transcript,
                                               std::optional<QString> audioURL, Date startedAt,
                                               double duration,
                                               std::optional<QString> detectedLanguage) {
-    if (state_ != CaptureState::idle || isWrappingUp_)
-        return;
-    setTranscript(transcript);
-    setCommittedTranscript(transcript);
-    setParagraphStarts(std::move(paragraphStarts));
-    setCommittedThrough(duration);
-    setLastDuration(duration);
-    setLastRecordingURL(std::move(audioURL));
-    setStartedAt(startedAt);
-    setDetectedLanguage(std::move(detectedLanguage));
-}
-
-std::optional<double> CaptureViewModel::duration(const QString& path) {
-    return audioFileDuration(path);
-}
-
-QCoro::Task<std::optional<double>> CaptureViewModel::durationOnDisk(QString path) {
-    const QFuture<std::optional<double>> probe =
-        files_.run([path] { return audioFileDuration(path); });
-    co_return co_await probe;
-}
-
-session::SessionSnapshot CaptureViewModel::currentSnapshot() const {
-    session::SessionSnapshot s = snapshot(env_.clock->seconds());
-    if (state_ == CaptureState::idle && !isWrappingUp_)
-        s.duration = lastDuration_;
-    return s;
-}
-
-session::SessionSnapshot CaptureViewModel::snapshot(double now) const {
-    session::SessionSnapshot s;
-    s.transcript = transcript_;
-    s.paragraphStarts = paragraphStarts_;
-    s.audioURL = lastRecordingURL_;
-    s.startedAt = startedAt_ ? *startedAt_ : env_.clock->wallNow();
-    s.duration = importDuration_ ? *importDuration_ : recordedSeconds(now);
-    s.detectedLanguage = detectedLanguage_;
-    return s;
-}
-
-double CaptureViewModel::transcriptionBacklogSeconds() const {
-    if (state_ == CaptureState::idle || !capturedCount_ || !consumedCount_)
-        return 0;
-    return double(std::max<int64_t>(0, capturedCount_->load() - consumedCount_->load())) / 16000.0;
-}
-
-double CaptureViewModel::recordedSeconds(double now) const {
-    return accumulatedElapsed_ + (segmentStart_ ? std::max(0.0, now - *segmentStart_) : 0.0);
+    session_->restoreFinishedSession(std::move(transcript), std::move(paragraphStarts),
+                                     std::move(audioURL), startedAt, duration,
+                                     std::move(detectedLanguage));
 }
 
 } // namespace kr::ui

@@ -4,36 +4,21 @@
 
 #include <KRAudioCapture/AudioFileError.h>
 #include <KRAudioCapture/CaptureBackend.h>
-#include <KRAudioCapture/CaptureController.h>
 #include <KRAudioCapture/CaptureTypes.h>
-#include <KRAudioCapture/NearFieldGate.h>
-#include <KRAudioCapture/ReadAhead.h>
-#include <KRCore/AsyncQueue.h>
-#include <KRCore/CancellableTask.h>
 #include <KRCore/Identifiers.h>
 #include <KRCore/ModelFolders.h>
-#include <KRCore/SerialExecutor.h>
 #include <KRCore/UserDefaults.h>
-#include <KRSession/AudioFeedBatcher.h>
 #include <KRSession/KeepAwake.h>
-#include <KRSession/LanguageVotes.h>
-#include <KRSession/RecordingRun.h>
+#include <KRSession/RecordingNotice.h>
+#include <KRSession/RecordingSession.h>
 #include <KRSession/SessionClock.h>
 #include <KRSession/SessionSnapshot.h>
 #include <KRSession/TranscriptionHealth.h>
 #include <KRSession/WakeMonitor.h>
-#include <KRTranscription/HeardAudio.h>
-#include <KRTranscription/StreamingTranscriber.h>
 #include <KRTranscription/Transcriber.h>
-#include <KRTranscription/TranscriptAccumulator.h>
 #include <QCoroTask>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <atomic>
-#include <coroutine>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,21 +28,13 @@ namespace kr::ui {
 
 struct CaptureViewModelTestAccess;
 
-// The one model of a recording: a live capture of system audio or the
-// microphone, or an audio or video file imported through the same road. It
-// starts the capture controller on a new recording file, feeds what is captured
-// to a streaming transcriber, turns the transcriber's updates into the shown
-// transcript, stops by itself after a stretch of silence, keeps the capture
-// alive (stall watchdog, wake recovery, idle-sleep assertion), and reports the
-// recording to the rest of the system through its three hooks: started,
-// advanced (a snapshot at most every snapshot interval) and ended (the final
-// snapshot).
+// The interface's view of the recording session (session::RecordingSession,
+// which runs the recording): its state as properties, its notices in the
+// interface language, its status as the status line, glyph, word and import
+// progress, and the hooks the session wiring sets. Everything it shows
+// changes with the session and is signalled once per change.
 //
-// Lives on the GUI thread, like every view model: its fields change only there,
-// each setter notifies only on a change, and the long operations are coroutines
-// that the controls start and need not keep. Audio reaches it only through the
-// recording's sample stream; the capture controller, the transcriber and the
-// disk are awaited, never waited for.
+// Lives on the GUI thread, like every view model; so does its session.
 class CaptureViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString transcript READ transcript NOTIFY transcriptChanged)
@@ -79,14 +56,13 @@ class CaptureViewModel : public QObject {
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedChanged)
 
 public:
+    using Session = session::RecordingSession;
     using Transcriber = transcription::Transcriber;
     using StatusGlyph = kr::ui::StatusGlyph;
     using ImportProgress = kr::ui::ImportProgress;
-    using SampleStream = session::RecordingRun::SampleStream;
-    using BackendFactory = std::function<std::unique_ptr<CaptureBackend>(
-        AudioSource source, bool preferProcessTap, bool voiceIsolation)>;
-    using StartedHook = std::function<QCoro::Task<void>()>;
-    using SnapshotHook = std::function<void(const session::SessionSnapshot&)>;
+    using BackendFactory = Session::BackendFactory;
+    using StartedHook = Session::StartedHook;
+    using SnapshotHook = Session::SnapshotHook;
 
     // What the model needs of its surroundings besides the designated
     // arguments; every part has the application's default.
@@ -109,19 +85,16 @@ public:
         std::optional<ModelFolders::Lookup> speechModel;
     };
 
-    static constexpr double silenceNever = 0;
-    static constexpr double defaultAutoStopSilence = 60;
-    // Live samples go to the transcriber in blocks of this size (0.5 s).
-    static constexpr std::size_t feedBlockFrames = 8000;
-    // Frames per block read from an imported file, at the file's own rate.
-    static constexpr uint32_t importBlockFrames = 16384;
+    static constexpr double silenceNever = Session::silenceNever;
+    static constexpr double defaultAutoStopSilence = Session::defaultAutoStopSilence;
+    static constexpr std::size_t feedBlockFrames = Session::feedBlockFrames;
+    static constexpr uint32_t importBlockFrames = Session::importBlockFrames;
 
-    static const QString instantRecordingKey;
-    static const QString audioSourceKey;
-    static const QString voiceIsolationKey;
-    static const QString autoStopSilenceKey;
-    // The reason the idle-sleep assertion gives.
-    static const QString sleepAssertionReason;
+    static const QString& instantRecordingKey;
+    static const QString& audioSourceKey;
+    static const QString& voiceIsolationKey;
+    static const QString& autoStopSilenceKey;
+    static const QString& sleepAssertionReason;
 
     // The messages the model shows, in the interface language; each looked up
     // once per process.
@@ -135,11 +108,15 @@ public:
     static QString cannotWriteMessage(const QString& folder, const QString& reason);
     static const QString& transcriptionUnavailableMessage();
     static const QString& transcriptionFailingMessage();
+    // "The recording can't be written to disk…", in the interface language.
+    static const QString& recordingWriteFailedMessage();
     // The message of a live recording whose speech model did not load:
     // transcriptionUnavailableMessage(), then, when the environment has the
     // model's lookup, which model, where and why (failure: the loader's
     // reason), and the command that installs it.
     QString speechModelUnavailableMessage(const QString& failure) const;
+    // What the model shows for one of the session's notices.
+    QString wording(const session::RecordingNotice& notice) const;
 
     // The designated form: nothing has a default but the environment. The four
     // settings are read from `defaults` once, here, and written back when
@@ -161,47 +138,54 @@ public:
                      QObject* parent = nullptr);
     ~CaptureViewModel() override;
 
+    // The recording itself.
+    Session& session() { return *session_; }
+    const Session& session() const { return *session_; }
+
     // The speech model's folder: the first complete "asr" of the places
     // ModelFolders looks in; none when there is none.
     static std::optional<QString> speechModelFolder();
-    const QString& recordingsDirectoryURL() const { return recordingsDirectory_; }
+    const QString& recordingsDirectoryURL() const { return session_->recordingsDirectory(); }
 
     // Observed state.
-    CaptureState state() const { return state_; }
+    CaptureState state() const { return session_->state(); }
+    // The session's notice in words; none when there is none.
     const std::optional<QString>& lastError() const { return lastError_; }
-    const std::optional<QString>& lastRecordingURL() const { return lastRecordingURL_; }
-    const QString& transcript() const { return transcript_; }
-    const std::vector<double>& paragraphStarts() const { return paragraphStarts_; }
-    const QString& committedTranscript() const { return committedTranscript_; }
-    bool isInitializing() const { return isInitializing_; }
-    bool isWrappingUp() const { return isWrappingUp_; }
-    bool isImporting() const { return isImporting_; }
-    bool isImportPaused() const { return isImportPaused_; }
-    const std::optional<QString>& detectedLanguage() const { return detectedLanguage_; }
-    double elapsed() const { return elapsed_; }
-    const std::optional<Date>& startedAt() const { return startedAt_; }
-    double lastDuration() const { return lastDuration_; }
-    CaptureHealth captureHealth() const { return captureHealth_; }
-    session::TranscriptionHealth transcriptionHealth() const { return transcriptionHealth_; }
+    const std::optional<QString>& lastRecordingURL() const { return session_->lastRecordingURL(); }
+    const QString& transcript() const { return session_->transcript(); }
+    const std::vector<double>& paragraphStarts() const { return session_->paragraphStarts(); }
+    const QString& committedTranscript() const { return session_->committedTranscript(); }
+    bool isInitializing() const { return session_->isInitializing(); }
+    bool isWrappingUp() const { return session_->isWrappingUp(); }
+    bool isImporting() const { return session_->isImporting(); }
+    bool isImportPaused() const { return session_->isImportPaused(); }
+    const std::optional<QString>& detectedLanguage() const { return session_->detectedLanguage(); }
+    double elapsed() const { return session_->elapsed(); }
+    const std::optional<Date>& startedAt() const { return session_->startedAt(); }
+    double lastDuration() const { return session_->lastDuration(); }
+    CaptureHealth captureHealth() const { return session_->captureHealth(); }
+    session::TranscriptionHealth transcriptionHealth() const {
+        return session_->transcriptionHealth();
+    }
 
     // Persisted settings.
-    bool instantRecording() const { return instantRecording_; }
+    bool instantRecording() const { return session_->instantRecording(); }
     // Writes the key on every assignment and applies the setting to the speech
     // model (applyInstantRecording()), also when the value is unchanged.
-    void setInstantRecording(bool value);
-    AudioSource audioSource() const { return audioSource_; }
-    void setAudioSource(AudioSource value);
-    bool voiceIsolation() const { return voiceIsolation_; }
-    void setVoiceIsolation(bool value);
+    void setInstantRecording(bool value) { session_->setInstantRecording(value); }
+    AudioSource audioSource() const { return session_->audioSource(); }
+    void setAudioSource(AudioSource value) { session_->setAudioSource(value); }
+    bool voiceIsolation() const { return session_->voiceIsolation(); }
+    void setVoiceIsolation(bool value) { session_->setVoiceIsolation(value); }
     // Seconds of silence after which a live recording stops; 0 never. Stored
     // and used as given.
-    double autoStopSilence() const { return autoStopSilence_; }
-    void setAutoStopSilence(double value);
+    double autoStopSilence() const { return session_->autoStopSilence(); }
+    void setAutoStopSilence(double value) { session_->setAutoStopSilence(value); }
 
     // Derived state.
-    bool isActive() const { return state_ != CaptureState::idle; }
-    bool isPaused() const { return state_ == CaptureState::paused; }
-    bool isRecording() const { return state_ == CaptureState::running; }
+    bool isActive() const { return session_->isActive(); }
+    bool isPaused() const { return session_->isPaused(); }
+    bool isRecording() const { return session_->isRecording(); }
     bool offersPause() const { return CaptureStatus::offersPause(statusInputs()); }
     bool isCaptureDegraded() const { return CaptureStatus::isCaptureDegraded(statusInputs()); }
     std::optional<ImportProgress> importProgress() const;
@@ -209,26 +193,18 @@ public:
     StatusGlyph statusGlyph() const { return CaptureStatus::statusGlyph(statusInputs()); }
     std::optional<QString> statusWord() const { return CaptureStatus::statusWord(statusInputs()); }
     bool showsElapsed() const { return CaptureStatus::showsElapsed(statusInputs()); }
-    QString elapsedText() const { return CaptureStatus::elapsedText(elapsed_); }
+    QString elapsedText() const { return CaptureStatus::elapsedText(elapsed()); }
 
-    // Loads the speech model when instant recording is on and the recorder is
-    // idle, or releases it when the setting is off and the recorder is idle.
-    // Applications run one at a time, in order, each by the setting as it then
-    // is, so quick toggles end with the model as the last value asks.
-    QCoro::Task<void> applyInstantRecording();
-
-    // Starts a live recording, or the import that importAudioFile() prepared.
-    // Does nothing unless idle; failures end up in lastError().
-    QCoro::Task<void> start();
-    // Finishes the recording: the file is closed, what waits is transcribed,
-    // the final snapshot goes to onSessionEnded (an empty recording is deleted
-    // instead). A second stop during an import's wrap-up cuts the import short.
-    QCoro::Task<void> stop();
-    // Pauses a live capture (an import only pauses its transcription).
-    QCoro::Task<void> pause();
-    QCoro::Task<void> resume();
-    // Transcribes an audio or video file through the recording road.
-    QCoro::Task<void> importAudioFile(QString path);
+    // The session's long operations (RecordingSession), started by the
+    // controls, which need not keep them.
+    QCoro::Task<void> applyInstantRecording() { return session_->applyInstantRecording(); }
+    QCoro::Task<void> start() { return session_->start(); }
+    QCoro::Task<void> stop() { return session_->stop(); }
+    QCoro::Task<void> pause() { return session_->pause(); }
+    QCoro::Task<void> resume() { return session_->resume(); }
+    QCoro::Task<void> importAudioFile(QString path) {
+        return session_->importAudioFile(std::move(path));
+    }
 
     // A one-line notice where lastError() is shown: what start-up did with
     // the recordings it found, or a computer that may sleep. A message already
@@ -236,25 +212,19 @@ public:
     void showNotice(const QString& text);
 
     // Drops the finished recording from view (only while idle).
-    void clearFinishedSession();
+    void clearFinishedSession() { session_->clearFinishedSession(); }
     // Puts a restored recording on view (only while idle).
     void restoreFinishedSession(QString transcript, std::vector<double> paragraphStarts,
                                 std::optional<QString> audioURL, Date startedAt, double duration,
                                 std::optional<QString> detectedLanguage);
 
-    // The length of an audio or video file in seconds: frames over the sample
-    // rate; none when it does not open as audio, has no rate or no frame.
-    // Reads the disk: the model itself runs it off the GUI thread.
-    static std::optional<double> duration(const QString& path);
+    // The length of an audio or video file in seconds (RecordingSession::duration).
+    static std::optional<double> duration(const QString& path) { return Session::duration(path); }
 
     // The snapshot the recording on view would report now.
-    session::SessionSnapshot currentSnapshot() const;
-    // Seconds of captured audio that the transcription has not taken yet (0
-    // when nothing runs). Capture never waits for the transcriber, so on a slow
-    // computer this grows; it is kept, never dropped.
-    double transcriptionBacklogSeconds() const;
-    // "The recording can't be written to disk…", in the interface language.
-    static const QString& recordingWriteFailedMessage();
+    session::SessionSnapshot currentSnapshot() const { return session_->currentSnapshot(); }
+    // Seconds of captured audio that the transcription has not taken yet.
+    double transcriptionBacklogSeconds() const { return session_->transcriptionBacklogSeconds(); }
 
     // Hooks, set by the session wiring and called on the GUI thread.
     // Awaited when a recording's speech model is about to load, and after a
@@ -267,13 +237,6 @@ public:
     // Whether an unsaved session waits; while it does, start() and
     // importAudioFile() refuse, whatever the controls offer.
     std::function<bool()> pendingSessionWaits;
-
-    // The running count of silent seconds for the silence auto-stop.
-    transcription::SilenceRun silenceRun;
-    // How many seconds of audio an import may read ahead of its transcription.
-    double importReadAheadSeconds = 60;
-    // The read-ahead limiter of the running import.
-    std::shared_ptr<ReadAhead> importReadAhead;
 
 signals:
     void stateChanged();
@@ -307,184 +270,14 @@ signals:
 private:
     friend struct CaptureViewModelTestAccess;
 
-    // Awaits the end of a running stop().
-    struct StopWait {
-        CaptureViewModel* model;
-        bool await_ready() const { return !model->isWrappingUp_; }
-        void await_suspend(std::coroutine_handle<> h) { model->stopWaiters_.push_back(h); }
-        void await_resume() const {}
-    };
-
     CaptureStatusInputs statusInputs() const;
+    void forwardSignals();
+    void hookUp();
+    void followNotice();
 
-    // Setters of the observed fields; each notifies only on a change.
-    void setState(CaptureState value);
-    void setLastError(std::optional<QString> value);
-    void setLastRecordingURL(std::optional<QString> value);
-    void setTranscript(QString value);
-    void setParagraphStarts(std::vector<double> value);
-    void setCommittedTranscript(QString value);
-    void setInitializing(bool value);
-    void setWrappingUp(bool value);
-    void setImporting(bool value);
-    void setImportPaused(bool value);
-    void setImportDuration(std::optional<double> value);
-    void setDetectedLanguage(std::optional<QString> value);
-    void setElapsed(double value);
-    void setStartedAt(std::optional<Date> value);
-    void setLastDuration(double value);
-    void setCaptureHealth(CaptureHealth value);
-    void setTranscriptionHealth(session::TranscriptionHealth value);
-    void setCommittedThrough(double value);
-
-    bool refusesNewRecording() const;
-    std::unique_ptr<CaptureBackend> makeLiveBackend() const;
-    void replaceController(std::unique_ptr<CaptureBackend> backend);
-    void rebuildBackend();
-    void followSettings();
-    QCoro::Task<void> applyInstantRecordingNow();
-
-    // The recording run.
-    void resetPerRecording();
-    QCoro::Task<bool> loadModel();
-    struct RecordingLocation {
-        QString url;
-        // Why the recordings folder cannot be written, when it cannot.
-        std::optional<QString> problem;
-    };
-    QCoro::Task<RecordingLocation> newRecordingURL();
-    QCoro::Task<void> failStart(SampleStream stream, QString why);
-    // The run's calls back into the model, holding it weakly.
-    session::RecordingRun::Owner runOwner();
-    void noteCapturedAudio(const std::vector<float>& samples);
-    QCoro::Task<void> applyUpdate(transcription::TranscriptUpdate update);
-    void noteTranscription(bool failing);
-    void snapshotIfDue(double now);
-    // Takes the sleep assertion, and says so when the computer may sleep anyway.
-    void holdComputerAwake();
-    void snapshotOnInterval(double now);
-    session::SessionSnapshot snapshot(double now) const;
-    double recordedSeconds(double now) const;
-
-    // Stop and the finished session.
-    StopWait untilStopped() { return StopWait{this}; }
-    void resumeStopWaiters();
-    QCoro::Task<std::optional<double>> cropToTranscript(double ceiling);
-    QCoro::Task<std::optional<double>> durationOnDisk(QString path);
-    // Where the way an import's reading ended becomes the model's message:
-    // `shortfall` is what awaiting the file's consumption gave back, `report`
-    // what it raised, if anything.
-    void noteImportEnd(const std::optional<ImportShortfall>& shortfall,
-                       const std::exception_ptr& report);
-
-    // The recording clock, keeping awake, watchdog, wake recovery and health.
-    void beginTiming();
-    void startTicking();
-    void pauseTiming();
-    void recomputeElapsed();
-    void freezeTiming();
-    void endTiming();
-    void beginRobustness();
-    void startWatchdog();
-    void installWakeObserver();
-    void endRobustness();
-    void bindHealthConsumer();
-    static QCoro::Task<void> tick(QPointer<CaptureViewModel> self,
-                                  std::shared_ptr<session::SessionClock> clock,
-                                  std::stop_token stop);
-    static QCoro::Task<void> watch(QPointer<CaptureViewModel> self,
-                                   std::shared_ptr<session::SessionClock> clock, double threshold,
-                                   std::stop_token stop);
-    static QCoro::Task<void> recoverAfterWake(QPointer<CaptureViewModel> self);
-    static QCoro::Task<void> followHealth(QPointer<CaptureViewModel> self,
-                                          AsyncQueue<CaptureHealth> health, std::stop_token stop);
-    static QCoro::Task<void> followProblems(QPointer<CaptureViewModel> self,
-                                            AsyncQueue<CaptureProblem> problems,
-                                            std::stop_token stop);
-
-    // Observed fields.
-    CaptureState state_ = CaptureState::idle;
+    std::unique_ptr<Session> session_;
+    std::optional<ModelFolders::Lookup> speechModel_;
     std::optional<QString> lastError_;
-    std::optional<QString> lastRecordingURL_;
-    QString transcript_;
-    std::vector<double> paragraphStarts_;
-    QString committedTranscript_;
-    bool isInitializing_ = false;
-    bool isWrappingUp_ = false;
-    bool isImporting_ = false;
-    bool isImportPaused_ = false;
-    std::optional<double> importDuration_;
-    std::optional<QString> detectedLanguage_;
-    double elapsed_ = 0;
-    std::optional<Date> startedAt_;
-    double lastDuration_ = 0;
-    CaptureHealth captureHealth_ = CaptureHealth::healthy;
-    session::TranscriptionHealth transcriptionHealth_ = session::TranscriptionHealth::healthy;
-    // Whether lastError_ is the transcription's own report of failing passes,
-    // which a pass that succeeds takes back.
-    bool errorIsFailingTranscription_ = false;
-    bool instantRecording_ = false;
-    AudioSource audioSource_ = AudioSource::system;
-    bool voiceIsolation_ = false;
-    double autoStopSilence_ = defaultAutoStopSilence;
-    double committedThrough_ = 0;
-
-    // Plain state.
-    std::shared_ptr<UserDefaults> defaults_;
-    std::shared_ptr<CaptureController> controller_;
-    std::shared_ptr<Transcriber> transcriber_;
-    double windowSeconds_;
-    double refineSeconds_;
-    double snapshotInterval_;
-    // Monotonic seconds of the last snapshot handed out.
-    std::optional<double> lastSnapshotAt_;
-    // The recorded time of the latest snapshot.
-    double snapshotRecorded_ = 0;
-    QString recordingsDirectory_;
-    std::optional<SampleStream> chunkContinuation_;
-    std::shared_ptr<session::AudioFeedBatcher> feedBatcher_;
-    CancellableTask<void> chunkTask_;
-    bool autoStopFired_ = false;
-    bool importWasCutShort_ = false;
-    bool importReadToEnd_ = false;
-    std::vector<std::coroutine_handle<>> stopWaiters_;
-    transcription::TranscriptAccumulator accumulator_;
-    session::LanguageVotes languageVotes_;
-    bool isStarting_ = false;
-    // importAudioFile() is about to start its run (start() refuses every other
-    // caller while an import is under way).
-    bool importAwaitsStart_ = false;
-    // Recorded seconds of the closed running segments.
-    double accumulatedElapsed_ = 0;
-    // Monotonic seconds at which the current running segment began.
-    std::optional<double> segmentStart_;
-    CancellableTask<void> tickTask_;
-    std::unique_ptr<session::KeepAwake> keepAwake_;
-    CancellableTask<void> watchdogTask_;
-    CancellableTask<void> healthTask_;
-    std::optional<AsyncQueue<CaptureHealth>> healthStream_;
-    // The controller's other reports: a recording file that can no longer be
-    // written is said at once, not found out after the recording.
-    CancellableTask<void> problemTask_;
-    std::optional<AsyncQueue<CaptureProblem>> problemStream_;
-    // Whether the latest run passes its audio through the near-field gate.
-    bool runIsGated_ = false;
-    // Captured and consumed samples of the running recording.
-    std::shared_ptr<std::atomic<int64_t>> capturedCount_;
-    std::shared_ptr<std::atomic<int64_t>> consumedCount_;
-    QMetaObject::Connection wakeConnection_;
-    double stallThreshold_;
-    // A change of source or voice isolation that could not rebuild the backend
-    // because a recording ran; the backend is rebuilt once the recorder is idle.
-    bool backendIsStale_ = false;
-    CancellableTask<void> instantApply_;
-
-    Environment env_;
-    // Disk work (folders, probes, crops, deletions) off the GUI thread. Each job
-    // becomes a future before it is awaited: g++ 12 destroys the captures of a
-    // lambda (and the members of a braced temporary) twice when it is a
-    // temporary inside a co_await expression.
-    SerialExecutor files_{QStringLiteral("capture.files")};
 };
 
 } // namespace kr::ui

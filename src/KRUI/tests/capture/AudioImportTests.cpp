@@ -103,8 +103,8 @@ TEST_F(AudioImportRun, AFileReadToItsEndIsTranscribedSnapshottedAndReportedWhole
     int64_t mostAhead = 0;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        if (model->importReadAhead)
-            mostAhead = std::max(mostAhead, model->importReadAhead->outstanding());
+        if (model->session().importReadAhead)
+            mostAhead = std::max(mostAhead, model->session().importReadAhead->outstanding());
     });
     sampler.start(1);
 
@@ -147,7 +147,7 @@ TEST_F(AudioImportRun, AFileReadToItsEndIsTranscribedSnapshottedAndReportedWhole
         << "an import keeps the system awake";
     EXPECT_FALSE(transcriber->isPrepared());
     EXPECT_FALSE(model->importProgress());
-    EXPECT_FALSE(model->importReadAhead);
+    EXPECT_FALSE(model->session().importReadAhead);
     ASSERT_EQ(backendRequests.size(), 1u) << "the live backend is back for the next recording";
     EXPECT_EQ(backendRequests[0].source, AudioSource::system);
 }
@@ -218,8 +218,9 @@ TEST_F(AudioImportRun, AnImportStoppedBeforeAnyTextReportsWhatWasRecorded) {
         }
     });
     auto importing = model->importAudioFile(file("speech-180.wav"));
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return model->importReadAhead && model->importReadAhead->hasWaiter(); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return model->session().importReadAhead && model->session().importReadAhead->hasWaiter();
+    }));
     EXPECT_TRUE(model->isImportPaused());
     EXPECT_EQ(model->state(), CaptureState::running) << "an import pauses only its transcription";
     EXPECT_EQ(model->statusText(), "Paused");
@@ -340,7 +341,7 @@ TEST_F(AudioImportRun, AFileThatCannotBeReadSaysSoAndLeavesNothingBehind) {
     EXPECT_TRUE(hooks.ended.empty());
     EXPECT_EQ(hooks.started, 1) << "the model was loaded for it";
     EXPECT_FALSE(transcriber->isPrepared()) << "and released again";
-    EXPECT_FALSE(model->importReadAhead);
+    EXPECT_FALSE(model->session().importReadAhead);
     EXPECT_EQ(backendRequests.size(), 1u) << "the live backend is rebuilt";
     // The next live recording works.
     startLive();

@@ -103,10 +103,10 @@ TEST_F(CaptureSettings, ChangesAreWrittenAndUnchangedValuesDoNothing) {
     ASSERT_EQ(backendRequests.size(), 2u);
     EXPECT_TRUE(backendRequests[1].voiceIsolation);
 
-    model->silenceRun.seconds = 12;
+    model->session().silenceRun.seconds = 12;
     model->setAutoStopSilence(30);
     EXPECT_EQ(defaults->doubleValue(CaptureViewModel::autoStopSilenceKey), 30);
-    EXPECT_EQ(model->silenceRun.seconds, 0) << "a new setting counts silence afresh";
+    EXPECT_EQ(model->session().silenceRun.seconds, 0) << "a new setting counts silence afresh";
     EXPECT_EQ(source.count() + isolation.count() + silence.count(), 3);
 }
 

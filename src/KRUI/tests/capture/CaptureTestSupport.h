@@ -1,12 +1,15 @@
 #pragma once
 
-// Shared pieces of the recording-session tests: a session clock whose time the
-// test moves, a keep-awake double that records what it was asked, a recorder
-// of the model's hooks, a "hearing" for the scripted recognizer that hears
+// Shared pieces of the recording-session tests (with the manual clock and
+// the recording keep-awake of KRSession's test support): a recorder of the
+// model's hooks, a "hearing" for the scripted recognizer that hears
 // speech wherever there is sound, and a fixture that builds the model over a
 // scripted live backend.
 
 #include "KRTestSupport.h"
+#include "ManualSessionClock.h"
+#include "RecordingKeepAwake.h"
+#include "RecordingSessionTestAccess.h"
 #include "ScriptedCaptureBackend.h"
 #include "ScriptedTranscriber.h"
 #include "capture/CaptureViewModel.h"
@@ -21,29 +24,34 @@
 
 namespace kr::ui {
 
-// Reaches the model's private state for assertions only.
+// Reaches the model's session's private state for assertions only.
 struct CaptureViewModelTestAccess {
     CaptureViewModel& m;
-    std::shared_ptr<CaptureController> controller() const { return m.controller_; }
-    kr::session::KeepAwake* keepAwake() const { return m.keepAwake_.get(); }
-    bool wakeObserverInstalled() const { return bool(m.wakeConnection_); }
-    bool watchdogRunning() const { return m.watchdogTask_.isValid(); }
-    double committedThrough() const { return m.committedThrough_; }
-    const kr::session::LanguageVotes& votes() const { return m.languageVotes_; }
-    double transcribedThrough() const { return m.accumulator_.transcribedThrough(); }
-    std::optional<double> importDuration() const { return m.importDuration_; }
-    std::optional<double> lastSnapshotAt() const { return m.lastSnapshotAt_; }
-    bool isStarting() const { return m.isStarting_; }
-    bool runIsGated() const { return m.runIsGated_; }
-    bool consumerRunning() const { return m.chunkTask_.isValid() && !m.chunkTask_.isFinished(); }
+    session::RecordingSessionTestAccess session() const { return {m.session()}; }
+    std::shared_ptr<CaptureController> controller() const { return session().controller(); }
+    kr::session::KeepAwake* keepAwake() const { return session().keepAwake(); }
+    bool wakeObserverInstalled() const { return session().wakeObserverInstalled(); }
+    bool watchdogRunning() const { return session().watchdogRunning(); }
+    double committedThrough() const { return session().committedThrough(); }
+    const kr::session::LanguageVotes& votes() const { return session().votes(); }
+    double transcribedThrough() const { return session().transcribedThrough(); }
+    std::optional<double> importDuration() const { return session().importDuration(); }
+    std::optional<double> lastSnapshotAt() const { return session().lastSnapshotAt(); }
+    bool isStarting() const { return session().isStarting(); }
+    bool runIsGated() const { return session().runIsGated(); }
+    bool consumerRunning() const { return session().consumerRunning(); }
     // Samples the controller has handed on, each after its write to the file.
-    int64_t capturedSamples() const { return m.capturedCount_ ? m.capturedCount_->load() : 0; }
+    int64_t capturedSamples() const { return session().capturedSamples(); }
     QCoro::Task<void> applyUpdate(transcription::TranscriptUpdate u) {
-        return m.applyUpdate(std::move(u));
+        return session().applyUpdate(std::move(u));
     }
-    void noteTranscription(bool failing) { m.noteTranscription(failing); }
-    void setLastError(std::optional<QString> e) { m.setLastError(std::move(e)); }
-    void clearLastError() { m.setLastError(std::nullopt); }
+    void noteTranscription(bool failing) { session().noteTranscription(failing); }
+    // A message of the owner's words (as showNotice() gives it, but in place
+    // of whatever is shown).
+    void setLastError(std::optional<QString> e) {
+        session().setNotice(e ? std::optional(session::RecordingNotice::said(*e)) : std::nullopt);
+    }
+    void clearLastError() { session().setNotice(std::nullopt); }
 };
 
 } // namespace kr::ui
@@ -51,74 +59,6 @@ struct CaptureViewModelTestAccess {
 namespace kr::test {
 
 using namespace std::chrono_literals;
-
-// Monotonic time that moves only when the test says so. Waits and sleeps that
-// fall due resume on a later turn of the event loop; a stop request ends them
-// the same way. The wall clock follows monotonic time from a fixed date unless
-// the test steps it.
-class ManualSessionClock final : public kr::session::SessionClock {
-public:
-    std::chrono::nanoseconds now() const override { return std::chrono::nanoseconds(now_.load()); }
-    QFuture<void> sleep(std::chrono::nanoseconds duration, std::stop_token stop) override;
-    Date wallNow() const override;
-    QCoro::Task<void> wait(std::chrono::nanoseconds duration, std::stop_token stop) override;
-
-    // Moves time on; due waits resume in deadline order on later turns.
-    void advance(std::chrono::nanoseconds by);
-    // The wall clock jumps; monotonic time does not.
-    void stepWallClock(double seconds);
-    // Waits not yet due (or stopped).
-    size_t pendingWaits() const;
-
-    struct Entry {
-        std::chrono::nanoseconds deadline{};
-        std::function<void()> fire;
-        std::atomic<bool> fired{false};
-    };
-    void add(std::shared_ptr<Entry> entry);
-    static void post(const std::shared_ptr<Entry>& entry);
-
-private:
-    std::atomic<int64_t> now_{1'000'000'000};
-    std::atomic<int64_t> wallStepNs_{0};
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<Entry>> entries_;
-};
-
-// Runs the event loop for a short real time, so that queued work and work
-// handed to other threads (the controller, the transcriber) can settle.
-void pump(int ms = 30);
-// Moves the clock on in steps, letting the loop settle after each.
-void advanceInSteps(ManualSessionClock& clock, std::chrono::nanoseconds total,
-                    std::chrono::nanoseconds step = 500ms);
-
-// A keep-awake that only records: its kind, whether it is held, and how often
-// it was begun.
-class RecordingKeepAwake final : public kr::session::KeepAwake {
-public:
-    struct Log {
-        std::mutex mutex;
-        std::vector<Kind> made;
-        int begins = 0;
-        int ends = 0;
-        bool held = false;
-        // The system refuses to keep the computer awake.
-        bool refused = false;
-    };
-    RecordingKeepAwake(Kind kind, std::shared_ptr<Log> log) : kind_(kind), log_(std::move(log)) {}
-    void begin() override;
-    void end() override;
-    bool isHeld() const override { return held_; }
-    Kind kind() const override { return kind_; }
-    bool keepsComputerAwake() const override { return held_ && !refused_; }
-    static Factory factory(std::shared_ptr<Log> log);
-
-private:
-    Kind kind_;
-    std::shared_ptr<Log> log_;
-    bool held_ = false;
-    bool refused_ = false;
-};
 
 // The model's hooks, recorded.
 struct HookLog {

@@ -520,7 +520,7 @@ TEST_F(RecordingRun, PauseAndResumeMoveTheStateAndFailuresOnlyShowAMessage) {
     startLive();
     EXPECT_FALSE(model->lastError()) << "a start clears the message";
     deliver(tone(1));
-    model->silenceRun.seconds = 20;
+    model->session().silenceRun.seconds = 20;
     run(model->pause());
     EXPECT_EQ(model->state(), CaptureState::paused);
     EXPECT_FALSE(model->offersPause());
@@ -531,7 +531,7 @@ TEST_F(RecordingRun, PauseAndResumeMoveTheStateAndFailuresOnlyShowAMessage) {
     pump(20);
     run(model->resume());
     EXPECT_EQ(model->state(), CaptureState::running);
-    EXPECT_EQ(model->silenceRun.seconds, 0) << "silence before the pause does not count";
+    EXPECT_EQ(model->session().silenceRun.seconds, 0) << "silence before the pause does not count";
     EXPECT_TRUE(awake->held);
     EXPECT_TRUE(Access{*model}.watchdogRunning());
     EXPECT_EQ(backend().pauseCalls(), 1);

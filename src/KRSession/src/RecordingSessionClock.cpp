@@ -1,12 +1,13 @@
 // What keeps a recording going beside its audio: the recording clock, the
 // idle-sleep assertion, the stall watchdog, the recovery after a wake, and the
-// mirror of the capture controller's health. Every task holds the model weakly
-// and runs on the GUI thread; all time is the session clock's monotonic time.
-#include "capture/CaptureViewModel.h"
+// mirror of the capture controller's health. Every task holds the session
+// weakly and runs on its owner's thread; all time is the session clock's
+// monotonic time.
+#include "KRSession/RecordingSession.h"
 
 #include <QCoroFuture>
 
-namespace kr::ui {
+namespace kr::session {
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr double wakeGapSeconds = 2;
 
 } // namespace
 
-void CaptureViewModel::beginTiming() {
+void RecordingSession::beginTiming() {
     accumulatedElapsed_ = 0;
     segmentStart_ = env_.clock->seconds();
     setStartedAt(env_.clock->wallNow());
@@ -26,15 +27,15 @@ void CaptureViewModel::beginTiming() {
     startTicking();
 }
 
-void CaptureViewModel::startTicking() {
+void RecordingSession::startTicking() {
     tickTask_.cancel();
-    QPointer<CaptureViewModel> self(this);
+    QPointer<RecordingSession> self(this);
     const auto clock = env_.clock;
     tickTask_ = CancellableTask<void>::start(
         [self, clock](std::stop_token stop) { return tick(self, clock, stop); });
 }
 
-QCoro::Task<void> CaptureViewModel::tick(QPointer<CaptureViewModel> self,
+QCoro::Task<void> RecordingSession::tick(QPointer<RecordingSession> self,
                                          std::shared_ptr<session::SessionClock> clock,
                                          std::stop_token stop) {
     while (!stop.stop_requested()) {
@@ -46,7 +47,7 @@ QCoro::Task<void> CaptureViewModel::tick(QPointer<CaptureViewModel> self,
     }
 }
 
-void CaptureViewModel::pauseTiming() {
+void RecordingSession::pauseTiming() {
     if (segmentStart_)
         accumulatedElapsed_ += std::max(0.0, env_.clock->seconds() - *segmentStart_);
     segmentStart_.reset();
@@ -55,11 +56,11 @@ void CaptureViewModel::pauseTiming() {
     recomputeElapsed();
 }
 
-void CaptureViewModel::recomputeElapsed() {
+void RecordingSession::recomputeElapsed() {
     setElapsed(recordedSeconds(env_.clock->seconds()));
 }
 
-void CaptureViewModel::freezeTiming() {
+void RecordingSession::freezeTiming() {
     tickTask_.cancel();
     tickTask_ = {};
     if (segmentStart_)
@@ -68,7 +69,7 @@ void CaptureViewModel::freezeTiming() {
     recomputeElapsed();
 }
 
-void CaptureViewModel::endTiming() {
+void RecordingSession::endTiming() {
     tickTask_.cancel();
     tickTask_ = {};
     accumulatedElapsed_ = 0;
@@ -76,7 +77,7 @@ void CaptureViewModel::endTiming() {
     setElapsed(0);
 }
 
-void CaptureViewModel::beginRobustness() {
+void RecordingSession::beginRobustness() {
     const bool keepsSystemAwake = audioSource_ == AudioSource::microphone || isImporting_;
     keepAwake_ = env_.keepAwake(keepsSystemAwake ? session::KeepAwake::Kind::system
                                                  : session::KeepAwake::Kind::display,
@@ -86,17 +87,17 @@ void CaptureViewModel::beginRobustness() {
     installWakeObserver();
 }
 
-void CaptureViewModel::holdComputerAwake() {
+void RecordingSession::holdComputerAwake() {
     keepAwake_->begin();
     // The recording goes on either way; the user learns that it may be cut by
     // sleep while it runs.
     if (!keepAwake_->keepsComputerAwake())
-        showNotice(mayFallAsleepMessage());
+        showNotice(RecordingNotice::of(RecordingNotice::Kind::mayFallAsleep));
 }
 
-void CaptureViewModel::startWatchdog() {
+void RecordingSession::startWatchdog() {
     watchdogTask_.cancel();
-    QPointer<CaptureViewModel> self(this);
+    QPointer<RecordingSession> self(this);
     const auto clock = env_.clock;
     const double threshold = stallThreshold_;
     watchdogTask_ = CancellableTask<void>::start([self, clock, threshold](std::stop_token stop) {
@@ -104,7 +105,7 @@ void CaptureViewModel::startWatchdog() {
     });
 }
 
-QCoro::Task<void> CaptureViewModel::watch(QPointer<CaptureViewModel> self,
+QCoro::Task<void> RecordingSession::watch(QPointer<RecordingSession> self,
                                           std::shared_ptr<session::SessionClock> clock,
                                           double threshold, std::stop_token stop) {
     for (;;) {
@@ -120,7 +121,9 @@ QCoro::Task<void> CaptureViewModel::watch(QPointer<CaptureViewModel> self,
             if (quiet && *quiet > threshold) {
                 try {
                     co_await controller->restart();
-                } catch (...) {
+                } catch (const std::exception&) {
+                    // A capture that cannot be brought back says so in its
+                    // health (failed); the watchdog goes on looking.
                 }
             }
         }
@@ -129,16 +132,16 @@ QCoro::Task<void> CaptureViewModel::watch(QPointer<CaptureViewModel> self,
     }
 }
 
-void CaptureViewModel::installWakeObserver() {
+void RecordingSession::installWakeObserver() {
     if (wakeConnection_)
         return;
-    QPointer<CaptureViewModel> self(this);
+    QPointer<RecordingSession> self(this);
     wakeConnection_ = connect(env_.wake.get(), &session::WakeMonitor::woke, this, [self] {
         [[maybe_unused]] auto recovering = recoverAfterWake(self);
     });
 }
 
-QCoro::Task<void> CaptureViewModel::recoverAfterWake(QPointer<CaptureViewModel> self) {
+QCoro::Task<void> RecordingSession::recoverAfterWake(QPointer<RecordingSession> self) {
     if (!self || self->state_ != CaptureState::running || self->isImporting_)
         co_return;
     // Health is not consulted: a capture whose restarts failed gets another try.
@@ -148,11 +151,12 @@ QCoro::Task<void> CaptureViewModel::recoverAfterWake(QPointer<CaptureViewModel> 
         co_return;
     try {
         co_await controller->restart();
-    } catch (...) {
+    } catch (const std::exception&) {
+        // The controller's health says whether the capture came back.
     }
 }
 
-void CaptureViewModel::endRobustness() {
+void RecordingSession::endRobustness() {
     keepAwake_->end();
     watchdogTask_.cancel();
     watchdogTask_ = {};
@@ -162,7 +166,7 @@ void CaptureViewModel::endRobustness() {
     }
 }
 
-void CaptureViewModel::bindHealthConsumer() {
+void RecordingSession::bindHealthConsumer() {
     healthTask_.cancel();
     problemTask_.cancel();
     // The previous controller is discarded: its streams end, and with them the
@@ -173,7 +177,7 @@ void CaptureViewModel::bindHealthConsumer() {
         problemStream_->cancel();
     healthStream_ = controller_->health();
     problemStream_ = controller_->problems();
-    QPointer<CaptureViewModel> self(this);
+    QPointer<RecordingSession> self(this);
     const AsyncQueue<CaptureHealth> health = *healthStream_;
     healthTask_ = CancellableTask<void>::start(
         [self, health](std::stop_token stop) { return followHealth(self, health, stop); });
@@ -182,7 +186,7 @@ void CaptureViewModel::bindHealthConsumer() {
         [self, problems](std::stop_token stop) { return followProblems(self, problems, stop); });
 }
 
-QCoro::Task<void> CaptureViewModel::followProblems(QPointer<CaptureViewModel> self,
+QCoro::Task<void> RecordingSession::followProblems(QPointer<RecordingSession> self,
                                                    AsyncQueue<CaptureProblem> problems,
                                                    std::stop_token stop) {
     while (!stop.stop_requested()) {
@@ -192,11 +196,11 @@ QCoro::Task<void> CaptureViewModel::followProblems(QPointer<CaptureViewModel> se
         // A source that ends with an error is the import's end report, taken
         // where the import awaits its file.
         if (self && problem->kind == CaptureProblem::Kind::recordingWriteFailed)
-            self->setLastError(recordingWriteFailedMessage());
+            self->setNotice(RecordingNotice::of(RecordingNotice::Kind::recordingWriteFailed));
     }
 }
 
-QCoro::Task<void> CaptureViewModel::followHealth(QPointer<CaptureViewModel> self,
+QCoro::Task<void> RecordingSession::followHealth(QPointer<RecordingSession> self,
                                                  AsyncQueue<CaptureHealth> health,
                                                  std::stop_token stop) {
     while (!stop.stop_requested()) {
@@ -208,4 +212,4 @@ QCoro::Task<void> CaptureViewModel::followHealth(QPointer<CaptureViewModel> self
     }
 }
 
-} // namespace kr::ui
+} // namespace kr::session

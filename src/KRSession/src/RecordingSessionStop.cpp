@@ -1,25 +1,18 @@
 // The end of a recording, pause and resume, and the import of a file, which
 // runs the recording road with a file backend and stops at the file's end.
-#include "KRDocuments/Messages.h"
-#include "capture/CaptureViewModel.h"
-#include "capture/ImportShortfallMessage.h"
+#include "KRSession/RecordingSession.h"
 
 #include <KRAudioCapture/AudioFileError.h>
 #include <KRAudioCapture/FileCaptureBackend.h>
 #include <KRAudioCapture/WAVFile.h>
+#include <KRCore/ProcessingRate.h>
 #include <QCoroFuture>
 #include <QFile>
 
-namespace kr::ui {
+namespace kr::session {
 
-namespace {
-
-constexpr double sampleRate = 16000.0;
-
-} // namespace
-
-QCoro::Task<void> CaptureViewModel::stop() {
-    QPointer<CaptureViewModel> self(this);
+QCoro::Task<void> RecordingSession::stop() {
+    QPointer<RecordingSession> self(this);
     if (isImporting_ && isWrappingUp_) {
         // A second stop while an import drains what it read: the rest is not
         // transcribed, and the first stop crops the recording.
@@ -50,17 +43,16 @@ QCoro::Task<void> CaptureViewModel::stop() {
     setLastDuration(duration);
 
     const auto controller = controller_;
-    bool stoppedCleanly = true;
+    std::exception_ptr stopFailure;
     try {
         co_await controller->stop();
-    } catch (...) {
-        stoppedCleanly = false;
+    } catch (const std::exception&) {
+        stopFailure = std::current_exception();
     }
     if (!self)
         co_return;
-    if (!stoppedCleanly)
-        setLastError(message(QStringLiteral(
-            "The recording didn't stop cleanly, so its last moments may be missing.")));
+    if (stopFailure)
+        setNotice(RecordingNotice::of(RecordingNotice::Kind::stopNotClean, stopFailure));
 
     if (feedBatcher_) {
         feedBatcher_->flush();
@@ -89,7 +81,8 @@ QCoro::Task<void> CaptureViewModel::stop() {
             held = co_await durationOnDisk(*lastRecordingURL_);
         if (!self)
             co_return;
-        const double recorded = held ? *held : double(controller->totalSampleCount()) / sampleRate;
+        const double recorded =
+            held ? *held : double(controller->totalSampleCount()) / processingSampleRate;
         duration = importDuration_ ? std::min(*importDuration_, recorded) : recorded;
         setLastDuration(duration);
     }
@@ -139,12 +132,12 @@ QCoro::Task<void> CaptureViewModel::stop() {
     resumeStopWaiters();
 }
 
-void CaptureViewModel::resumeStopWaiters() {
+void RecordingSession::resumeStopWaiters() {
     for (auto h : std::exchange(stopWaiters_, {}))
         h.resume();
 }
 
-QCoro::Task<std::optional<double>> CaptureViewModel::cropToTranscript(double ceiling) {
+QCoro::Task<std::optional<double>> RecordingSession::cropToTranscript(double ceiling) {
     if (!isImporting_ || !importWasCutShort_)
         co_return std::nullopt;
     const double length = std::min(ceiling, accumulator_.transcribedThrough());
@@ -164,23 +157,23 @@ QCoro::Task<std::optional<double>> CaptureViewModel::cropToTranscript(double cei
     co_return length;
 }
 
-QCoro::Task<void> CaptureViewModel::pause() {
-    QPointer<CaptureViewModel> self(this);
+QCoro::Task<void> RecordingSession::pause() {
+    QPointer<RecordingSession> self(this);
     if (isImporting_) {
         setImportPaused(true);
         co_return;
     }
     const auto controller = controller_;
-    bool paused = true;
+    std::exception_ptr failure;
     try {
         co_await controller->pause();
-    } catch (...) {
-        paused = false;
+    } catch (const std::exception&) {
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
-    if (!paused) {
-        setLastError(message(QStringLiteral("Couldn't pause the recording. Try again.")));
+    if (failure) {
+        setNotice(RecordingNotice::of(RecordingNotice::Kind::couldNotPause, failure));
         co_return;
     }
     setState(CaptureState::paused);
@@ -190,23 +183,23 @@ QCoro::Task<void> CaptureViewModel::pause() {
     watchdogTask_ = {};
 }
 
-QCoro::Task<void> CaptureViewModel::resume() {
-    QPointer<CaptureViewModel> self(this);
+QCoro::Task<void> RecordingSession::resume() {
+    QPointer<RecordingSession> self(this);
     if (isImporting_) {
         setImportPaused(false);
         co_return;
     }
     const auto controller = controller_;
-    bool resumed = true;
+    std::exception_ptr failure;
     try {
         co_await controller->resume();
-    } catch (...) {
-        resumed = false;
+    } catch (const std::exception&) {
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
-    if (!resumed) {
-        setLastError(message(QStringLiteral("Couldn't resume the recording. Try again.")));
+    if (failure) {
+        setNotice(RecordingNotice::of(RecordingNotice::Kind::couldNotResume, failure));
         co_return;
     }
     setState(CaptureState::running);
@@ -219,12 +212,12 @@ QCoro::Task<void> CaptureViewModel::resume() {
     startWatchdog();
 }
 
-QCoro::Task<void> CaptureViewModel::importAudioFile(QString path) {
+QCoro::Task<void> RecordingSession::importAudioFile(QString path) {
     if (state_ != CaptureState::idle || isStarting_ || isImporting_)
         co_return;
     if (pendingSessionWaits && pendingSessionWaits())
         co_return;
-    QPointer<CaptureViewModel> self(this);
+    QPointer<RecordingSession> self(this);
     setImporting(true);
     const std::optional<double> length = co_await durationOnDisk(path);
     if (!self)
@@ -247,7 +240,7 @@ QCoro::Task<void> CaptureViewModel::importAudioFile(QString path) {
         try {
             auto consumed = controller->awaitConsumption();
             shortfall = co_await consumed;
-        } catch (...) {
+        } catch (const std::exception&) {
             report = std::current_exception();
         }
         if (!self)
@@ -271,7 +264,7 @@ QCoro::Task<void> CaptureViewModel::importAudioFile(QString path) {
     importReadToEnd_ = false;
 }
 
-void CaptureViewModel::noteImportEnd(const std::optional<ImportShortfall>& shortfall,
+void RecordingSession::noteImportEnd(const std::optional<ImportShortfall>& shortfall,
                                      const std::exception_ptr& report) {
     // A file that did not come through whole has been transcribed as far as it
     // was read and ends like a complete import (not cut short, not cropped); the
@@ -280,7 +273,8 @@ void CaptureViewModel::noteImportEnd(const std::optional<ImportShortfall>& short
     // nothing of its own.
     if (report || !shortfall)
         return;
-    setLastError(importShortfallMessage(shortfall->importedSeconds, shortfall->expectedSeconds()));
+    setNotice(
+        RecordingNotice::importShortfall(shortfall->importedSeconds, shortfall->expectedSeconds()));
 }
 
-} // namespace kr::ui
+} // namespace kr::session

@@ -1,16 +1,17 @@
 // The start of a recording and the road its audio takes: the chunk callback on
 // the capture controller's thread, the sample stream, and the run
-// (session::RecordingRun) on the GUI thread that feeds the streaming
-// transcriber, whose updates the model applies.
-#include "capture/CaptureViewModel.h"
+// (RecordingRun) on the owner's thread that feeds the streaming transcriber,
+// whose updates the session applies.
+#include "KRSession/RecordingSession.h"
 
 #include <KRCore/AppFolders.h>
 #include <KRCore/Identifiers.h>
 #include <KRSession/RecordingFileName.h>
+#include <KRTranscription/StreamingTranscriber.h>
 #include <QCoroFuture>
 #include <QDir>
 
-namespace kr::ui {
+namespace kr::session {
 
 using transcription::StreamingTranscriber;
 using transcription::TranscriptUpdate;
@@ -32,8 +33,8 @@ QCoro::Task<void> nothing() {
 
 } // namespace
 
-void CaptureViewModel::resetPerRecording() {
-    setLastError(std::nullopt);
+void RecordingSession::resetPerRecording() {
+    setNotice(std::nullopt);
     setTranscriptionHealth(session::TranscriptionHealth::healthy);
     setTranscript(QString());
     setParagraphStarts({});
@@ -49,7 +50,7 @@ void CaptureViewModel::resetPerRecording() {
     importWasCutShort_ = false;
 }
 
-QCoro::Task<void> CaptureViewModel::start() {
+QCoro::Task<void> RecordingSession::start() {
     if (state_ != CaptureState::idle)
         co_return;
     if (isStarting_)
@@ -63,7 +64,7 @@ QCoro::Task<void> CaptureViewModel::start() {
     if (pendingSessionWaits && pendingSessionWaits())
         co_return;
     isStarting_ = true;
-    QPointer<CaptureViewModel> self(this);
+    QPointer<RecordingSession> self(this);
     resetPerRecording();
 
     const bool importing = isImporting_;
@@ -101,7 +102,8 @@ QCoro::Task<void> CaptureViewModel::start() {
     // A folder that cannot be written is said before anything is recorded;
     // the recording never moves to another folder.
     if (location.problem) {
-        co_await failStart(stream, cannotWriteMessage(recordingsDirectory_, *location.problem));
+        co_await failStart(stream,
+                           RecordingNotice::cannotWrite(recordingsDirectory_, *location.problem));
         co_return;
     }
     const QString url = location.url;
@@ -116,23 +118,25 @@ QCoro::Task<void> CaptureViewModel::start() {
             stream.yield(chunk.samples);
     };
     bool started = false;
-    std::optional<QString> why;
+    std::optional<RecordingNotice> why;
     try {
         co_await controller->start(url, onChunk);
         started = true;
     } catch (const AudioFileError& e) {
         // A file to import that the decoder cannot read says so; it is no
         // matter of permissions.
-        if (importing && e.path() != url)
-            why = unreadableImportMessage(e.path(), e);
-    } catch (...) {
-        // Why live capture could not start is not shown; the message says
-        // what to do.
+        why = importing && e.path() != url
+                  ? RecordingNotice::unreadableImport(e)
+                  : RecordingNotice::of(RecordingNotice::Kind::couldNotStart,
+                                        std::current_exception());
+    } catch (const std::exception&) {
+        // The notice keeps why; what the user is told is what to do.
+        why = RecordingNotice::of(RecordingNotice::Kind::couldNotStart, std::current_exception());
     }
     if (!self)
         co_return;
     if (!started) {
-        co_await failStart(stream, why.value_or(couldNotStartMessage()));
+        co_await failStart(stream, *why);
         co_return;
     }
 
@@ -159,9 +163,9 @@ QCoro::Task<void> CaptureViewModel::start() {
     isStarting_ = false;
 }
 
-QCoro::Task<void> CaptureViewModel::failStart(SampleStream stream, QString why) {
-    QPointer<CaptureViewModel> self(this);
-    setLastError(std::move(why));
+QCoro::Task<void> RecordingSession::failStart(SampleStream stream, RecordingNotice why) {
+    QPointer<RecordingSession> self(this);
+    setNotice(std::move(why));
     stream.finish();
     chunkContinuation_.reset();
     feedBatcher_.reset();
@@ -179,8 +183,8 @@ QCoro::Task<void> CaptureViewModel::failStart(SampleStream stream, QString why) 
         rebuildBackend();
 }
 
-QCoro::Task<bool> CaptureViewModel::loadModel() {
-    QPointer<CaptureViewModel> self(this);
+QCoro::Task<bool> RecordingSession::loadModel() {
+    QPointer<RecordingSession> self(this);
     if (onSessionStarted)
         co_await onSessionStarted();
     if (!self)
@@ -192,16 +196,17 @@ QCoro::Task<bool> CaptureViewModel::loadModel() {
         co_return true;
     } catch (const transcription::TranscriptionError& e) {
         failure = e.description();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
     }
     if (self) {
         setTranscriptionHealth(session::TranscriptionHealth::unavailable);
-        setLastError(speechModelUnavailableMessage(failure));
+        setNotice(RecordingNotice::speechModelUnavailable(failure));
     }
     co_return false;
 }
 
-QCoro::Task<CaptureViewModel::RecordingLocation> CaptureViewModel::newRecordingURL() {
+QCoro::Task<RecordingSession::RecordingLocation> RecordingSession::newRecordingURL() {
     const QString folder = recordingsDirectory_;
     // The folder is the user's alone (0700); the recording is too (0600).
     const QFuture<std::optional<QString>> made =
@@ -213,8 +218,8 @@ QCoro::Task<CaptureViewModel::RecordingLocation> CaptureViewModel::newRecordingU
     co_return location;
 }
 
-session::RecordingRun::Owner CaptureViewModel::runOwner() {
-    QPointer<CaptureViewModel> self(this);
+session::RecordingRun::Owner RecordingSession::runOwner() {
+    QPointer<RecordingSession> self(this);
     session::RecordingRun::Owner owner;
     owner.loadModel = [self]() -> QCoro::Task<bool> {
         if (self)
@@ -245,14 +250,14 @@ session::RecordingRun::Owner CaptureViewModel::runOwner() {
     return owner;
 }
 
-void CaptureViewModel::noteCapturedAudio(const std::vector<float>& samples) {
+void RecordingSession::noteCapturedAudio(const std::vector<float>& samples) {
     if (isImporting_ || !(autoStopSilence_ > 0) || state_ != CaptureState::running ||
         isWrappingUp_ || autoStopFired_)
         return;
     if (silenceRun.note(samples) < autoStopSilence_)
         return;
     autoStopFired_ = true;
-    QPointer<CaptureViewModel> self(this);
+    QPointer<RecordingSession> self(this);
     QMetaObject::invokeMethod(
         this,
         [self] {
@@ -263,8 +268,8 @@ void CaptureViewModel::noteCapturedAudio(const std::vector<float>& samples) {
         Qt::QueuedConnection);
 }
 
-QCoro::Task<void> CaptureViewModel::applyUpdate(TranscriptUpdate update) {
-    QPointer<CaptureViewModel> self(this);
+QCoro::Task<void> RecordingSession::applyUpdate(TranscriptUpdate update) {
+    QPointer<RecordingSession> self(this);
     accumulator_.apply(update);
     auto grouped = accumulator_.grouped();
     setTranscript(std::move(grouped.text));
@@ -279,7 +284,9 @@ QCoro::Task<void> CaptureViewModel::applyUpdate(TranscriptUpdate update) {
     std::optional<QString> language;
     try {
         language = co_await transcriber->detectedLanguage();
-    } catch (...) {
+    } catch (const std::exception&) {
+        // A language the engine cannot tell this time is not a vote; the
+        // text is on show all the same.
     }
     if (!self)
         co_return;
@@ -291,21 +298,19 @@ QCoro::Task<void> CaptureViewModel::applyUpdate(TranscriptUpdate update) {
         snapshotIfDue(env_.clock->seconds());
 }
 
-void CaptureViewModel::noteTranscription(bool failing) {
+void RecordingSession::noteTranscription(bool failing) {
     setTranscriptionHealth(failing ? session::TranscriptionHealth::failing
                                    : session::TranscriptionHealth::healthy);
     // The report neither replaces another message nor takes one back.
     if (failing) {
-        if (!lastError_ || lastError_->isEmpty()) {
-            setLastError(transcriptionFailingMessage());
-            errorIsFailingTranscription_ = true;
-        }
-    } else if (errorIsFailingTranscription_) {
-        setLastError(std::nullopt);
+        if (showsNoNotice())
+            setNotice(RecordingNotice::of(RecordingNotice::Kind::transcriptionFailing));
+    } else if (notice_ && notice_->kind == RecordingNotice::Kind::transcriptionFailing) {
+        setNotice(std::nullopt);
     }
 }
 
-void CaptureViewModel::snapshotOnInterval(double now) {
+void RecordingSession::snapshotOnInterval(double now) {
     // A live recording is written as the pending session on the interval
     // whether or not text arrives, so one killed before its first words (or
     // with no recognizer at all) is restored like any other.
@@ -324,7 +329,7 @@ void CaptureViewModel::snapshotOnInterval(double now) {
         onSessionAdvanced(snapshot(now));
 }
 
-void CaptureViewModel::snapshotIfDue(double now) {
+void RecordingSession::snapshotIfDue(double now) {
     if (transcript_.isEmpty())
         return;
     if (lastSnapshotAt_ && now - *lastSnapshotAt_ < snapshotInterval_)
@@ -336,4 +341,4 @@ void CaptureViewModel::snapshotIfDue(double now) {
     onSessionAdvanced(snapshot(now));
 }
 
-} // namespace kr::ui
+} // namespace kr::session

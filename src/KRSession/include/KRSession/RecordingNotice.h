@@ -1,0 +1,57 @@
+#pragma once
+
+#include <KRAudioCapture/AudioFileError.h>
+#include <QString>
+#include <exception>
+#include <optional>
+
+namespace kr::session {
+
+// What the recording has to tell the user beside its transcript, as a fact
+// the interface puts into words: a start, stop, pause or resume that failed,
+// a folder or file that cannot be written or read, a speech model that did
+// not load, passes that keep failing, an import that came through short, a
+// computer that may sleep, or words the owner gave (a notice of its own).
+struct RecordingNotice {
+    enum class Kind {
+        said,                   // `text`: the owner's words, as given
+        couldNotStart,          // `cause`: why the capture did not start
+        cannotWrite,            // `text`: the recordings folder; `reason`: why
+        unreadableImport,       // `text`: the file; `fileReason`, `fileCode`: the decoder's
+        speechModelUnavailable, // `reason`: the loader's words (may be empty)
+        transcriptionFailing,   // passes keep failing; the audio is still recorded
+        recordingWriteFailed,   // the recording file can no longer be written
+        stopNotClean,           // `cause`: what the stop raised
+        couldNotPause,          // `cause`
+        couldNotResume,         // `cause`
+        importShortfall,        // `importedSeconds` of `expectedSeconds` (if known) came through
+        mayFallAsleep,          // the system did not let the recording keep it awake
+    };
+
+    Kind kind = Kind::said;
+    QString text;
+    QString reason;
+    AudioFileError::Reason fileReason = AudioFileError::Reason::cannotOpen;
+    int fileCode = 0;
+    double importedSeconds = 0;
+    std::optional<double> expectedSeconds;
+    std::exception_ptr cause;
+
+    static RecordingNotice said(QString text);
+    static RecordingNotice of(Kind kind, std::exception_ptr cause = {});
+    static RecordingNotice cannotWrite(QString folder, QString reason);
+    static RecordingNotice unreadableImport(const AudioFileError& error);
+    static RecordingNotice speechModelUnavailable(QString reason);
+    static RecordingNotice importShortfall(double importedSeconds,
+                                           std::optional<double> expectedSeconds);
+
+    // Nothing to say: the owner's words, empty. Another notice may take its
+    // place.
+    bool isBlank() const { return kind == Kind::said && text.isEmpty(); }
+    // The decoder's error of an unreadable import, as it was raised.
+    AudioFileError fileError() const { return AudioFileError(fileReason, fileCode, text); }
+
+    friend bool operator==(const RecordingNotice&, const RecordingNotice&) = default;
+};
+
+} // namespace kr::session

@@ -1,0 +1,47 @@
+#include "KRSession/RecordingNotice.h"
+
+namespace kr::session {
+
+RecordingNotice RecordingNotice::said(QString text) {
+    RecordingNotice n;
+    n.text = std::move(text);
+    return n;
+}
+
+RecordingNotice RecordingNotice::of(Kind kind, std::exception_ptr cause) {
+    RecordingNotice n;
+    n.kind = kind;
+    n.cause = std::move(cause);
+    return n;
+}
+
+RecordingNotice RecordingNotice::cannotWrite(QString folder, QString reason) {
+    RecordingNotice n = of(Kind::cannotWrite);
+    n.text = std::move(folder);
+    n.reason = std::move(reason);
+    return n;
+}
+
+RecordingNotice RecordingNotice::unreadableImport(const AudioFileError& error) {
+    RecordingNotice n = of(Kind::unreadableImport);
+    n.text = error.path();
+    n.fileReason = error.reason();
+    n.fileCode = error.code();
+    return n;
+}
+
+RecordingNotice RecordingNotice::speechModelUnavailable(QString reason) {
+    RecordingNotice n = of(Kind::speechModelUnavailable);
+    n.reason = std::move(reason);
+    return n;
+}
+
+RecordingNotice RecordingNotice::importShortfall(double importedSeconds,
+                                                 std::optional<double> expectedSeconds) {
+    RecordingNotice n = of(Kind::importShortfall);
+    n.importedSeconds = importedSeconds;
+    n.expectedSeconds = expectedSeconds;
+    return n;
+}
+
+} // namespace kr::session

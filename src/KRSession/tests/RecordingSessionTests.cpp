@@ -1,0 +1,223 @@
+// The recording session without any window: a live recording over a scripted
+// backend with the real capture controller and WAV writer, the scripted
+// recognizer and a clock the test moves; what it reports, and its notices as
+// typed facts.
+#include "KRSession/RecordingSession.h"
+#include "KRTestSupport.h"
+#include "ManualSessionClock.h"
+#include "RecordingKeepAwake.h"
+#include "RecordingSessionTestAccess.h"
+#include "ScriptedCaptureBackend.h"
+#include "ScriptedTranscriber.h"
+
+#include <KRAudioCapture/CaptureBackend.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace kr;
+using namespace kr::session;
+using namespace std::chrono_literals;
+using kr::test::ManualSessionClock;
+using kr::test::RecordingKeepAwake;
+using kr::test::ScriptedCaptureBackend;
+using kr::test::ScriptedReading;
+using kr::test::ScriptedTranscriber;
+using Kind = RecordingNotice::Kind;
+
+namespace {
+
+std::vector<float> tone(double seconds) {
+    std::vector<float> out(size_t(seconds * processingSampleRate));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = 0.2f * float(std::sin(2 * 3.14159265 * 440.0 * double(i) / processingSampleRate));
+    return out;
+}
+
+// Hears one word over any window with sound in it.
+ScriptedTranscriber::Hearing anySound() {
+    return [](const std::vector<float>& samples) {
+        ScriptedReading r;
+        float loudest = 0;
+        for (float s : samples)
+            loudest = std::max(loudest, std::abs(s));
+        if (loudest > 0.01f)
+            r.spans = {transcription::TranscriptSpan(
+                QStringLiteral("hello"), 0, double(samples.size()) / processingSampleRate)};
+        r.language = QStringLiteral("en");
+        return r;
+    };
+}
+
+class RecordingSessionFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        recordingsDir = dir.filePath(QStringLiteral("Recordings"));
+        transcriber->setHearing(anySound());
+    }
+    void TearDown() override {
+        if (session && session->isActive())
+            stopAndWait();
+        session.reset();
+        test::pump(20);
+    }
+
+    RecordingSession& make() {
+        auto first = std::make_unique<ScriptedCaptureBackend>();
+        backend = first.get();
+        RecordingSession::Environment env;
+        env.clock = clock;
+        env.keepAwake = RecordingKeepAwake::factory(awake);
+        env.wake = std::make_shared<WakeMonitor>();
+        env.makeBackend = [](AudioSource, bool, bool) -> std::unique_ptr<CaptureBackend> {
+            return std::make_unique<ScriptedCaptureBackend>();
+        };
+        session = std::make_unique<RecordingSession>(std::move(first), transcriber, 5, 15, 15,
+                                                     recordingsDir, defaults, 6, env);
+        session->onSessionStarted = [this]() -> QCoro::Task<void> {
+            ++started;
+            co_return;
+        };
+        session->onSessionEnded = [this](const SessionSnapshot& s) { ended.push_back(s); };
+        return *session;
+    }
+    void startLive() {
+        test::run(session->start());
+        ASSERT_EQ(session->state(), CaptureState::running);
+        ASSERT_TRUE(test::processEventsUntil([&] { return started > 0; }));
+        test::pump(20);
+    }
+    void deliver(const std::vector<float>& samples) {
+        const auto controller = RecordingSessionTestAccess{*session}.controller();
+        const int64_t before = controller->totalSampleCount();
+        ASSERT_TRUE(backend->deliver(samples));
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return controller->totalSampleCount() >= before + int64_t(samples.size()); }));
+    }
+    void stopAndWait() {
+        test::run(session->stop());
+        ASSERT_TRUE(test::processEventsUntil([&] { return !session->isWrappingUp(); }));
+    }
+
+    QTemporaryDir dir;
+    QString recordingsDir;
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
+    std::shared_ptr<ManualSessionClock> clock = std::make_shared<ManualSessionClock>();
+    std::shared_ptr<ScriptedTranscriber> transcriber = std::make_shared<ScriptedTranscriber>();
+    std::shared_ptr<RecordingKeepAwake::Log> awake = std::make_shared<RecordingKeepAwake::Log>();
+    ScriptedCaptureBackend* backend = nullptr;
+    std::unique_ptr<RecordingSession> session;
+    int started = 0;
+    std::vector<SessionSnapshot> ended;
+};
+
+TEST_F(RecordingSessionFixture, ALiveRecordingReportsItsTextAndRecordedTimeWhenItStops) {
+    make();
+    startLive();
+    EXPECT_TRUE(awake->held);
+    deliver(tone(3));
+    test::advanceInSteps(*clock, 3s);
+    stopAndWait();
+
+    EXPECT_EQ(session->state(), CaptureState::idle);
+    EXPECT_FALSE(session->notice());
+    EXPECT_FALSE(awake->held);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_TRUE(ended[0].transcript.contains(QStringLiteral("hello")));
+    EXPECT_NEAR(ended[0].duration, 3.0, 1e-6) << "the clock's recorded time, frozen at the stop";
+    EXPECT_EQ(ended[0].detectedLanguage, "en");
+    ASSERT_TRUE(ended[0].audioURL);
+    EXPECT_TRUE(ended[0].audioURL->startsWith(recordingsDir));
+    EXPECT_TRUE(QFile::exists(*ended[0].audioURL));
+
+    // Nothing runs: a late stop (a silence auto-stop after the user's own)
+    // reports nothing again.
+    test::run(session->stop());
+    EXPECT_EQ(ended.size(), 1u);
+}
+
+TEST_F(RecordingSessionFixture, AStartThatFailsLeavesATypedNoticeAndNoRecording) {
+    struct Case {
+        const char* name;
+        Kind kind;
+    };
+    for (const Case& c : {Case{"a folder that cannot be made", Kind::cannotWrite},
+                          Case{"a capture that does not start", Kind::couldNotStart}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ended.clear();
+        started = 0;
+        if (c.kind == Kind::cannotWrite) {
+            // A file where the folder would be.
+            QFile blocker(dir.filePath(QStringLiteral("file")));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            recordingsDir = blocker.fileName() + QStringLiteral("/Recordings");
+        }
+        make();
+        if (c.kind == Kind::couldNotStart)
+            backend->setStartScript([](int) {
+                return std::make_exception_ptr(CaptureBackendError::noCaptureContent());
+            });
+        test::run(session->start());
+        test::pump(20);
+
+        EXPECT_EQ(session->state(), CaptureState::idle);
+        ASSERT_TRUE(session->notice());
+        EXPECT_EQ(session->notice()->kind, c.kind);
+        if (c.kind == Kind::cannotWrite) {
+            EXPECT_EQ(session->notice()->text, recordingsDir);
+            EXPECT_FALSE(session->notice()->reason.isEmpty()) << "why the folder cannot be had";
+        } else {
+            ASSERT_TRUE(session->notice()->cause) << "the capture's own error is kept";
+            EXPECT_THROW(std::rethrow_exception(session->notice()->cause), CaptureBackendError);
+        }
+        EXPECT_TRUE(ended.empty());
+        EXPECT_EQ(started, 1) << "the started hook runs for a live start that failed too";
+        session.reset();
+    }
+}
+
+TEST_F(RecordingSessionFixture, TheFailingNoticeNeitherReplacesNorClearsAnotherOne) {
+    make();
+    RecordingSessionTestAccess a{*session};
+    a.noteTranscription(true);
+    ASSERT_TRUE(session->notice());
+    EXPECT_EQ(session->notice()->kind, Kind::transcriptionFailing);
+    EXPECT_EQ(session->transcriptionHealth(), TranscriptionHealth::failing);
+    a.noteTranscription(false);
+    EXPECT_FALSE(session->notice());
+    EXPECT_EQ(session->transcriptionHealth(), TranscriptionHealth::healthy);
+
+    const RecordingNotice other = RecordingNotice::of(Kind::couldNotPause);
+    a.setNotice(other);
+    a.noteTranscription(true);
+    EXPECT_EQ(session->notice(), other);
+    EXPECT_EQ(session->transcriptionHealth(), TranscriptionHealth::failing);
+    a.noteTranscription(false);
+    EXPECT_EQ(session->notice(), other);
+
+    // A blank notice of the owner's gives way to the report; one with words
+    // does not.
+    a.setNotice(RecordingNotice::said(QString()));
+    a.noteTranscription(true);
+    EXPECT_EQ(session->notice()->kind, Kind::transcriptionFailing);
+    session->showNotice(RecordingNotice::said(QStringLiteral("Three recordings were restored.")));
+    EXPECT_EQ(session->notice()->kind, Kind::transcriptionFailing) << "a notice shown stays";
+}
+
+TEST_F(RecordingSessionFixture, SilenceStopsALiveRecordingOnceTheSettingIsReached) {
+    make();
+    session->setAutoStopSilence(2);
+    startLive();
+    deliver(std::vector<float>(size_t(1.5 * processingSampleRate), 0.f));
+    test::pump(30);
+    EXPECT_EQ(session->state(), CaptureState::running) << "1.5 s of silence is not enough";
+    deliver(std::vector<float>(size_t(1.0 * processingSampleRate), 0.f));
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return session->state() == CaptureState::idle && !session->isWrappingUp(); }));
+    EXPECT_EQ(ended.size(), 1u) << "the recording file holds the audio, so it is reported";
+}
+
+} // namespace
