@@ -73,7 +73,7 @@ TEST(InterfaceLanguage, LocaleIsTheUsersOwnOnlyWhenLanguageAndScriptAgree) {
 TEST(MessageTables, TheDocumentsTablesComeWithTheModule) {
     for (const QString& code : InterfaceLanguage::shippedCodes()) {
         const MessageTable table(code);
-        for (const QString key :
+        for (const QString& key :
              {QStringLiteral("Couldn't save the export"), QStringLiteral("Third-Party Notices"),
               QStringLiteral("Session · %1")}) {
             if (code == u"en")
@@ -81,10 +81,11 @@ TEST(MessageTables, TheDocumentsTablesComeWithTheModule) {
             else
                 EXPECT_TRUE(table.isLoaded()) << code.toStdString();
         }
-        if (code != u"en")
+        if (code != u"en") {
             EXPECT_NE(table.lookup(QStringLiteral("Couldn't save the export")),
                       QStringLiteral("Couldn't save the export"))
                 << code.toStdString();
+        }
         EXPECT_EQ(table.lookup(QStringLiteral("No such message")),
                   QStringLiteral("No such message"));
     }

@@ -29,7 +29,7 @@ struct Palette {
     static bool isDark(const QPalette& palette);
 
     // Text of lesser importance (notes, percentages, meter segments): the
-    // window text colour at half strength, so it works in both appearances.
+    // window text colour at 55 % strength, so it works in both appearances.
     static QColor secondaryLabel(const QPalette& palette);
     // Text of least importance (placeholders, quiet marks): weaker still.
     static QColor tertiaryLabel(const QPalette& palette);
