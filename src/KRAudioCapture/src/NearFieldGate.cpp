@@ -1,5 +1,6 @@
 #include "KRAudioCapture/NearFieldGate.h"
 
+#include <KRCore/ProcessingRate.h>
 #include <algorithm>
 #include <cmath>
 
@@ -19,7 +20,7 @@ double seconds(double value) {
 }
 
 int64_t framesOf(double s) {
-    return int64_t(seconds(s) * 16000.0 / double(frameSamples));
+    return int64_t(seconds(s) * processingSampleRate / double(frameSamples));
 }
 } // namespace
 
@@ -31,7 +32,7 @@ NearFieldGate::NearFieldGate(float noiseMargin, float nearFieldRatio, float clos
       closeRatio_(clamped(closeRatio, 0.f, 1.f, 0.6f)),
       hangoverFrames_(std::max<int64_t>(framesOf(hangoverSeconds), 1)),
       rejectGain_(clamped(rejectGain, 0.f, 1.f, 0.02f)),
-      gainStep_(float(1.0 / std::max(seconds(rampSeconds) * 16000.0, 1.0))),
+      gainStep_(float(1.0 / std::max(seconds(rampSeconds) * processingSampleRate, 1.0))),
       recoveryFrames_(std::max<int64_t>(framesOf(recoverySeconds), 1)),
       primeRemaining_(framesOf(primeSeconds)) {}
 

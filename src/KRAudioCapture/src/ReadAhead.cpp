@@ -1,5 +1,6 @@
 #include "KRAudioCapture/ReadAhead.h"
 
+#include <KRCore/ProcessingRate.h>
 #include <algorithm>
 #include <cstdint>
 
@@ -11,7 +12,7 @@ namespace {
 // A limit of at least one sample always admits a block when nothing is
 // outstanding, so no setting can stop the reader for good.
 int64_t samplesOf(double seconds) {
-    const double samples = seconds * 16000.0;
+    const double samples = seconds * processingSampleRate;
     if (!(samples >= 1))
         return 1;
     if (samples >= 9.2e18)

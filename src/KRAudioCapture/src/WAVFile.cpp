@@ -3,6 +3,7 @@
 #include "KRAudioCapture/AudioFormatConverter.h"
 #include "WAVLayout.h"
 
+#include <KRCore/ProcessingRate.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -138,12 +139,12 @@ std::array<std::byte, 44> canonicalHeader(uint32_t dataBytes) {
     putU32(h.data() + 4, dataBytes == 0 ? 0 : 36 + dataBytes);
     std::memcpy(h.data() + 8, "WAVEfmt ", 8);
     putU32(h.data() + 16, 16);
-    putU16(h.data() + 20, 1);     // integer PCM
-    putU16(h.data() + 22, 1);     // one channel
-    putU32(h.data() + 24, 16000); // frames per second
-    putU32(h.data() + 28, 32000); // bytes per second
-    putU16(h.data() + 32, 2);     // bytes per frame
-    putU16(h.data() + 34, 16);    // bits per sample
+    putU16(h.data() + 20, 1);                        // integer PCM
+    putU16(h.data() + 22, 1);                        // one channel
+    putU32(h.data() + 24, processingSampleRate);     // frames per second
+    putU32(h.data() + 28, processingSampleRate * 2); // bytes per second
+    putU16(h.data() + 32, 2);                        // bytes per frame
+    putU16(h.data() + 34, 16);                       // bits per sample
     std::memcpy(h.data() + 36, "data", 4);
     putU32(h.data() + 40, dataBytes);
     return h;

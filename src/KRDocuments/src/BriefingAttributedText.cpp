@@ -55,19 +55,6 @@ QHash<MeasuredText, qreal>& heights() {
     return cache;
 }
 
-bool isSpaceOrTab(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedSpacesAndTabs(QStringView s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && isSpaceOrTab(s[b]))
-        ++b;
-    while (e > b && isSpaceOrTab(s[e - 1]))
-        --e;
-    return s.mid(b, e - b).toString();
-}
-
 bool isNumericCharacter(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
@@ -212,7 +199,7 @@ std::vector<Line> BriefingAttributedText::lines(const QString& text) {
     std::vector<Line> out;
     out.reserve(static_cast<size_t>(raw.size()));
     for (const QString& line : raw) {
-        const QString trimmed = trimmedSpacesAndTabs(line);
+        const QString trimmed = text::trimmedHorizontally(line);
         if (trimmed.isEmpty()) {
             out.push_back({Line::blank, {}});
             continue;
@@ -221,7 +208,7 @@ std::vector<Line> BriefingAttributedText::lines(const QString& text) {
             qsizetype marks = 0;
             while (marks < trimmed.size() && trimmed[marks] == u'#')
                 ++marks;
-            QString heading = trimmedSpacesAndTabs(QStringView(trimmed).mid(marks));
+            QString heading = text::trimmedHorizontally(QStringView(trimmed).mid(marks));
             if (!heading.isEmpty()) {
                 out.push_back({Line::heading, std::move(heading)});
                 continue;
@@ -260,7 +247,7 @@ QString BriefingAttributedText::closingBold(const QString& line) {
 std::optional<QString> BriefingAttributedText::bulletContent(const QString& trimmed) {
     for (QStringView mark : {u"- ", u"* ", u"\u2022 "})
         if (trimmed.startsWith(mark))
-            return trimmedSpacesAndTabs(QStringView(trimmed).mid(2));
+            return text::trimmedHorizontally(QStringView(trimmed).mid(2));
     qsizetype stop = -1;
     for (qsizetype i = 0; i < trimmed.size(); ++i)
         if (trimmed[i] == u'.' || trimmed[i] == u')') {
@@ -272,7 +259,7 @@ std::optional<QString> BriefingAttributedText::bulletContent(const QString& trim
     for (char32_t c : QStringView(trimmed).left(stop).toUcs4())
         if (!isNumericCharacter(c))
             return std::nullopt;
-    return trimmedSpacesAndTabs(QStringView(trimmed).mid(stop + 2));
+    return text::trimmedHorizontally(QStringView(trimmed).mid(stop + 2));
 }
 
 qreal BriefingAttributedText::spacing(qreal k, std::optional<qreal> bodySize) {

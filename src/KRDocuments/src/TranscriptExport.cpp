@@ -71,20 +71,8 @@ QString upperCased(const QString& s, const QString& localeIdentifier) {
     return fromIcu(u);
 }
 
-bool isLineBreak(char16_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 bool isControl(char16_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
-bool isSpace(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedSpaces(const QString& s) {
-    return text::trimmedWhere(s, isSpace);
 }
 
 // The number of "#" that open a line and are followed by a space; 0 otherwise.
@@ -225,7 +213,7 @@ QString TranscriptExport::demotingHeadings(const QString& text) {
     QStringList lines = text.split(u'\n');
     bool inFence = false;
     for (QString& line : lines) {
-        const QString trimmed = trimmedSpaces(line);
+        const QString trimmed = text::trimmedHorizontally(line);
         if (trimmed.startsWith(QStringLiteral("```")) ||
             trimmed.startsWith(QStringLiteral("~~~"))) {
             inFence = !inFence;
@@ -727,7 +715,7 @@ QStringList TranscriptExport::interleaved(const std::vector<Pair>& pairs) {
 
 QString TranscriptExport::singleLineTitle(const QString& title) {
     for (QChar c : title)
-        if (isLineBreak(c.unicode()))
+        if (text::isLineBreak(c.unicode()))
             return TranscriptParagraphs::flowed(title);
     return title;
 }

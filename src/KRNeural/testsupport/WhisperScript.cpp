@@ -1,5 +1,7 @@
 #include "WhisperScript.h"
 
+#include <KRNeural/WhisperModel.h>
+
 namespace kr::test::whisper {
 
 namespace {
@@ -73,7 +75,8 @@ std::vector<float> ScriptedSource::feed(TokenId token) {
 
 neural::WhisperResult decode(ScriptedSource& source, double seconds,
                              const neural::WhisperDecodingOptions& options) {
-    std::vector<float> audio(static_cast<std::size_t>(seconds * 16000), 0.0f);
+    std::vector<float> audio(static_cast<std::size_t>(seconds * neural::whisper_audio::sampleRate),
+                             0.0f);
     return neural::decodeRecording(source, tokenizer(), specials(), audio.data(), audio.size(),
                                    options);
 }

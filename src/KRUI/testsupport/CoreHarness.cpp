@@ -26,6 +26,7 @@
 
 #include <KRAudioCapture/CaptureBackendFactory.h>
 #include <KRCore/Futures.h>
+#include <KRCore/ProcessingRate.h>
 #include <KRCore/UserDefaults.h>
 #include <KRTranscription/HeardAudio.h>
 #include <QCoreApplication>
@@ -62,9 +63,9 @@ test::ScriptedTranscriber::Hearing wordsWhereSound() {
         auto close = [&](int64_t end) {
             if (runStart < 0)
                 return;
-            const double from = double(runStart) / 16000;
+            const double from = double(runStart) / processingSampleRate;
             reading.spans.emplace_back(QStringLiteral("word%1").arg(qRound64(from * 10)), from,
-                                       double(end) / 16000);
+                                       double(end) / processingSampleRate);
             runStart = -1;
         };
         for (int64_t at = 0; at < n; at += blockFrames) {

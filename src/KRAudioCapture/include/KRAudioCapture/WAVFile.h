@@ -3,6 +3,7 @@
 #include "KRAudioCapture/AudioFileError.h"
 #include "KRAudioCapture/AudioFormat.h"
 
+#include <KRCore/ProcessingRate.h>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,7 @@ public:
     // minus 8) still fits in 32 bits, kept even so that it holds whole frames.
     static constexpr uint64_t maximumDataBytes = (0xFFFFFFFFull - 36) & ~uint64_t(1);
     // How much audio may follow the sizes the header declares: one second.
-    static constexpr int64_t headerRefreshFrames = 16000;
+    static constexpr int64_t headerRefreshFrames = processingSampleRate;
 
     // Creates (or truncates) the file, readable and writable by its owner only
     // (mode 0600, less where the umask takes more). Throws

@@ -33,6 +33,8 @@ struct WhisperConfig {
 
 // The audio front end: 16 kHz samples to the log-mel frames the encoder reads.
 namespace whisper_audio {
+// The rate the model was trained at. It is the application's processing rate
+// too, but this library stands on its own and states the model's rate itself.
 constexpr int sampleRate = 16000;
 constexpr int fftSize = 400;
 constexpr int hopLength = 160;

@@ -152,11 +152,11 @@ std::vector<float> readWav16k(const std::filesystem::path& path) {
         }
         mono[f] = sum / static_cast<float>(channels);
     }
-    if (rate == 16000)
+    if (rate == whisper_audio::sampleRate)
         return mono;
     // Linear interpolation: enough for speech recognition, which only needs
     // the band below 8 kHz.
-    const double step = static_cast<double>(rate) / 16000.0;
+    const double step = static_cast<double>(rate) / whisper_audio::sampleRate;
     std::vector<float> out(static_cast<std::size_t>(static_cast<double>(frames) / step));
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double pos = static_cast<double>(i) * step;

@@ -8,6 +8,7 @@
 #include <KRCore/AsyncQueue.h>
 #include <KRCore/CancellableTask.h>
 #include <KRCore/Identifiers.h>
+#include <KRCore/ProcessingRate.h>
 #include <KRCore/SerialExecutor.h>
 #include <KRCore/UserDefaults.h>
 #include <KRSession/AudioFeedBatcher.h>
@@ -84,7 +85,7 @@ public:
     static constexpr double silenceNever = 0;
     static constexpr double defaultAutoStopSilence = 60;
     // Live samples go to the transcriber in blocks of this size (0.5 s).
-    static constexpr std::size_t feedBlockFrames = 8000;
+    static constexpr std::size_t feedBlockFrames = processingSampleRate / 2;
     // Frames per block read from an imported file, at the file's own rate.
     static constexpr uint32_t importBlockFrames = 16384;
 
