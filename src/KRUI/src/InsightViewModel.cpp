@@ -1,158 +1,107 @@
 #include "KRUI/InsightViewModel.h"
 
+#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/Messages.h"
+#include "KRInference/ContentWords.h"
+
 namespace kr::ui {
+
+namespace {
+
+const QString analyzingKey = QStringLiteral("Analyzing…");
+const QString extractingKey = QStringLiteral("%@: extracting…");
+const QString partKey = QStringLiteral("%@: part %lld of %lld…");
+const QString combiningKey = QStringLiteral("%@: combining %lld parts…");
+const QString failedKey =
+    QStringLiteral("Couldn't draft the briefing. Choose Generate to try again.");
+
+QString sectionHeading(BriefingSection section) {
+    return ContentWords::in(InterfaceLanguage::code()).heading(section);
+}
+
+} // namespace
 
 InsightViewModel::InsightViewModel(std::shared_ptr<InferenceEngine> engine, qsizetype maxChunkChars,
                                    QObject* parent)
-    : QObject(parent), engine_(std::move(engine)), maxChunkChars_(maxChunkChars),
-      clock_([] { return std::chrono::steady_clock::now(); }) {}
+    : QObject(parent), draft_(std::move(engine), maxChunkChars) {
+    draft_.setObserver([this](BriefingDraft::Field field) { changed(field); });
+}
 
 InsightViewModel::~InsightViewModel() {
-    task_.cancel();
+    draft_.cancel();
 }
 
 QCoro::Task<void> InsightViewModel::generate(QString transcript,
                                              std::optional<RecordingType> forcedType,
                                              std::optional<QString> spokenLanguage) {
-    if (!engine_ || transcript.isEmpty() || isGenerating_)
-        co_return;
-    setGenerating(true);
-    setError(std::nullopt);
-    setOutput(QString());
-    setProgress(QString());
-    setDetectedType(std::nullopt);
-    setProducedNothing(false);
-
-    Run run;
-    run.transcript = std::move(transcript);
-    run.forcedType = forcedType;
-    run.maxChars = maxChunkChars_;
-    run.spokenLanguage = std::move(spokenLanguage);
-    run.engine = engine_;
-    run.coordinator = coordinator_;
-    run.generation = ++generation_;
-    const CancellableTask<bool> task =
-        CancellableTask<bool>::start([this, run](std::stop_token stop) {
-            Run started = run;
-            started.stop = std::move(stop);
-            return draft(std::move(started));
-        });
-    task_ = task;
-    const bool succeeded = co_await task.result();
-
-    if (task_ == task)
-        task_ = {};
-    setProgress(QString());
-    setGenerating(false);
+    BriefingDraft::Request request;
+    request.transcript = std::move(transcript);
+    request.forcedType = forcedType;
+    request.spokenLanguage = std::move(spokenLanguage);
+    request.headingLanguage = InterfaceLanguage::code();
+    auto drafting = draft_.generate(std::move(request));
+    const bool succeeded = co_await std::move(drafting);
     if (succeeded && onComplete_)
-        onComplete_(briefingKey(), output_);
+        onComplete_(briefingKey(), draft_.output());
 }
 
-void InsightViewModel::cancel() {
-    task_.cancel();
+QString InsightViewModel::progressText(const std::optional<BriefingDraft::Step>& step) {
+    if (!step)
+        return QString();
+    using Kind = BriefingDraft::Step::Kind;
+    switch (step->kind) {
+    case Kind::analyzing:
+        return message(analyzingKey);
+    case Kind::extracting:
+        return formatted(message(extractingKey), {sectionHeading(step->section)});
+    case Kind::part:
+        return formatted(message(partKey),
+                         {sectionHeading(step->section), QString::number(step->number),
+                          QString::number(step->count)});
+    case Kind::combining:
+        return formatted(message(combiningKey),
+                         {sectionHeading(step->section), QString::number(step->count)});
+    }
+    return QString();
 }
 
-QCoro::Task<void> InsightViewModel::stop() {
-    const CancellableTask<bool> task = task_;
-    if (!task.isValid())
-        co_return;
-    task.cancel();
-    co_await task.result();
+QString InsightViewModel::failureMessage() {
+    return message(failedKey);
 }
 
-void InsightViewModel::show(const QString& text, std::optional<RecordingType> type) {
-    if (isGenerating_)
+void InsightViewModel::changed(BriefingDraft::Field field) {
+    using Field = BriefingDraft::Field;
+    switch (field) {
+    case Field::output:
+        emit outputChanged();
         return;
-    setOutput(text);
-    setDetectedType(type);
-    setError(std::nullopt);
-    setProgress(QString());
-    setProducedNothing(false);
-}
-
-void InsightViewModel::clear() {
-    if (isGenerating_)
+    case Field::step: {
+        QString text = progressText(draft_.step());
+        if (text == progress_)
+            return;
+        progress_ = std::move(text);
+        emit progressChanged();
         return;
-    setOutput(QString());
-    setDetectedType(std::nullopt);
-    setError(std::nullopt);
-    setProgress(QString());
-    setProducedNothing(false);
-}
-
-void InsightViewModel::reset() {
-    task_.cancel();
-    // Whatever the cancelled draft still writes belongs to the old generation.
-    ++generation_;
-    setOutput(QString());
-    setDetectedType(std::nullopt);
-    setError(std::nullopt);
-    setProgress(QString());
-    setProducedNothing(false);
-}
-
-void InsightViewModel::setOutput(const QString& value) {
-    if (output_ == value)
+    }
+    case Field::generating:
+        emit isGeneratingChanged();
         return;
-    output_ = value;
-    emit outputChanged();
-}
-
-void InsightViewModel::appendToOutput(const QString& piece) {
-    if (piece.isEmpty())
+    case Field::failed: {
+        std::optional<QString> text =
+            draft_.failed() ? std::optional<QString>(failureMessage()) : std::nullopt;
+        if (text == error_)
+            return;
+        error_ = std::move(text);
+        emit errorChanged();
         return;
-    output_ += piece;
-    emit outputChanged();
-}
-
-void InsightViewModel::setProgress(const QString& value) {
-    if (progress_ == value)
+    }
+    case Field::producedNothing:
+        emit producedNothingChanged();
         return;
-    progress_ = value;
-    emit progressChanged();
-}
-
-void InsightViewModel::setGenerating(bool value) {
-    if (isGenerating_ == value)
+    case Field::detectedType:
+        emit detectedTypeChanged();
         return;
-    isGenerating_ = value;
-    emit isGeneratingChanged();
-}
-
-void InsightViewModel::setError(const std::optional<QString>& value) {
-    if (error_ == value)
-        return;
-    error_ = value;
-    emit errorChanged();
-}
-
-void InsightViewModel::setProducedNothing(bool value) {
-    if (producedNothing_ == value)
-        return;
-    producedNothing_ = value;
-    emit producedNothingChanged();
-}
-
-void InsightViewModel::setDetectedType(std::optional<RecordingType> value) {
-    if (detectedType_ == value)
-        return;
-    detectedType_ = value;
-    emit detectedTypeChanged();
-}
-
-void InsightViewModel::writeOutput(const Run& run, const QString& value) {
-    if (isCurrent(run))
-        setOutput(value);
-}
-
-void InsightViewModel::writeAppend(const Run& run, const QString& piece) {
-    if (isCurrent(run))
-        appendToOutput(piece);
-}
-
-void InsightViewModel::writeProgress(const Run& run, const QString& value) {
-    if (isCurrent(run))
-        setProgress(value);
+    }
 }
 
 } // namespace kr::ui

@@ -1,43 +1,20 @@
 #pragma once
 
-#include "KRCore/CancellableTask.h"
-#include "KRInference/BriefingSection.h"
-#include "KRInference/EngineCoordinator.h"
-#include "KRInference/InferenceEngine.h"
-#include "KRInference/RecordingType.h"
+#include "KRInference/BriefingDraft.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QStringList>
-#include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <stop_token>
-#include <vector>
-
-namespace kr {
-class TranscriptBriefer;
-}
 
 namespace kr::ui {
 
-// The model of one briefing draft: the briefing text while it is drafted and
-// after, a one-line status, the recording type the draft used, a user-facing
-// error and two flags. The live pane has one, the library one per session.
-// Lives on the GUI thread; views watch the change signals.
-//
-// A draft waits for the coordinator's turn (or, without a coordinator, uses its
-// own engine), classifies the recording unless a type was chosen, drafts the
-// sections one by one and streams each into output under a "## " heading line,
-// leaving out sections that come back "None". Output changes at most once per
-// display interval while a reply streams, measured on the injectable clock.
-//
-// Every write a draft makes carries the generation it started in; reset() moves
-// to a new generation, so a draft that is still winding down can never put its
-// text back into a model that was emptied.
+// The model of one briefing shown: the live pane has one, the library one per
+// session. It adapts a kr::BriefingDraft, which drafts and holds the briefing,
+// to properties and change signals, and words its step and its failure in the
+// interface language; its headings are written in that language too. Lives on
+// the GUI thread; views watch the change signals.
 //
 // The model must outlive its drafts: await stop() before destroying it.
 class InsightViewModel : public QObject {
@@ -49,16 +26,11 @@ class InsightViewModel : public QObject {
     Q_PROPERTY(bool isAvailable READ isAvailable CONSTANT)
 
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using Clock = BriefingDraft::Clock;
     using CompletionHook = std::function<void(const QString& kind, const QString& text)>;
-    using SectionsProvider = std::function<std::vector<BriefingSection>(RecordingType)>;
-    // Runs in the draft's turn after a successful draft; the stop token is the
-    // draft's, so cancelling the draft stops the follow-up's generation too.
-    using FollowUp =
-        std::function<QCoro::Task<void>(std::shared_ptr<InferenceEngine>, std::stop_token)>;
+    using SectionsProvider = BriefingDraft::SectionsProvider;
+    using FollowUp = BriefingDraft::FollowUp;
 
-    // The least time between two updates of output while a reply streams.
-    static constexpr std::chrono::milliseconds displayInterval{100};
     // The kind under which a drafted briefing is handed on and stored.
     static QString briefingKey() { return QStringLiteral("auto"); }
 
@@ -66,50 +38,49 @@ public:
                      QObject* parent = nullptr);
     ~InsightViewModel() override;
 
-    void setCoordinator(EngineCoordinator* coordinator) { coordinator_ = coordinator; }
-    EngineCoordinator* coordinator() const { return coordinator_; }
-    const std::shared_ptr<InferenceEngine>& engine() const { return engine_; }
-    bool isAvailable() const { return engine_ != nullptr; }
-    qsizetype maxChunkChars() const { return maxChunkChars_; }
+    void setCoordinator(EngineCoordinator* coordinator) { draft_.setCoordinator(coordinator); }
+    EngineCoordinator* coordinator() const { return draft_.coordinator(); }
+    const std::shared_ptr<InferenceEngine>& engine() const { return draft_.engine(); }
+    bool isAvailable() const { return draft_.engine() != nullptr; }
+    qsizetype maxChunkChars() const { return draft_.maxChunkChars(); }
 
-    const QString& output() const { return output_; }
+    const QString& output() const { return draft_.output(); }
     const QString& progress() const { return progress_; }
-    bool isGenerating() const { return isGenerating_; }
+    bool isGenerating() const { return draft_.isGenerating(); }
     const std::optional<QString>& error() const { return error_; }
-    bool producedNothing() const { return producedNothing_; }
-    const std::optional<RecordingType>& detectedType() const { return detectedType_; }
+    bool producedNothing() const { return draft_.producedNothing(); }
+    const std::optional<RecordingType>& detectedType() const { return draft_.detectedType(); }
 
     // Called with ("auto", output) after a successful draft has ended.
     void setOnComplete(CompletionHook hook) { onComplete_ = std::move(hook); }
     // The sections to draft for a type, in order; the type's own when unset.
-    void setSectionsProvider(SectionsProvider provider) { sectionsProvider_ = std::move(provider); }
+    void setSectionsProvider(SectionsProvider provider) {
+        draft_.setSectionsProvider(std::move(provider));
+    }
     // Extra work with the engine after a successful draft, while the turn is held.
-    void setFollowUp(FollowUp followUp) { followUp_ = std::move(followUp); }
+    void setFollowUp(FollowUp followUp) { draft_.setFollowUp(std::move(followUp)); }
     // Monotonic time for the display interval; tests inject their own.
-    void setClock(Clock clock) { clock_ = std::move(clock); }
+    void setClock(Clock clock) { draft_.setClock(std::move(clock)); }
 
     // Runs one draft to its end. Does nothing without an engine, for an empty
     // transcript or while a draft runs. No forced type means: classify.
     QCoro::Task<void> generate(QString transcript, std::optional<RecordingType> forcedType,
                                std::optional<QString> spokenLanguage);
     // Cancels the running draft and returns at once.
-    void cancel();
+    void cancel() { draft_.cancel(); }
     // Cancels the running draft and returns when it has ended.
-    QCoro::Task<void> stop();
+    QCoro::Task<void> stop() { return draft_.stop(); }
     // Shows a stored briefing; ignored while drafting.
-    void show(const QString& text, std::optional<RecordingType> type);
+    void show(const QString& text, std::optional<RecordingType> type) { draft_.show(text, type); }
     // Empties the model; ignored while drafting.
-    void clear();
+    void clear() { draft_.clear(); }
     // Cancels any draft without waiting and empties the model at once.
-    void reset();
+    void reset() { draft_.reset(); }
 
-    // "## " + the section's heading in the interface language + a blank line,
-    // preceded by a blank line when it follows text.
-    static QString heading(BriefingSection section, const QString& after);
-    // A finished section reply that says nothing ("None" in any dress).
-    static bool isEmptySection(const QString& text);
-    // A partial section reply that could still turn out to say nothing.
-    static bool mayStillBeEmpty(const QString& text);
+    // The status line of a draft's step, in the interface language; empty for none.
+    static QString progressText(const std::optional<BriefingDraft::Step>& step);
+    // The message shown when a draft failed, in the interface language.
+    static QString failureMessage();
 
 signals:
     void outputChanged();
@@ -120,69 +91,14 @@ signals:
     void detectedTypeChanged();
 
 private:
-    // What a draft captured when it started.
-    struct Run {
-        QString transcript;
-        std::optional<RecordingType> forcedType;
-        qsizetype maxChars = 0;
-        std::optional<QString> spokenLanguage;
-        std::shared_ptr<InferenceEngine> engine;
-        QPointer<EngineCoordinator> coordinator;
-        quint64 generation = 0;
-        std::stop_token stop;
-    };
-    using Drafts = std::map<BriefingSection::Case, QStringList>;
+    void changed(BriefingDraft::Field field);
 
-    QCoro::Task<bool> draft(Run run);
-    QCoro::Task<bool> draftBody(Run run, std::shared_ptr<InferenceEngine> engine);
-    QCoro::Task<void> runGeneration(Run run, std::shared_ptr<InferenceEngine> engine);
-    QCoro::Task<void> draftAll(const Run& run, const TranscriptBriefer& briefer);
-    QCoro::Task<void> draftSummary(const Run& run, const TranscriptBriefer& briefer,
-                                   const QStringList& chunks);
-    QCoro::Task<void> draftSection(const Run& run, const TranscriptBriefer& briefer,
-                                   BriefingSection section, const QStringList& chunks,
-                                   const QStringList& parts);
-    QCoro::Task<Drafts> draftParts(const Run& run, const std::vector<BriefingSection>& sections,
-                                   const QStringList& chunks, const TranscriptBriefer& briefer);
-    QCoro::Task<QStringList> mapReduce(const Run& run, BriefingSection section,
-                                       const QStringList& chunks, const TranscriptBriefer& briefer);
-    QCoro::Task<QStringList> reduce(const Run& run, BriefingSection section, QStringList parts,
-                                    const TranscriptBriefer& briefer);
-    QCoro::Task<void> append(const Run& run, TextStream stream);
-    QCoro::Task<QString> briefPart(const Run& run, const TranscriptBriefer& briefer,
-                                   const QString& chunk, BriefingSection section);
-
-    std::chrono::steady_clock::time_point now() const { return clock_(); }
-    bool isCurrent(const Run& run) const { return run.generation == generation_; }
-
-    // Writes of the observed fields; each notifies only on a change.
-    void setOutput(const QString& value);
-    void appendToOutput(const QString& piece);
-    void setProgress(const QString& value);
-    void setGenerating(bool value);
-    void setError(const std::optional<QString>& value);
-    void setProducedNothing(bool value);
-    void setDetectedType(std::optional<RecordingType> value);
-    // The same for a draft: dropped once the model has moved past its generation.
-    void writeOutput(const Run& run, const QString& value);
-    void writeAppend(const Run& run, const QString& piece);
-    void writeProgress(const Run& run, const QString& value);
-
-    std::shared_ptr<InferenceEngine> engine_;
-    QPointer<EngineCoordinator> coordinator_;
-    qsizetype maxChunkChars_;
-    CancellableTask<bool> task_;
-    QString output_;
+    BriefingDraft draft_;
+    // The worded forms of the draft's step and failure, kept so that a
+    // change signal goes out only when the text changes.
     QString progress_;
-    bool isGenerating_ = false;
     std::optional<QString> error_;
-    bool producedNothing_ = false;
-    std::optional<RecordingType> detectedType_;
     CompletionHook onComplete_;
-    SectionsProvider sectionsProvider_;
-    FollowUp followUp_;
-    Clock clock_;
-    quint64 generation_ = 0;
 };
 
 } // namespace kr::ui

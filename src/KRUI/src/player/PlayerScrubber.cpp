@@ -15,7 +15,9 @@ namespace kr::ui {
 
 namespace {
 
-qreal mix(qreal closed, qreal open, qreal t) {
+// Between the closed and the open bar (a name of its own: the player view
+// has a mix of its own, and unity builds share unnamed namespaces).
+qreal scrubberMix(qreal closed, qreal open, qreal t) {
     return closed + (open - closed) * t;
 }
 
@@ -85,16 +87,16 @@ void PlayerScrubber::setAccessibleValue(double seconds, double maximum) {
 }
 
 qreal PlayerScrubber::lineThickness() const {
-    return mix(2, 8, openness_);
+    return scrubberMix(2, 8, openness_);
 }
 qreal PlayerScrubber::bottomPadding() const {
-    return mix(4.5, 8.5, openness_);
+    return scrubberMix(4.5, 8.5, openness_);
 }
 qreal PlayerScrubber::trackStrength() const {
-    return mix(0.255, 0.30, openness_);
+    return scrubberMix(0.255, 0.30, openness_);
 }
 qreal PlayerScrubber::fillStrength() const {
-    return mix(0.68, 1.0, openness_);
+    return scrubberMix(0.68, 1.0, openness_);
 }
 
 QRectF PlayerScrubber::lineRect() const {

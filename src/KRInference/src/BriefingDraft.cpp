@@ -1,13 +1,12 @@
-// The draft run of InsightViewModel: engine turn, classification, chunking,
-// section by section streaming, merges and the empty-section rules.
+// The draft run: engine turn, classification, chunking, section by section
+// streaming, merges and the empty-section rules; and the briefing's state.
+
+#include "KRInference/BriefingDraft.h"
 
 #include "KRCore/Cancellation.h"
 #include "KRCore/TextServices.h"
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
 #include "KRInference/ContentWords.h"
 #include "KRInference/TranscriptBriefer.h"
-#include "KRUI/InsightViewModel.h"
 
 #include <QCoroFuture>
 #include <algorithm>
@@ -17,24 +16,14 @@
 // awaited call is made in a statement of its own: g++ 12 destroys some
 // temporaries of a co_await expression twice.
 
-namespace kr::ui {
+namespace kr {
 
 namespace {
 
-const QString analyzingKey = QStringLiteral("Analyzing…");
-const QString extractingKey = QStringLiteral("%@: extracting…");
-const QString partKey = QStringLiteral("%@: part %lld of %lld…");
-const QString combiningKey = QStringLiteral("%@: combining %lld parts…");
-const QString failedKey =
-    QStringLiteral("Couldn't draft the briefing. Choose Generate to try again.");
+using Step = BriefingDraft::Step;
 
-QString sectionHeading(BriefingSection section) {
-    return ContentWords::in(InterfaceLanguage::code()).heading(section);
-}
-
-QString partProgress(BriefingSection section, qsizetype number, qsizetype count) {
-    return formatted(message(partKey),
-                     {sectionHeading(section), QString::number(number), QString::number(count)});
+Step partStep(BriefingSection section, qsizetype number, qsizetype count) {
+    return {Step::Kind::part, section, number, count};
 }
 
 // Trims white space, then the characters a model dresses an empty answer in.
@@ -53,24 +42,181 @@ QString strippedForEmptyTest(const QString& text) {
 
 } // namespace
 
-QString InsightViewModel::heading(BriefingSection section, const QString& after) {
-    const QString line = QStringLiteral("## ") + sectionHeading(section) + QStringLiteral("\n\n");
+BriefingDraft::BriefingDraft(std::shared_ptr<InferenceEngine> engine, qsizetype maxChunkChars)
+    : engine_(std::move(engine)), maxChunkChars_(maxChunkChars),
+      clock_([] { return std::chrono::steady_clock::now(); }) {}
+
+BriefingDraft::~BriefingDraft() {
+    task_.cancel();
+}
+
+QCoro::Task<bool> BriefingDraft::generate(Request request) {
+    if (!engine_ || request.transcript.isEmpty() || isGenerating_)
+        co_return false;
+    setGenerating(true);
+    setFailed(false);
+    setOutput(QString());
+    setStep(std::nullopt);
+    setDetectedType(std::nullopt);
+    setProducedNothing(false);
+
+    Run run;
+    run.transcript = std::move(request.transcript);
+    run.forcedType = request.forcedType;
+    run.maxChars = maxChunkChars_;
+    run.spokenLanguage = std::move(request.spokenLanguage);
+    run.headingLanguage = std::move(request.headingLanguage);
+    run.engine = engine_;
+    run.coordinator = coordinator_;
+    run.generation = ++generation_;
+    const CancellableTask<bool> task =
+        CancellableTask<bool>::start([this, run](std::stop_token stop) {
+            Run started = run;
+            started.stop = std::move(stop);
+            return draft(std::move(started));
+        });
+    task_ = task;
+    const bool succeeded = co_await task.result();
+
+    if (task_ == task)
+        task_ = {};
+    setStep(std::nullopt);
+    setGenerating(false);
+    co_return succeeded;
+}
+
+void BriefingDraft::cancel() {
+    task_.cancel();
+}
+
+QCoro::Task<void> BriefingDraft::stop() {
+    const CancellableTask<bool> task = task_;
+    if (!task.isValid())
+        co_return;
+    task.cancel();
+    co_await task.result();
+}
+
+void BriefingDraft::show(const QString& text, std::optional<RecordingType> type) {
+    if (isGenerating_)
+        return;
+    setOutput(text);
+    setDetectedType(type);
+    setFailed(false);
+    setStep(std::nullopt);
+    setProducedNothing(false);
+}
+
+void BriefingDraft::clear() {
+    if (isGenerating_)
+        return;
+    empty();
+}
+
+void BriefingDraft::reset() {
+    task_.cancel();
+    // Whatever the cancelled draft still writes belongs to the old generation.
+    ++generation_;
+    empty();
+}
+
+void BriefingDraft::empty() {
+    setOutput(QString());
+    setDetectedType(std::nullopt);
+    setFailed(false);
+    setStep(std::nullopt);
+    setProducedNothing(false);
+}
+
+void BriefingDraft::notify(Field field) const {
+    if (observer_)
+        observer_(field);
+}
+
+void BriefingDraft::setOutput(const QString& value) {
+    if (output_ == value)
+        return;
+    output_ = value;
+    notify(Field::output);
+}
+
+void BriefingDraft::appendToOutput(const QString& piece) {
+    if (piece.isEmpty())
+        return;
+    output_ += piece;
+    notify(Field::output);
+}
+
+void BriefingDraft::setStep(const std::optional<Step>& value) {
+    if (step_ == value)
+        return;
+    step_ = value;
+    notify(Field::step);
+}
+
+void BriefingDraft::setGenerating(bool value) {
+    if (isGenerating_ == value)
+        return;
+    isGenerating_ = value;
+    notify(Field::generating);
+}
+
+void BriefingDraft::setFailed(bool value) {
+    if (failed_ == value)
+        return;
+    failed_ = value;
+    notify(Field::failed);
+}
+
+void BriefingDraft::setProducedNothing(bool value) {
+    if (producedNothing_ == value)
+        return;
+    producedNothing_ = value;
+    notify(Field::producedNothing);
+}
+
+void BriefingDraft::setDetectedType(std::optional<RecordingType> value) {
+    if (detectedType_ == value)
+        return;
+    detectedType_ = value;
+    notify(Field::detectedType);
+}
+
+void BriefingDraft::writeOutput(const Run& run, const QString& value) {
+    if (isCurrent(run))
+        setOutput(value);
+}
+
+void BriefingDraft::writeAppend(const Run& run, const QString& piece) {
+    if (isCurrent(run))
+        appendToOutput(piece);
+}
+
+void BriefingDraft::writeStep(const Run& run, const std::optional<Step>& value) {
+    if (isCurrent(run))
+        setStep(value);
+}
+
+QString BriefingDraft::heading(BriefingSection section, const QString& after,
+                               const QString& language) {
+    const QString line = QStringLiteral("## ") + ContentWords::in(language).heading(section) +
+                         QStringLiteral("\n\n");
     return after.isEmpty() ? line : QStringLiteral("\n\n") + line;
 }
 
-bool InsightViewModel::isEmptySection(const QString& text) {
+bool BriefingDraft::isEmptySection(const QString& text) {
     const QString stripped = strippedForEmptyTest(text);
     return stripped.isEmpty() ||
            stripped.compare(BriefingSection::emptySentinel(), Qt::CaseInsensitive) == 0;
 }
 
-bool InsightViewModel::mayStillBeEmpty(const QString& text) {
+bool BriefingDraft::mayStillBeEmpty(const QString& text) {
     const QString stripped = strippedForEmptyTest(text);
     return stripped.isEmpty() ||
            BriefingSection::emptySentinel().startsWith(stripped, Qt::CaseInsensitive);
 }
 
-QCoro::Task<bool> InsightViewModel::draft(Run run) {
+QCoro::Task<bool> BriefingDraft::draft(Run run) {
     if (!run.coordinator) {
         const std::shared_ptr<InferenceEngine> engine = run.engine;
         auto body = draftBody(run, engine);
@@ -88,15 +234,15 @@ QCoro::Task<bool> InsightViewModel::draft(Run run) {
     co_return succeeded.value_or(false);
 }
 
-QCoro::Task<bool> InsightViewModel::draftBody(Run run, std::shared_ptr<InferenceEngine> engine) {
+QCoro::Task<bool> BriefingDraft::draftBody(Run run, std::shared_ptr<InferenceEngine> engine) {
     if (run.stop.stop_requested())
         co_return false;
     auto generation = runGeneration(run, engine);
     co_await std::move(generation);
     const bool succeeded =
-        !run.stop.stop_requested() && isCurrent(run) && !error_ && !output_.isEmpty();
+        !run.stop.stop_requested() && isCurrent(run) && !failed_ && !output_.isEmpty();
     if (succeeded && followUp_) {
-        writeProgress(run, QString());
+        writeStep(run, std::nullopt);
         // The briefing stands whatever the follow-up does.
         try {
             auto followUp = followUp_(engine, run.stop);
@@ -107,8 +253,7 @@ QCoro::Task<bool> InsightViewModel::draftBody(Run run, std::shared_ptr<Inference
     co_return succeeded;
 }
 
-QCoro::Task<void> InsightViewModel::runGeneration(Run run,
-                                                  std::shared_ptr<InferenceEngine> engine) {
+QCoro::Task<void> BriefingDraft::runGeneration(Run run, std::shared_ptr<InferenceEngine> engine) {
     std::exception_ptr failure;
     try {
         const TranscriptBriefer briefer(
@@ -128,15 +273,15 @@ QCoro::Task<void> InsightViewModel::runGeneration(Run run,
     } catch (...) {
     }
     if (!cancelled && isCurrent(run))
-        setError(message(failedKey));
+        setFailed(true);
 }
 
-QCoro::Task<void> InsightViewModel::draftAll(const Run& run, const TranscriptBriefer& briefer) {
+QCoro::Task<void> BriefingDraft::draftAll(const Run& run, const TranscriptBriefer& briefer) {
     RecordingType type = RecordingType::other;
     if (run.forcedType) {
         type = *run.forcedType;
     } else {
-        writeProgress(run, message(analyzingKey));
+        writeStep(run, Step{Step::Kind::analyzing});
         auto classifying = briefer.classifyType(run.transcript, run.stop);
         type = co_await std::move(classifying);
     }
@@ -182,9 +327,9 @@ QCoro::Task<void> InsightViewModel::draftAll(const Run& run, const TranscriptBri
         setProducedNothing(output_.isEmpty());
 }
 
-QCoro::Task<void> InsightViewModel::draftSummary(const Run& run, const TranscriptBriefer& briefer,
-                                                 const QStringList& chunks) {
-    writeAppend(run, heading(BriefingSection::summary, output_));
+QCoro::Task<void> BriefingDraft::draftSummary(const Run& run, const TranscriptBriefer& briefer,
+                                              const QStringList& chunks) {
+    writeAppend(run, heading(BriefingSection::summary, output_, run.headingLanguage));
     const QString before = output_;
     if (chunks.size() == 1) {
         auto streaming = append(run, briefer.stream(chunks.first(), BriefingSection::summary));
@@ -199,10 +344,10 @@ QCoro::Task<void> InsightViewModel::draftSummary(const Run& run, const Transcrip
         setOutput(before + TranscriptBriefer::collapsingRepeatedLines(output_.mid(before.size())));
 }
 
-QCoro::Task<void> InsightViewModel::draftSection(const Run& run, const TranscriptBriefer& briefer,
-                                                 BriefingSection section, const QStringList& chunks,
-                                                 const QStringList& parts) {
-    writeProgress(run, formatted(message(extractingKey), {sectionHeading(section)}));
+QCoro::Task<void> BriefingDraft::draftSection(const Run& run, const TranscriptBriefer& briefer,
+                                              BriefingSection section, const QStringList& chunks,
+                                              const QStringList& parts) {
+    writeStep(run, Step{Step::Kind::extracting, section});
     std::optional<TextStream> reply;
     if (chunks.size() == 1) {
         reply.emplace(briefer.stream(chunks.first(), section));
@@ -213,7 +358,7 @@ QCoro::Task<void> InsightViewModel::draftSection(const Run& run, const Transcrip
     }
 
     const QString before = output_;
-    const QString headingLine = heading(section, before);
+    const QString headingLine = heading(section, before, run.headingLanguage);
     QString text;
     bool shown = false;
     auto lastCheck = now();
@@ -251,9 +396,9 @@ QCoro::Task<void> InsightViewModel::draftSection(const Run& run, const Transcrip
     writeOutput(run, isEmptySection(cleaned) ? before : before + headingLine + cleaned);
 }
 
-QCoro::Task<InsightViewModel::Drafts>
-InsightViewModel::draftParts(const Run& run, const std::vector<BriefingSection>& sections,
-                             const QStringList& chunks, const TranscriptBriefer& briefer) {
+QCoro::Task<BriefingDraft::Drafts>
+BriefingDraft::draftParts(const Run& run, const std::vector<BriefingSection>& sections,
+                          const QStringList& chunks, const TranscriptBriefer& briefer) {
     // Chunk by chunk, so consecutive requests open with the same chunk and the
     // engine can keep that prefix.
     Drafts drafts;
@@ -261,7 +406,7 @@ InsightViewModel::draftParts(const Run& run, const std::vector<BriefingSection>&
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         for (const BriefingSection section : sections) {
             throwIfCancelled(run.stop);
-            writeProgress(run, partProgress(section, i + 1, chunks.size()));
+            writeStep(run, partStep(section, i + 1, chunks.size()));
             auto drafting = briefPart(run, briefer, chunks[i], section);
             reply = co_await std::move(drafting);
             drafts[section.value()].append(reply);
@@ -270,14 +415,14 @@ InsightViewModel::draftParts(const Run& run, const std::vector<BriefingSection>&
     co_return drafts;
 }
 
-QCoro::Task<QStringList> InsightViewModel::mapReduce(const Run& run, BriefingSection section,
-                                                     const QStringList& chunks,
-                                                     const TranscriptBriefer& briefer) {
+QCoro::Task<QStringList> BriefingDraft::mapReduce(const Run& run, BriefingSection section,
+                                                  const QStringList& chunks,
+                                                  const TranscriptBriefer& briefer) {
     QStringList replies;
     QString reply;
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         throwIfCancelled(run.stop);
-        writeProgress(run, partProgress(section, i + 1, chunks.size()));
+        writeStep(run, partStep(section, i + 1, chunks.size()));
         auto drafting = briefPart(run, briefer, chunks[i], section);
         reply = co_await std::move(drafting);
         replies.append(reply);
@@ -286,14 +431,13 @@ QCoro::Task<QStringList> InsightViewModel::mapReduce(const Run& run, BriefingSec
     co_return co_await std::move(reducing);
 }
 
-QCoro::Task<QStringList> InsightViewModel::reduce(const Run& run, BriefingSection section,
-                                                  QStringList parts,
-                                                  const TranscriptBriefer& briefer) {
+QCoro::Task<QStringList> BriefingDraft::reduce(const Run& run, BriefingSection section,
+                                               QStringList parts,
+                                               const TranscriptBriefer& briefer) {
     QStringList merged;
     while (TranscriptBriefer::joinedLength(parts) > run.maxChars && parts.size() > 1) {
         throwIfCancelled(run.stop);
-        writeProgress(run, formatted(message(combiningKey),
-                                     {sectionHeading(section), QString::number(parts.size())}));
+        writeStep(run, Step{Step::Kind::combining, section, 0, parts.size()});
         auto pass = briefer.reduceOnce(parts, section, run.maxChars);
         merged = co_await std::move(pass);
         // When no two neighbours fit together a pass merges nothing, and every
@@ -305,15 +449,15 @@ QCoro::Task<QStringList> InsightViewModel::reduce(const Run& run, BriefingSectio
     co_return parts;
 }
 
-QCoro::Task<QString> InsightViewModel::briefPart(const Run& run, const TranscriptBriefer& briefer,
-                                                 const QString& chunk, BriefingSection section) {
+QCoro::Task<QString> BriefingDraft::briefPart(const Run& run, const TranscriptBriefer& briefer,
+                                              const QString& chunk, BriefingSection section) {
     // The whole draft of one chunk, as brief() makes it, but stopped with the run.
     auto collecting = collect(briefer.stream(chunk, section), run.stop);
     const QString reply = co_await std::move(collecting);
     co_return TranscriptBriefer::collapsingRepeatedLines(reply);
 }
 
-QCoro::Task<void> InsightViewModel::append(const Run& run, TextStream stream) {
+QCoro::Task<void> BriefingDraft::append(const Run& run, TextStream stream) {
     QString pending;
     auto lastUpdate = now();
     std::exception_ptr failure;
@@ -344,4 +488,4 @@ QCoro::Task<void> InsightViewModel::append(const Run& run, TextStream stream) {
         std::rethrow_exception(failure);
 }
 
-} // namespace kr::ui
+} // namespace kr
