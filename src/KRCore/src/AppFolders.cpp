@@ -12,7 +12,7 @@
 
 namespace kr::AppFolders {
 
-std::optional<QString> applicationSupport() {
+std::optional<QString> dataHome() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         return std::nullopt;
@@ -22,8 +22,7 @@ std::optional<QString> applicationSupport() {
 }
 
 QString appSubfolder(const QString& relative) {
-    const QString base =
-        applicationSupport().value_or(QDir::homePath() + QStringLiteral("/.local/share"));
+    const QString base = dataHome().value_or(QDir::homePath() + QStringLiteral("/.local/share"));
     return QDir::cleanPath(base + u'/' + relative);
 }
 

@@ -47,7 +47,7 @@ QStringList ModelFolders::places() {
         out << QDir::cleanPath(app.filePath(QStringLiteral("../share/kestrel-room/Models")))
             << QDir::cleanPath(app.filePath(QStringLiteral("share/kestrel-room/Models")));
     }
-    if (const auto data = AppFolders::applicationSupport())
+    if (const auto data = AppFolders::dataHome())
         out << QDir::cleanPath(*data + QStringLiteral("/KestrelRoom/Models"));
     out.removeDuplicates();
     return out;

@@ -35,11 +35,11 @@ TEST(Identifiers, DatesCountSecondsFromTheReferenceDate) {
 }
 
 TEST(AppFolders, SubfoldersLieUnderTheDataHomeAndAreNotCreated) {
-    const auto support = kr::AppFolders::applicationSupport();
-    ASSERT_TRUE(support);
-    EXPECT_TRUE(QDir(*support).exists());
+    const auto home = kr::AppFolders::dataHome();
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(QDir(*home).exists());
     const QString sessions = kr::AppFolders::appSubfolder("KestrelRoom/Sessions");
-    EXPECT_EQ(sessions, *support + "/KestrelRoom/Sessions");
+    EXPECT_EQ(sessions, *home + "/KestrelRoom/Sessions");
     EXPECT_FALSE(QDir(sessions).exists());
 }
 

@@ -34,7 +34,7 @@ TEST(ModelFolders, TheInstallationComesBeforeTheUsersDataFolder) {
     ASSERT_EQ(places.size(), 3);
     EXPECT_EQ(places[0], QDir::cleanPath(app.filePath("../share/kestrel-room/Models")));
     EXPECT_EQ(places[1], QDir::cleanPath(app.filePath("share/kestrel-room/Models")));
-    EXPECT_EQ(places[2], *kr::AppFolders::applicationSupport() + "/KestrelRoom/Models");
+    EXPECT_EQ(places[2], *kr::AppFolders::dataHome() + "/KestrelRoom/Models");
     // Nothing beside the tests: the lookup says where it looked.
     const auto lookup = ModelFolders::find("asr");
     EXPECT_FALSE(lookup.folder);

@@ -7,9 +7,9 @@ namespace kr::AppFolders {
 
 // The per-user data folder ($XDG_DATA_HOME, normally ~/.local/share), created
 // when missing. Absent when it can neither be found nor created.
-std::optional<QString> applicationSupport();
+std::optional<QString> dataHome();
 
-// applicationSupport() + relative, or ~/.local/share + relative when the data
+// dataHome() + relative, or ~/.local/share + relative when the data
 // folder cannot be had (never a shared folder such as the temporary one: what
 // is kept there would be readable by others and lost at the next boot). The
 // relative folder itself is not created.

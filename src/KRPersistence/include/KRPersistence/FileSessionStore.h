@@ -41,7 +41,7 @@ public:
     explicit FileSessionStore(std::optional<QString> directory = std::nullopt,
                               std::optional<QString> recordingsDirectory = std::nullopt);
 
-    // Application Support + "KestrelRoom/Sessions" (temporary folder when the
+    // AppFolders::dataHome() + "KestrelRoom/Sessions" (temporary folder when the
     // data folder cannot be had). The sessions folder is created by the first save.
     static QString defaultDirectory();
 

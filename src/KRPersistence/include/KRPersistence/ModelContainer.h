@@ -162,7 +162,7 @@ public:
 
     // Made once, on first use, and shared by every container of the process.
     static const Schema& schema();
-    // Application Support + "KestrelRoom/Store" (not created here).
+    // AppFolders::dataHome() + "KestrelRoom/Store" (not created here).
     static QString defaultStoreDirectory();
 
     std::shared_ptr<ModelContainer> container;

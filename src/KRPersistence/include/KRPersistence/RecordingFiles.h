@@ -5,7 +5,7 @@
 
 namespace kr::recordings {
 
-// The recordings folder: Application Support + "KestrelRoom/Recordings" (not
+// The recordings folder: AppFolders::dataHome() + "KestrelRoom/Recordings" (not
 // created here). The capture writes recordings there, and the stores and the
 // library find and delete them there.
 QString defaultFolder();

@@ -86,7 +86,7 @@ protected:
 };
 
 TEST_F(InstalledModels, TheApplicationFindsAndRunsWhatTheCommandInstalled) {
-    const QString user = *AppFolders::applicationSupport() + "/KestrelRoom/Models";
+    const QString user = *AppFolders::dataHome() + "/KestrelRoom/Models";
     EXPECT_EQ(ModelFolders::find("asr").problem, ModelFolders::Problem::missing);
     QString said;
     ASSERT_EQ(installModels(&said), 0) << said.toStdString();
