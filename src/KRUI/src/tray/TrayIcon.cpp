@@ -16,15 +16,15 @@
 namespace kr::ui {
 
 TrayIcon::TrayIcon(bool useTray, QObject* parent) : QObject(parent) {
-    panel_ = std::make_unique<MenuBarQuickView>();
+    panel_ = std::make_unique<TrayPanel>();
     menu_ = std::make_unique<QMenu>();
-    connect(panel_.get(), &MenuBarQuickView::actionRequested, this, &TrayIcon::actionRequested);
-    connect(panel_.get(), &MenuBarQuickView::sourceChosen, this, &TrayIcon::sourceChosen);
-    connect(panel_.get(), &MenuBarQuickView::viewLiveSessionRequested, this,
+    connect(panel_.get(), &TrayPanel::actionRequested, this, &TrayIcon::actionRequested);
+    connect(panel_.get(), &TrayPanel::sourceChosen, this, &TrayIcon::sourceChosen);
+    connect(panel_.get(), &TrayPanel::viewLiveSessionRequested, this,
             &TrayIcon::viewLiveSessionRequested);
-    connect(panel_.get(), &MenuBarQuickView::settingsRequested, this, &TrayIcon::settingsRequested);
-    connect(panel_.get(), &MenuBarQuickView::quitRequested, this, &TrayIcon::quitRequested);
-    connect(panel_.get(), &MenuBarQuickView::shown, this, &TrayIcon::shown);
+    connect(panel_.get(), &TrayPanel::settingsRequested, this, &TrayIcon::settingsRequested);
+    connect(panel_.get(), &TrayPanel::quitRequested, this, &TrayIcon::quitRequested);
+    connect(panel_.get(), &TrayPanel::shown, this, &TrayIcon::shown);
     connect(menu_.get(), &QMenu::aboutToShow, this, &TrayIcon::shown);
     buildMenu();
 
@@ -62,7 +62,7 @@ QString TrayIcon::iconName(bool isRecording) {
     return isRecording ? QStringLiteral("waveform.circle.fill") : QStringLiteral("waveform");
 }
 
-void TrayIcon::show(const MenuBarQuickView::State& state, bool isRecording) {
+void TrayIcon::show(const TrayPanel::State& state, bool isRecording) {
     panel_->show(state);
     if (isRecording != recordingIcon_ || (tray_ && tray_->icon().isNull())) {
         recordingIcon_ = isRecording;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tray/MenuBarQuickView.h"
+#include "tray/TrayPanel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,11 +31,11 @@ public:
 
     // Whether the icon is in a tray; otherwise the panel is a normal window.
     bool hasTray() const { return tray_ != nullptr; }
-    MenuBarQuickView* panel() const { return panel_.get(); }
+    TrayPanel* panel() const { return panel_.get(); }
     QMenu* contextMenu() const { return menu_.get(); }
     QSystemTrayIcon* tray() const { return tray_; }
 
-    void show(const MenuBarQuickView::State& state, bool isRecording);
+    void show(const TrayPanel::State& state, bool isRecording);
     bool isRecordingIcon() const { return recordingIcon_; }
     // "waveform.circle.fill" while recording, else "waveform".
     static QString iconName(bool isRecording);
@@ -60,7 +60,7 @@ private:
     void syncMenu();
     void syncRow(const std::vector<CaptureButtonSpec>& row);
 
-    std::unique_ptr<MenuBarQuickView> panel_;
+    std::unique_ptr<TrayPanel> panel_;
     std::unique_ptr<QMenu> menu_;
     QAction* status_ = nullptr;
     // The capture row's items, one per button of the row last shown.

@@ -239,7 +239,7 @@ void AppWindows::refresh() {
     }
     window_->setPermissionNeedsAttention(binding_->permissionNeedsAttention());
 
-    MenuBarQuickView::State state;
+    TrayPanel::State state;
     state.status = pill;
     state.elapsedText = elapsed;
     state.importFraction = fraction;

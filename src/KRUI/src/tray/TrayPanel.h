@@ -23,7 +23,7 @@ class LiveCaptureControls;
 // variant), the last error, and three rows: the live session, the settings
 // and quit. It only shows what it is given and says what was asked for; the
 // tray binding reads the models and acts.
-class MenuBarQuickView final : public QWidget {
+class TrayPanel final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 230;
@@ -40,7 +40,7 @@ public:
         std::optional<QString> lastError;
     };
 
-    explicit MenuBarQuickView(QWidget* parent = nullptr);
+    explicit TrayPanel(QWidget* parent = nullptr);
 
     void show(const State& state);
     using QWidget::show;

@@ -1,4 +1,4 @@
-#include "tray/MenuBarQuickView.h"
+#include "tray/TrayPanel.h"
 
 #include "KRDocuments/Messages.h"
 #include "KRUI/DisplayNames.h"
@@ -90,8 +90,8 @@ QPushButton* makeSegment(QWidget* parent) {
 
 } // namespace
 
-MenuBarQuickView::MenuBarQuickView(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("menuBarQuickView"));
+TrayPanel::TrayPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("trayPanel"));
     setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -148,8 +148,7 @@ MenuBarQuickView::MenuBarQuickView(QWidget* parent) : QWidget(parent) {
 
     controls_ = new LiveCaptureControls(CaptureRowVariant::panel, region);
     regionLayout->addWidget(controls_);
-    connect(controls_, &LiveCaptureControls::actionRequested, this,
-            &MenuBarQuickView::actionRequested);
+    connect(controls_, &LiveCaptureControls::actionRequested, this, &TrayPanel::actionRequested);
 
     error_ = new QLabel(region);
     error_->setWordWrap(true);
@@ -185,19 +184,19 @@ MenuBarQuickView::MenuBarQuickView(QWidget* parent) : QWidget(parent) {
     rows->addWidget(settings);
     rows->addWidget(quit);
     outer->addLayout(rows);
-    connect(viewLive, &QAbstractButton::clicked, this, &MenuBarQuickView::viewLiveSessionRequested);
-    connect(settings, &QAbstractButton::clicked, this, &MenuBarQuickView::settingsRequested);
-    connect(quit, &QAbstractButton::clicked, this, &MenuBarQuickView::quitRequested);
+    connect(viewLive, &QAbstractButton::clicked, this, &TrayPanel::viewLiveSessionRequested);
+    connect(settings, &QAbstractButton::clicked, this, &TrayPanel::settingsRequested);
+    connect(quit, &QAbstractButton::clicked, this, &TrayPanel::quitRequested);
 
     retitle();
     show(state_);
 }
 
-QPushButton* MenuBarQuickView::sourceSegment(AudioSource source) const {
+QPushButton* TrayPanel::sourceSegment(AudioSource source) const {
     return source == AudioSource::microphone ? microphone_ : system_;
 }
 
-QColor MenuBarQuickView::color(StatusTone tone, const QPalette& palette) {
+QColor TrayPanel::color(StatusTone tone, const QPalette& palette) {
     switch (tone) {
     case StatusTone::caution:
         return QColor::fromRgbF(1.0f, 0.584f, 0.0f);
@@ -211,7 +210,7 @@ QColor MenuBarQuickView::color(StatusTone tone, const QPalette& palette) {
     return Palette::secondaryLabel(palette);
 }
 
-void MenuBarQuickView::show(const State& state) {
+void TrayPanel::show(const State& state) {
     state_ = state;
     indicator_->setGlyph(state.status.glyph);
     indicator_->setLabel(state.status.description);
@@ -241,7 +240,7 @@ void MenuBarQuickView::show(const State& state) {
     setFixedHeight(height);
 }
 
-void MenuBarQuickView::restyle() {
+void TrayPanel::restyle() {
     indicator_->setColor(color(state_.status.tone, palette()));
     Palette::useSecondaryText(statusText_, palette());
     QPalette red = error_->palette();
@@ -249,7 +248,7 @@ void MenuBarQuickView::restyle() {
     error_->setPalette(red);
 }
 
-void MenuBarQuickView::retitle() {
+void TrayPanel::retitle() {
     title_->setText(message(QStringLiteral("Kestrel Room")));
     system_->setText(audioSourceName(rawValue(AudioSource::system)));
     microphone_->setText(audioSourceName(rawValue(AudioSource::microphone)));
@@ -260,12 +259,12 @@ void MenuBarQuickView::retitle() {
         static_cast<MenuRow*>(row)->retitle();
 }
 
-void MenuBarQuickView::showEvent(QShowEvent* event) {
+void TrayPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     emit shown();
 }
 
-void MenuBarQuickView::changeEvent(QEvent* event) {
+void TrayPanel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange)
         retitle();
     if (event->type() == QEvent::PaletteChange)

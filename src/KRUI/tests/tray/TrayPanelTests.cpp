@@ -2,8 +2,8 @@
 #include "kit/CaptureButton.h"
 #include "kit/CaptureStatusIndicator.h"
 #include "livebar/LiveCaptureControls.h"
-#include "tray/MenuBarQuickView.h"
 #include "tray/TrayIcon.h"
+#include "tray/TrayPanel.h"
 
 #include <QAction>
 #include <QEvent>
@@ -21,8 +21,8 @@ using kr::CaptureState;
 
 namespace {
 
-MenuBarQuickView::State stateFor(CaptureRowInputs row, StatusPillInputs status) {
-    MenuBarQuickView::State s;
+TrayPanel::State stateFor(CaptureRowInputs row, StatusPillInputs status) {
+    TrayPanel::State s;
     s.row = CaptureRowRule::decide(row, CaptureRowVariant::panel);
     s.status = StatusPillRule::decide(status);
     s.elapsedText = QStringLiteral("00:12");
@@ -54,8 +54,8 @@ public:
 
 } // namespace
 
-TEST(MenuBarQuickView, Is230WideWithItsStatusSourcesButtonsAndRows) {
-    MenuBarQuickView panel;
+TEST(TrayPanel, Is230WideWithItsStatusSourcesButtonsAndRows) {
+    TrayPanel panel;
     CaptureRowInputs rec = ready();
     rec.state = CaptureState::running;
     rec.offersPause = true;
@@ -67,8 +67,7 @@ TEST(MenuBarQuickView, Is230WideWithItsStatusSourcesButtonsAndRows) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     EXPECT_EQ(panel.width(), 230);
     EXPECT_EQ(panel.statusText()->text(), "00:12");
-    EXPECT_EQ(panel.indicator()->color(),
-              MenuBarQuickView::color(StatusTone::active, panel.palette()));
+    EXPECT_EQ(panel.indicator()->color(), TrayPanel::color(StatusTone::active, panel.palette()));
     ASSERT_EQ(panel.controls()->buttons().size(), 2);
     EXPECT_EQ(panel.controls()->buttons()[0]->title(), "Pause");
     // Both buttons share the row: the panel less its two 12-point margins.
@@ -78,10 +77,10 @@ TEST(MenuBarQuickView, Is230WideWithItsStatusSourcesButtonsAndRows) {
     EXPECT_EQ(panel.sourceSegment(AudioSource::system)->text(), "System Audio");
     EXPECT_EQ(panel.sourceSegment(AudioSource::microphone)->text(), "Microphone");
 
-    QSignalSpy live(&panel, &MenuBarQuickView::viewLiveSessionRequested);
-    QSignalSpy settings(&panel, &MenuBarQuickView::settingsRequested);
-    QSignalSpy quit(&panel, &MenuBarQuickView::quitRequested);
-    QSignalSpy action(&panel, &MenuBarQuickView::actionRequested);
+    QSignalSpy live(&panel, &TrayPanel::viewLiveSessionRequested);
+    QSignalSpy settings(&panel, &TrayPanel::settingsRequested);
+    QSignalSpy quit(&panel, &TrayPanel::quitRequested);
+    QSignalSpy action(&panel, &TrayPanel::actionRequested);
     QTest::mouseClick(panel.viewLiveRow(), Qt::LeftButton, {},
                       QPoint(panel.viewLiveRow()->width() - 4, 5));
     QTest::mouseClick(panel.settingsRow(), Qt::LeftButton);
@@ -94,8 +93,8 @@ TEST(MenuBarQuickView, Is230WideWithItsStatusSourcesButtonsAndRows) {
     EXPECT_EQ(action[0][0].value<CaptureAction>(), CaptureAction::stop);
 }
 
-TEST(MenuBarQuickView, TheStatusGroupShowsTheWordInsteadOfTheTimeAndTheErrorBelow) {
-    MenuBarQuickView panel;
+TEST(TrayPanel, TheStatusGroupShowsTheWordInsteadOfTheTimeAndTheErrorBelow) {
+    TrayPanel panel;
     StatusPillInputs degraded;
     degraded.state = CaptureState::running;
     degraded.isCaptureDegraded = true;
@@ -108,8 +107,7 @@ TEST(MenuBarQuickView, TheStatusGroupShowsTheWordInsteadOfTheTimeAndTheErrorBelo
     panel.QWidget::show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     EXPECT_EQ(panel.statusText()->text(), "Reconnecting audio…");
-    EXPECT_EQ(panel.indicator()->color(),
-              MenuBarQuickView::color(StatusTone::caution, panel.palette()));
+    EXPECT_EQ(panel.indicator()->color(), TrayPanel::color(StatusTone::caution, panel.palette()));
     EXPECT_TRUE(panel.errorLine()->isVisible());
     EXPECT_LE(panel.errorLine()->height(), panel.errorLine()->fontMetrics().lineSpacing() * 2 + 2);
 
@@ -156,7 +154,7 @@ TEST(TrayIcon, WithoutATrayThePanelIsANormalWindowAndTheMenuMirrorsTheRow) {
     EXPECT_EQ(TrayIcon::iconName(false), "waveform");
 
     GallerySheet sheet(QStringLiteral("tray-panel"), Look::light);
-    auto* copy = new MenuBarQuickView;
+    auto* copy = new TrayPanel;
     CaptureRowInputs rec = ready();
     rec.state = CaptureState::running;
     rec.offersPause = true;
@@ -165,7 +163,7 @@ TEST(TrayIcon, WithoutATrayThePanelIsANormalWindowAndTheMenuMirrorsTheRow) {
     st.statusGlyph = StatusGlyph::pulsingDot;
     copy->show(stateFor(rec, st));
     sheet.add(QStringLiteral("recording"), copy);
-    auto* waiting = new MenuBarQuickView;
+    auto* waiting = new TrayPanel;
     auto w = stateFor(pending, {});
     w.lastError = QStringLiteral("The recording could not be started.");
     waiting->show(w);
@@ -182,7 +180,7 @@ TEST(TrayIcon, TheMenuTouchesOnlyTheItemsWhoseTextOrStateChanged) {
     StatusPillInputs st;
     st.state = CaptureState::running;
     st.statusGlyph = StatusGlyph::pulsingDot;
-    MenuBarQuickView::State state = stateFor(rec, st);
+    TrayPanel::State state = stateFor(rec, st);
     icon.show(state, true);
 
     QMenu* menu = icon.contextMenu();
