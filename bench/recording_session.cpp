@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
         model->onSessionAdvanced = [&](const kr::session::SessionSnapshot& s) {
             const kr::Session session(
                 id, s.startedAt, QStringLiteral("Session"), s.transcript,
-                s.audioURL ? std::optional<QString>(QFileInfo(*s.audioURL).fileName())
-                           : std::nullopt,
+                s.audioPath ? std::optional<QString>(QFileInfo(*s.audioPath).fileName())
+                            : std::nullopt,
                 s.duration, s.paragraphStarts, std::nullopt, true, {}, std::nullopt, std::nullopt,
                 std::nullopt, {}, false, {}, std::nullopt, s.detectedLanguage);
             store.save(session);

@@ -195,13 +195,13 @@ sqlite::Database openFileStore(const QString& path, const Schema& schema) {
 }
 
 sqlite::Database openStore(const Schema& schema, const ModelConfiguration& configuration) {
-    if (configuration.isStoredInMemoryOnly || !configuration.url) {
+    if (configuration.isStoredInMemoryOnly || !configuration.path) {
         sqlite::Database db = sqlite::Database::openInMemory();
         prepareStore(db, schema);
         return db;
     }
     try {
-        return openFileStore(*configuration.url, schema);
+        return openFileStore(*configuration.path, schema);
     } catch (const sqlite::Error& e) {
         // Damage that SQLite meets before the integrity check gets to run.
         if (isPrimaryCode(e, SQLITE_CORRUPT))
@@ -481,24 +481,24 @@ QString SessionModelContainer::defaultStoreDirectory() {
     return AppFolders::appSubfolder(QStringLiteral("KestrelRoom/Store"));
 }
 
-SessionModelContainer::SessionModelContainer(std::optional<QString> url, bool inMemory) {
+SessionModelContainer::SessionModelContainer(std::optional<QString> path, bool inMemory) {
     ModelConfiguration configuration;
     if (inMemory) {
         configuration.isStoredInMemoryOnly = true;
-    } else if (!url) {
+    } else if (!path) {
         const QString folder = defaultStoreDirectory();
         // A folder that cannot be made shows as a store that cannot be opened.
         AppFolders::makePrivateFolder(folder);
-        configuration.url = folder + QStringLiteral("/KestrelRoom.store");
+        configuration.path = folder + QStringLiteral("/KestrelRoom.store");
     } else {
-        configuration.url = *url;
+        configuration.path = *path;
     }
     container = std::make_shared<ModelContainer>(schema(), configuration);
     // The store holds every transcript: its file and journals are the user's
     // alone. SQLite gives journals made later the mode of the store file.
-    if (configuration.url)
+    if (configuration.path)
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            AppFolders::keepPrivate(*configuration.url + QLatin1String(suffix));
+            AppFolders::keepPrivate(*configuration.path + QLatin1String(suffix));
 }
 
 } // namespace kr

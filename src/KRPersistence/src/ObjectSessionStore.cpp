@@ -33,7 +33,7 @@ ObjectSessionStore::ObjectSessionStore(const SessionModelContainer& container,
       keptAsFiles_(std::move(sessionsDirectory), recordingsDirectory_) {
     const auto& configurations = container_->configurations();
     if (!configurations.empty() && !configurations.front().isStoredInMemoryOnly)
-        storeURL_ = configurations.front().url;
+        storePath_ = configurations.front().path;
 }
 
 ObjectSessionStore::~ObjectSessionStore() = default;

@@ -52,7 +52,7 @@ protected:
 } // namespace
 
 TEST_F(ObjectStoreTest, NewSessionsBecomeCorporateCompleteMeetingsAndKeepTheirFirstDate) {
-    EXPECT_EQ(store.storeURL(), storePath());
+    EXPECT_EQ(store.storePath(), storePath());
     const QUuid id = newUuid();
     store.save(makeSession(id, 10, "first", "", std::nullopt,
                            {{QStringLiteral("auto"), QStringLiteral("A")},
@@ -214,7 +214,7 @@ TEST_F(ObjectStoreTest, ListReadIsAnsweredFromTheListIndexAlone) {
 TEST_F(ObjectStoreTest, AnInMemoryStoreListsDeletesAndMarksByTheSameStatements) {
     SessionModelContainer memory(storePath() + ".unused", true);
     ObjectSessionStore mem(memory, recordings(), QStringLiteral("local"));
-    EXPECT_FALSE(mem.storeURL());
+    EXPECT_FALSE(mem.storePath());
     EXPECT_FALSE(QFile::exists(storePath() + ".unused"));
     const QUuid a = newUuid(), b = newUuid();
     ASSERT_TRUE(touch(recordings() + "/a.wav"));

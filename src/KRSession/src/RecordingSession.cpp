@@ -121,9 +121,9 @@ void RecordingSession::setTranscriptionHealth(session::TranscriptionHealth value
         emit transcriptionHealthChanged();
 }
 
-void RecordingSession::setLastRecordingURL(std::optional<QString> value) {
-    if (assign(lastRecordingURL_, value))
-        emit lastRecordingURLChanged();
+void RecordingSession::setLastRecordingPath(std::optional<QString> value) {
+    if (assign(lastRecordingPath_, value))
+        emit lastRecordingPathChanged();
 }
 
 void RecordingSession::setTranscript(QString value) {
@@ -325,14 +325,14 @@ void RecordingSession::clearFinishedSession() {
     setDetectedLanguage(std::nullopt);
     languageVotes_.clear();
     accumulator_ = {};
-    setLastRecordingURL(std::nullopt);
+    setLastRecordingPath(std::nullopt);
     setLastDuration(0);
     setStartedAt(std::nullopt);
 }
 
 void RecordingSession::restoreFinishedSession(QString transcript,
                                               std::vector<double> paragraphStarts,
-                                              std::optional<QString> audioURL, Date startedAt,
+                                              std::optional<QString> audioPath, Date startedAt,
                                               double duration,
                                               std::optional<QString> detectedLanguage) {
     if (state_ != CaptureState::idle || isWrappingUp_)
@@ -342,7 +342,7 @@ void RecordingSession::restoreFinishedSession(QString transcript,
     setParagraphStarts(std::move(paragraphStarts));
     setCommittedThrough(duration);
     setLastDuration(duration);
-    setLastRecordingURL(std::move(audioURL));
+    setLastRecordingPath(std::move(audioPath));
     setStartedAt(startedAt);
     setDetectedLanguage(std::move(detectedLanguage));
 }
@@ -368,7 +368,7 @@ session::SessionSnapshot RecordingSession::snapshot(double now) const {
     session::SessionSnapshot s;
     s.transcript = transcript_;
     s.paragraphStarts = paragraphStarts_;
-    s.audioURL = lastRecordingURL_;
+    s.audioPath = lastRecordingPath_;
     s.startedAt = startedAt_ ? *startedAt_ : env_.clock->wallNow();
     s.duration = importDuration_ ? *importDuration_ : recordedSeconds(now);
     s.detectedLanguage = detectedLanguage_;

@@ -96,7 +96,7 @@ QCoro::Task<void> RecordingSession::start() {
         batcher = std::make_shared<session::AudioFeedBatcher>(feedBlockFrames, stream);
     feedBatcher_ = batcher;
 
-    const RecordingLocation location = co_await newRecordingURL();
+    const RecordingLocation location = co_await newRecordingPath();
     if (!self)
         co_return;
     // A folder that cannot be written is said before anything is recorded;
@@ -106,7 +106,7 @@ QCoro::Task<void> RecordingSession::start() {
                            RecordingNotice::cannotWrite(recordingsDirectory_, *location.problem));
         co_return;
     }
-    const QString url = location.url;
+    const QString recordingPath = location.path;
     const auto controller = controller_;
     // Runs on the controller's thread once the chunk is in the file; it touches
     // only the counter, the batcher and the stream, none of which waits.
@@ -120,12 +120,12 @@ QCoro::Task<void> RecordingSession::start() {
     bool started = false;
     std::optional<RecordingNotice> why;
     try {
-        co_await controller->start(url, onChunk);
+        co_await controller->start(recordingPath, onChunk);
         started = true;
     } catch (const AudioFileError& e) {
         // A file to import that the decoder cannot read says so; it is no
         // matter of permissions.
-        why = importing && e.path() != url
+        why = importing && e.path() != recordingPath
                   ? RecordingNotice::unreadableImport(e)
                   : RecordingNotice::of(RecordingNotice::Kind::couldNotStart,
                                         std::current_exception());
@@ -140,7 +140,7 @@ QCoro::Task<void> RecordingSession::start() {
         co_return;
     }
 
-    setLastRecordingURL(url);
+    setLastRecordingPath(recordingPath);
     setState(CaptureState::running);
     setCaptureHealth(CaptureHealth::healthy);
     beginTiming();
@@ -206,14 +206,14 @@ QCoro::Task<bool> RecordingSession::loadModel() {
     co_return false;
 }
 
-QCoro::Task<RecordingSession::RecordingLocation> RecordingSession::newRecordingURL() {
+QCoro::Task<RecordingSession::RecordingLocation> RecordingSession::newRecordingPath() {
     const QString folder = recordingsDirectory_;
     // The folder is the user's alone (0700); the recording is too (0600).
     const QFuture<std::optional<QString>> made =
         files_.run([folder] { return AppFolders::makePrivateFolder(folder); });
     RecordingLocation location;
     location.problem = co_await made;
-    location.url = QDir(folder).filePath(
+    location.path = QDir(folder).filePath(
         session::recordingFileName(env_.clock->wallNow().toQDateTime(), newUuid()));
     co_return location;
 }

@@ -77,8 +77,8 @@ QCoro::Task<void> RecordingSession::stop() {
         // (stopped early, or unreadable past some point) is never reported with
         // the source's full length, nor with the time the import took.
         std::optional<double> held;
-        if (lastRecordingURL_)
-            held = co_await durationOnDisk(*lastRecordingURL_);
+        if (lastRecordingPath_)
+            held = co_await durationOnDisk(*lastRecordingPath_);
         if (!self)
             co_return;
         const double recorded =
@@ -106,8 +106,8 @@ QCoro::Task<void> RecordingSession::stop() {
     }
 
     bool readable = false;
-    if (lastRecordingURL_) {
-        readable = (co_await durationOnDisk(*lastRecordingURL_)).has_value();
+    if (lastRecordingPath_) {
+        readable = (co_await durationOnDisk(*lastRecordingPath_)).has_value();
         if (!self)
             co_return;
     }
@@ -116,10 +116,10 @@ QCoro::Task<void> RecordingSession::stop() {
     if (!transcript_.isEmpty() || readable || lastSnapshotAt_) {
         if (onSessionEnded)
             onSessionEnded(session::SessionSnapshot{transcript_, paragraphStarts_,
-                                                    lastRecordingURL_, startDate, duration,
+                                                    lastRecordingPath_, startDate, duration,
                                                     detectedLanguage_});
-    } else if (lastRecordingURL_) {
-        const QString path = *lastRecordingURL_;
+    } else if (lastRecordingPath_) {
+        const QString path = *lastRecordingPath_;
         const QFuture<void> removed = files_.run([path] { QFile::remove(path); });
         co_await removed;
         if (!self)
@@ -143,8 +143,8 @@ QCoro::Task<std::optional<double>> RecordingSession::cropToTranscript(double cei
     const double length = std::min(ceiling, accumulator_.transcribedThrough());
     if (!(length > 0 && length < ceiling))
         co_return std::nullopt;
-    if (lastRecordingURL_) {
-        const QString path = *lastRecordingURL_;
+    if (lastRecordingPath_) {
+        const QString path = *lastRecordingPath_;
         const QFuture<void> cropped = files_.run([path, length] {
             try {
                 AudioFileCrop::crop(path, length);

@@ -128,9 +128,9 @@ TEST_F(RecordingSessionFixture, ALiveRecordingReportsItsTextAndRecordedTimeWhenI
     EXPECT_TRUE(ended[0].transcript.contains(QStringLiteral("hello")));
     EXPECT_NEAR(ended[0].duration, 3.0, 1e-6) << "the clock's recorded time, frozen at the stop";
     EXPECT_EQ(ended[0].detectedLanguage, "en");
-    ASSERT_TRUE(ended[0].audioURL);
-    EXPECT_TRUE(ended[0].audioURL->startsWith(recordingsDir));
-    EXPECT_TRUE(QFile::exists(*ended[0].audioURL));
+    ASSERT_TRUE(ended[0].audioPath);
+    EXPECT_TRUE(ended[0].audioPath->startsWith(recordingsDir));
+    EXPECT_TRUE(QFile::exists(*ended[0].audioPath));
 
     // Nothing runs: a late stop (a silence auto-stop after the user's own)
     // reports nothing again.

@@ -110,7 +110,7 @@ QJsonObject stateOf(AppCore& core) {
         {QStringLiteral("deleted"), QJsonArray::fromStringList(report.deletedRecordings)},
         {QStringLiteral("unreadable"), QJsonArray::fromStringList(report.unreadableRecordings)},
         {QStringLiteral("adoptionSkipped"), report.adoptionSkipped},
-        {QStringLiteral("recordingsFolder"), capture.recordingsDirectoryURL()},
+        {QStringLiteral("recordingsFolder"), capture.recordingsDirectoryPath()},
         {QStringLiteral("sessions"), sessions},
         {QStringLiteral("pendingSessionID"),
          core.liveSession().pendingSessionID()
@@ -122,7 +122,7 @@ QJsonObject stateOf(AppCore& core) {
          QJsonObject{
              {QStringLiteral("isActive"), capture.isActive()},
              {QStringLiteral("transcript"), capture.transcript()},
-             {QStringLiteral("recording"), optionalText(capture.lastRecordingURL())},
+             {QStringLiteral("recording"), optionalText(capture.lastRecordingPath())},
              {QStringLiteral("duration"), capture.lastDuration()},
          }},
     };
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
         waitForResult(core.library().flushWrites());
         printJson(QJsonObject{{QStringLiteral("snapshot"), snapshot.duration},
                               {QStringLiteral("transcript"), snapshot.transcript},
-                              {QStringLiteral("recording"), optionalText(snapshot.audioURL)}});
+                              {QStringLiteral("recording"), optionalText(snapshot.audioPath)}});
     };
     QObject::connect(&core.capture(), &CaptureViewModel::stateChanged, &app, [&core] {
         if (core.capture().isRecording())

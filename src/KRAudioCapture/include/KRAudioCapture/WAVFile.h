@@ -34,7 +34,7 @@ public:
     WAVWriter(const WAVWriter&) = delete;
     WAVWriter& operator=(const WAVWriter&) = delete;
 
-    const QString& url() const { return path_; }
+    const QString& path() const { return path_; }
 
     // Appends frames in the processing format (16 kHz mono float; full scale
     // ±1, clamped, rounded to the nearest integer). Throws AudioFileError:

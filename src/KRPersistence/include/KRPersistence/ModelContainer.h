@@ -58,8 +58,8 @@ struct SchemaV1 {
 
 struct ModelConfiguration {
     std::optional<QString> name;
-    // Address of the store file; absent for an in-memory store.
-    std::optional<QString> url;
+    // The store file; absent for an in-memory store.
+    std::optional<QString> path;
     bool isStoredInMemoryOnly = false;
     bool allowsSave = true;
 };
@@ -154,11 +154,11 @@ private:
 // The container of the session library's object store.
 class SessionModelContainer {
 public:
-    // inMemory: an empty store in memory, `url` ignored. Otherwise `url`, or
+    // inMemory: an empty store in memory, `path` ignored. Otherwise `path`, or
     // "KestrelRoom.store" in defaultStoreDirectory() (created with its parents)
     // when absent. Throws std::filesystem::filesystem_error, sqlite::Error or
     // ModelContainerError.
-    SessionModelContainer(std::optional<QString> url, bool inMemory);
+    SessionModelContainer(std::optional<QString> path, bool inMemory);
 
     // Made once, on first use, and shared by every container of the process.
     static const Schema& schema();

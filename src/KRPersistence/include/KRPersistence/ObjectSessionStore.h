@@ -66,7 +66,7 @@ public:
     KeptSessions takeBackKeptSessions();
 
     const std::shared_ptr<ModelContainer>& container() const { return container_; }
-    const std::optional<QString>& storeURL() const { return storeURL_; }
+    const std::optional<QString>& storePath() const { return storePath_; }
     const std::optional<QString>& recordingsDirectory() const { return recordingsDirectory_; }
     const QString& modelIdentifier() const { return modelIdentifier_; }
     // Where sessions go that the store refuses.
@@ -86,7 +86,7 @@ private:
     std::vector<SessionSummary> withWaiting(std::vector<SessionSummary> rows) const;
 
     std::shared_ptr<ModelContainer> container_;
-    std::optional<QString> storeURL_;
+    std::optional<QString> storePath_;
     std::optional<QString> recordingsDirectory_;
     QString modelIdentifier_;
     FileSessionStore keptAsFiles_;

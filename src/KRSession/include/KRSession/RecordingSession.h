@@ -113,7 +113,7 @@ public:
     // Observed state.
     CaptureState state() const { return state_; }
     const std::optional<RecordingNotice>& notice() const { return notice_; }
-    const std::optional<QString>& lastRecordingURL() const { return lastRecordingURL_; }
+    const std::optional<QString>& lastRecordingPath() const { return lastRecordingPath_; }
     const QString& transcript() const { return transcript_; }
     const std::vector<double>& paragraphStarts() const { return paragraphStarts_; }
     const QString& committedTranscript() const { return committedTranscript_; }
@@ -178,7 +178,7 @@ public:
     void clearFinishedSession();
     // Puts a restored recording on view (only while idle).
     void restoreFinishedSession(QString transcript, std::vector<double> paragraphStarts,
-                                std::optional<QString> audioURL, Date startedAt, double duration,
+                                std::optional<QString> audioPath, Date startedAt, double duration,
                                 std::optional<QString> detectedLanguage);
 
     // The length of an audio or video file in seconds: frames over the sample
@@ -215,7 +215,7 @@ public:
 signals:
     void stateChanged();
     void noticeChanged();
-    void lastRecordingURLChanged();
+    void lastRecordingPathChanged();
     void transcriptChanged();
     void paragraphStartsChanged();
     void committedTranscriptChanged();
@@ -255,7 +255,7 @@ private:
     // Setters of the observed fields; each notifies only on a change.
     void setState(CaptureState value);
     void setNotice(std::optional<RecordingNotice> value);
-    void setLastRecordingURL(std::optional<QString> value);
+    void setLastRecordingPath(std::optional<QString> value);
     void setTranscript(QString value);
     void setParagraphStarts(std::vector<double> value);
     void setCommittedTranscript(QString value);
@@ -283,11 +283,11 @@ private:
     void resetPerRecording();
     QCoro::Task<bool> loadModel();
     struct RecordingLocation {
-        QString url;
+        QString path;
         // Why the recordings folder cannot be written, when it cannot.
         std::optional<QString> problem;
     };
-    QCoro::Task<RecordingLocation> newRecordingURL();
+    QCoro::Task<RecordingLocation> newRecordingPath();
     QCoro::Task<void> failStart(SampleStream stream, RecordingNotice why);
     // The run's calls back into the session, holding it weakly.
     RecordingRun::Owner runOwner();
@@ -339,7 +339,7 @@ private:
     // Observed fields.
     CaptureState state_ = CaptureState::idle;
     std::optional<RecordingNotice> notice_;
-    std::optional<QString> lastRecordingURL_;
+    std::optional<QString> lastRecordingPath_;
     QString transcript_;
     std::vector<double> paragraphStarts_;
     QString committedTranscript_;

@@ -15,7 +15,7 @@ struct SessionSnapshot {
     // Start of each paragraph of `transcript`, in seconds, in order.
     std::vector<double> paragraphStarts;
     // The recording file (a file-system path); absent when no file was made.
-    std::optional<QString> audioURL;
+    std::optional<QString> audioPath;
     // When the recording started, by the wall clock.
     Date startedAt;
     // Recorded length in seconds.

@@ -192,7 +192,8 @@ void CaptureViewModel::forwardSignals() {
     const Session* s = session_.get();
     connect(s, &Session::stateChanged, this, &CaptureViewModel::stateChanged);
     connect(s, &Session::noticeChanged, this, &CaptureViewModel::followNotice);
-    connect(s, &Session::lastRecordingURLChanged, this, &CaptureViewModel::lastRecordingURLChanged);
+    connect(s, &Session::lastRecordingPathChanged, this,
+            &CaptureViewModel::lastRecordingPathChanged);
     connect(s, &Session::transcriptChanged, this, &CaptureViewModel::transcriptChanged);
     connect(s, &Session::paragraphStartsChanged, this, &CaptureViewModel::paragraphStartsChanged);
     connect(s, &Session::committedTranscriptChanged, this,
@@ -279,11 +280,11 @@ void CaptureViewModel::showNotice(const QString& text) {
 
 void CaptureViewModel::restoreFinishedSession(QString transcript,
                                               std::vector<double> paragraphStarts,
-                                              std::optional<QString> audioURL, Date startedAt,
+                                              std::optional<QString> audioPath, Date startedAt,
                                               double duration,
                                               std::optional<QString> detectedLanguage) {
     session_->restoreFinishedSession(std::move(transcript), std::move(paragraphStarts),
-                                     std::move(audioURL), startedAt, duration,
+                                     std::move(audioPath), startedAt, duration,
                                      std::move(detectedLanguage));
 }
 

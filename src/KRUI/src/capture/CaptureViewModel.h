@@ -145,13 +145,15 @@ public:
     // The speech model's folder: the first complete "asr" of the places
     // ModelFolders looks in; none when there is none.
     static std::optional<QString> speechModelFolder();
-    const QString& recordingsDirectoryURL() const { return session_->recordingsDirectory(); }
+    const QString& recordingsDirectoryPath() const { return session_->recordingsDirectory(); }
 
     // Observed state.
     CaptureState state() const { return session_->state(); }
     // The session's notice in words; none when there is none.
     const std::optional<QString>& lastError() const { return lastError_; }
-    const std::optional<QString>& lastRecordingURL() const { return session_->lastRecordingURL(); }
+    const std::optional<QString>& lastRecordingPath() const {
+        return session_->lastRecordingPath();
+    }
     const QString& transcript() const { return session_->transcript(); }
     const std::vector<double>& paragraphStarts() const { return session_->paragraphStarts(); }
     const QString& committedTranscript() const { return session_->committedTranscript(); }
@@ -215,7 +217,7 @@ public:
     void clearFinishedSession() { session_->clearFinishedSession(); }
     // Puts a restored recording on view (only while idle).
     void restoreFinishedSession(QString transcript, std::vector<double> paragraphStarts,
-                                std::optional<QString> audioURL, Date startedAt, double duration,
+                                std::optional<QString> audioPath, Date startedAt, double duration,
                                 std::optional<QString> detectedLanguage);
 
     // The length of an audio or video file in seconds (RecordingSession::duration).
@@ -241,7 +243,7 @@ public:
 signals:
     void stateChanged();
     void lastErrorChanged();
-    void lastRecordingURLChanged();
+    void lastRecordingPathChanged();
     void transcriptChanged();
     void paragraphStartsChanged();
     void committedTranscriptChanged();

@@ -30,7 +30,7 @@ QUuid LiveSessionSink::recordingAdvanced(const session::SessionSnapshot& snapsho
     QUuid result;
     if (!id) {
         const TextMap briefings = drainPendingBriefings();
-        result = library_.add(snapshot.transcript, snapshot.audioURL, snapshot.startedAt,
+        result = library_.add(snapshot.transcript, snapshot.audioPath, snapshot.startedAt,
                               snapshot.duration, snapshot.paragraphStarts, briefings, detectedType,
                               snapshot.detectedLanguage, true);
         translation_.setPendingSessionID(result);

@@ -96,7 +96,7 @@ bool SessionFlowModel::restorePendingSession() {
         return false;
 
     const std::optional<QString> audioPath =
-        recordings::pathInFolder(capture_.recordingsDirectoryURL(), session->audioFileName);
+        recordings::pathInFolder(capture_.recordingsDirectoryPath(), session->audioFileName);
     if (audioPath) {
         try {
             WAVHeaderRepair::repair(*audioPath);
@@ -158,7 +158,7 @@ SessionFlowModel::Adoption SessionFlowModel::adoptOrphanedRecordings(Date now) {
         result.skipped = true;
         return result;
     }
-    const QDir folder(capture_.recordingsDirectoryURL());
+    const QDir folder(capture_.recordingsDirectoryPath());
     if (!folder.exists())
         return result;
     const QFileInfoList entries =

@@ -52,7 +52,7 @@ namespace {
 
 SettingsPane::Models withFolder(SettingsPane::Models models) {
     if (models.recordingsFolder.isEmpty() && models.capture)
-        models.recordingsFolder = models.capture->recordingsDirectoryURL();
+        models.recordingsFolder = models.capture->recordingsDirectoryPath();
     return models;
 }
 

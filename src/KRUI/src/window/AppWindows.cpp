@@ -206,7 +206,7 @@ QWidget* AppWindows::makeLibraryPane(QWidget* parent) {
     m.coordinator = &core_.engineCoordinator();
     m.translation = &core_.translation();
     m.exportSettings = core_.exportSettings();
-    m.recordingsFolder = core_.capture().recordingsDirectoryURL();
+    m.recordingsFolder = core_.capture().recordingsDirectoryPath();
     m.defaults = core_.consent().defaults();
     m.player = core_.player();
     auto* pane = new LibraryPane(std::move(m), parent);
@@ -288,9 +288,9 @@ void AppWindows::saveRunningRecording() {
     const auto type = core_.insightLive().detectedType();
     core_.sink().recordingAdvanced(capture.currentSnapshot(),
                                    type ? std::optional<QString>(type->rawValue()) : std::nullopt);
-    if (const auto& url = capture.lastRecordingURL()) {
+    if (const auto& recordingPath = capture.lastRecordingPath()) {
         try {
-            WAVHeaderRepair::repair(*url);
+            WAVHeaderRepair::repair(*recordingPath);
         } catch (const AudioFileError&) {
             // The next launch repairs the header as it restores the session.
         }

@@ -284,7 +284,7 @@ TEST_F(AppCoreTest, StartUpRestoresTheLeftSessionAndAdoptsOnlyWhatHoldsAudio) {
     EXPECT_EQ(report.unreadableRecordings, QStringList{"odd.wav"});
     EXPECT_FALSE(report.adoptionSkipped);
     EXPECT_EQ(c.capture().transcript(), QStringLiteral("So far"));
-    EXPECT_EQ(c.capture().lastRecordingURL(), QDir(recordingsDir).filePath("take.wav"));
+    EXPECT_EQ(c.capture().lastRecordingPath(), QDir(recordingsDir).filePath("take.wav"));
     const auto pending = c.library().pendingSession();
     ASSERT_TRUE(pending);
     EXPECT_EQ(c.liveSession().pendingSessionID(), pending->id);

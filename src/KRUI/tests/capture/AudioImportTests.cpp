@@ -125,9 +125,9 @@ TEST_F(AudioImportRun, AFileReadToItsEndIsTranscribedSnapshottedAndReportedWhole
         }
     }
 
-    ASSERT_TRUE(end.audioURL);
-    EXPECT_TRUE(end.audioURL->startsWith(recordingsDir));
-    const SoxInfo info = soxi(*end.audioURL);
+    ASSERT_TRUE(end.audioPath);
+    EXPECT_TRUE(end.audioPath->startsWith(recordingsDir));
+    const SoxInfo info = soxi(*end.audioPath);
     EXPECT_EQ(info.rate, 16000);
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ(info.bits, 16);
@@ -167,7 +167,7 @@ TEST_F(AudioImportRun, StoppingAnImportCropsItToTheTranscribedAudio) {
     EXPECT_NEAR(transcribed, 40, 0.1);
     EXPECT_DOUBLE_EQ(hooks.ended[0].duration, transcribed);
     EXPECT_DOUBLE_EQ(model->lastDuration(), transcribed);
-    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioURL).samples), transcribed * 16000, 1.0)
+    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioPath).samples), transcribed * 16000, 1.0)
         << "the recording file is cut to the transcript";
 }
 
@@ -205,7 +205,7 @@ TEST_F(AudioImportRun, ASecondStopWhileTheEndIsDrainedCutsTheImportShort) {
     EXPECT_GT(transcribed, 30);
     EXPECT_LT(transcribed, 110) << "the rest of what was read is not transcribed";
     EXPECT_DOUBLE_EQ(hooks.ended[0].duration, transcribed) << "cropped to the transcribed part";
-    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioURL).samples), transcribed * 16000, 1.0);
+    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioPath).samples), transcribed * 16000, 1.0);
 }
 
 TEST_F(AudioImportRun, AnImportStoppedBeforeAnyTextReportsWhatWasRecorded) {
@@ -231,7 +231,7 @@ TEST_F(AudioImportRun, AnImportStoppedBeforeAnyTextReportsWhatWasRecorded) {
 
     ASSERT_EQ(hooks.ended.size(), 1u);
     EXPECT_TRUE(hooks.ended[0].transcript.isEmpty());
-    const double recorded = double(soxi(*hooks.ended[0].audioURL).samples) / 16000;
+    const double recorded = double(soxi(*hooks.ended[0].audioPath).samples) / 16000;
     EXPECT_GT(recorded, 59);
     EXPECT_LT(recorded, 62);
     // Not the source's 180 s: the session must not claim audio it does not hold.
@@ -280,7 +280,7 @@ TEST_F(AudioImportRun, ASilentFileNeverStopsOnSilenceAndIsStillReported) {
     ASSERT_EQ(hooks.ended.size(), 1u);
     EXPECT_TRUE(hooks.ended[0].transcript.isEmpty());
     EXPECT_NEAR(hooks.ended[0].duration, 60, 1e-3);
-    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioURL).samples), 960000, 16);
+    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioPath).samples), 960000, 16);
 }
 
 // A file that ends before the length it states is imported as far as it goes,
@@ -303,7 +303,7 @@ TEST_F(AudioImportRun, AFileThatEndsEarlySaysHowMuchOfItWasImported) {
     ASSERT_EQ(hooks.ended.size(), 1u);
     EXPECT_NEAR(hooks.ended[0].duration, 6, 1e-3) << "what came through, not what was stated";
     EXPECT_FALSE(hooks.ended[0].transcript.isEmpty());
-    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioURL).samples), 96000, 16);
+    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioPath).samples), 96000, 16);
     ASSERT_TRUE(model->lastError());
     EXPECT_EQ(*model->lastError(), importShortfallMessage(6, 61));
     EXPECT_EQ(*model->lastError(), QStringLiteral("The file ended early: 6 s of 61 s imported."));
@@ -321,7 +321,7 @@ TEST_F(AudioImportRun, WithoutASpeechModelTheFileIsStillRecordedWhole) {
     EXPECT_EQ(model->lastError(), CaptureViewModel::transcriptionUnavailableMessage());
     ASSERT_EQ(hooks.ended.size(), 1u);
     EXPECT_TRUE(hooks.ended[0].transcript.isEmpty());
-    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioURL).samples), 1'920'000.0, 16.0);
+    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioPath).samples), 1'920'000.0, 16.0);
 }
 
 TEST_F(AudioImportRun, AFileThatCannotBeReadSaysSoAndLeavesNothingBehind) {

@@ -211,9 +211,9 @@ TEST(CaptureViewModelForTheApplication, ReadsTheProcessSettingsAndLoadsNothing) 
         EXPECT_FALSE(model.instantRecording());
         EXPECT_EQ(model.state(), CaptureState::idle);
         EXPECT_TRUE(
-            model.recordingsDirectoryURL().endsWith(QStringLiteral("KestrelRoom/Recordings")));
-        EXPECT_EQ(model.recordingsDirectoryURL(), recordings::defaultFolder());
-        EXPECT_FALSE(QFileInfo::exists(model.recordingsDirectoryURL())) << "made with a recording";
+            model.recordingsDirectoryPath().endsWith(QStringLiteral("KestrelRoom/Recordings")));
+        EXPECT_EQ(model.recordingsDirectoryPath(), recordings::defaultFolder());
+        EXPECT_FALSE(QFileInfo::exists(model.recordingsDirectoryPath())) << "made with a recording";
         EXPECT_FALSE(CaptureViewModel::speechModelFolder()) << "no model shipped beside the tests";
         EXPECT_EQ(model.statusText(), "Idle");
     }

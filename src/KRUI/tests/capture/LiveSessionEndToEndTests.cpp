@@ -47,8 +47,8 @@ TEST(LiveSessionEndToEnd, SpeechPlayedIntoTheSinkBecomesARecordingAndASession) {
 
     ASSERT_EQ(ended.size(), 1u);
     const kr::session::SessionSnapshot& s = ended[0];
-    ASSERT_TRUE(s.audioURL);
-    const SoxInfo info = soxi(*s.audioURL);
+    ASSERT_TRUE(s.audioPath);
+    const SoxInfo info = soxi(*s.audioPath);
     EXPECT_EQ(info.rate, 16000);
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ(info.bits, 16);

@@ -43,8 +43,9 @@ TEST_F(RecordingRun, ALiveRecordingIsWrittenTranscribedAndReportedOnce) {
     startLive();
     EXPECT_EQ(hooks.started, 1);
     EXPECT_TRUE(transcriber->isPrepared());
-    const QString url = model->lastRecordingURL().value_or(QString());
-    ASSERT_TRUE(url.startsWith(recordingsDir + QLatin1Char('/'))) << url.toStdString();
+    const QString recordingPath = model->lastRecordingPath().value_or(QString());
+    ASSERT_TRUE(recordingPath.startsWith(recordingsDir + QLatin1Char('/')))
+        << recordingPath.toStdString();
 
     std::vector<float> speech;
     for (int i = 0; i < 5; ++i) {
@@ -62,7 +63,7 @@ TEST_F(RecordingRun, ALiveRecordingIsWrittenTranscribedAndReportedOnce) {
     const kr::session::SessionSnapshot& s = hooks.ended[0];
     EXPECT_TRUE(hooks.wrappingUpAtEnd[0]) << "the hook runs before the stop is over";
     EXPECT_FALSE(model->isWrappingUp());
-    EXPECT_EQ(s.audioURL, url);
+    EXPECT_EQ(s.audioPath, recordingPath);
     EXPECT_DOUBLE_EQ(s.duration, 10);
     EXPECT_EQ(model->lastDuration(), 10);
     EXPECT_EQ(s.startedAt, model->startedAt().value_or(Date{}));
@@ -73,7 +74,7 @@ TEST_F(RecordingRun, ALiveRecordingIsWrittenTranscribedAndReportedOnce) {
     EXPECT_EQ(model->state(), CaptureState::idle);
     EXPECT_EQ(model->elapsed(), 0);
 
-    const SoxInfo info = soxi(url);
+    const SoxInfo info = soxi(recordingPath);
     EXPECT_EQ(info.rate, 16000);
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ(info.bits, 16);
@@ -97,11 +98,11 @@ TEST_F(RecordingRun, ASecondStartWhileTheFirstIsUnderWayDoesNothing) {
 
     // Starting again while running or paused resets nothing.
     deliver(tone(1));
-    const auto url = model->lastRecordingURL();
+    const auto recordingPath = model->lastRecordingPath();
     run(model->start());
     run(model->pause());
     run(model->start());
-    EXPECT_EQ(model->lastRecordingURL(), url);
+    EXPECT_EQ(model->lastRecordingPath(), recordingPath);
     EXPECT_EQ(recordings().size(), 1u);
     EXPECT_EQ(backend().startCalls(), 1);
 }
@@ -143,7 +144,7 @@ TEST_F(RecordingRun, WithoutASpeechModelTheWholeRecordingIsKeptWithAMessage) {
     EXPECT_TRUE(model->transcript().isEmpty());
     EXPECT_TRUE(transcriber->transcriptions().empty());
     ASSERT_EQ(hooks.ended.size(), 1u) << "audio without a transcript is still a recording";
-    EXPECT_EQ(soxi(*hooks.ended[0].audioURL).samples, 80000);
+    EXPECT_EQ(soxi(*hooks.ended[0].audioPath).samples, 80000);
     EXPECT_EQ(model->lastError(), CaptureViewModel::transcriptionUnavailableMessage());
 }
 
@@ -199,7 +200,7 @@ TEST_F(RecordingRun, AFailedLiveStartLeavesNoFileAndRunsTheStartedHookOnce) {
     startLive();
     deliver(tone(1));
     stopAndWait();
-    const auto previous = model->lastRecordingURL();
+    const auto previous = model->lastRecordingPath();
     ASSERT_TRUE(previous);
     const size_t filesBefore = recordings().size();
     const int startedBefore = hooks.started;
@@ -212,7 +213,7 @@ TEST_F(RecordingRun, AFailedLiveStartLeavesNoFileAndRunsTheStartedHookOnce) {
     EXPECT_TRUE(model->lastError()->contains(QStringLiteral("Privacy")));
     EXPECT_EQ(hooks.started, startedBefore + 1);
     EXPECT_EQ(recordings().size(), filesBefore) << "the new file is removed";
-    EXPECT_EQ(model->lastRecordingURL(), previous);
+    EXPECT_EQ(model->lastRecordingPath(), previous);
     EXPECT_TRUE(model->transcript().isEmpty()) << "the fields were reset before the attempt";
     EXPECT_FALSE(Access{*model}.watchdogRunning());
     EXPECT_FALSE(Access{*model}.wakeObserverInstalled());
@@ -274,7 +275,7 @@ TEST_F(RecordingRun, SnapshotsFollowCommittedProgressAtMostOncePerInterval) {
     ASSERT_EQ(hooks.advanced.size(), 1u);
     EXPECT_EQ(hooks.advanced[0].transcript, model->transcript());
     EXPECT_DOUBLE_EQ(hooks.advanced[0].duration, 4) << "the recorded time so far";
-    EXPECT_EQ(hooks.advanced[0].audioURL, model->lastRecordingURL());
+    EXPECT_EQ(hooks.advanced[0].audioPath, model->lastRecordingPath());
 
     // Revising uncommitted text, or committing less, reports nothing.
     advanceInSteps(*clock, 10s);
@@ -313,7 +314,7 @@ TEST_F(RecordingRun, ARecordingWithoutWordsIsSnapshotOnTheIntervalExceptWhilePau
     advanceInSteps(*clock, 1s);
     ASSERT_EQ(hooks.advanced.size(), 1u) << "the pending session exists from the first interval";
     EXPECT_TRUE(hooks.advanced[0].transcript.isEmpty());
-    EXPECT_EQ(hooks.advanced[0].audioURL, model->lastRecordingURL());
+    EXPECT_EQ(hooks.advanced[0].audioPath, model->lastRecordingPath());
     EXPECT_DOUBLE_EQ(hooks.advanced[0].duration, 15);
 
     // Paused time neither counts nor snapshots.
@@ -335,11 +336,11 @@ TEST_F(RecordingRun, ARecordingThatCapturedNothingLeavesNoSessionBehind) {
     startLive();
     advanceInSteps(*clock, 40s);
     EXPECT_TRUE(hooks.advanced.empty()) << "nothing to keep";
-    const auto url = model->lastRecordingURL();
-    ASSERT_TRUE(url);
+    const auto recordingPath = model->lastRecordingPath();
+    ASSERT_TRUE(recordingPath);
     stopAndWait();
     EXPECT_TRUE(hooks.ended.empty());
-    EXPECT_FALSE(QFile::exists(*url));
+    EXPECT_FALSE(QFile::exists(*recordingPath));
 }
 
 TEST_F(RecordingRun, RecordingsAndTheirFolderAreTheOwnersAlone) {
@@ -353,7 +354,7 @@ TEST_F(RecordingRun, RecordingsAndTheirFolderAreTheOwnersAlone) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(recordingsDir).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
-    ASSERT_EQ(::stat(QFile::encodeName(*hooks.ended[0].audioURL).constData(), &st), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(*hooks.ended[0].audioPath).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
@@ -381,7 +382,7 @@ TEST_F(RecordingRun, AFolderThatCannotBeWrittenIsSaidAndNothingIsRecordedElsewhe
         EXPECT_EQ(model->lastError(),
                   QStringLiteral("Kestrel Room cannot write to %1: %2")
                       .arg(c.folder, QString::fromLocal8Bit(std::strerror(c.error))));
-        EXPECT_FALSE(model->lastRecordingURL());
+        EXPECT_FALSE(model->lastRecordingPath());
         EXPECT_TRUE(hooks.ended.empty());
         EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("*.wav")}), inTemp)
             << "nothing went to the temporary folder";
@@ -469,12 +470,12 @@ TEST_F(RecordingRun, AnEmptyRecordingIsDeletedAndOneWithOnlyAudioIsReported) {
     stopAndWait();
     ASSERT_EQ(hooks.ended.size(), 1u);
     EXPECT_TRUE(hooks.ended[0].transcript.isEmpty());
-    ASSERT_TRUE(hooks.ended[0].audioURL);
-    EXPECT_TRUE(QFile::exists(*hooks.ended[0].audioURL));
+    ASSERT_TRUE(hooks.ended[0].audioPath);
+    EXPECT_TRUE(QFile::exists(*hooks.ended[0].audioPath));
 
     // Nothing captured at all: the file goes and nobody hears of it.
     startLive();
-    const QString empty = *model->lastRecordingURL();
+    const QString empty = *model->lastRecordingPath();
     stopAndWait();
     EXPECT_EQ(hooks.ended.size(), 1u);
     EXPECT_FALSE(QFile::exists(empty));
@@ -537,7 +538,7 @@ TEST_F(RecordingRun, PauseAndResumeMoveTheStateAndFailuresOnlyShowAMessage) {
     EXPECT_EQ(backend().pauseCalls(), 1);
     EXPECT_EQ(backend().resumeCalls(), 1);
     stopAndWait();
-    EXPECT_EQ(soxi(*model->lastRecordingURL()).samples, 16000) << "nothing recorded while paused";
+    EXPECT_EQ(soxi(*model->lastRecordingPath()).samples, 16000) << "nothing recorded while paused";
 }
 
 TEST_F(RecordingRun, TheComputerIsKeptAwakeExactlyWhileRecordingOrTheUserIsTold) {
@@ -564,7 +565,7 @@ TEST_F(RecordingRun, TheComputerIsKeptAwakeExactlyWhileRecordingOrTheUserIsTold)
     run(model->resume());
     EXPECT_EQ(model->lastError(), CaptureViewModel::mayFallAsleepMessage());
     stopAndWait();
-    EXPECT_EQ(soxi(*model->lastRecordingURL()).samples, 16000) << "the recording went on";
+    EXPECT_EQ(soxi(*model->lastRecordingPath()).samples, 16000) << "the recording went on";
 }
 
 TEST_F(RecordingRun, TheFinishedSessionIsClearedOrRestoredOnlyWhileIdle) {
@@ -580,7 +581,7 @@ TEST_F(RecordingRun, TheFinishedSessionIsClearedOrRestoredOnlyWhileIdle) {
 
     model->clearFinishedSession();
     EXPECT_TRUE(model->transcript().isEmpty());
-    EXPECT_FALSE(model->lastRecordingURL());
+    EXPECT_FALSE(model->lastRecordingPath());
     EXPECT_EQ(model->lastDuration(), 0);
     EXPECT_FALSE(model->startedAt());
     EXPECT_FALSE(model->detectedLanguage());
@@ -592,7 +593,7 @@ TEST_F(RecordingRun, TheFinishedSessionIsClearedOrRestoredOnlyWhileIdle) {
     EXPECT_EQ(model->paragraphStarts(), (std::vector<double>{0, 12}));
     EXPECT_EQ(model->lastDuration(), 42);
     EXPECT_EQ(Access{*model}.committedThrough(), 42);
-    EXPECT_EQ(model->lastRecordingURL(), "/r.wav");
+    EXPECT_EQ(model->lastRecordingPath(), "/r.wav");
     EXPECT_EQ(model->startedAt(), Date{1000});
     EXPECT_EQ(model->detectedLanguage(), "de");
     const kr::session::SessionSnapshot shown = model->currentSnapshot();
@@ -604,13 +605,13 @@ TEST_F(RecordingRun, TheModelMayGoAwayWhileARecordingRuns) {
     make();
     startLive();
     deliver(tone(3));
-    const QString url = *model->lastRecordingURL();
+    const QString recordingPath = *model->lastRecordingPath();
     model.reset();
     advanceInSteps(*clock, 5s);
     pump(50);
     EXPECT_TRUE(hooks.ended.empty());
     // The capture was stopped with the model: its file is complete.
-    EXPECT_EQ(soxi(url).samples, 48000);
+    EXPECT_EQ(soxi(recordingPath).samples, 48000);
 }
 
 TEST_F(RecordingRun, AFullDiskIsSaidAtOnceAndTheRecordingGoesOn) {
@@ -637,7 +638,7 @@ TEST_F(RecordingRun, AFullDiskIsSaidAtOnceAndTheRecordingGoesOn) {
     EXPECT_EQ(model->state(), CaptureState::running) << "transcription goes on";
     stopAndWait();
     ASSERT_EQ(hooks.ended.size(), 1u);
-    EXPECT_EQ(soxi(*hooks.ended[0].audioURL).samples, 16000) << "what fitted is kept";
+    EXPECT_EQ(soxi(*hooks.ended[0].audioPath).samples, 16000) << "what fitted is kept";
     EXPECT_EQ(model->lastError(), CaptureViewModel::recordingWriteFailedMessage());
 }
 

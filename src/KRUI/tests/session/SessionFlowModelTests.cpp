@@ -125,7 +125,7 @@ TEST_F(SessionFlow, SaveKeepsThePendingSessionSelectedAndEmptiesTheLivePane) {
     EXPECT_EQ(live.newRecordings, 1);
     EXPECT_TRUE(sink->isRecording()) << "the sink is readied for the next recording";
     EXPECT_TRUE(model->transcript().isEmpty());
-    EXPECT_FALSE(model->lastRecordingURL());
+    EXPECT_FALSE(model->lastRecordingPath());
     EXPECT_TRUE(insight->output().isEmpty());
 
     // Nothing pending: both do nothing.
@@ -177,7 +177,7 @@ TEST_F(SessionFlow, RestorePutsTheLeftSessionBackOnShowWithItsRecordingRepaired)
     EXPECT_EQ(flowTestDataBytes(recording("take.wav")), 96000u) << "the header was repaired";
     EXPECT_EQ(model->transcript(), QStringLiteral("Left behind"));
     EXPECT_EQ(model->paragraphStarts(), (std::vector<double>{0, 1.5}));
-    EXPECT_EQ(model->lastRecordingURL(), recording("take.wav"));
+    EXPECT_EQ(model->lastRecordingPath(), recording("take.wav"));
     EXPECT_EQ(model->startedAt(), Date{500});
     EXPECT_EQ(model->lastDuration(), 3);
     EXPECT_EQ(model->detectedLanguage(), QStringLiteral("en"));
@@ -254,7 +254,7 @@ TEST_F(SessionFlow, RestoreTakesLanguageTypeBriefingAndTranslationsAsTheSessionH
 TEST_F(SessionFlow, RestoreWithoutARecordingFileOrWhileRecordingLeavesTheRecorderAlone) {
     storePending([](Session& s) { s.audioFileName.reset(); });
     ASSERT_TRUE(flow().restorePendingSession());
-    EXPECT_EQ(model->lastRecordingURL(), std::nullopt);
+    EXPECT_EQ(model->lastRecordingPath(), std::nullopt);
     EXPECT_EQ(model->transcript(), QStringLiteral("Left behind"));
 
     model->clearFinishedSession();

@@ -246,10 +246,10 @@ TEST_F(AppWindowsTest, QuitDuringARecordingWritesItsStateAndMakesTheFileWhole) {
     ASSERT_TRUE(processEventsUntil([&] { return capture->state() == CaptureState::running; }));
     ASSERT_TRUE(backend().deliver(std::vector<float>(16000, 0.1f)));
     ASSERT_TRUE(processEventsUntil([&] {
-        const auto url = capture->lastRecordingURL();
-        return url && QFileInfo(*url).size() >= 44 + 32000;
+        const auto recordingPath = capture->lastRecordingPath();
+        return recordingPath && QFileInfo(*recordingPath).size() >= 44 + 32000;
     }));
-    const QString wav = *capture->lastRecordingURL();
+    const QString wav = *capture->lastRecordingPath();
     // A file being written declares its length up to the last whole second.
     EXPECT_EQ(windowTestDataBytes(wav), 32000u);
     EXPECT_FALSE(core->library().pendingSession().has_value());
