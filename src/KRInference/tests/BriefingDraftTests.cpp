@@ -1,5 +1,4 @@
-#include "EngineCoordinatorTestSupport.h"
-#include "FakeInferenceEngine.h"
+#include "FakeEngineDriving.h"
 #include "KRCore/TextServices.h"
 #include "KRInference/BriefingDraft.h"
 #include "KRInference/ContentWords.h"
@@ -14,7 +13,7 @@
 using namespace kr;
 using kr::test::FakeInferenceEngine;
 using kr::test::launch;
-using kr::test::processEventsUntil;
+using kr::test::timed;
 using Reply = FakeInferenceEngine::Reply;
 using Step = BriefingDraft::Step;
 using Kind = BriefingDraft::Step::Kind;
@@ -30,14 +29,6 @@ void PrintTo(const BriefingDraft::Step& s, std::ostream* os) {
 } // namespace kr
 
 namespace {
-
-Reply timed(std::initializer_list<std::pair<const char*, int>> pieces, bool endless = false) {
-    Reply r;
-    for (const auto& [text, tick] : pieces)
-        r.pieces.push_back({QString::fromUtf8(text), tick});
-    r.endless = endless;
-    return r;
-}
 
 Step extracting(BriefingSection section) {
     return {Kind::extracting, section};
@@ -87,22 +78,10 @@ struct DraftFixture {
     }
 
     // Lets all GUI-thread work settle, waiting for a request to reach the engine.
-    void settle(const std::function<bool()>& done) {
-        processEventsUntil([&] { return done() || engine->activeCount() > 0; });
-        kr::test::settle();
-    }
-    void tick() {
-        engine->advance(1);
-        kr::test::settle();
-    }
+    void settle(const std::function<bool()>& done) { kr::test::settleEngine(*engine, done); }
+    void tick() { kr::test::tickEngine(*engine); }
     bool driveUntil(const std::function<bool()>& done, int maxTicks = 400) {
-        for (int i = 0; i < maxTicks; ++i) {
-            settle(done);
-            if (done())
-                return true;
-            engine->advance(1);
-        }
-        return done();
+        return kr::test::driveEngineUntil(*engine, done, maxTicks);
     }
     bool finish(const std::shared_ptr<kr::test::Launched<bool>>& run) {
         return driveUntil([&] { return run->done; });

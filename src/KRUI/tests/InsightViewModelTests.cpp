@@ -1,5 +1,4 @@
-#include "EngineCoordinatorTestSupport.h"
-#include "FakeInferenceEngine.h"
+#include "FakeEngineDriving.h"
 #include "KRUI/InsightViewModel.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +9,13 @@ using namespace kr;
 using namespace kr::ui;
 using kr::test::FakeInferenceEngine;
 using kr::test::launch;
-using kr::test::processEventsUntil;
+using kr::test::timed;
 using Reply = FakeInferenceEngine::Reply;
 
 namespace {
 
 const QString failedMessage =
     QStringLiteral("Couldn't draft the briefing. Choose Generate to try again.");
-
-Reply timed(std::initializer_list<std::pair<const char*, int>> pieces, bool endless = false) {
-    Reply r;
-    for (const auto& [text, tick] : pieces)
-        r.pieces.push_back({QString::fromUtf8(text), tick});
-    r.endless = endless;
-    return r;
-}
 
 // A briefing model over a fake engine whose clock also drives the display
 // interval: one tick is 50 ms, so a reply's text shows every second tick.
@@ -59,22 +50,10 @@ struct InsightFixture {
     }
 
     // Lets all GUI-thread work settle, waiting for a request to reach the engine.
-    void settle(const std::function<bool()>& done) {
-        processEventsUntil([&] { return done() || engine->activeCount() > 0; });
-        kr::test::settle();
-    }
-    void tick() {
-        engine->advance(1);
-        kr::test::settle();
-    }
+    void settle(const std::function<bool()>& done) { kr::test::settleEngine(*engine, done); }
+    void tick() { kr::test::tickEngine(*engine); }
     bool driveUntil(const std::function<bool()>& done, int maxTicks = 400) {
-        for (int i = 0; i < maxTicks; ++i) {
-            settle(done);
-            if (done())
-                return true;
-            engine->advance(1);
-        }
-        return done();
+        return kr::test::driveEngineUntil(*engine, done, maxTicks);
     }
     bool finish(const std::shared_ptr<kr::test::Launched<void>>& run) {
         return driveUntil([&] { return run->done; });
