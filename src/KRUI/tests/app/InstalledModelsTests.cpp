@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 using namespace kr;
-using namespace kr::ui;
 
 namespace {
 

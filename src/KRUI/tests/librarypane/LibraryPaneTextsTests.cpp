@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 using namespace kr;
-using namespace kr::ui;
 
 TEST(LibraryPaneTexts, EveryTextIsTranslatedInEveryShippedLanguage) {
     const QStringList keys{

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 using namespace kr;
-using namespace kr::ui;
 
 TEST(PlayerTexts, AreTranslatedInEveryShippedLanguage) {
     const QStringList keys = {
