@@ -130,12 +130,26 @@ int main(int argc, char** argv) {
         kr::ObjectSessionStore store(container, recordings, QStringLiteral("local"));
         const QUuid id = kr::newUuid();
         model->onSessionAdvanced = [&](const kr::session::SessionSnapshot& s) {
-            const kr::Session session(
-                id, s.startedAt, QStringLiteral("Session"), s.transcript,
+            const kr::Session session{
+                id,
+                s.startedAt,
+                QStringLiteral("Session"),
+                s.transcript,
                 s.audioPath ? std::optional<QString>(QFileInfo(*s.audioPath).fileName())
                             : std::nullopt,
-                s.duration, s.paragraphStarts, std::nullopt, true, {}, std::nullopt, std::nullopt,
-                std::nullopt, {}, false, {}, std::nullopt, s.detectedLanguage);
+                s.duration,
+                s.paragraphStarts,
+                std::nullopt,
+                true,
+                {},
+                std::nullopt,
+                std::nullopt,
+                std::nullopt,
+                {},
+                false,
+                {},
+                std::nullopt,
+                s.detectedLanguage};
             store.save(session);
         };
         std::vector<double> ms;

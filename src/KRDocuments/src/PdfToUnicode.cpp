@@ -375,7 +375,7 @@ int PdfToUnicode::addSupplementaryTexts(QPDF& document) {
         const std::set<unsigned> mapped = mappedCodes(cmap);
         std::vector<unsigned> missing;
         for (unsigned code : widthCodes(cidFont.getKey("/W")))
-            if (code != 0 && !mapped.contains(code))
+            if (code != 0 && mapped.count(code) == 0)
                 missing.push_back(code);
         const qsizetype end = cmap.lastIndexOf("endcmap");
         if (missing.empty() || end < 0)

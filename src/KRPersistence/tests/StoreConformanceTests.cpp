@@ -25,8 +25,6 @@ namespace {
 // damaging one stored record the way a crash or a bad disk would.
 class FileHarness {
 public:
-    static constexpr bool reopensFromDisk = true;
-
     std::unique_ptr<SessionStoring> open() {
         return std::make_unique<FileSessionStore>(dir_.path() + "/data/KestrelRoom/Sessions",
                                                   recordings());
@@ -51,8 +49,6 @@ private:
 
 class ObjectFileHarness {
 public:
-    static constexpr bool reopensFromDisk = true;
-
     std::unique_ptr<SessionStoring> open() {
         SessionModelContainer container(storePath(), false);
         return std::make_unique<ObjectSessionStore>(container, recordings(),
@@ -91,8 +87,6 @@ private:
 
 class ObjectMemoryHarness {
 public:
-    static constexpr bool reopensFromDisk = false;
-
     // In memory there is no disk to reopen from; a new store on the same
     // container is the closest a restart gets.
     std::unique_ptr<SessionStoring> open() {

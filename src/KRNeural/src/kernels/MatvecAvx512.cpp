@@ -13,7 +13,9 @@
 // (`__m512i __Y = __Y;`), which its own uninitialised-use warnings then report
 // at every inlined call; the values are never read.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "Avx2Common.h"
 

@@ -60,7 +60,11 @@ private:
     // Offers again what waits, as after a change of the model.
     void retry();
     struct Running {
-        int token = 0;
+        // Spelled out: Clang cannot use default member initializers of a
+        // nested class before its enclosing class is complete, which the
+        // optional below needs.
+        Running() : token(0) {}
+        int token;
         std::stop_source stop;
     };
 

@@ -290,12 +290,14 @@ TEST(LibraryExpiry, DaysUntilPurge) {
     };
     const Date now{50 * day};
     for (const auto& k : cases) {
-        SessionSummary row(newUuid(), Date{0}, "t", std::nullopt, 0,
-                           Date{now.secondsSinceReference - k.deletedAgo}, false, std::nullopt);
+        SessionSummary row{newUuid(), Date{0},
+                           "t",       std::nullopt,
+                           0,         Date{now.secondsSinceReference - k.deletedAgo},
+                           false,     std::nullopt};
         EXPECT_EQ(LibraryViewModel::daysUntilPurge(row, now), k.days) << k.deletedAgo;
     }
-    const SessionSummary active(newUuid(), Date{0}, "t", std::nullopt, 0, std::nullopt, false,
-                                std::nullopt);
+    const SessionSummary active{newUuid(), Date{0},      "t",   std::nullopt,
+                                0,         std::nullopt, false, std::nullopt};
     EXPECT_EQ(LibraryViewModel::daysUntilPurge(active, now), 0);
 }
 

@@ -51,7 +51,8 @@ TEST(PlayerGallery, BarInItsStates) {
         auto [open, openView] = bar(QStringLiteral("open"), wav);
         auto [failed, failedView] = bar(QStringLiteral("unavailable"), dir.filePath("gone.wav"));
         sheet.show();
-        ASSERT_TRUE(processEventsUntil([&] { return closed->hasPlayer() && open->hasPlayer(); }));
+        ASSERT_TRUE(processEventsUntil(
+            [&c = closed, &o = open] { return c->hasPlayer() && o->hasPlayer(); }));
         closed->seek(200);
         open->seek(500);
         open->hoverBar(true);
