@@ -10,6 +10,7 @@ set(KR_MODELS_TEST_CASES
     test_a_corrupted_small_file_is_refused_by_its_git_blob_id
     test_no_server_says_no_network
     test_a_second_run_downloads_nothing
+    test_the_models_the_user_chose_count_as_installed
     test_verify_reinstalls_a_folder_that_no_longer_matches
     test_a_pinned_digest_refuses_other_bytes
     test_plain_http_is_refused_except_on_loopback

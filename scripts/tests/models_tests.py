@@ -84,11 +84,11 @@ class ModelsTests(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.work, True)
         self.dest = os.path.join(self.work, "Models")
 
-    def run_models(self, *extra, hub=None):
+    def run_models(self, *extra, hub=None, named=True):
         env = dict(os.environ, SSL_CERT_FILE=self.shared.cert, HOME=self.work)
         env.pop("HF_ENDPOINT", None)
-        args = [PYTHON, MODELS, "--hub", hub or self.hub.url, "--asr", ASR + "@main",
-                "--insight", INSIGHT + "@main", "--dest", self.dest, *extra]
+        models = ["--asr", ASR + "@main", "--insight", INSIGHT + "@main"] if named else []
+        args = [PYTHON, MODELS, "--hub", hub or self.hub.url, *models, "--dest", self.dest, *extra]
         return subprocess.run(args, env=env, capture_output=True, text=True, timeout=300)
 
     def requests_for(self, name, repo=ASR):
@@ -228,6 +228,28 @@ class ModelsTests(unittest.TestCase):
         verified = self.run_models("--verify")
         self.assertEqual(verified.returncode, 0, verified.stderr)
         self.assertIn("verified", verified.stderr)
+
+    def test_the_models_the_user_chose_count_as_installed(self):
+        # Installed under other names than the defaults, as --asr/--insight do.
+        self.assertEqual(self.run_models().returncode, 0)
+        with open(os.path.join(self.dest, "models.lock.json")) as f:
+            chosen = f.read()
+        checked = self.run_models("--check", named=False)
+        self.assertEqual(checked.returncode, 0, checked.stderr)
+        self.assertIn(f"{ASR}@main is complete", checked.stderr)
+        # A plain run keeps them: nothing asked of the hub, the lock as it was.
+        before = len(self.hub.requests)
+        again = self.run_models(named=False)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual(self.hub.requests[before:], [])
+        with open(os.path.join(self.dest, "models.lock.json")) as f:
+            self.assertEqual(f.read(), chosen)
+        # One folder gone: --check fails for that one alone, and names it.
+        shutil.rmtree(os.path.join(self.dest, "insight"))
+        missing = self.run_models("--check", named=False)
+        self.assertEqual(missing.returncode, 1)
+        self.assertIn("insight: ", missing.stderr)
+        self.assertIn(f"{ASR}@main is complete", missing.stderr)
 
     def test_verify_reinstalls_a_folder_that_no_longer_matches(self):
         self.assertEqual(self.run_models().returncode, 0)
