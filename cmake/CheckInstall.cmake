@@ -31,6 +31,20 @@ foreach(program bin/kestrel-room bin/kestrel-room-models)
         message(FATAL_ERROR "${program} is not executable")
     endif()
 endforeach()
+# The executable is installed stripped.
+execute_process(COMMAND readelf -S "${PREFIX}/bin/kestrel-room" OUTPUT_VARIABLE sections
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR sections MATCHES "\\.symtab")
+    message(FATAL_ERROR "bin/kestrel-room is not stripped")
+endif()
+# The desktop entry is one the desktops of this system accept.
+find_program(KR_DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+execute_process(COMMAND "${KR_DESKTOP_FILE_VALIDATE}"
+                        "${PREFIX}/share/applications/kestrel-room.desktop"
+                RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE said)
+if(NOT result EQUAL 0 OR NOT said STREQUAL "")
+    message(FATAL_ERROR "desktop-file-validate: ${said}")
+endif()
 file(READ "${PREFIX}/share/applications/kestrel-room.desktop" entry)
 foreach(line "Exec=kestrel-room" "Icon=kestrel-room" "Type=Application")
     string(FIND "${entry}" "${line}\n" at)
