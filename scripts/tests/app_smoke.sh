@@ -29,16 +29,14 @@ fail() {
 }
 
 # A private X server: it picks a free number itself and writes it once ready.
-exec 3<> <(:)
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+mkfifo "$WORK/displayfd"
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp \
+  3>"$WORK/displayfd" >"$WORK/xvfb.log" 2>&1 &
 DISPLAY_PID=$!
 number=""
-for _ in $(seq 1 300); do
-  if read -r -t 0.1 number <&3 && [ -n "$number" ]; then break; fi
-done
+read -r -t 60 number <"$WORK/displayfd" || true
 [ -n "$number" ] || { cat "$WORK/xvfb.log"; echo "app smoke: no X server"; exit 1; }
 export DISPLAY=":$number"
-mkdir -p "$WORK/openbox"
 openbox --config-file /dev/null >"$WORK/openbox.log" 2>&1 &
 WM_PID=$!
 

@@ -1,4 +1,5 @@
 #include "KRCore/Futures.h"
+#include "KRCore/Sanitizers.h"
 #include "KRNeural/WhisperRecognizer.h"
 #include "KRTranscription/StreamingTranscriber.h"
 #include "KRTranscription/TranscriptAccumulator.h"
@@ -80,7 +81,7 @@ TEST(WhisperTranscriberEndToEnd, SpokenFileImportsDeterministically) {
     // The tiny model's weights are ~15 MB; activations of a 30 s window are a
     // few tens of MB. Nothing may pile up across runs. The address sanitizer
     // holds freed memory back, so its builds get more room.
-#if defined(__SANITIZE_ADDRESS__)
+#if KR_ADDRESS_SANITIZER
     constexpr long slack = 4;
 #else
     constexpr long slack = 1;

@@ -4,7 +4,7 @@
 #include "KRTranslation/TranslationError.h"
 
 #include <QCoroFuture>
-#include <QCoroProcess>
+#include <QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <chrono>
 
 namespace kr::translation {
 
@@ -33,6 +34,26 @@ QProcess* makeProcess(QObject* parent) {
 
 std::exception_ptr errorOf(int code) {
     return std::make_exception_ptr(TranslationError(static_cast<TranslationError::Code>(code)));
+}
+
+// Whether the process ends within the limit; false when it is not running.
+// QCoro's own wait for a process is a coroutine compiled into its library, and
+// a coroutine of one compiler cannot await a task of another (GCC and Clang
+// place the promise differently in the frame); its signal awaiter is a
+// template, compiled here with the caller.
+QCoro::Task<bool> processEnds(QProcess& process, std::chrono::milliseconds limit) {
+    if (process.state() == QProcess::NotRunning)
+        co_return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (process.state() != QProcess::NotRunning) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds(0))
+            co_return false;
+        if (!co_await qCoro(&process, &QProcess::stateChanged, left))
+            co_return false;
+    }
+    co_return true;
 }
 
 } // namespace
@@ -184,10 +205,7 @@ QCoro::Task<std::optional<std::vector<QStringList>>> ApertiumPipeline::readStage
     QProcess process;
     process.setProcessEnvironment(programEnvironment());
     process.start(tool, {QStringLiteral("-z"), modeFile_});
-    // A named awaitable: a temporary's member coroutine may outlive it.
-    auto awaitable = qCoro(process);
-    auto waiting = awaitable.waitForFinished(10000);
-    const bool finished = co_await std::move(waiting);
+    const bool finished = co_await processEnds(process, std::chrono::milliseconds(10000));
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         co_return std::nullopt;
     auto stages = parseStages(QString::fromUtf8(process.readAllStandardOutput()).trimmed());
@@ -369,9 +387,7 @@ QCoro::Task<QString> ApertiumPipeline::translateOnce(QString text, std::stop_tok
             &process, [&process] { process.kill(); }, Qt::QueuedConnection);
     });
     const auto limit = requestTimeout_ + std::chrono::milliseconds(text.size());
-    auto awaitable = qCoro(process);
-    auto waiting = awaitable.waitForFinished(limit);
-    const bool finished = co_await std::move(waiting);
+    const bool finished = co_await processEnds(process, limit);
     throwIfCancelled(stop);
     if (!finished) {
         process.kill();
