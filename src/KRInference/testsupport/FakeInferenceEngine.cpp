@@ -88,6 +88,16 @@ std::optional<InferenceEngine::ContextWindow> FakeInferenceEngine::contextWindow
     return contextWindow_;
 }
 
+void FakeInferenceEngine::setTokenCounter(TokenCounter counter) {
+    std::lock_guard lock(mutex_);
+    tokenCounter_ = std::move(counter);
+}
+
+InferenceEngine::TokenCounter FakeInferenceEngine::tokenCounter() const {
+    std::lock_guard lock(mutex_);
+    return tokenCounter_;
+}
+
 int FakeInferenceEngine::activeCount() const {
     std::lock_guard lock(mutex_);
     int n = 0;

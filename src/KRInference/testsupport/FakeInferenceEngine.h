@@ -60,6 +60,8 @@ public:
     void failNextLoad(std::exception_ptr error);
     // What contextWindow() reports; none at first.
     void setContextWindow(std::optional<ContextWindow> window);
+    // What tokenCounter() gives; none at first.
+    void setTokenCounter(TokenCounter counter);
 
     // The fake clock: releases the pieces and ends that are due.
     void advance(int ticks = 1);
@@ -83,6 +85,7 @@ public:
                                        std::stop_token stop = {}) override;
     using InferenceEngine::generateText;
     std::optional<ContextWindow> contextWindow() const override;
+    TokenCounter tokenCounter() const override;
 
 private:
     struct Running;
@@ -95,6 +98,7 @@ private:
     std::function<Reply(const Request&)> responder_;
     std::exception_ptr loadError_;
     std::optional<ContextWindow> contextWindow_;
+    TokenCounter tokenCounter_;
     std::vector<Request> requests_;
     std::vector<std::shared_ptr<Running>> running_;
     int now_ = 0;

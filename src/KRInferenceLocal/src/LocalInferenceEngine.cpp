@@ -316,6 +316,22 @@ std::optional<InferenceEngine::ContextWindow> LocalInferenceEngine::contextWindo
     }
 }
 
+InferenceEngine::TokenCounter LocalInferenceEngine::tokenCounter() const {
+    std::shared_ptr<const neural::Tokenizer> tokenizer;
+    try {
+        tokenizer = std::make_shared<const neural::Tokenizer>(
+            neural::Tokenizer::loadFromFolder(modelDirectory_));
+    } catch (...) {
+        return {};
+    }
+    // Plain-text encoding, as the request's messages are encoded.
+    return [tokenizer](const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        return static_cast<qsizetype>(
+            tokenizer->encode(std::string_view(utf8.constData(), utf8.size()), false).size());
+    };
+}
+
 bool LocalInferenceEngine::isLoaded() const {
     std::lock_guard lock(state_->mutex);
     return state_->loaded;

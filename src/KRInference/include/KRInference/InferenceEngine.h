@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -101,6 +102,12 @@ public:
         qsizetype replyTokens = 0;
     };
     virtual std::optional<ContextWindow> contextWindow() const { return std::nullopt; }
+    // Counts a text in the model's own tokens, encoded as message content is.
+    // Empty when the engine has no tokenizer at hand; callers then estimate.
+    // The counter keeps what it needs alive and may be called from any thread;
+    // getting it may read the tokenizer's files, never the weights.
+    using TokenCounter = std::function<qsizetype(const QString&)>;
+    virtual TokenCounter tokenCounter() const { return {}; }
 
     // Collecting forms shared by every engine.
     QCoro::Task<QString> generateText(const QString& system, const QString& user);
