@@ -43,6 +43,8 @@ public:
         int errorAtTick = 0;
         // A reply that never ends on its own (its consumer must cancel it).
         bool endless = false;
+        // The reply ends as one cut off at its token cap.
+        bool atTokenLimit = false;
 
         static Reply text(const QString& whole);
         static Reply inPieces(const QStringList& texts);

@@ -39,6 +39,7 @@ std::vector<neural::ChatMessage> messages(const QString& system, const QString& 
 struct LocalInferenceEngine::Request {
     std::stop_source stop;
     TextStream::Queue queue;
+    std::shared_ptr<TextStream::Ending> ending;
     QString system;
     QString user;
     std::optional<QString> context;
@@ -217,6 +218,8 @@ void LocalInferenceEngine::State::reply(Request& request,
     const std::string tail = detokenizer.finish();
     if (!tail.empty())
         request.queue.yield(QString::fromStdString(tail));
+    if (iterator.stopReason() == neural::TokenIterator::Stop::MaxTokens)
+        request.ending->atTokenLimit = true;
 }
 
 LocalInferenceEngine::LocalInferenceEngine(std::filesystem::path modelDirectory,
@@ -273,6 +276,7 @@ TextStream LocalInferenceEngine::start(const QString& system, const QString& use
         state_->active.insert(request);
     }
     TextStream stream(request->queue);
+    request->ending = stream.ending();
     executor_.run([state = state_, request, folder = modelDirectory_, watermark = watermark_] {
         state->run(request, folder, watermark);
     });
