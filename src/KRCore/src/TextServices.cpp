@@ -34,6 +34,45 @@ icu::BreakIterator* characterIterator() {
     return it.get();
 }
 
+enum class Unit { sentence, word };
+
+icu::BreakIterator* unitIterator(Unit unit) {
+    auto make = [](Unit u) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> bi(
+            u == Unit::sentence
+                ? icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), status)
+                : icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(bi) : nullptr;
+    };
+    thread_local std::unique_ptr<icu::BreakIterator> sentences = make(Unit::sentence);
+    thread_local std::unique_ptr<icu::BreakIterator> words = make(Unit::word);
+    return unit == Unit::sentence ? sentences.get() : words.get();
+}
+
+std::vector<qsizetype> unitBoundaries(const QString& s, Unit unit) {
+    std::vector<qsizetype> out{0};
+    const qsizetype n = s.size();
+    if (n == 0)
+        return out;
+    icu::BreakIterator* bi = unitIterator(unit);
+    if (!bi) {
+        out.push_back(n);
+        return out;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(s.utf16()), n, &status);
+    bi->setText(ut, status);
+    for (int32_t at = bi->next(); at != icu::BreakIterator::DONE; at = bi->next())
+        out.push_back(at);
+    utext_close(ut);
+    // Detach the iterator from the string before it goes away.
+    bi->setText(icu::UnicodeString());
+    if (out.back() != n)
+        out.push_back(n);
+    return out;
+}
+
 std::unique_ptr<icu::Transliterator> makeTransliterator(const char* id) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Transliterator> t(
@@ -183,6 +222,14 @@ void graphemeBoundaries(const QString& s, std::vector<qsizetype>& out) {
         // Detach the iterator from the string before it goes away.
         bi->setText(icu::UnicodeString());
     }
+}
+
+std::vector<qsizetype> sentenceBoundaries(const QString& s) {
+    return unitBoundaries(s, Unit::sentence);
+}
+
+std::vector<qsizetype> wordBoundaries(const QString& s) {
+    return unitBoundaries(s, Unit::word);
 }
 
 qsizetype graphemeCount(const QString& s) {

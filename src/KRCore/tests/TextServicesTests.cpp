@@ -165,3 +165,53 @@ TEST(TextServices, TellsTextWhoseEveryUnitIsACharacter) {
     for (const Case& c : cases)
         EXPECT_EQ(t::eachUnitIsAGrapheme(QString::fromUtf8(c.text)), c.eachUnit) << c.name;
 }
+
+namespace {
+
+QStringList slices(const QString& s, const std::vector<qsizetype>& bounds) {
+    QStringList out;
+    for (size_t i = 1; i < bounds.size(); ++i)
+        out << s.mid(bounds[i - 1], bounds[i] - bounds[i - 1]);
+    return out;
+}
+
+} // namespace
+
+// Each script's own full stops end a sentence; the spaces after the end stay
+// with the sentence, and a decimal point or a full stop inside a word does not.
+TEST(TextServices, SentencesEndAtTheFullStopsOfEveryScript) {
+    struct Case {
+        const char* name;
+        QString text;
+        QStringList sentences;
+    };
+    const std::vector<Case> cases = {
+        {"Latin", "It costs 3.5 euros. Really? Yes!", {"It costs 3.5 euros. ", "Really? ", "Yes!"}},
+        {"Chinese", "项目进度正常。预算够吗？够！", {"项目进度正常。", "预算够吗？", "够！"}},
+        {"Japanese full-width", "予定です．次へ｡", {"予定です．", "次へ｡"}},
+        {"Devanagari", "बैठक शुरू हुई। काम पूरा हुआ॥", {"बैठक शुरू हुई। ", "काम पूरा हुआ॥"}},
+        {"Arabic", "هل انتهى؟ نعم.", {"هل انتهى؟ ", "نعم."}},
+        {"Urdu", "کام ختم ہوا۔ اچھا", {"کام ختم ہوا۔ ", "اچھا"}},
+        {"Ethiopic", "ስብሰባ ተጀመረ። ጥሩ", {"ስብሰባ ተጀመረ። ", "ጥሩ"}},
+        {"line break", "first\nsecond", {"first\n", "second"}},
+        {"no end", "no full stop here", {"no full stop here"}},
+    };
+    for (const Case& c : cases) {
+        const auto bounds = t::sentenceBoundaries(c.text);
+        EXPECT_EQ(slices(c.text, bounds), c.sentences) << c.name;
+        for (const qsizetype at : bounds)
+            EXPECT_TRUE(t::isGraphemeBoundary(c.text, at)) << c.name;
+    }
+    EXPECT_EQ(t::sentenceBoundaries(QString()), std::vector<qsizetype>{0});
+}
+
+TEST(TextServices, WordsAreFoundInTextWrittenWithoutSpaces) {
+    const QString chinese = QStringLiteral("项目进度正常");
+    const auto bounds = t::wordBoundaries(chinese);
+    // 进度 is one word: no boundary between its two characters.
+    const qsizetype inside = chinese.indexOf(QStringLiteral("进度")) + 1;
+    EXPECT_EQ(std::find(bounds.begin(), bounds.end(), inside), bounds.end());
+    EXPECT_GT(bounds.size(), 2u);
+    EXPECT_EQ(slices(QStringLiteral("two words"), t::wordBoundaries(QStringLiteral("two words"))),
+              (QStringList{"two", " ", "words"}));
+}

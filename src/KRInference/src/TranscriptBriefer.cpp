@@ -291,9 +291,15 @@ QFuture<QStringList> TranscriptBriefer::chunkOffThread(QString text, qsizetype m
         const auto window = engine ? engine->contextWindow() : std::nullopt;
         if (!window)
             return TranscriptBriefer::chunk(text, maxChars);
-        return TranscriptBriefer::chunk(text, maxChars,
-                                        chunkBudget(&TranscriptBriefer::estimatedTokenCount,
-                                                    window->contextTokens, window->replyTokens));
+        // The estimate is far off for some scripts (Devanagari takes about
+        // three times the tokens it guesses): the model's own count decides
+        // whenever its tokenizer can be read.
+        InferenceEngine::TokenCounter count = engine->tokenCounter();
+        if (!count)
+            count = &TranscriptBriefer::estimatedTokenCount;
+        return TranscriptBriefer::chunk(
+            text, maxChars,
+            chunkBudget(std::move(count), window->contextTokens, window->replyTokens));
     });
 }
 

@@ -336,6 +336,29 @@ TEST(BriefingDraft, AJapaneseTranscriptIsCutToTheModelsContextWindow) {
     EXPECT_EQ(chunks.join(QString()).remove(u' '), transcript);
 }
 
+TEST(BriefingDraft, TheEnginesOwnTokenCountDecidesOverTheEstimate) {
+    // Latin text the estimate takes at a token per three characters; the
+    // engine's tokenizer says one per character, as it does for some scripts.
+    QString transcript;
+    for (int n = 1; kr::text::graphemeCount(transcript) < 20000; ++n)
+        transcript += QStringLiteral("Point %1 was about the budget. ").arg(n);
+    const InferenceEngine::ContextWindow window{4096, 512};
+    const auto perCharacter = [](const QString& text) { return text.size(); };
+    DraftFixture f;
+    f.engine->setContextWindow(window);
+    f.engine->setTokenCounter(perCharacter);
+    f.engine->setResponder(
+        [](const FakeInferenceEngine::Request&) { return Reply::text("- point"); });
+    auto run = f.start(transcript, RecordingType::meeting, "en");
+    ASSERT_TRUE(f.finish(run));
+
+    ASSERT_FALSE(f.engine->requests().empty());
+    for (const auto& r : f.engine->requests())
+        EXPECT_LE(perCharacter(r.system) + perCharacter(r.user) + window.replyTokens,
+                  window.contextTokens)
+            << r.user.left(40).toStdString();
+}
+
 TEST(BriefingDraft, MergePassesEndEvenWhenNoTwoPartsFitTogether) {
     const QString sentence40 = QString(39, u'a') + u'.';
     const struct {

@@ -4,6 +4,7 @@ namespace kr::test {
 
 struct FakeInferenceEngine::Running {
     TextStream::Queue queue;
+    std::shared_ptr<TextStream::Ending> ending;
     Reply reply;
     size_t requestIndex = 0;
     int startTick = 0;
@@ -88,6 +89,16 @@ std::optional<InferenceEngine::ContextWindow> FakeInferenceEngine::contextWindow
     return contextWindow_;
 }
 
+void FakeInferenceEngine::setTokenCounter(TokenCounter counter) {
+    std::lock_guard lock(mutex_);
+    tokenCounter_ = std::move(counter);
+}
+
+InferenceEngine::TokenCounter FakeInferenceEngine::tokenCounter() const {
+    std::lock_guard lock(mutex_);
+    return tokenCounter_;
+}
+
 int FakeInferenceEngine::activeCount() const {
     std::lock_guard lock(mutex_);
     int n = 0;
@@ -143,6 +154,8 @@ QCoro::Task<QString> FakeInferenceEngine::generateLabel(const QString& system, c
 
 TextStream FakeInferenceEngine::start(Request request) {
     auto running = std::make_shared<Running>();
+    TextStream stream(running->queue);
+    running->ending = stream.ending();
     std::vector<std::function<void()>> actions;
     {
         std::lock_guard lock(mutex_);
@@ -166,7 +179,6 @@ TextStream FakeInferenceEngine::start(Request request) {
             requests_[r->requestIndex].cancelled = true;
         }
     });
-    TextStream stream(running->queue);
     {
         std::lock_guard lock(mutex_);
         releaseDueLocked(actions);
@@ -207,7 +219,11 @@ void FakeInferenceEngine::releaseDueLocked(std::vector<std::function<void()>>& a
                 continue;
             actions.push_back([q = r->queue, e = r->reply.error] { q.finish(e); });
         } else {
-            actions.push_back([q = r->queue] { q.finish(); });
+            actions.push_back([q = r->queue, e = r->ending, cut = r->reply.atTokenLimit] {
+                if (cut)
+                    e->atTokenLimit = true;
+                q.finish();
+            });
         }
         r->done = true;
     }

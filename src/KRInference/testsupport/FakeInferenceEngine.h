@@ -43,6 +43,8 @@ public:
         int errorAtTick = 0;
         // A reply that never ends on its own (its consumer must cancel it).
         bool endless = false;
+        // The reply ends as one cut off at its token cap.
+        bool atTokenLimit = false;
 
         static Reply text(const QString& whole);
         static Reply inPieces(const QStringList& texts);
@@ -60,6 +62,8 @@ public:
     void failNextLoad(std::exception_ptr error);
     // What contextWindow() reports; none at first.
     void setContextWindow(std::optional<ContextWindow> window);
+    // What tokenCounter() gives; none at first.
+    void setTokenCounter(TokenCounter counter);
 
     // The fake clock: releases the pieces and ends that are due.
     void advance(int ticks = 1);
@@ -83,6 +87,7 @@ public:
                                        std::stop_token stop = {}) override;
     using InferenceEngine::generateText;
     std::optional<ContextWindow> contextWindow() const override;
+    TokenCounter tokenCounter() const override;
 
 private:
     struct Running;
@@ -95,6 +100,7 @@ private:
     std::function<Reply(const Request&)> responder_;
     std::exception_ptr loadError_;
     std::optional<ContextWindow> contextWindow_;
+    TokenCounter tokenCounter_;
     std::vector<Request> requests_;
     std::vector<std::shared_ptr<Running>> running_;
     int now_ = 0;

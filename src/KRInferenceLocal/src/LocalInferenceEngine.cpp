@@ -39,6 +39,7 @@ std::vector<neural::ChatMessage> messages(const QString& system, const QString& 
 struct LocalInferenceEngine::Request {
     std::stop_source stop;
     TextStream::Queue queue;
+    std::shared_ptr<TextStream::Ending> ending;
     QString system;
     QString user;
     std::optional<QString> context;
@@ -217,6 +218,8 @@ void LocalInferenceEngine::State::reply(Request& request,
     const std::string tail = detokenizer.finish();
     if (!tail.empty())
         request.queue.yield(QString::fromStdString(tail));
+    if (iterator.stopReason() == neural::TokenIterator::Stop::MaxTokens)
+        request.ending->atTokenLimit = true;
 }
 
 LocalInferenceEngine::LocalInferenceEngine(std::filesystem::path modelDirectory,
@@ -273,6 +276,7 @@ TextStream LocalInferenceEngine::start(const QString& system, const QString& use
         state_->active.insert(request);
     }
     TextStream stream(request->queue);
+    request->ending = stream.ending();
     executor_.run([state = state_, request, folder = modelDirectory_, watermark = watermark_] {
         state->run(request, folder, watermark);
     });
@@ -314,6 +318,22 @@ std::optional<InferenceEngine::ContextWindow> LocalInferenceEngine::contextWindo
     } catch (...) {
         return std::nullopt;
     }
+}
+
+InferenceEngine::TokenCounter LocalInferenceEngine::tokenCounter() const {
+    std::shared_ptr<const neural::Tokenizer> tokenizer;
+    try {
+        tokenizer = std::make_shared<const neural::Tokenizer>(
+            neural::Tokenizer::loadFromFolder(modelDirectory_));
+    } catch (...) {
+        return {};
+    }
+    // Plain-text encoding, as the request's messages are encoded.
+    return [tokenizer](const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        return static_cast<qsizetype>(
+            tokenizer->encode(std::string_view(utf8.constData(), utf8.size()), false).size());
+    };
 }
 
 bool LocalInferenceEngine::isLoaded() const {

@@ -99,6 +99,19 @@ TEST_F(LocalEngine, TokenCapsFollowTheEntryPoint) {
     EXPECT_LE(engine.lastRequest().generatedTokens, 512);
 }
 
+TEST_F(LocalEngine, AReplyThatStopsAtItsCapSaysItWasCutOff) {
+    LocalInferenceEngine engine(model(), std::nullopt, seeded(7));
+    for (const int cap : {1, 2, 4}) {
+        const TextStream stream = engine.generate(QString(), QStringLiteral("repeat"), cap);
+        kr::test::awaitTask(readAll(stream));
+        const auto record = engine.lastRequest();
+        ASSERT_EQ(record.outcome, Outcome::finished);
+        // The tiny model rarely ends a reply this early; when it did, the
+        // reply is whole.
+        EXPECT_EQ(stream.reachedTokenLimit(), record.generatedTokens == cap) << cap;
+    }
+}
+
 TEST_F(LocalEngine, ContextRequestsReuseThePrefixAndWriteTheSameText) {
     const QString system = QStringLiteral("You brief meetings.");
     const QString context = QStringLiteral("Transcript:\n") + transcript(1300);

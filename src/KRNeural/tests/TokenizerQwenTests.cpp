@@ -1,103 +1,27 @@
+#include "QwenTokenizerFolder.h"
 #include "TokenizerVectors.h"
 
 #include <KRNeural/Tokenizer.h>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-#include <sstream>
-#include <unistd.h>
 
 // The real Qwen2/Qwen2.5/Qwen3 vocabulary and merges with ids computed by the
 // reference implementations, so that any divergence in normalization, the
 // split pattern or merge order shows as a wrong id.
 
 using namespace kr::neural;
-using nlohmann::json;
 using namespace kr::neural::testing;
 
 namespace {
 
-// The folder holds the vocabulary, merges and tokenizer_config.json that the
-// Qwen models ship; tokenizer.json, too large to keep, is assembled from them
-// the way the models' own tokenizer.json is laid out.
-std::string qwenTokenizerJson(const json& config) {
-    json merges = json::array();
-    std::istringstream lines(readText(tokenizerFixtures / "qwen2/merges.txt"));
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && !line.starts_with("#version")) {
-            merges.push_back(line);
-        }
-    }
-    json added = json::array();
-    for (const auto& [id, entry] : config.at("added_tokens_decoder").items()) {
-        json token = entry;
-        token["id"] = std::stoi(id);
-        added.push_back(token);
-    }
-    const json byteLevel = {{"type", "ByteLevel"},
-                            {"add_prefix_space", false},
-                            {"trim_offsets", false},
-                            {"use_regex", false}};
-    const json split = {
-        {"type", "Split"},
-        {"pattern",
-         {{"Regex",
-           R"((?i:'s|'t|'re|'ve|'m|'ll|'d)|[^\r\n\p{L}\p{N}]?\p{L}+|\p{N}| ?[^\s\p{L}\p{N}]+[\r\n]*|\s*[\r\n]+|\s+(?!\S)|\s+)"}}},
-        {"behavior", "Isolated"},
-        {"invert", false}};
-    const json file = {
-        {"version", "1.0"},
-        {"truncation", nullptr},
-        {"padding", nullptr},
-        {"added_tokens", added},
-        {"normalizer", {{"type", "NFC"}}},
-        {"pre_tokenizer", {{"type", "Sequence"}, {"pretokenizers", {split, byteLevel}}}},
-        {"post_processor", byteLevel},
-        {"decoder", byteLevel},
-        {"model",
-         {{"type", "BPE"},
-          {"dropout", nullptr},
-          {"unk_token", nullptr},
-          {"continuing_subword_prefix", ""},
-          {"end_of_word_suffix", ""},
-          {"fuse_unk", false},
-          {"byte_fallback", false},
-          {"ignore_merges", false},
-          {"vocab", readJson(tokenizerFixtures / "qwen2/vocab.json")},
-          {"merges", merges}}}};
-    return file.dump();
-}
-
-// Model folders are assembled once per build tree and reused by every test
-// process (each test case runs in a process of its own).
-std::filesystem::path modelFolder(const std::string& variant) {
-    const std::filesystem::path folder =
-        std::filesystem::path(KR_BINARY_DIR) / "test-fixtures" / ("tokenizer-" + variant + "-v1");
-    if (std::filesystem::exists(folder / "tokenizer.json")) {
-        return folder;
-    }
-    const std::filesystem::path staging = folder.string() + ".tmp" + std::to_string(::getpid());
-    std::filesystem::create_directories(staging);
-    const std::string config = readText(tokenizerFixtures / variant / "tokenizer_config.json");
-    std::ofstream(staging / "tokenizer_config.json", std::ios::binary) << config;
-    std::ofstream(staging / "tokenizer.json", std::ios::binary)
-        << qwenTokenizerJson(json::parse(config));
-    std::error_code ec;
-    std::filesystem::rename(staging, folder, ec);
-    if (ec) { // another process was first
-        std::filesystem::remove_all(staging);
-    }
-    return folder;
-}
-
 const Tokenizer& qwen2() {
-    static const Tokenizer tokenizer = Tokenizer::loadFromFolder(modelFolder("qwen2"));
+    static const Tokenizer tokenizer =
+        Tokenizer::loadFromFolder(kr::test::qwenTokenizerFolder("qwen2"));
     return tokenizer;
 }
 
 const Tokenizer& qwen3() {
-    static const Tokenizer tokenizer = Tokenizer::loadFromFolder(modelFolder("qwen3"));
+    static const Tokenizer tokenizer =
+        Tokenizer::loadFromFolder(kr::test::qwenTokenizerFolder("qwen3"));
     return tokenizer;
 }
 

@@ -2,9 +2,12 @@
 
 #include "KRCore/Cancellation.h"
 #include "KRCore/TextServices.h"
-#include "KRInference/TranscriptBriefer.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace kr::translation {
 
@@ -65,6 +68,118 @@ bool joinsWithoutSpace(const TranslationLanguage& target) {
     return code == u"zh" || code == u"ja";
 }
 
+QString joinerFor(const TranslationLanguage& target) {
+    return joinsWithoutSpace(target) ? QString() : QStringLiteral(" ");
+}
+
+bool isDense(char32_t cp) {
+    return (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
+           (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0x20000 && cp <= 0x2FFFF) || (cp >= 0xAC00 && cp <= 0xD7AF);
+}
+
+// The size of a slice of text in both budgets' units, kept as sums so that
+// slices can be added without recounting: characters, and the scalars the
+// token estimate counts whole and by thirds.
+struct Cost {
+    qsizetype characters = 0;
+    qsizetype dense = 0;
+    qsizetype other = 0;
+
+    static Cost of(QStringView s) {
+        Cost c;
+        c.characters = text::graphemeCount(s.toString());
+        for (char32_t cp : s.toUcs4()) {
+            if (isDense(cp))
+                ++c.dense;
+            else
+                ++c.other;
+        }
+        return c;
+    }
+    qsizetype tokens() const { return dense + (other + 2) / 3; }
+    Cost operator+(const Cost& b) const {
+        return {characters + b.characters, dense + b.dense, other + b.other};
+    }
+};
+
+struct PartLimits {
+    qsizetype characters;
+    qsizetype tokens;
+    bool admit(const Cost& c) const { return c.characters <= characters && c.tokens() <= tokens; }
+};
+
+enum class Cut { sentences, words, characters };
+
+std::vector<qsizetype> boundaries(const QString& s, Cut cut) {
+    switch (cut) {
+    case Cut::sentences:
+        return text::sentenceBoundaries(s);
+    case Cut::words:
+        return text::wordBoundaries(s);
+    case Cut::characters:
+        break;
+    }
+    return text::graphemeBoundaries(s);
+}
+
+// Appends to `out` the slices [from, to) of s, each within the limits, cut at
+// the boundaries of `cut` and packed greedily; a unit over the limits alone is
+// cut at the next finer boundaries. Slices are cut from s as it is, so joined
+// they give s back.
+void packSlices(const QString& s, qsizetype from, qsizetype to, Cut cut, const PartLimits& limits,
+                std::vector<std::pair<qsizetype, qsizetype>>& out) {
+    const QString piece = s.mid(from, to - from);
+    std::vector<qsizetype> bounds = boundaries(piece, cut);
+    qsizetype start = -1; // of the slice being packed, in piece
+    qsizetype end = 0;
+    Cost packed;
+    auto close = [&] {
+        if (start >= 0)
+            out.emplace_back(from + start, from + end);
+        start = -1;
+        packed = {};
+    };
+    for (size_t i = 1; i < bounds.size(); ++i) {
+        const qsizetype b = bounds[i - 1], e = bounds[i];
+        const Cost unit = Cost::of(QStringView(piece).mid(b, e - b));
+        if (!limits.admit(unit)) {
+            close();
+            // A single character is never over the limits that matter here.
+            if (cut == Cut::characters)
+                out.emplace_back(from + b, from + e);
+            else
+                packSlices(s, from + b, from + e, static_cast<Cut>(static_cast<int>(cut) + 1),
+                           limits, out);
+            continue;
+        }
+        if (start >= 0 && !limits.admit(packed + unit))
+            close();
+        if (start < 0)
+            start = b;
+        end = e;
+        packed = packed + unit;
+    }
+    close();
+}
+
+// The text's sentences in two halves, cut at the sentence end nearest to its
+// middle; none when it is one sentence.
+std::optional<std::pair<QString, QString>> halvesAtSentenceEnd(const QString& s) {
+    const std::vector<qsizetype> bounds = text::sentenceBoundaries(s);
+    qsizetype best = -1;
+    for (size_t i = 1; i + 1 < bounds.size(); ++i) {
+        const qsizetype at = bounds[i];
+        if (text::trimmed(s.left(at)).isEmpty() || text::trimmed(s.mid(at)).isEmpty())
+            continue;
+        if (best < 0 || std::abs(at - s.size() / 2) < std::abs(best - s.size() / 2))
+            best = at;
+    }
+    if (best < 0)
+        return std::nullopt;
+    return std::pair{text::trimmed(s.left(best)), text::trimmed(s.mid(best))};
+}
+
 std::optional<TranslationLanguage> statedSource(const std::optional<TranslationLanguage>& source) {
     if (source && !source->isAuto())
         return source;
@@ -82,10 +197,7 @@ QString QwenTranslator::languageName(const TranslationLanguage& language) {
 qsizetype QwenTranslator::outputTokenEstimate(const QString& text) {
     qsizetype ideographic = 0, other = 0;
     for (char32_t cp : text.toUcs4()) {
-        const bool dense = (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
-                           (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-                           (cp >= 0x20000 && cp <= 0x2FFFF) || (cp >= 0xAC00 && cp <= 0xD7AF);
-        if (dense)
+        if (isDense(cp))
             ++ideographic;
         else
             ++other;
@@ -288,8 +400,12 @@ QCoro::Task<QStringList> QwenTranslator::translateBatch(QStringList batch, QStri
         }
     }
     throwIfCancelled(stop);
-    if (auto parsed = parts(reply, n))
-        co_return *parsed;
+    // A reply that stopped at the cap is cut off however well it parses: its
+    // last part would pass for a whole translation.
+    const bool cutOff = stream.reachedTokenLimit();
+    if (!cutOff)
+        if (auto parsed = parts(reply, n))
+            co_return *parsed;
     if (n > 1) {
         const qsizetype half = n / 2;
         auto first = translateBatch(batch.mid(0, half), system, source, target, {}, stop);
@@ -298,15 +414,43 @@ QCoro::Task<QStringList> QwenTranslator::translateBatch(QStringList batch, QStri
         out += co_await std::move(second);
         co_return out;
     }
-    co_return QStringList{oneParagraph(strippingMarkers(reply))};
-}
-
-TokenBudget QwenTranslator::partBudget() {
-    return {&QwenTranslator::outputTokenEstimate, maxBatchTokens - partOverheadTokens};
+    if (!cutOff)
+        co_return QStringList{oneParagraph(strippingMarkers(reply))};
+    // One part whose translation was longer than a reply may be: its two
+    // halves are asked for on their own, down to a single sentence. A
+    // sentence that still does not fit comes back empty, not cut, so that the
+    // caller fills it from elsewhere rather than showing half of it.
+    const auto halves = halvesAtSentenceEnd(batch.first());
+    if (!halves)
+        co_return QStringList{QString()};
+    auto first = translateBatch({halves->first}, system, source, target, {}, stop);
+    const QStringList firstHalf = co_await std::move(first);
+    auto second = translateBatch({halves->second}, system, source, target, {}, stop);
+    const QStringList secondHalf = co_await std::move(second);
+    const QString firstText = firstHalf.value(0), secondText = secondHalf.value(0);
+    if (firstText.isEmpty() || secondText.isEmpty())
+        co_return QStringList{QString()};
+    co_return QStringList{firstText + joinerFor(target) + secondText};
 }
 
 QStringList QwenTranslator::partsOfParagraph(const QString& paragraph) {
-    return TranscriptBriefer::chunk(paragraph, maxChunkChars - partOverheadChars, partBudget());
+    const PartLimits limits{maxChunkChars - partOverheadChars, maxBatchTokens - partOverheadTokens};
+    if (limits.admit(Cost::of(paragraph)))
+        return {paragraph};
+    // Cut at the sentence ends of whatever script the paragraph is in (the
+    // briefing chunker knows only ".", "!" and "?", and would cut a Chinese
+    // paragraph inside a word), a sentence too long alone at its words.
+    std::vector<std::pair<qsizetype, qsizetype>> slices;
+    packSlices(paragraph, 0, paragraph.size(), Cut::sentences, limits, slices);
+    QStringList parts;
+    for (const auto& [from, to] : slices) {
+        const QString part = text::trimmed(paragraph.mid(from, to - from));
+        if (!part.isEmpty())
+            parts << part;
+    }
+    if (parts.isEmpty())
+        parts << paragraph;
+    return parts;
 }
 
 QCoro::Task<QStringList> QwenTranslator::translateParts(QStringList parts, QString system,
@@ -369,7 +513,7 @@ QCoro::Task<QStringList> QwenTranslator::translateParagraphs(
     // A paragraph's parts join as the target language writes. A part the
     // model left empty leaves the whole paragraph empty, as for a paragraph
     // sent whole: the caller fills it rather than showing it with a hole.
-    const QString joiner = joinsWithoutSpace(target) ? QString() : QStringLiteral(" ");
+    const QString joiner = joinerFor(target);
     QStringList results;
     qsizetype next = 0;
     for (const qsizetype end : ends) {
@@ -415,7 +559,7 @@ QCoro::Task<QString> QwenTranslator::translate(QString text,
     auto translating = translateParagraphs(words, source, target, onProgress, std::move(stop));
     const QStringList results = co_await std::move(translating);
 
-    const QString joiner = joinsWithoutSpace(target) ? QString() : QStringLiteral(" ");
+    const QString joiner = joinerFor(target);
     QStringList out;
     qsizetype next = 0;
     for (const MarkdownLine& line : lines) {

@@ -341,6 +341,171 @@ TEST(QwenTranslator, ALongJapaneseTranscriptGoesInPartsThatFitAndComesBackInOrde
     }
 }
 
+namespace {
+
+// A paragraph of about `length` characters of numbered sentences of
+// different lengths, each ending in the next of `stops`, written as the
+// script writes (`gap` between sentences).
+QString paragraphOf(const QStringList& clauses, const QStringList& stops, const QString& gap,
+                    qsizetype length) {
+    QString p;
+    for (int n = 0; text::graphemeCount(p) < length; ++n) {
+        if (!p.isEmpty())
+            p += gap;
+        QString sentence = QString::number(n + 1) + u' ';
+        for (int k = 0; k <= n % 3; ++k)
+            sentence += clauses[(n + k) % clauses.size()];
+        p += sentence + stops[n % stops.size()];
+    }
+    return p;
+}
+
+} // namespace
+
+TEST(QwenTranslator, LongParagraphsAreCutAtTheSentenceEndsOfTheirScript) {
+    struct Case {
+        const char* name;
+        QString paragraph;
+        QStringList stops;
+    };
+    const QStringList chineseStops{"。", "！", "？", "。"};
+    QString chinese = paragraphOf(
+        {"项目进度比计划慢了一点", "我们需要重新安排测试的时间", "预算方面还有一些问题需要讨论"},
+        chineseStops, QString(), 3000);
+    // Exactly the length of the paragraph that was cut inside 进度.
+    while (text::graphemeCount(chinese) < 3014)
+        chinese += QStringLiteral("好。");
+    const std::vector<Case> cases = {
+        {"Chinese", chinese, chineseStops},
+        {"Japanese",
+         paragraphOf({"予定どおり進んでいます", "来週には確認できます"}, {"。", "．", "？"},
+                     QString(), 3000),
+         {"。", "．", "？"}},
+        {"Hindi",
+         paragraphOf({"परियोजना की प्रगति थोड़ी धीमी है", " और हमें परीक्षण का समय बदलना होगा"},
+                     {"।", "?", "॥"}, QStringLiteral(" "), 5000),
+         {"।", "?", "॥"}},
+        {"Arabic",
+         paragraphOf({"تقدم المشروع أبطأ قليلاً", " ونحتاج إلى تغيير موعد الاختبار"},
+                     {".", "؟", "!"}, QStringLiteral(" "), 5000),
+         {".", "؟", "!"}},
+        {"Urdu",
+         paragraphOf({"منصوبے کی رفتار تھوڑی سست ہے", " اور ہمیں جانچ کا وقت بدلنا ہوگا"},
+                     {"۔", "؟"}, QStringLiteral(" "), 5000),
+         {"۔", "؟"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = std::make_shared<FakeInferenceEngine>();
+        engine->setResponder(markedReply);
+        QwenTranslator translator(engine);
+        const QStringList translated =
+            awaitTask(translator.translateParagraphs({c.paragraph}, std::nullopt, lang("en"), {}));
+
+        QStringList sent;
+        for (const auto& request : engine->requests())
+            sent += partsOf(request.user);
+        ASSERT_GE(sent.size(), 2);
+        for (const QString& part : sent) {
+            // Each part is whole sentences: it ends at a full stop, and the
+            // next begins where a sentence begins (with its number).
+            EXPECT_TRUE(std::any_of(c.stops.begin(), c.stops.end(), [&](const QString& stop) {
+                return part.endsWith(stop);
+            })) << part.right(12).toStdString();
+            EXPECT_TRUE(part.front().isDigit()) << part.left(12).toStdString();
+            EXPECT_LE(QwenTranslator::outputTokenEstimate(part) + 6,
+                      QwenTranslator::maxBatchTokens);
+            EXPECT_LE(text::graphemeCount(part) + 8, QwenTranslator::maxChunkChars);
+        }
+        EXPECT_EQ(unmarked(sent.join(QString())), unmarked(c.paragraph));
+        ASSERT_EQ(translated.size(), 1);
+        EXPECT_EQ(unmarked(translated.first()), unmarked(c.paragraph));
+    }
+}
+
+TEST(QwenTranslator, ASentenceTooLongForOnePartIsCutBetweenWords) {
+    // No full stop at all: the cuts fall between words, never inside 进度.
+    const QString sentence = QStringLiteral("项目进度，").repeated(700);
+    const QStringList parts = QwenTranslator::partsOfParagraph(sentence);
+    ASSERT_GE(parts.size(), 2);
+    for (const QString& part : parts) {
+        EXPECT_FALSE(part.endsWith(u"进")) << part.right(6).toStdString();
+        EXPECT_FALSE(part.startsWith(u"度")) << part.left(6).toStdString();
+        EXPECT_LE(QwenTranslator::outputTokenEstimate(part) + 6, QwenTranslator::maxBatchTokens);
+    }
+    EXPECT_EQ(parts.join(QString()), sentence);
+}
+
+namespace {
+
+// A model whose translation of more than one sentence runs into the cap on
+// generated tokens: the reply parses, but its text stops short.
+FakeInferenceEngine::Reply cutOffAfterOneSentence(const FakeInferenceEngine::Request& request) {
+    const QStringList parts = partsOf(request.user);
+    if (parts.size() == 1 && parts.first().count(u'.') > 1) {
+        auto reply = FakeInferenceEngine::Reply::text(QStringLiteral("[[1]]\n") +
+                                                      parts.first().left(6).toUpper());
+        reply.atTokenLimit = true;
+        return reply;
+    }
+    return politeReply(request);
+}
+
+} // namespace
+
+TEST(QwenTranslator, AReplyCutOffAtTheCapIsAskedAgainInHalves) {
+    const QString paragraph = QStringLiteral("One is here. Two is there. Three came. Four went.");
+    auto engine = std::make_shared<FakeInferenceEngine>();
+    engine->setResponder(cutOffAfterOneSentence);
+    QwenTranslator translator(engine);
+    const QStringList translated =
+        awaitTask(translator.translateParagraphs({paragraph}, std::nullopt, lang("fr"), {}));
+    // Never the cut-off "ONE IS": the halves, and their halves, asked again.
+    EXPECT_EQ(translated,
+              QStringList{QStringLiteral("ONE IS HERE. TWO IS THERE. THREE CAME. FOUR WENT.")});
+    QStringList sent;
+    for (const auto& r : engine->requests()) {
+        EXPECT_EQ(r.maxTokens, std::optional<int>(QwenTranslator::maxOutputTokens));
+        sent << partsOf(r.user).join(u'|');
+    }
+    EXPECT_EQ(sent,
+              (QStringList{paragraph, "One is here. Two is there.", "One is here.", "Two is there.",
+                           "Three came. Four went.", "Three came.", "Four went."}));
+
+    // Two paragraphs whose reply parses but stopped at the cap are asked
+    // again one by one; the Markdown entry takes the same road.
+    auto two = std::make_shared<FakeInferenceEngine>();
+    two->setResponder([](const FakeInferenceEngine::Request& r) {
+        auto reply = politeReply(r);
+        reply.atTokenLimit = partsOf(r.user).size() > 1;
+        return reply;
+    });
+    QwenTranslator second(two);
+    EXPECT_EQ(
+        awaitTask(second.translate(QStringLiteral("# Title\n- Item"), std::nullopt, lang("fr"))),
+        QStringLiteral("# TITLE\n- ITEM"));
+    EXPECT_EQ(batchSizes(*two), (std::vector<qsizetype>{2, 1, 1}));
+}
+
+TEST(QwenTranslator, ASingleSentenceCutOffAtTheCapComesBackEmptyNotCut) {
+    auto engine = std::make_shared<FakeInferenceEngine>();
+    engine->setResponder([](const FakeInferenceEngine::Request& r) {
+        // The model runs on and on whenever it translates that sentence.
+        auto reply = politeReply(r);
+        if (r.user.contains(u"Endless")) {
+            reply = FakeInferenceEngine::Reply::text(QStringLiteral("[[1]]\nENDLESS ENDLESS"));
+            reply.atTokenLimit = true;
+        }
+        return reply;
+    });
+    QwenTranslator translator(engine);
+    // The caller fills an empty paragraph from the draft beside it.
+    EXPECT_EQ(awaitTask(translator.translateParagraphs(
+                  {QStringLiteral("Endless sentence"), QStringLiteral("Fine.")}, std::nullopt,
+                  lang("fr"), {})),
+              (QStringList{QString(), QStringLiteral("FINE.")}));
+}
+
 TEST(QwenTranslator, ProgressRisesToTheTotal) {
     auto engine = std::make_shared<FakeInferenceEngine>();
     engine->setResponder([](const FakeInferenceEngine::Request& r) {

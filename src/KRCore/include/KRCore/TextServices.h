@@ -25,6 +25,15 @@ bool eachUnitIsAGrapheme(QStringView s);
 bool isGraphemeBoundary(const QString& s, qsizetype offset);
 qsizetype graphemeCount(const QString& s);
 QStringList graphemes(const QString& s);
+// UTF-16 offsets of the sentence boundaries of s by Unicode's sentence rules
+// (ICU, root locale), from 0 to s.size() inclusive: a sentence ends at the full
+// stops of every script (".", "。", "！", "।", "؟", "۔", "።", ...) and
+// at line breaks, and keeps the spaces after its end. Always on character
+// boundaries.
+std::vector<qsizetype> sentenceBoundaries(const QString& s);
+// The same for words by Unicode's word rules, with ICU's dictionaries for
+// scripts written without spaces (Chinese, Japanese, Thai, ...).
+std::vector<qsizetype> wordBoundaries(const QString& s);
 // The first / last n characters (all of s when it is shorter).
 QString graphemePrefix(const QString& s, qsizetype n);
 QString graphemeSuffix(const QString& s, qsizetype n);

@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -20,13 +22,25 @@ class TextStream {
 public:
     using Queue = AsyncQueue<QString>;
 
-    // Wraps the queue a producer yields into; the producer keeps its own copy.
+    // What the producer tells of how a reply ended, besides the end itself.
+    // It marks the ending before it finishes the queue.
+    struct Ending {
+        // The reply stopped because it reached its cap on generated tokens,
+        // not because the model had finished it: the text is cut off.
+        std::atomic<bool> atTokenLimit{false};
+    };
+
+    // Wraps the queue a producer yields into; the producer keeps its own copy,
+    // and ending() when it can tell how the reply ended.
     explicit TextStream(Queue queue) : guard_(std::make_shared<Guard>(std::move(queue))) {}
 
     auto next() const { return guard_->queue.next(); }
     void cancel() const { guard_->queue.cancel(); }
     bool isEnded() const { return guard_->queue.isEnded(); }
     const Queue& queue() const { return guard_->queue; }
+    const std::shared_ptr<Ending>& ending() const { return guard_->ending; }
+    // Read once next() has returned the end.
+    bool reachedTokenLimit() const { return guard_->ending->atTokenLimit.load(); }
 
 private:
     struct Guard {
@@ -36,6 +50,7 @@ private:
         // A no-op once the stream has ended.
         ~Guard() { queue.cancel(); }
         Queue queue;
+        std::shared_ptr<Ending> ending = std::make_shared<Ending>();
     };
     std::shared_ptr<Guard> guard_;
 };
@@ -76,6 +91,7 @@ public:
     // A reply in the briefing style.
     virtual TextStream generate(const QString& system, const QString& user) = 0;
     // A reply that follows its input closely, with a cap on generated tokens.
+    // A reply cut off at the cap says so (TextStream::reachedTokenLimit).
     // Default: generate(system, user), the cap ignored.
     virtual TextStream generate(const QString& system, const QString& user, int maxTokens);
     // Default: generateText(system, user), the cap ignored.
@@ -101,6 +117,12 @@ public:
         qsizetype replyTokens = 0;
     };
     virtual std::optional<ContextWindow> contextWindow() const { return std::nullopt; }
+    // Counts a text in the model's own tokens, encoded as message content is.
+    // Empty when the engine has no tokenizer at hand; callers then estimate.
+    // The counter keeps what it needs alive and may be called from any thread;
+    // getting it may read the tokenizer's files, never the weights.
+    using TokenCounter = std::function<qsizetype(const QString&)>;
+    virtual TokenCounter tokenCounter() const { return {}; }
 
     // Collecting forms shared by every engine.
     QCoro::Task<QString> generateText(const QString& system, const QString& user);

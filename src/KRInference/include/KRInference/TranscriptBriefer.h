@@ -73,8 +73,10 @@ public:
     // caller on the GUI thread: splitting a long transcript into sentences is
     // the one slow step of a draft that is not the engine's. With an engine
     // that reports its context window, the chunks are also cut to the budget
-    // that leaves room for the longest request and its reply (chunkBudget);
-    // the window is asked for in the job, as it may read a file.
+    // that leaves room for the longest request and its reply (chunkBudget),
+    // counted with the engine's token counter when it has one, else
+    // estimated; window and counter are asked for in the job, as they may
+    // read files.
     static QFuture<QStringList> chunkOffThread(QString text, qsizetype maxChars,
                                                std::shared_ptr<InferenceEngine> engine = {});
     // The budget of transcript tokens per chunk for a model with the given

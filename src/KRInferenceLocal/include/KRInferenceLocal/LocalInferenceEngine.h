@@ -111,6 +111,9 @@ public:
     using InferenceEngine::generateText;
     // The model configuration's position limit and the briefing reply cap.
     std::optional<ContextWindow> contextWindow() const override;
+    // The model folder's tokenizer, read for the counter alone (the model may
+    // be unloaded); empty when the folder has none that can be read.
+    TokenCounter tokenCounter() const override;
 
     bool isLoaded() const;
     int loadCount() const;

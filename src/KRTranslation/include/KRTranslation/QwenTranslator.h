@@ -1,7 +1,6 @@
 #pragma once
 
 #include "KRInference/InferenceEngine.h"
-#include "KRInference/TranscriptBriefer.h"
 #include "KRTranslation/Translator.h"
 
 #include <QCoroTask>
@@ -19,10 +18,12 @@ namespace kr::translation {
 // Translates with the on-device language model. Paragraphs go to the model in
 // numbered parts ("[[1]]", "[[2]]", ...), several per request within fixed
 // budgets; the reply must repeat the markers, and a batch whose reply cannot be
-// taken apart is split in halves and asked again. A paragraph too long for one
-// part (a CJK text takes about a token per character) is cut along its
-// sentences into parts that fit, and their translations are joined back into
-// the paragraph's, so nothing sent ever exceeds the budget. A Markdown text keeps its
+// taken apart, or that stopped at the cap on generated tokens, is split in
+// halves and asked again (a single part at its sentence ends, down to one
+// sentence, which comes back empty rather than cut off). A paragraph too long
+// for one part (a CJK text takes about a token per character) is cut at its
+// sentence ends into parts that fit, and their translations are joined back
+// into the paragraph's, so nothing sent ever exceeds the budget. A Markdown text keeps its
 // line structure (indentation, heading hashes, bullets, numbers, blank lines):
 // only the words of each line are translated.
 //
@@ -67,11 +68,10 @@ public:
                                                  std::stop_token stop = {});
 
     static int progressTotal(const QString& markdown);
-    // What one part may hold: its estimated tokens and its marker's stay
-    // within a batch's token budget.
-    static TokenBudget partBudget();
-    // A paragraph in parts that each fit one request (the paragraph itself
-    // when it fits), cut along sentence ends.
+    // A paragraph in parts that each fit one request with their markers (the
+    // paragraph itself when it fits), cut at the sentence ends of its script
+    // as Unicode's sentence rules find them, a sentence too long alone at its
+    // words; the parts are trimmed.
     static QStringList partsOfParagraph(const QString& paragraph);
     static QString languageName(const TranslationLanguage& language);
     static qsizetype outputTokenEstimate(const QString& text);
