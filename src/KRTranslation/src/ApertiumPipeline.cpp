@@ -4,14 +4,15 @@
 #include "KRTranslation/TranslationError.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <chrono>
 
 namespace kr::translation {
@@ -36,24 +37,34 @@ std::exception_ptr errorOf(int code) {
     return std::make_exception_ptr(TranslationError(static_cast<TranslationError::Code>(code)));
 }
 
-// Whether the process ends within the limit; false when it is not running.
-// QCoro's own wait for a process is a coroutine compiled into its library, and
-// a coroutine of one compiler cannot await a task of another (GCC and Clang
-// place the promise differently in the frame); its signal awaiter is a
-// template, compiled here with the caller.
+// Whether the process ends within the limit; false when it is not running or
+// fails to start. QCoro's own wait for a process is a coroutine compiled into
+// its library, and a coroutine of one compiler cannot await a task of another
+// (GCC and Clang place the promise differently in the frame); the future
+// awaited here is a template compiled with the caller. Its signals carry no
+// private tag, which QCoro's signal awaiter would pass on as a null reference.
 QCoro::Task<bool> processEnds(QProcess& process, std::chrono::milliseconds limit) {
     if (process.state() == QProcess::NotRunning)
         co_return false;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (process.state() != QProcess::NotRunning) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left <= std::chrono::milliseconds(0))
-            co_return false;
-        if (!co_await qCoro(&process, &QProcess::stateChanged, left))
-            co_return false;
-    }
-    co_return true;
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> ended = promise->future();
+    promise->start();
+    auto settle = [promise](bool finished) {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(finished);
+        promise->finish();
+    };
+    // The connections and the timer end with this wait.
+    QObject scope;
+    QObject::connect(&process, &QProcess::finished, &scope, [settle] { settle(true); });
+    QObject::connect(&process, &QProcess::errorOccurred, &scope,
+                     [settle](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             settle(false);
+                     });
+    QTimer::singleShot(limit, &scope, [settle] { settle(false); });
+    co_return co_await ended;
 }
 
 } // namespace
