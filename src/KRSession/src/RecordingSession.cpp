@@ -116,6 +116,10 @@ void RecordingSession::showNotice(RecordingNotice notice) {
         setNotice(std::move(notice));
 }
 
+void RecordingSession::replaceNotice(RecordingNotice notice) {
+    setNotice(std::move(notice));
+}
+
 void RecordingSession::setTranscriptionHealth(session::TranscriptionHealth value) {
     if (assign(transcriptionHealth_, value))
         emit transcriptionHealthChanged();
@@ -345,6 +349,9 @@ void RecordingSession::restoreFinishedSession(QString transcript,
     setLastRecordingPath(std::move(audioPath));
     setStartedAt(startedAt);
     setDetectedLanguage(std::move(detectedLanguage));
+    // Back without a word it would look like a recording just made: say that
+    // it is the one an earlier run left unsaved, and how much of it there is.
+    setNotice(RecordingNotice::interrupted(startedAt, duration));
 }
 
 std::optional<double> RecordingSession::duration(const QString& path) {

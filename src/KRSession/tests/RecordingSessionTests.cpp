@@ -14,8 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace kr;
 using namespace kr::session;
@@ -218,6 +220,78 @@ TEST_F(RecordingSessionFixture, SilenceStopsALiveRecordingOnceTheSettingIsReache
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return session->state() == CaptureState::idle && !session->isWrappingUp(); }));
     EXPECT_EQ(ended.size(), 1u) << "the recording file holds the audio, so it is reported";
+}
+
+// The pending session exists from the first audio in the recording file: the
+// first snapshot comes with it, not at the end of the first interval, so a
+// recording killed at any moment is found again.
+TEST_F(RecordingSessionFixture, TheFirstAudioInTheFileMakesTheFirstSnapshotAtOnce) {
+    make();
+    std::vector<SessionSnapshot> advanced;
+    session->onSessionAdvanced = [&](const SessionSnapshot& s) { advanced.push_back(s); };
+    startLive();
+    test::pump(50);
+    EXPECT_TRUE(advanced.empty()) << "nothing captured yet: nothing to keep";
+
+    deliver(tone(0.02));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !advanced.empty(); }, 2000));
+    ASSERT_EQ(advanced.size(), 1u);
+    EXPECT_EQ(advanced[0].audioPath, session->lastRecordingPath());
+    EXPECT_TRUE(advanced[0].audioPath);
+
+    // The next one follows the interval.
+    deliver(tone(1));
+    test::advanceInSteps(*clock, 5s);
+    EXPECT_EQ(advanced.size(), 1u);
+}
+
+// A sound server that goes away mid-recording for longer than a reconnection
+// takes: the user is told once the first attempts fail (with the time the
+// sound went away), the capture keeps trying, and once the sound is back the
+// user is told so and the recording goes on in the same file.
+TEST_F(RecordingSessionFixture, SoundThatGoesAwayIsSaidAndItsReturnRecordsOnIntoTheSameFile) {
+    make();
+    startLive();
+    deliver(tone(2));
+    test::advanceInSteps(*clock, 2s);
+    auto back = std::make_shared<std::atomic<bool>>(false);
+    backend->setStartScript([back](int n) {
+        return n > 1 && !*back ? std::make_exception_ptr(std::runtime_error("no sound server"))
+                               : nullptr;
+    });
+    backend->emitStopped(std::string("connection lost"));
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return session->captureHealth() == CaptureHealth::reconnecting; }));
+    EXPECT_FALSE(session->notice()) << "a reconnection that may come through at once is not said";
+
+    // 0.5 + 1 + 2 + 4 s of pauses: five attempts have failed.
+    test::advanceInSteps(*clock, 8s);
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return session->notice() && session->notice()->kind == Kind::soundAway; }));
+    EXPECT_DOUBLE_EQ(session->notice()->seconds, 2.0);
+    EXPECT_EQ(session->captureHealth(), CaptureHealth::failed);
+
+    // Thirty seconds more of nothing, and the controller still tries.
+    test::advanceInSteps(*clock, 30s);
+    EXPECT_EQ(session->notice()->kind, Kind::soundAway);
+    EXPECT_EQ(session->state(), CaptureState::running);
+    *back = true;
+    for (int i = 0; i < 20 && session->captureHealth() != CaptureHealth::healthy; ++i)
+        test::advanceInSteps(*clock, 500ms);
+    ASSERT_EQ(session->captureHealth(), CaptureHealth::healthy);
+    ASSERT_TRUE(session->notice());
+    EXPECT_EQ(session->notice()->kind, Kind::soundBack);
+    const double at = session->notice()->seconds;
+    EXPECT_GT(at, 40.0);
+    EXPECT_LE(at, 46.0);
+    EXPECT_DOUBLE_EQ(session->notice()->missingSeconds, at - 2.0);
+
+    deliver(tone(1));
+    const QString path = *session->lastRecordingPath();
+    stopAndWait();
+    const std::optional<double> kept = RecordingSession::duration(path);
+    ASSERT_TRUE(kept);
+    EXPECT_NEAR(*kept, 3.0, 1e-9) << "before and after, in one file";
 }
 
 } // namespace
