@@ -8,12 +8,11 @@
 #include <KRCore/Identifiers.h>
 #include <KRSession/RecordingFileName.h>
 #include <KRTranscription/StreamingTranscriber.h>
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
 #include <QMetaObject>
-#include <QObject>
 #include <QPointer>
-#include <memory>
 
 namespace kr::session {
 
@@ -116,20 +115,18 @@ QCoro::Task<void> RecordingSession::start() {
     const auto controller = controller_;
     // The first audio in the file makes the pending session at once (a kill
     // from then on finds the recording again), not at the first interval.
-    // Posted to a context object of this thread that the callback keeps
-    // alive; the session itself may be gone by then.
-    const std::shared_ptr<QObject> firstAudioContext(new QObject,
-                                                     [](QObject* o) { o->deleteLater(); });
+    // Posted to the application's thread, this session's; the session itself
+    // may be gone by then.
     auto onFirstAudio = [self] {
         if (self)
             self->snapshotOnInterval(self->env_.clock->seconds());
     };
     // Runs on the controller's thread once the chunk is in the file; it touches
     // only the counter, the batcher and the stream, none of which waits.
-    auto onChunk = [captured, batcher, stream, firstAudioContext,
-                    onFirstAudio](const AudioChunk& chunk) {
+    auto onChunk = [captured, batcher, stream, onFirstAudio](const AudioChunk& chunk) {
         if (captured->fetch_add(chunk.frameCount()) == 0 && chunk.frameCount() > 0)
-            QMetaObject::invokeMethod(firstAudioContext.get(), onFirstAudio, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), onFirstAudio,
+                                      Qt::QueuedConnection);
         if (batcher)
             batcher->add(chunk.samples);
         else
