@@ -319,6 +319,14 @@ void CaptureViewModel::showNotice(const QString& text) {
     session_->showNotice(RecordingNotice::said(text));
 }
 
+void CaptureViewModel::addNotice(const QString& text) {
+    if (!lastError_ || lastError_->isEmpty()) {
+        showNotice(text);
+        return;
+    }
+    session_->replaceNotice(RecordingNotice::said(*lastError_ + u' ' + text));
+}
+
 void CaptureViewModel::noteSaveFailed() {
     session_->replaceNotice(RecordingNotice::of(RecordingNotice::Kind::saveFailed));
 }

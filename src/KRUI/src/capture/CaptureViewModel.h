@@ -224,6 +224,8 @@ public:
     // the recordings it found, or a computer that may sleep. A message already
     // shown stays; the next recording's start clears it.
     void showNotice(const QString& text);
+    // Says `text` after the notice on view, or alone when there is none.
+    void addNotice(const QString& text);
     // The Save of the recording on view did not reach the library: said in
     // place of any other notice.
     void noteSaveFailed();

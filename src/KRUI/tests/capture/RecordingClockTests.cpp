@@ -128,7 +128,9 @@ TEST_F(RecordingClock, AWakeRestartsALiveCaptureSilentForMoreThanTwoSeconds) {
     ASSERT_TRUE(processEventsUntil([&] { return starts() == 2; }));
 }
 
-TEST_F(RecordingClock, AWakeRetriesACaptureWhoseRestartsFailed) {
+// A source that stays away is said to be gone after five attempts and is
+// tried on until it is back; a wake in between adds no attempt of its own.
+TEST_F(RecordingClock, ACaptureWhoseRestartsFailIsTriedOnUntilItIsBack) {
     make();
     startLive();
     // Every later start of the backend fails: five attempts, then "failed".
@@ -145,14 +147,21 @@ TEST_F(RecordingClock, AWakeRetriesACaptureWhoseRestartsFailed) {
     EXPECT_EQ(model->statusText(), "Audio disconnected");
     EXPECT_EQ(model->state(), CaptureState::running) << "the recording goes on";
 
+    // Every 5 s from then on.
     advanceInSteps(*clock, 30s, 1s);
-    EXPECT_EQ(starts(), 6) << "the watchdog leaves a failed capture alone";
+    EXPECT_GE(starts(), 11);
+    EXPECT_LE(starts(), 13);
+    const int tried = starts();
+    wake->notifyWake();
+    pump(20);
+    EXPECT_EQ(starts(), tried) << "the wake finds the controller trying already";
 
     backend().setStartScript({});
-    wake->notifyWake();
-    ASSERT_TRUE(
-        processEventsUntil([&] { return model->captureHealth() == CaptureHealth::healthy; }));
-    EXPECT_EQ(starts(), 7);
+    for (int i = 0; i < 20 && model->captureHealth() != CaptureHealth::healthy; ++i)
+        advanceInSteps(*clock, 500ms, 500ms);
+    ASSERT_EQ(model->captureHealth(), CaptureHealth::healthy);
+    EXPECT_EQ(starts(), tried + 1);
+    EXPECT_EQ(model->statusText(), "Recording…");
 }
 
 TEST_F(RecordingClock, TheWakeObserverBelongsToOneRecordingAtATime) {
