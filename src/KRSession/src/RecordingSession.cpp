@@ -106,7 +106,7 @@ void RecordingSession::setState(CaptureState value) {
     emit statusChanged();
 }
 
-void RecordingSession::setNotice(std::optional<RecordingNotice> value) {
+void RecordingSession::setNotice(const std::optional<RecordingNotice>& value) {
     if (assign(notice_, value))
         emit noticeChanged();
 }

@@ -258,7 +258,7 @@ private:
 
     // Setters of the observed fields; each notifies only on a change.
     void setState(CaptureState value);
-    void setNotice(std::optional<RecordingNotice> value);
+    void setNotice(const std::optional<RecordingNotice>& value);
     void setLastRecordingPath(std::optional<QString> value);
     void setTranscript(QString value);
     void setParagraphStarts(std::vector<double> value);
