@@ -113,6 +113,7 @@ protected:
     std::unique_ptr<RecordingSession> session;
     int started = 0;
     std::vector<SessionSnapshot> ended;
+    std::vector<SessionSnapshot> advanced;
 };
 
 TEST_F(RecordingSessionFixture, ALiveRecordingReportsItsTextAndRecordedTimeWhenItStops) {
@@ -227,8 +228,9 @@ TEST_F(RecordingSessionFixture, SilenceStopsALiveRecordingOnceTheSettingIsReache
 // recording killed at any moment is found again.
 TEST_F(RecordingSessionFixture, TheFirstAudioInTheFileMakesTheFirstSnapshotAtOnce) {
     make();
-    std::vector<SessionSnapshot> advanced;
-    session->onSessionAdvanced = [&](const SessionSnapshot& s) { advanced.push_back(s); };
+    // Kept by the fixture: the hook may still run while the fixture stops the
+    // recording.
+    session->onSessionAdvanced = [this](const SessionSnapshot& s) { advanced.push_back(s); };
     startLive();
     test::pump(50);
     EXPECT_TRUE(advanced.empty()) << "nothing captured yet: nothing to keep";
