@@ -75,5 +75,21 @@
         <source>The recording can't be written to disk, so part of its audio is missing. Check that the disk has free space.</source>
         <translation>Die Aufnahme kann nicht auf den Datenträger geschrieben werden, daher fehlt ein Teil des Audios. Prüfe, ob auf dem Datenträger genug Speicherplatz frei ist.</translation>
     </message>
+    <message>
+        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>Der Ton ist bei %@ der Aufnahme weggefallen. Kestrel Room versucht es weiter und nimmt in dieselbe Aufnahme weiter auf, sobald der Ton zurück ist.</translation>
+    </message>
+    <message>
+        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
+        <translation>Der Ton ist seit %@ zurück und geht in dieselbe Aufnahme. Die %@ davor sind ohne Ton.</translation>
+    </message>
+    <message>
+        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
+        <translation>Diese Aufnahme vom %@ wurde nach %@ unterbrochen. Sichere sie, um sie in der Mediathek zu behalten, oder verwirf sie.</translation>
+    </message>
+    <message>
+        <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
+        <translation>Die Aufnahme konnte nicht gesichert werden: In die Mediathek kann nicht geschrieben werden. Prüfe, ob auf dem Datenträger genug Platz frei ist, und sichere sie erneut. Bis dahin bleibt sie hier ungesichert.</translation>
+    </message>
 </context>
 </TS>

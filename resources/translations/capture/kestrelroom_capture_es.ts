@@ -75,5 +75,21 @@
         <source>The recording can't be written to disk, so part of its audio is missing. Check that the disk has free space.</source>
         <translation>No se puede escribir la grabación en el disco, así que falta parte de su audio. Comprueba que el disco tiene espacio libre.</translation>
     </message>
+    <message>
+        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>El sonido se perdió en el minuto %@ de la grabación. Kestrel Room sigue intentándolo y seguirá grabando en la misma grabación en cuanto vuelva el sonido.</translation>
+    </message>
+    <message>
+        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
+        <translation>El sonido volvió en %@ y sigue en la misma grabación. Los %@ anteriores no tienen sonido.</translation>
+    </message>
+    <message>
+        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
+        <translation>Esta grabación del %@ se interrumpió tras %@. Guárdala para conservarla en la biblioteca o descártala.</translation>
+    </message>
+    <message>
+        <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
+        <translation>No se pudo guardar la grabación: no se puede escribir en la biblioteca. Comprueba que el disco tenga espacio libre y vuelve a guardarla. Hasta entonces sigue aquí sin guardar.</translation>
+    </message>
 </context>
 </TS>

@@ -75,5 +75,21 @@
         <source>The recording can't be written to disk, so part of its audio is missing. Check that the disk has free space.</source>
         <translation>Impossible d’écrire l’enregistrement sur le disque : une partie de son audio manque. Vérifiez qu’il reste de l’espace libre sur le disque.</translation>
     </message>
+    <message>
+        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>Le son a disparu à %@ de l’enregistrement. Kestrel Room continue d’essayer et reprend l’enregistrement dans le même fichier dès que le son revient.</translation>
+    </message>
+    <message>
+        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
+        <translation>Le son est revenu à %@ et continue dans le même enregistrement. Les %@ précédentes sont sans son.</translation>
+    </message>
+    <message>
+        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
+        <translation>Cet enregistrement du %@ a été interrompu après %@. Enregistrez-le pour le garder dans la bibliothèque, ou supprimez-le.</translation>
+    </message>
+    <message>
+        <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
+        <translation>L’enregistrement n’a pas pu être sauvegardé : la bibliothèque ne peut pas être écrite. Vérifiez qu’il reste de l’espace sur le disque, puis enregistrez de nouveau. D’ici là, il reste ici non enregistré.</translation>
+    </message>
 </context>
 </TS>

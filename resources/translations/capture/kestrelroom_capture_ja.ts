@@ -75,5 +75,21 @@
         <source>The recording can't be written to disk, so part of its audio is missing. Check that the disk has free space.</source>
         <translation>録音をディスクに書き込めないため、音声の一部が欠けています。ディスクに空き容量があるか確認してください。</translation>
     </message>
+    <message>
+        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>録音の %@ の時点で音声が途切れました。Kestrel Room は再接続を続け、音声が戻りしだい同じ録音に続けて記録します。</translation>
+    </message>
+    <message>
+        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
+        <translation>音声は %@ から戻り、同じ録音に記録されています。その前の %@ には音声がありません。</translation>
+    </message>
+    <message>
+        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
+        <translation>%@ からのこの録音は %@ の時点で中断されました。ライブラリに残すには保存し、不要なら破棄してください。</translation>
+    </message>
+    <message>
+        <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
+        <translation>録音を保存できませんでした。ライブラリに書き込めません。ディスクの空き容量を確認してから、もう一度保存してください。それまでは未保存のままここに残ります。</translation>
+    </message>
 </context>
 </TS>

@@ -75,5 +75,21 @@
         <source>The recording can't be written to disk, so part of its audio is missing. Check that the disk has free space.</source>
         <translation>Não é possível salvar a gravação no disco, então parte do áudio está faltando. Verifique se há espaço livre no disco.</translation>
     </message>
+    <message>
+        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>O som sumiu em %@ da gravação. O Kestrel Room continua tentando e segue gravando na mesma gravação assim que o som voltar.</translation>
+    </message>
+    <message>
+        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
+        <translation>O som voltou em %@ e segue na mesma gravação. Os %@ anteriores estão sem som.</translation>
+    </message>
+    <message>
+        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
+        <translation>Esta gravação de %@ foi interrompida após %@. Salve-a para mantê-la na biblioteca ou descarte-a.</translation>
+    </message>
+    <message>
+        <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
+        <translation>Não foi possível salvar a gravação: não é possível gravar na biblioteca. Verifique se há espaço livre no disco e salve novamente. Até lá, ela continua aqui sem salvar.</translation>
+    </message>
 </context>
 </TS>

@@ -75,5 +75,21 @@
         <source>The recording can't be written to disk, so part of its audio is missing. Check that the disk has free space.</source>
         <translation>无法将录音写入磁盘，因此部分音频缺失。请检查磁盘是否有可用空间。</translation>
     </message>
+    <message>
+        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>录音进行到 %@ 时声音中断。Kestrel Room 会继续尝试，声音一恢复就接着录入同一段录音。</translation>
+    </message>
+    <message>
+        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
+        <translation>声音自 %@ 起已恢复，并继续录入同一段录音。此前的 %@ 没有声音。</translation>
+    </message>
+    <message>
+        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
+        <translation>这段开始于 %@ 的录音在 %@ 时被中断。保存它以留在资料库中，或将其丢弃。</translation>
+    </message>
+    <message>
+        <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
+        <translation>无法保存录音：无法写入资料库。请检查磁盘是否有可用空间，然后再次保存。在此之前，它会以未保存状态留在这里。</translation>
+    </message>
 </context>
 </TS>

@@ -75,5 +75,21 @@
         <source>The recording can't be written to disk, so part of its audio is missing. Check that the disk has free space.</source>
         <translation>無法將錄音寫入磁碟，因此部分音訊遺失。請檢查磁碟是否有可用空間。</translation>
     </message>
+    <message>
+        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>錄音進行到 %@ 時聲音中斷。Kestrel Room 會繼續嘗試，聲音一恢復就接著錄進同一段錄音。</translation>
+    </message>
+    <message>
+        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
+        <translation>聲音自 %@ 起已恢復，並繼續錄進同一段錄音。此前的 %@ 沒有聲音。</translation>
+    </message>
+    <message>
+        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
+        <translation>這段開始於 %@ 的錄音在 %@ 時被中斷。儲存它以留在資料庫中，或將其丟棄。</translation>
+    </message>
+    <message>
+        <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
+        <translation>無法儲存錄音：無法寫入資料庫。請檢查磁碟是否有可用空間，然後再次儲存。在此之前，它會以未儲存狀態留在這裡。</translation>
+    </message>
 </context>
 </TS>

@@ -18,6 +18,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Attempts after which a restart that keeps failing reports the audio as lost
+// (it goes on trying).
+constexpr int failedAfterAttempts = 5;
+
+// The pause after a failed restart attempt: 0.5 s, doubling up to 5 s.
+std::chrono::milliseconds restartPause(int attempt) {
+    std::chrono::milliseconds pause = 500ms;
+    for (int i = 1; i < attempt && pause < 5s; ++i)
+        pause *= 2;
+    return std::min<std::chrono::milliseconds>(pause, 5s);
+}
+
 // The reader of one chunk stream. It runs on a thread of its own and hops onto
 // the controller's executor for each chunk.
 struct Consumer {
@@ -83,6 +95,9 @@ struct CaptureController::Impl {
     // continue a stream that has ended, so the resume starts it afresh.
     bool restartOwed = false;
     bool writeFailureReported = false;
+    // Ends the pause between two restart attempts (a stop, a pause, the end of
+    // the controller).
+    std::stop_source retryWake;
 
     std::thread eventThread;
     std::stop_source lifetime;
@@ -309,8 +324,16 @@ struct CaptureController::Impl {
         if (consumer == old)
             retireConsumer();
 
+        // A sound server that is away for a while (restarted, crashed, updated)
+        // comes back at the same address: the run keeps trying, less often the
+        // longer it is away, and records on into the same file once it is
+        // back. After the first attempts the health says the audio is gone;
+        // a stop or a pause ends the wait between attempts at once.
+        retryWake = std::stop_source();
+        const std::stop_callback endOfLife(lifetime.get_token(),
+                                           [wake = retryWake]() mutable { wake.request_stop(); });
         for (int attempt = 1;; ++attempt) {
-            if (state != CaptureState::running || lifetime.stop_requested()) {
+            if (state != CaptureState::running || stopping || lifetime.stop_requested()) {
                 // Paused meanwhile: the backend is stopped, so the resume has to
                 // start it again.
                 if (state == CaptureState::paused && !stopping)
@@ -338,15 +361,11 @@ struct CaptureController::Impl {
                 isRestarting = false;
                 co_return;
             }
-            const auto pause = std::min(attempt, 4) * 500ms;
-            try {
-                co_await on(owner.clock_->sleep(pause, lifetime.get_token()));
-            } catch (...) {
-            }
-            if (attempt == 5) {
+            if (attempt == failedAfterAttempts)
                 owner.health_.yield(CaptureHealth::failed);
-                isRestarting = false;
-                co_return;
+            try {
+                co_await on(owner.clock_->sleep(restartPause(attempt), retryWake.get_token()));
+            } catch (...) {
             }
         }
     }
@@ -359,6 +378,7 @@ struct CaptureController::Impl {
     ExecutorTask<void> pause() {
         if (state != CaptureState::running)
             throw CaptureError::invalidTransition(state, "pause");
+        retryWake.request_stop();
         co_await on(backend->pause());
         setState(CaptureState::paused);
     }
@@ -391,6 +411,7 @@ struct CaptureController::Impl {
             throw CaptureError::invalidTransition(CaptureState::idle, "stop");
         stopping = true;
         restartOwed = false;
+        retryWake.request_stop();
         co_await on(backend->stop());
         if (auto c = consumer)
             co_await on(c->whenEnded());

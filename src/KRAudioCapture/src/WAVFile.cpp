@@ -151,7 +151,9 @@ std::array<std::byte, 44> canonicalHeader(uint32_t dataBytes) {
 }
 
 int16_t toInt16(float x) {
-    if (!(x == x))
+    // NaN and infinity are no sound a source makes: silence, not a click at
+    // full scale.
+    if (!std::isfinite(x))
         return 0;
     x = std::clamp(x, -1.f, 1.f);
     return int16_t(std::lrint(x * 32767.f));

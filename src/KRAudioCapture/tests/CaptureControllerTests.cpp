@@ -11,6 +11,7 @@
 #include <QPromise>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -156,32 +157,90 @@ TEST(CaptureController, FailedBackendStartLeavesNoFileAndPassesTheErrorOn) {
     EXPECT_EQ(rig.backend->startCalls(), 1);
 }
 
-// The restart scenario: the backend stops unasked and never starts again.
-TEST(CaptureController, BackendThatNeverRestartsEndsFailedButStopStillFinalizes) {
+// The restart scenario: the backend stops unasked and does not start again
+// (a sound server that is away). The run keeps trying, less often the longer
+// it fails, says after the fifth failure that the audio is gone, and a stop
+// ends the wait between two attempts.
+TEST(CaptureController, ABackendThatStaysAwayIsTriedUntilTheStopWhichFinalizes) {
     Rig rig;
     ASSERT_EQ(outcome(rig.controller->start(rig.wav(), rig.collector())), nullptr);
     rig.backend->deliver(ramp(1600, 0.3f));
     ASSERT_TRUE(
         kr::test::processEventsUntil([&] { return rig.controller->totalSampleCount() == 1600; }));
 
+    rig.clock->holdSleepsFrom(9);
     rig.backend->setStartScript(
         [](int) { return std::make_exception_ptr(CaptureBackendError::deviceStartFailed(1)); });
     rig.backend->emitStopped(std::string("device unplugged"));
-    ASSERT_TRUE(kr::test::processEventsUntil([&] { return rig.clock->sleeps().size() == 5; }));
-    ASSERT_TRUE(kr::test::processEventsUntil([&] {
-        auto h = rig.controller->health();
-        return h.bufferedCount() == 2;
-    }));
+    ASSERT_TRUE(kr::test::processEventsUntil([&] { return rig.clock->heldSleepCount() == 1; }));
     EXPECT_EQ(rig.healthSoFar(), (std::vector{CaptureHealth::reconnecting, CaptureHealth::failed}));
-    EXPECT_EQ(rig.backend->startCalls(), 1 + 5);
+    EXPECT_EQ(rig.backend->startCalls(), 1 + 9);
     EXPECT_EQ(rig.clock->sleeps(),
-              (std::vector<std::chrono::nanoseconds>{500ms, 1000ms, 1500ms, 2000ms, 2000ms}));
+              (std::vector<std::chrono::nanoseconds>{500ms, 1000ms, 2000ms, 4000ms, 5000ms, 5000ms,
+                                                     5000ms, 5000ms, 5000ms}));
     EXPECT_EQ(rig.controller->state(), CaptureState::running);
 
     ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
     EXPECT_EQ(rig.controller->state(), CaptureState::idle);
+    EXPECT_EQ(rig.clock->heldSleepCount(), 0u) << "the stop ended the wait";
+    EXPECT_EQ(rig.backend->startCalls(), 1 + 9) << "no attempt after the stop";
     EXPECT_EQ(test::readWav(rig.wav()).samples.size(), 1600u);
     EXPECT_EQ(test::soxiSamples(rig.wav()), 1600);
+}
+
+// Back after far more than five attempts, the source records on into the same
+// file; the health goes from lost back to healthy.
+TEST(CaptureController, ABackendBackAfterALongOutageRecordsOnIntoTheSameFile) {
+    Rig rig;
+    ASSERT_EQ(outcome(rig.controller->start(rig.wav(), rig.collector())), nullptr);
+    const std::vector<float> before = ramp(1600, 0.3f);
+    rig.backend->deliver(before);
+    ASSERT_TRUE(
+        kr::test::processEventsUntil([&] { return rig.controller->totalSampleCount() == 1600; }));
+
+    // Starts 2 to 11 fail: ten attempts, about 37 s of pauses.
+    rig.backend->setStartScript([](int n) {
+        return n <= 11 ? std::make_exception_ptr(CaptureBackendError::deviceStartFailed(1))
+                       : nullptr;
+    });
+    rig.backend->emitStopped();
+    ASSERT_TRUE(kr::test::processEventsUntil(
+        [&] { return rig.controller->health().bufferedCount() == 3; }));
+    EXPECT_EQ(rig.healthSoFar(), (std::vector{CaptureHealth::reconnecting, CaptureHealth::failed,
+                                              CaptureHealth::healthy}));
+    EXPECT_EQ(rig.backend->startCalls(), 12);
+    EXPECT_EQ(rig.clock->sleeps().size(), 10u);
+    const std::vector<float> after = ramp(800, 0.6f);
+    ASSERT_TRUE(rig.backend->deliver(after));
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+
+    const auto wav = test::readWav(rig.wav());
+    ASSERT_EQ(wav.samples.size(), 2400u);
+    EXPECT_EQ(wav.samples[100], int16_t(std::lrint(before[100] * 32767.f)));
+    EXPECT_EQ(wav.samples[1600 + 100], int16_t(std::lrint(after[100] * 32767.f)));
+}
+
+// A pause while the controller waits between attempts ends the wait; the
+// resume starts the source again.
+TEST(CaptureController, APauseDuringTheOutageEndsTheWaitAndTheResumeTriesAgain) {
+    Rig rig;
+    ASSERT_EQ(outcome(rig.controller->start(rig.wav(), rig.collector())), nullptr);
+    rig.clock->holdSleepsFrom(3);
+    std::atomic<bool> back{false};
+    rig.backend->setStartScript([&back](int n) {
+        return n > 1 && !back ? std::make_exception_ptr(CaptureBackendError::deviceStartFailed(1))
+                              : nullptr;
+    });
+    rig.backend->emitStopped();
+    ASSERT_TRUE(kr::test::processEventsUntil([&] { return rig.clock->heldSleepCount() == 1; }));
+    ASSERT_EQ(outcome(rig.controller->pause()), nullptr);
+    EXPECT_TRUE(kr::test::processEventsUntil([&] { return rig.clock->heldSleepCount() == 0; }));
+    back = true;
+    ASSERT_EQ(outcome(rig.controller->resume()), nullptr);
+    ASSERT_TRUE(
+        kr::test::processEventsUntil([&] { return rig.backend->deliver(ramp(320, 0.2f)); }));
+    ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
+    EXPECT_EQ(test::readWav(rig.wav()).samples.size(), 320u);
 }
 
 TEST(CaptureController, RestartRecoversAndTheFileContinues) {

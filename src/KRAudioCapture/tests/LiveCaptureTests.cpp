@@ -591,3 +591,51 @@ TEST(LiveCaptureController, AudioAfterAResumeIsKeptWhenTheSourceWentAwayAroundTh
         EXPECT_EQ(controller.state(), CaptureState::idle);
     }
 }
+
+// The sound server goes away mid-recording for thirty seconds, killed as a
+// crash would, and comes back at the same address: the recording goes on in
+// the same file, which holds the tone from before the outage and from after.
+TEST(LiveCaptureController, RecordsOnIntoTheSameFileAfterTheSoundServerWasAwayForThirtySeconds) {
+    KR_REQUIRE_TEST_PULSE();
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.start(20s * kPatience)) << server.log().toStdString();
+    QTemporaryDir dir;
+    const QString wavPath = dir.filePath(QStringLiteral("recording.wav"));
+    CaptureController controller(std::make_unique<MicrophoneCaptureBackend>(false));
+    wait(controller.start(wavPath));
+    ASSERT_TRUE(becomes([&] { return controller.totalSampleCount() >= 3 * 16000; }, 10s));
+
+    server.kill();
+    EXPECT_EQ(nextWithin(controller.health(), 5s), CaptureHealth::reconnecting);
+    const int64_t atOutage = controller.totalSampleCount();
+    QThread::sleep(30);
+    EXPECT_EQ(controller.health().tryNext(), CaptureHealth::failed)
+        << "the audio is said to be gone";
+    EXPECT_FALSE(controller.health().tryNext().has_value()) << "and still tried for";
+    EXPECT_EQ(controller.state(), CaptureState::running);
+    EXPECT_LE(controller.totalSampleCount() - atOutage, 1600) << "no audio while it is away";
+
+    ASSERT_TRUE(server.start(20s * kPatience)) << server.log().toStdString();
+    EXPECT_EQ(nextWithin(controller.health(), 15s), CaptureHealth::healthy);
+    const int64_t atReturn = controller.totalSampleCount();
+    ASSERT_TRUE(
+        becomes([&] { return controller.totalSampleCount() >= atReturn + 4 * 16000; }, 15s));
+    wait(controller.stop());
+
+    const std::vector<float> recorded = wavFloats(wavPath);
+    const std::span<const float> all(recorded);
+    ASSERT_EQ(int64_t(recorded.size()), controller.totalSampleCount());
+    ASSERT_GE(atOutage, 2 * 16000);
+    // The second before the outage, and the last second, after it: the tone.
+    for (const size_t from : {size_t(atOutage) - 16000, recorded.size() - 16000}) {
+        SCOPED_TRACE(from);
+        EXPECT_GT(rms(all.subspan(from, 16000)), 0.1);
+        EXPECT_NEAR(crossings(all.subspan(from, 16000)), 880, 60);
+    }
+    const double before = double(atOutage) / 16000;
+    const double after = double(int64_t(recorded.size()) - atOutage) / 16000;
+    std::cout << "sound server away for 30 s: " << before << " s kept from before, " << after
+              << " s from after, in one file\n";
+    RecordProperty("seconds_before_outage", int(before));
+    RecordProperty("seconds_after_outage", int(after));
+}

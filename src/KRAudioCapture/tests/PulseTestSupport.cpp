@@ -4,18 +4,28 @@
 #include "pulse/PulseConnection.h"
 #include "pulse/PulseRecordStream.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <pulse/pulseaudio.h>
 #include <set>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kr::test {
+
+using namespace std::chrono_literals;
 
 PulseTurn::PulseTurn() {
     const QByteArray dir = qgetenv("XDG_RUNTIME_DIR");
@@ -211,6 +221,176 @@ Playback::~Playback() {
 
 bool Playback::waitForEnd(int ms) {
     return d_->process.waitForFinished(ms) && d_->process.exitCode() == 0;
+}
+
+struct PrivateSoundServer::Impl {
+    QTemporaryDir dir{QStringLiteral("/tmp/kr-private-sound.XXXXXX")};
+    bool pipewire = soundServerIsPipeWire();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved;
+    std::unique_ptr<QProcess> bus;
+    std::vector<std::unique_ptr<QProcess>> servers;
+    QString busAddress;
+    QString problems;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    void setVariable(const char* name, const QString& value) {
+        if (std::none_of(saved.begin(), saved.end(),
+                         [&](const auto& v) { return v.first == name; }))
+            saved.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                         ? std::optional<QByteArray>(qgetenv(name))
+                                         : std::nullopt);
+        qputenv(name, value.toUtf8());
+        env.insert(QString::fromLatin1(name), value);
+    }
+
+    std::unique_ptr<QProcess> launch(const QString& program, const QStringList& args) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->setStandardOutputFile(path(QFileInfo(program).fileName() + QStringLiteral(".log")),
+                                 QIODevice::Append);
+        p->start(program, args);
+        if (!p->waitForStarted(5000))
+            problems += program + QStringLiteral(" did not start\n");
+        return p;
+    }
+
+    // pactl against this server: exit code 0 and its output.
+    std::optional<QString> pactl(const QStringList& args) const {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("pactl"), args);
+        if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit ||
+            p.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    bool until(const std::function<bool()>& condition, std::chrono::milliseconds within) const {
+        QElapsedTimer t;
+        t.start();
+        while (!condition()) {
+            if (t.elapsed() > within.count())
+                return false;
+            QThread::msleep(100);
+        }
+        return true;
+    }
+};
+
+PrivateSoundServer::PrivateSoundServer() : d_(std::make_unique<Impl>()) {
+    QDir(d_->dir.path()).mkpath(QStringLiteral("pulse"));
+    d_->setVariable("XDG_RUNTIME_DIR", d_->dir.path());
+    d_->setVariable("PULSE_RUNTIME_PATH", d_->path(QStringLiteral("pulse")));
+    d_->setVariable("PULSE_STATE_PATH", d_->path(QStringLiteral("pulse-state")));
+    qunsetenv("PULSE_SERVER");
+    d_->env.remove(QStringLiteral("PULSE_SERVER"));
+    if (d_->pipewire) {
+        d_->env.insert(QStringLiteral("XDG_STATE_HOME"), d_->path(QStringLiteral("state")));
+        d_->env.insert(QStringLiteral("XDG_CONFIG_HOME"), d_->path(QStringLiteral("config")));
+        d_->busAddress = QStringLiteral("unix:path=") + d_->path(QStringLiteral("bus"));
+        d_->env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), d_->busAddress);
+        d_->bus = d_->launch(QStringLiteral("dbus-daemon"),
+                             {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                              QStringLiteral("--nopidfile"),
+                              QStringLiteral("--address=") + d_->busAddress});
+        d_->until([&] { return QFileInfo::exists(d_->path(QStringLiteral("bus"))); }, 5s);
+    }
+}
+
+PrivateSoundServer::~PrivateSoundServer() {
+    kill();
+    if (d_->bus) {
+        d_->bus->kill();
+        d_->bus->waitForFinished(5000);
+    }
+    for (auto it = d_->saved.rbegin(); it != d_->saved.rend(); ++it) {
+        if (it->second)
+            qputenv(it->first.constData(), *it->second);
+        else
+            qunsetenv(it->first.constData());
+    }
+}
+
+bool PrivateSoundServer::start(std::chrono::milliseconds within) {
+    // A killed server leaves its sockets behind.
+    QFile::remove(d_->path(QStringLiteral("pulse/native")));
+    QFile::remove(d_->path(QStringLiteral("pipewire-0")));
+    const QString tone = QStringLiteral("kr_private_tone");
+    const auto answers = [&] { return d_->pactl({QStringLiteral("info")}).has_value(); };
+    if (!d_->pipewire) {
+        d_->servers.push_back(
+            d_->launch(QStringLiteral("pulseaudio"),
+                       {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                        QStringLiteral("--use-pid-file=no"), QStringLiteral("-n"),
+                        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1"),
+                        QStringLiteral("--load=module-sine-source source_name=") + tone +
+                            QStringLiteral(" frequency=440 rate=16000"),
+                        QStringLiteral("--log-target=stderr")}));
+        if (!d_->until(answers, within)) {
+            d_->problems += QStringLiteral("PulseAudio did not answer\n");
+            return false;
+        }
+        d_->pactl({QStringLiteral("set-default-source"), tone});
+        return d_->until([&] { return d_->pactl({QStringLiteral("get-default-source")}) == tone; },
+                         within);
+    }
+
+    d_->servers.push_back(d_->launch(QStringLiteral("pipewire"), {}));
+    d_->until([&] { return QFileInfo::exists(d_->path(QStringLiteral("pipewire-0"))); }, within);
+    d_->servers.push_back(d_->launch(QStringLiteral("wireplumber"), {}));
+    d_->servers.push_back(d_->launch(QStringLiteral("pipewire-pulse"), {}));
+    if (!d_->until(answers, within)) {
+        d_->problems += QStringLiteral("PipeWire's PulseAudio service did not answer\n");
+        return false;
+    }
+    // PipeWire's service has no tone source: a tone played into a null sink,
+    // whose monitor is remapped into an input.
+    const QString feed = tone + QStringLiteral("_feed");
+    if (!d_->pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                    QStringLiteral("sink_name=") + feed}) ||
+        !d_->pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                    QStringLiteral("master=") + feed + QStringLiteral(".monitor"),
+                    QStringLiteral("source_name=") + tone})) {
+        d_->problems += QStringLiteral("the tone source could not be made\n");
+        return false;
+    }
+    const QString toneFile = d_->path(QStringLiteral("tone.wav"));
+    if (!QFileInfo::exists(toneFile))
+        writeToneWav(toneFile, 440, 300, 0.5f);
+    d_->servers.push_back(
+        d_->launch(QStringLiteral("paplay"), {QStringLiteral("--device=") + feed, toneFile}));
+    // The session manager takes the default once it has seen the device.
+    return d_->until(
+        [&] {
+            d_->pactl({QStringLiteral("set-default-source"), tone});
+            return d_->pactl({QStringLiteral("get-default-source")}) == tone;
+        },
+        within);
+}
+
+void PrivateSoundServer::kill() {
+    // The last started first: the player and the services before the daemon.
+    while (!d_->servers.empty()) {
+        auto& p = d_->servers.back();
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(10000);
+        }
+        d_->servers.pop_back();
+    }
+}
+
+QString PrivateSoundServer::log() const {
+    QString all = d_->problems;
+    for (const QString& name : QDir(d_->dir.path()).entryList({QStringLiteral("*.log")})) {
+        QFile f(d_->path(name));
+        if (f.open(QIODevice::ReadOnly))
+            all += name + QStringLiteral(":\n") + QString::fromUtf8(f.readAll().right(4000));
+    }
+    return all;
 }
 
 namespace {

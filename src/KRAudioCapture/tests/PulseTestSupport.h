@@ -157,6 +157,31 @@ private:
 // `role`, as if the server had thrown them out. Returns how many it killed.
 int killOwnClients(const std::string& role);
 
+// A sound server of the test's own -- PulseAudio, or PipeWire with its
+// PulseAudio service when the test is registered for PipeWire -- in a runtime
+// folder of its own, with a 440 Hz tone as its default input. While it exists
+// this process (and every program it starts) talks to it. The test can kill
+// it as a crash would and start it again at the same address; the shared
+// servers of the test run are never touched.
+class PrivateSoundServer {
+public:
+    PrivateSoundServer();
+    ~PrivateSoundServer();
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+    // Starts the server and waits until it answers with the tone as the
+    // default input; false (with what went wrong in log()) otherwise.
+    bool start(std::chrono::milliseconds within);
+    // Kills every process of the server (SIGKILL) and waits for their end.
+    void kill();
+    QString log() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
 // Root mean square of samples.
 inline double rms(std::span<const float> s) {
     double sum = 0;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/stat.h>
 
 using namespace kr;
@@ -62,6 +63,19 @@ TEST(WAVWriter, WritesTheRecordingFormatByteForByte) {
         expected += u16(uint16_t(s));
     EXPECT_EQ(kr::test::readAll(path).toHex(), expected.toHex());
     EXPECT_EQ(test::soxiSamples(path), 8);
+}
+
+TEST(WAVWriter, WritesNonFiniteSamplesAsSilence) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.wav"));
+    {
+        WAVWriter w(path);
+        w.write(std::vector<float>{std::numeric_limits<float>::quiet_NaN(),
+                                   std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity(), 0.5f});
+        w.finalize();
+    }
+    EXPECT_EQ(kr::test::readAll(path).mid(44).toHex(), QByteArray("0000000000000040"));
 }
 
 TEST(WAVWriter, AcceptsProcessingFormatBuffersAndRefusesToOverflowTheSizes) {

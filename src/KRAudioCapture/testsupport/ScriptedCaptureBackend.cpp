@@ -1,6 +1,8 @@
 #include "ScriptedCaptureBackend.h"
 
 #include <KRCore/Futures.h>
+#include <optional>
+#include <stop_token>
 
 namespace kr::test {
 
@@ -79,13 +81,57 @@ void ScriptedCaptureBackend::failStream(std::exception_ptr error) {
         current_->finish(std::move(error));
 }
 
-QFuture<void> ManualClock::sleep(std::chrono::nanoseconds duration, std::stop_token) {
+struct ManualClock::Held {
+    QPromise<void> promise;
+    std::atomic<bool> done{false};
+    std::optional<std::stop_callback<std::function<void()>>> onStop;
+    void finish() {
+        if (!done.exchange(true))
+            promise.finish();
+    }
+};
+
+ManualClock::ManualClock() = default;
+
+ManualClock::~ManualClock() {
+    std::lock_guard lock(mutex_);
+    for (const auto& held : held_)
+        held->finish();
+}
+
+QFuture<void> ManualClock::sleep(std::chrono::nanoseconds duration, std::stop_token stop) {
+    std::shared_ptr<Held> held;
     {
         std::lock_guard lock(mutex_);
         sleeps_.push_back(duration);
+        if (holdFrom_ > 0 && sleeps_.size() >= holdFrom_) {
+            held = std::make_shared<Held>();
+            held->promise.start();
+            held_.push_back(held);
+        }
     }
-    now_ += duration.count();
-    return readyFuture();
+    if (!held) {
+        now_ += duration.count();
+        return readyFuture();
+    }
+    QFuture<void> future = held->promise.future();
+    // Runs at once when the stop was asked for already.
+    held->onStop.emplace(std::move(stop),
+                         std::function<void()>([raw = held.get()] { raw->finish(); }));
+    return future;
+}
+
+void ManualClock::holdSleepsFrom(size_t number) {
+    std::lock_guard lock(mutex_);
+    holdFrom_ = number;
+}
+
+size_t ManualClock::heldSleepCount() const {
+    std::lock_guard lock(mutex_);
+    size_t count = 0;
+    for (const auto& held : held_)
+        count += held->done ? 0 : 1;
+    return count;
 }
 
 std::vector<std::chrono::nanoseconds> ManualClock::sleeps() const {

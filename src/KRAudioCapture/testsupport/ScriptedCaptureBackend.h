@@ -4,9 +4,14 @@
 #include <KRAudioCapture/CaptureClock.h>
 #include <QPromise>
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace kr::test {
@@ -64,17 +69,27 @@ private:
 
 // A monotonic clock that moves only when told to, or by the length of each
 // sleep, which completes at once. It records the sleeps it was asked for.
+// After holdSleepsFrom(n), the n-th sleep and later ones stay pending until
+// their stop token asks to stop: a wait that goes on until something ends it.
 class ManualClock final : public CaptureClock {
 public:
+    ManualClock();
+    ~ManualClock() override;
     std::chrono::nanoseconds now() const override { return std::chrono::nanoseconds(now_.load()); }
-    QFuture<void> sleep(std::chrono::nanoseconds duration, std::stop_token) override;
+    QFuture<void> sleep(std::chrono::nanoseconds duration, std::stop_token stop) override;
     void advance(std::chrono::nanoseconds by) { now_ += by.count(); }
     std::vector<std::chrono::nanoseconds> sleeps() const;
+    void holdSleepsFrom(size_t number);
+    // Sleeps pending now (held and not yet stopped).
+    size_t heldSleepCount() const;
 
 private:
+    struct Held;
     std::atomic<int64_t> now_{1'000'000'000};
     mutable std::mutex mutex_;
     std::vector<std::chrono::nanoseconds> sleeps_;
+    size_t holdFrom_ = 0;
+    std::vector<std::shared_ptr<Held>> held_;
 };
 
 } // namespace kr::test

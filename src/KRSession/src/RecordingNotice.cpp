@@ -44,4 +44,24 @@ RecordingNotice RecordingNotice::importShortfall(double importedSeconds,
     return n;
 }
 
+RecordingNotice RecordingNotice::soundAway(double at) {
+    RecordingNotice n = of(Kind::soundAway);
+    n.seconds = at;
+    return n;
+}
+
+RecordingNotice RecordingNotice::soundBack(double at, double missingSeconds) {
+    RecordingNotice n = of(Kind::soundBack);
+    n.seconds = at;
+    n.missingSeconds = missingSeconds;
+    return n;
+}
+
+RecordingNotice RecordingNotice::interrupted(Date startedAt, double seconds) {
+    RecordingNotice n = of(Kind::interrupted);
+    n.date = startedAt;
+    n.seconds = seconds;
+    return n;
+}
+
 } // namespace kr::session

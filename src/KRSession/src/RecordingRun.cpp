@@ -1,6 +1,8 @@
 #include "KRSession/RecordingRun.h"
 
 #include <QCoroFuture>
+#include <algorithm>
+#include <cmath>
 
 namespace kr::session {
 
@@ -24,6 +26,11 @@ QCoro::Task<void> RecordingRun::consume(Parts run, Owner owner, std::stop_token 
         std::vector<float> samples = std::move(*next);
         const auto count = int64_t(samples.size());
         const int64_t consumedAfter = consumed + count;
+        // NaN and infinity are silence for everything that listens: the
+        // silence count, the recognizer's voice check and the recognizer
+        // itself, with or without the gate.
+        std::replace_if(
+            samples.begin(), samples.end(), [](float s) { return !std::isfinite(s); }, 0.f);
         owner.heard(samples);
         if (!modelReady) {
             // Recorded, not transcribed; the import's reader may go on.

@@ -106,7 +106,7 @@ void RecordingSession::setState(CaptureState value) {
     emit statusChanged();
 }
 
-void RecordingSession::setNotice(std::optional<RecordingNotice> value) {
+void RecordingSession::setNotice(const std::optional<RecordingNotice>& value) {
     if (assign(notice_, value))
         emit noticeChanged();
 }
@@ -114,6 +114,10 @@ void RecordingSession::setNotice(std::optional<RecordingNotice> value) {
 void RecordingSession::showNotice(RecordingNotice notice) {
     if (showsNoNotice())
         setNotice(std::move(notice));
+}
+
+void RecordingSession::replaceNotice(RecordingNotice notice) {
+    setNotice(std::move(notice));
 }
 
 void RecordingSession::setTranscriptionHealth(session::TranscriptionHealth value) {
@@ -345,6 +349,9 @@ void RecordingSession::restoreFinishedSession(QString transcript,
     setLastRecordingPath(std::move(audioPath));
     setStartedAt(startedAt);
     setDetectedLanguage(std::move(detectedLanguage));
+    // Back without a word it would look like a recording just made: say that
+    // it is the one an earlier run left unsaved, and how much of it there is.
+    setNotice(RecordingNotice::interrupted(startedAt, duration));
 }
 
 std::optional<double> RecordingSession::duration(const QString& path) {

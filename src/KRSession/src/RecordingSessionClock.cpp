@@ -6,6 +6,8 @@
 #include "KRSession/RecordingSession.h"
 
 #include <QCoroFuture>
+#include <algorithm>
+#include <utility>
 
 namespace kr::session {
 
@@ -208,7 +210,41 @@ QCoro::Task<void> RecordingSession::followHealth(QPointer<RecordingSession> self
         if (!value || stop.stop_requested())
             co_return;
         if (self)
-            self->setCaptureHealth(*value);
+            self->noteCaptureHealth(*value);
+    }
+}
+
+void RecordingSession::noteCaptureHealth(CaptureHealth value) {
+    setCaptureHealth(value);
+    if (state_ == CaptureState::idle || isImporting_)
+        return;
+    const double now = recordedSeconds(env_.clock->seconds());
+    switch (value) {
+    case CaptureHealth::reconnecting:
+        if (!reconnectingSince_)
+            reconnectingSince_ = now;
+        return;
+    case CaptureHealth::failed:
+        // A reconnection that did not come through at once: the source is
+        // away, and the controller keeps trying. Only a recording file that
+        // cannot be written says more.
+        if (!soundAwaySince_) {
+            soundAwaySince_ = reconnectingSince_.value_or(now);
+            if (!notice_ || notice_->kind != RecordingNotice::Kind::recordingWriteFailed)
+                setNotice(RecordingNotice::soundAway(*soundAwaySince_));
+        }
+        return;
+    case CaptureHealth::healthy: {
+        const std::optional<double> away = std::exchange(soundAwaySince_, std::nullopt);
+        reconnectingSince_.reset();
+        if (!away)
+            return;
+        // Said in place of the notice that the sound is away, or where
+        // nothing else is said.
+        if (showsNoNotice() || notice_->kind == RecordingNotice::Kind::soundAway)
+            setNotice(RecordingNotice::soundBack(now, std::max(0.0, now - *away)));
+        return;
+    }
     }
 }
 

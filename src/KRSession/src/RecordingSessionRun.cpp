@@ -8,8 +8,11 @@
 #include <KRCore/Identifiers.h>
 #include <KRSession/RecordingFileName.h>
 #include <KRTranscription/StreamingTranscriber.h>
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
+#include <QMetaObject>
+#include <QPointer>
 
 namespace kr::session {
 
@@ -48,6 +51,8 @@ void RecordingSession::resetPerRecording() {
     silenceRun.reset();
     autoStopFired_ = false;
     importWasCutShort_ = false;
+    reconnectingSince_.reset();
+    soundAwaySince_.reset();
 }
 
 QCoro::Task<void> RecordingSession::start() {
@@ -108,10 +113,20 @@ QCoro::Task<void> RecordingSession::start() {
     }
     const QString recordingPath = location.path;
     const auto controller = controller_;
+    // The first audio in the file makes the pending session at once (a kill
+    // from then on finds the recording again), not at the first interval.
+    // Posted to the application's thread, this session's; the session itself
+    // may be gone by then.
+    auto onFirstAudio = [self] {
+        if (self)
+            self->snapshotOnInterval(self->env_.clock->seconds());
+    };
     // Runs on the controller's thread once the chunk is in the file; it touches
     // only the counter, the batcher and the stream, none of which waits.
-    auto onChunk = [captured, batcher, stream](const AudioChunk& chunk) {
-        captured->fetch_add(chunk.frameCount());
+    auto onChunk = [captured, batcher, stream, onFirstAudio](const AudioChunk& chunk) {
+        if (captured->fetch_add(chunk.frameCount()) == 0 && chunk.frameCount() > 0)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), onFirstAudio,
+                                      Qt::QueuedConnection);
         if (batcher)
             batcher->add(chunk.samples);
         else
@@ -311,9 +326,10 @@ void RecordingSession::noteTranscription(bool failing) {
 }
 
 void RecordingSession::snapshotOnInterval(double now) {
-    // A live recording is written as the pending session on the interval
-    // whether or not text arrives, so one killed before its first words (or
-    // with no recognizer at all) is restored like any other.
+    // A live recording is written as the pending session from its first audio
+    // and then on the interval whether or not text arrives, so one killed
+    // before its first words (or with no recognizer at all) is restored like
+    // any other.
     // The interval counts recorded time: paused time adds no audio to keep.
     if (state_ != CaptureState::running || isImporting_ || isWrappingUp_)
         return;
@@ -321,7 +337,9 @@ void RecordingSession::snapshotOnInterval(double now) {
     if (!capturedCount_ || capturedCount_->load() == 0)
         return;
     const double recorded = recordedSeconds(now);
-    if (recorded - snapshotRecorded_ < snapshotInterval_)
+    // The first is due as soon as there is audio: from then on the recording
+    // exists as the pending session.
+    if (lastSnapshotAt_ && recorded - snapshotRecorded_ < snapshotInterval_)
         return;
     lastSnapshotAt_ = now;
     snapshotRecorded_ = recorded;

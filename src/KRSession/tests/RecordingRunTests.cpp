@@ -5,7 +5,9 @@
 #include "ScriptedTranscriber.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace kr;
 using namespace kr::session;
@@ -34,6 +36,7 @@ struct OwnerLog {
     bool wrappingUp = false;
     int loads = 0;
     std::vector<size_t> heard;
+    std::vector<float> heardSamples;
     std::vector<TranscriptUpdate> applied;
     std::vector<bool> passes;
     std::vector<std::exception_ptr> finishFailures;
@@ -44,7 +47,10 @@ struct OwnerLog {
             ++loads;
             co_return modelLoads;
         };
-        o.heard = [this](const std::vector<float>& samples) { heard.push_back(samples.size()); };
+        o.heard = [this](const std::vector<float>& samples) {
+            heard.push_back(samples.size());
+            heardSamples.insert(heardSamples.end(), samples.begin(), samples.end());
+        };
         o.apply = [this](TranscriptUpdate update) -> QCoro::Task<void> {
             applied.push_back(std::move(update));
             co_return;
@@ -168,6 +174,44 @@ TEST_F(SessionRecordingRun, TheTranscriberGetsTheGatesOutputOrTheCapturedSamples
                   expected.end());
         if (!gated) {
             EXPECT_EQ(heard, captured);
+        }
+    }
+}
+
+// A sound card or a decoder that hands over NaN or infinity hands over
+// silence: the silence count and the recognizer hear zeros there, with or
+// without the gate.
+TEST_F(SessionRecordingRun, NonFiniteSamplesReachEveryListenerAsSilence) {
+    std::vector<float> captured = sound(2, 0.3f);
+    const std::vector<size_t> odd{100, 5000, 9000, 20000};
+    captured[odd[0]] = std::numeric_limits<float>::quiet_NaN();
+    captured[odd[1]] = std::numeric_limits<float>::infinity();
+    captured[odd[2]] = -std::numeric_limits<float>::infinity();
+    captured[odd[3]] = std::numeric_limits<float>::signaling_NaN();
+    std::vector<float> silenced = captured;
+    for (size_t i : odd)
+        silenced[i] = 0.f;
+    for (const bool gated : {false, true}) {
+        SCOPED_TRACE(gated ? "gated" : "not gated");
+        log = {};
+        recognizer = std::make_shared<ScriptedTranscriber>();
+        recognizer->setKeepSamples(true);
+        recognizer->setHearing(wholeWindow());
+        RecordingRun::Parts p = parts(false);
+        if (gated)
+            p.gate = std::make_shared<NearFieldGate>(NearFieldGate::makeForSession());
+        capture(p, captured);
+        p.stream.finish();
+        test::run(RecordingRun::consume(p, log.owner(), {}));
+
+        EXPECT_EQ(log.heardSamples, silenced);
+        const auto calls = recognizer->transcriptions();
+        ASSERT_EQ(calls.size(), 1u);
+        const std::vector<float>& heard = calls[0].samples;
+        EXPECT_TRUE(
+            std::all_of(heard.begin(), heard.end(), [](float s) { return std::isfinite(s); }));
+        if (!gated) {
+            EXPECT_EQ(heard, silenced);
         }
     }
 }

@@ -14,8 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace kr;
 using namespace kr::session;
@@ -111,6 +113,7 @@ protected:
     std::unique_ptr<RecordingSession> session;
     int started = 0;
     std::vector<SessionSnapshot> ended;
+    std::vector<SessionSnapshot> advanced;
 };
 
 TEST_F(RecordingSessionFixture, ALiveRecordingReportsItsTextAndRecordedTimeWhenItStops) {
@@ -218,6 +221,83 @@ TEST_F(RecordingSessionFixture, SilenceStopsALiveRecordingOnceTheSettingIsReache
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return session->state() == CaptureState::idle && !session->isWrappingUp(); }));
     EXPECT_EQ(ended.size(), 1u) << "the recording file holds the audio, so it is reported";
+}
+
+// The pending session exists from the first audio in the recording file: the
+// first snapshot comes with it, not at the end of the first interval, so a
+// recording killed at any moment is found again.
+TEST_F(RecordingSessionFixture, TheFirstAudioInTheFileMakesTheFirstSnapshotAtOnce) {
+    make();
+    // Kept by the fixture: the hook may still run while the fixture stops the
+    // recording.
+    session->onSessionAdvanced = [this](const SessionSnapshot& s) { advanced.push_back(s); };
+    startLive();
+    test::pump(50);
+    EXPECT_TRUE(advanced.empty()) << "nothing captured yet: nothing to keep";
+
+    deliver(tone(0.02));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !advanced.empty(); }, 2000));
+    ASSERT_EQ(advanced.size(), 1u);
+    EXPECT_EQ(advanced[0].audioPath, session->lastRecordingPath());
+    EXPECT_TRUE(advanced[0].audioPath);
+
+    // The next one follows the interval.
+    deliver(tone(1));
+    test::advanceInSteps(*clock, 5s);
+    EXPECT_EQ(advanced.size(), 1u);
+}
+
+// A sound server that goes away mid-recording for longer than a reconnection
+// takes: the user is told once the first attempts fail (with the time the
+// sound went away), the capture keeps trying, and once the sound is back the
+// user is told so and the recording goes on in the same file.
+TEST_F(RecordingSessionFixture, SoundThatGoesAwayIsSaidAndItsReturnRecordsOnIntoTheSameFile) {
+    make();
+    startLive();
+    deliver(tone(2));
+    test::advanceInSteps(*clock, 2s);
+    auto back = std::make_shared<std::atomic<bool>>(false);
+    backend->setStartScript([back](int n) {
+        return n > 1 && !*back ? std::make_exception_ptr(std::runtime_error("no sound server"))
+                               : nullptr;
+    });
+    backend->emitStopped(std::string("connection lost"));
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return session->captureHealth() == CaptureHealth::reconnecting; }));
+    EXPECT_FALSE(session->notice()) << "a reconnection that may come through at once is not said";
+
+    // 0.5 + 1 + 2 + 4 s of pauses: five attempts have failed. The controller
+    // takes its pauses on this clock from its own thread: the clock moves on
+    // in steps until it has.
+    const auto away = [&] {
+        return session->notice() && session->notice()->kind == Kind::soundAway;
+    };
+    for (int i = 0; i < 200 && !away(); ++i)
+        test::advanceInSteps(*clock, 500ms);
+    ASSERT_TRUE(away());
+    EXPECT_DOUBLE_EQ(session->notice()->seconds, 2.0);
+    EXPECT_EQ(session->captureHealth(), CaptureHealth::failed);
+
+    // Thirty seconds more of nothing, and the controller still tries.
+    test::advanceInSteps(*clock, 30s);
+    EXPECT_EQ(session->notice()->kind, Kind::soundAway);
+    EXPECT_EQ(session->state(), CaptureState::running);
+    *back = true;
+    for (int i = 0; i < 200 && session->captureHealth() != CaptureHealth::healthy; ++i)
+        test::advanceInSteps(*clock, 500ms);
+    ASSERT_EQ(session->captureHealth(), CaptureHealth::healthy);
+    ASSERT_TRUE(session->notice());
+    EXPECT_EQ(session->notice()->kind, Kind::soundBack);
+    const double at = session->notice()->seconds;
+    EXPECT_GE(at, 40.0) << "after the 30 s of nothing";
+    EXPECT_DOUBLE_EQ(session->notice()->missingSeconds, at - 2.0);
+
+    deliver(tone(1));
+    const QString path = *session->lastRecordingPath();
+    stopAndWait();
+    const std::optional<double> kept = RecordingSession::duration(path);
+    ASSERT_TRUE(kept);
+    EXPECT_NEAR(*kept, 3.0, 1e-9) << "before and after, in one file";
 }
 
 } // namespace

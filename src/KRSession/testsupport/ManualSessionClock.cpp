@@ -59,6 +59,12 @@ QFuture<void> ManualSessionClock::sleep(std::chrono::nanoseconds duration, std::
     // Completed where it falls due; the controller waits on its own thread.
     entry->fire = [promise] { promise->finish(); };
     add(entry);
+    // Holds the entry weakly: the entry owns the callback.
+    entry->onStop = std::make_unique<std::stop_callback<std::function<void()>>>(
+        std::move(stop), std::function<void()>([weak = std::weak_ptr<Entry>(entry)] {
+            if (auto e = weak.lock())
+                post(e);
+        }));
     return future;
 }
 

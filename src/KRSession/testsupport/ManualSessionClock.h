@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <vector>
 
 namespace kr::test {
@@ -38,6 +39,8 @@ public:
         std::chrono::nanoseconds deadline{};
         std::function<void()> fire;
         std::atomic<bool> fired{false};
+        // Ends a sleep early when its stop token asks to stop.
+        std::unique_ptr<std::stop_callback<std::function<void()>>> onStop;
     };
     void add(std::shared_ptr<Entry> entry);
     static void post(const std::shared_ptr<Entry>& entry);

@@ -27,7 +27,7 @@ struct RecordingSessionTestAccess {
         return s.applyUpdate(std::move(u));
     }
     void noteTranscription(bool failing) { s.noteTranscription(failing); }
-    void setNotice(std::optional<RecordingNotice> n) { s.setNotice(std::move(n)); }
+    void setNotice(const std::optional<RecordingNotice>& n) { s.setNotice(n); }
 };
 
 } // namespace kr::session

@@ -16,8 +16,11 @@ constexpr std::int64_t cutMargin = processingSampleRate / 20;   // kept around a
 
 float Voice::sumOfSquares(std::span<const float> samples) {
     float sum = 0;
+    // NaN or infinity is no sound a microphone makes; a single one would make
+    // the whole block loud (or its level undefined).
     for (float s : samples)
-        sum += s * s;
+        if (std::isfinite(s))
+            sum += s * s;
     return sum;
 }
 

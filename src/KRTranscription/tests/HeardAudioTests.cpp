@@ -1,6 +1,8 @@
 #include "KRTranscription/HeardAudio.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <span>
 
 using namespace kr::transcription;
 using Piece = HeardAudio::Piece;
@@ -70,6 +72,31 @@ TEST(HeardAudio, ShortFinalBlockIsTestedOnItsOwnSamples) {
     const auto heard = HeardAudio::of(s);
     ASSERT_TRUE(heard);
     EXPECT_EQ(heard->pieces, (std::vector<Piece>{{24000, 32100}}));
+}
+
+// NaN and infinity are silence: a block of them alone is not voice, and one
+// among quiet samples does not make the block loud.
+TEST(SilenceRun, NonFiniteSamplesAreSilence) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float odd : {nan, inf, -inf}) {
+        SCOPED_TRACE(odd);
+        std::vector<float> one(1600, 0.0f);
+        one[1000] = odd;
+        const std::vector<float> all(1600, odd);
+        SilenceRun run;
+        EXPECT_DOUBLE_EQ(run.note(one), 0.1);
+        EXPECT_DOUBLE_EQ(run.note(all), 0.2);
+        EXPECT_FALSE(HeardAudio::of(one));
+        EXPECT_FALSE(HeardAudio::of(all));
+        EXPECT_FALSE(Voice::isVoicedBlock(std::span<const float>(all).first(320)));
+
+        // Voice with an odd sample in it is still voice.
+        std::vector<float> voiced = withVoice(1600, {{0, 1600}});
+        voiced[10] = odd;
+        EXPECT_EQ(run.note(voiced), 0);
+        EXPECT_TRUE(HeardAudio::of(voiced));
+    }
 }
 
 TEST(SilenceRun, CountsSilentChunksAndResetsOnVoice) {

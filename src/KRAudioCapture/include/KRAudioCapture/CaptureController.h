@@ -26,7 +26,8 @@ struct CaptureProblem {
 // Runs one capture backend from start to stop. For every chunk consumed while
 // running it first appends the samples to the recording file and then hands the
 // chunk to the caller's callback; it restarts the backend when the backend
-// reports an unrequested stop or the caller asks, publishing health on a stream.
+// reports an unrequested stop or the caller asks, for as long as the source
+// stays away, publishing health on a stream.
 //
 // An actor: its state is touched only on its own serial executor. The public
 // operations return futures; while one waits for the backend, chunks and other
@@ -64,7 +65,10 @@ public:
     // with CaptureError, the file's AudioFileError, or the backend's error (the
     // new file is then deleted and the state stays idle).
     QFuture<void> start(std::optional<QString> wavPath, ChunkCallback onChunk = {});
-    // While running: stops and starts the backend again, up to five attempts.
+    // While running: stops and starts the backend again, trying until it
+    // starts, the run is paused or stopped, or the controller goes: pauses of
+    // 0.5 s doubling up to 5 s between attempts, health `failed` after the
+    // fifth failed attempt, `healthy` once it is back.
     QFuture<void> restart();
     QFuture<void> pause();
     QFuture<void> resume();

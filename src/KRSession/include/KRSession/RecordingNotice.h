@@ -1,6 +1,7 @@
 #pragma once
 
 #include <KRAudioCapture/AudioFileError.h>
+#include <KRCore/Identifiers.h>
 #include <QString>
 #include <exception>
 #include <optional>
@@ -11,7 +12,9 @@ namespace kr::session {
 // the interface puts into words: a start, stop, pause or resume that failed,
 // a folder or file that cannot be written or read, a speech model that did
 // not load, passes that keep failing, an import that came through short, a
-// computer that may sleep, or words the owner gave (a notice of its own).
+// computer that may sleep, sound that went away and came back, an unsaved
+// recording brought back from an earlier run, or words the owner gave (a
+// notice of its own).
 struct RecordingNotice {
     enum class Kind {
         said,                   // `text`: the owner's words, as given
@@ -26,6 +29,14 @@ struct RecordingNotice {
         couldNotResume,         // `cause`
         importShortfall,        // `importedSeconds` of `expectedSeconds` (if known) came through
         mayFallAsleep,          // the system did not let the recording keep it awake
+        soundAway,              // `seconds`: the recording time the sound went away at; the
+                                // capture keeps trying and records on when it is back
+        soundBack,              // `seconds`: the recording time the sound came back at;
+                                // `missingSeconds`: how long it was away
+        interrupted,            // an unsaved recording from an earlier run: `date` its start,
+                                // `seconds` its length
+        saveFailed,             // a Save of the recording on view did not reach the library;
+                                // it is still unsaved
     };
 
     Kind kind = Kind::said;
@@ -36,6 +47,9 @@ struct RecordingNotice {
     double importedSeconds = 0;
     std::optional<double> expectedSeconds;
     std::exception_ptr cause;
+    double seconds = 0;
+    double missingSeconds = 0;
+    std::optional<Date> date;
 
     static RecordingNotice said(QString text);
     static RecordingNotice of(Kind kind, std::exception_ptr cause = {});
@@ -44,6 +58,9 @@ struct RecordingNotice {
     static RecordingNotice speechModelUnavailable(QString reason);
     static RecordingNotice importShortfall(double importedSeconds,
                                            std::optional<double> expectedSeconds);
+    static RecordingNotice soundAway(double at);
+    static RecordingNotice soundBack(double at, double missingSeconds);
+    static RecordingNotice interrupted(Date startedAt, double seconds);
 
     // Nothing to say: the owner's words, empty. Another notice may take its
     // place.

@@ -173,10 +173,14 @@ public:
     // found, a computer that may sleep): a notice already shown stays; the
     // next recording's start clears it.
     void showNotice(RecordingNotice notice);
+    // A notice about the recording on view that takes the place of any
+    // other (a Save that did not go through).
+    void replaceNotice(RecordingNotice notice);
 
     // Drops the finished recording from view (only while idle).
     void clearFinishedSession();
-    // Puts a restored recording on view (only while idle).
+    // Puts a recording an earlier run left unsaved back on view (only while
+    // idle), with the notice that says so.
     void restoreFinishedSession(QString transcript, std::vector<double> paragraphStarts,
                                 std::optional<QString> audioPath, Date startedAt, double duration,
                                 std::optional<QString> detectedLanguage);
@@ -254,7 +258,7 @@ private:
 
     // Setters of the observed fields; each notifies only on a change.
     void setState(CaptureState value);
-    void setNotice(std::optional<RecordingNotice> value);
+    void setNotice(const std::optional<RecordingNotice>& value);
     void setLastRecordingPath(std::optional<QString> value);
     void setTranscript(QString value);
     void setParagraphStarts(std::vector<double> value);
@@ -269,6 +273,9 @@ private:
     void setStartedAt(std::optional<Date> value);
     void setLastDuration(double value);
     void setCaptureHealth(CaptureHealth value);
+    // The controller's health as it changes, and what the user is told of a
+    // sound that went away and came back.
+    void noteCaptureHealth(CaptureHealth value);
     void setTranscriptionHealth(TranscriptionHealth value);
     void setCommittedThrough(double value);
     bool showsNoNotice() const { return !notice_ || notice_->isBlank(); }
@@ -376,6 +383,10 @@ private:
     std::shared_ptr<AudioFeedBatcher> feedBatcher_;
     CancellableTask<void> chunkTask_;
     bool autoStopFired_ = false;
+    // Recording time at which the capture began to reconnect, and at which
+    // the user was told that the sound is away.
+    std::optional<double> reconnectingSince_;
+    std::optional<double> soundAwaySince_;
     bool importWasCutShort_ = false;
     bool importReadToEnd_ = false;
     std::vector<std::coroutine_handle<>> stopWaiters_;

@@ -11,10 +11,11 @@ namespace kr::transcription {
 
 // The voice test shared by HeardAudio and SilenceRun: 20 ms blocks (320 frames
 // at 16 kHz, the last one possibly shorter) whose RMS is at least 0.01.
+// Non-finite samples (NaN, +-Inf) are silence: they add nothing to a block.
 namespace Voice {
 inline constexpr std::int64_t blockFrames = processingSampleRate / 50;
 inline constexpr float threshold = 0.01f;
-// Single-precision sum of squares of a run of samples.
+// Single-precision sum of squares of the finite samples of a run.
 float sumOfSquares(std::span<const float> samples);
 bool isVoicedBlock(std::span<const float> block);
 } // namespace Voice

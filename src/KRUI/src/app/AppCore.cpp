@@ -196,9 +196,10 @@ void AppCore::restoreAndAdopt() {
     startupReport_.deletedRecordings = adoption.deleted;
     startupReport_.unreadableRecordings = adoption.unreadable;
     startupReport_.adoptionSkipped = adoption.skipped;
-    // Nothing goes to Recently Deleted, to be removed in 30 days, without a word.
+    // Nothing goes to Recently Deleted, to be removed in 30 days, without a
+    // word; nor does it hide what is said of a restored recording.
     if (adoption.adopted > 0)
-        capture_->showNotice(adoptionNotice(adoption.adopted));
+        capture_->addNotice(adoptionNotice(adoption.adopted));
 }
 
 QString AppCore::adoptionNotice(int count) {

@@ -1,14 +1,18 @@
 #include "capture/CaptureViewModel.h"
 
+#include "KRDocuments/InterfaceLanguage.h"
 #include "KRDocuments/Messages.h"
 #include "app/ModelAdvice.h"
+#include "capture/CaptureStatus.h"
 #include "capture/ImportShortfallMessage.h"
 
 #include <KRAudioCapture/CaptureBackendFactory.h>
 #include <KRPersistence/RecordingFiles.h>
 #include <KRTranscription/WhisperTranscriber.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QUrl>
 
 namespace kr::ui {
@@ -91,6 +95,35 @@ const QString& CaptureViewModel::recordingWriteFailedMessage() {
     return text;
 }
 
+QString CaptureViewModel::soundAwayMessage(double at) {
+    return formatted(message(QStringLiteral("The sound went away at %@ into the recording. Kestrel "
+                                            "Room keeps trying and records on into the same "
+                                            "recording as soon as the sound is back.")),
+                     {CaptureStatus::elapsedText(at)});
+}
+
+QString CaptureViewModel::soundBackMessage(double at, double missingSeconds) {
+    return formatted(message(QStringLiteral("The sound is back since %@ and goes into the same "
+                                            "recording. The %@ before that have no sound.")),
+                     {CaptureStatus::elapsedText(at), CaptureStatus::elapsedText(missingSeconds)});
+}
+
+QString CaptureViewModel::interruptedMessage(Date startedAt, double seconds) {
+    const QString when = InterfaceLanguage::locale().qlocale.toString(
+        startedAt.toQDateTime().toLocalTime(), QLocale::ShortFormat);
+    return formatted(message(QStringLiteral("This recording from %@ was interrupted after %@. Save "
+                                            "it to keep it in the library, or discard it.")),
+                     {when, CaptureStatus::elapsedText(seconds)});
+}
+
+const QString& CaptureViewModel::saveFailedMessage() {
+    static const QString text = message(
+        QStringLiteral("The recording couldn't be saved: the library can't be written. Check "
+                       "that the disk has free space, then save again. Until then it stays "
+                       "unsaved here."));
+    return text;
+}
+
 QString CaptureViewModel::wording(const RecordingNotice& notice) const {
     using K = RecordingNotice::Kind;
     switch (notice.kind) {
@@ -119,6 +152,14 @@ QString CaptureViewModel::wording(const RecordingNotice& notice) const {
         return importShortfallMessage(notice.importedSeconds, notice.expectedSeconds);
     case K::mayFallAsleep:
         return mayFallAsleepMessage();
+    case K::soundAway:
+        return soundAwayMessage(notice.seconds);
+    case K::soundBack:
+        return soundBackMessage(notice.seconds, notice.missingSeconds);
+    case K::interrupted:
+        return interruptedMessage(notice.date.value_or(Date{}), notice.seconds);
+    case K::saveFailed:
+        return saveFailedMessage();
     }
     return notice.text;
 }
@@ -276,6 +317,18 @@ std::optional<ImportProgress> CaptureViewModel::importProgress() const {
 
 void CaptureViewModel::showNotice(const QString& text) {
     session_->showNotice(RecordingNotice::said(text));
+}
+
+void CaptureViewModel::addNotice(const QString& text) {
+    if (!lastError_ || lastError_->isEmpty()) {
+        showNotice(text);
+        return;
+    }
+    session_->replaceNotice(RecordingNotice::said(*lastError_ + u' ' + text));
+}
+
+void CaptureViewModel::noteSaveFailed() {
+    session_->replaceNotice(RecordingNotice::of(RecordingNotice::Kind::saveFailed));
 }
 
 void CaptureViewModel::restoreFinishedSession(QString transcript,

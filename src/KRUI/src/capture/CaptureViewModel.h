@@ -110,6 +110,18 @@ public:
     static const QString& transcriptionFailingMessage();
     // "The recording can't be written to disk…", in the interface language.
     static const QString& recordingWriteFailedMessage();
+    // The sound went away at `at` seconds into the recording; the capture
+    // keeps trying.
+    static QString soundAwayMessage(double at);
+    // The sound came back at `at` seconds into the recording, after
+    // `missingSeconds` without it.
+    static QString soundBackMessage(double at, double missingSeconds);
+    // An unsaved recording from an earlier run, started at `startedAt`, put
+    // back on show with `seconds` of audio.
+    static QString interruptedMessage(Date startedAt, double seconds);
+    // A Save whose write did not reach the library: the recording stays
+    // unsaved.
+    static const QString& saveFailedMessage();
     // The message of a live recording whose speech model did not load:
     // transcriptionUnavailableMessage(), then, when the environment has the
     // model's lookup, which model, where and why (failure: the loader's
@@ -212,6 +224,11 @@ public:
     // the recordings it found, or a computer that may sleep. A message already
     // shown stays; the next recording's start clears it.
     void showNotice(const QString& text);
+    // Says `text` after the notice on view, or alone when there is none.
+    void addNotice(const QString& text);
+    // The Save of the recording on view did not reach the library: said in
+    // place of any other notice.
+    void noteSaveFailed();
 
     // Drops the finished recording from view (only while idle).
     void clearFinishedSession() { session_->clearFinishedSession(); }

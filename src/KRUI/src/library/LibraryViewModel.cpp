@@ -79,8 +79,10 @@ SharedSessionStore::Lease LibraryViewModel::lease() const {
 }
 
 void LibraryViewModel::takeWritten() {
-    while (std::optional<session::PendingSessionWritten> event = writer_->events().tryNext())
+    while (std::optional<session::PendingSessionWritten> event = writer_->events().tryNext()) {
         noteWritten(*event);
+        finishKeeping(*event);
+    }
 }
 
 void LibraryViewModel::noteWritten(const session::PendingSessionWritten& event) {

@@ -162,9 +162,14 @@ public:
     void updateRecording(const QUuid& id, const QString& transcript,
                          const std::vector<double>& paragraphStarts, double duration,
                          const std::optional<QString>& spokenLanguage);
+    // What became of a Save once the store has it: none when it was written.
+    using KeepOutcome = std::function<void(std::optional<StoreWriteError>)>;
     // Save: the pending session becomes an ordinary one and, unless
-    // `select` is false, the library's selection.
-    void keepPending(const QUuid& id, bool select = true);
+    // `select` is false, the library's selection. When its write does not
+    // reach the store (notWritten) it is the pending session again, as the
+    // store still has it. `done` learns the outcome on a later turn of the
+    // event loop, never inside this call.
+    void keepPending(const QUuid& id, bool select = true, KeepOutcome done = {});
     void discardPending(const QUuid& id, Date now);
     // Skipped while the library runs on the stand-in JSON store: every
     // recording would look orphaned there and be scheduled for deletion.
@@ -239,6 +244,9 @@ private:
     void noteWrite(std::optional<StoreWriteError> outcome);
     void noteError(LibraryError error);
     void noteWritten(const session::PendingSessionWritten& event);
+    // The outcome of a Save, when the event is (or follows) its write.
+    void finishKeeping(const session::PendingSessionWritten& event);
+    void endKeeping(const QUuid& id, std::optional<StoreWriteError> outcome, KeepOutcome done);
     // Takes the writer's events that are in; runs on the GUI thread once the
     // writes handed over before it are done.
     void takeWritten();
@@ -253,6 +261,13 @@ private:
     // The sessions with a write at the writer, each with its latest write's
     // sequence number: their records stay held until it is done.
     std::map<QUuid, std::uint64_t> writing_;
+    // Saves at the writer whose outcome is not known yet: the sequence of the
+    // write and who waits for it.
+    struct Keeping {
+        std::uint64_t sequence = 0;
+        KeepOutcome done;
+    };
+    std::map<QUuid, Keeping> keeping_;
     bool isFallback_ = false;
     std::optional<LibraryError> lastError_;
     Clock clock_;

@@ -3,6 +3,8 @@
 #include "library/LibraryViewModel.h"
 
 #include <QFileInfo>
+#include <QMetaObject>
+#include <utility>
 
 namespace kr::ui {
 
@@ -55,16 +57,62 @@ void LibraryViewModel::updateRecording(const QUuid& id, const QString& transcrip
     write(*record);
 }
 
-void LibraryViewModel::keepPending(const QUuid& id, bool select) {
+void LibraryViewModel::keepPending(const QUuid& id, bool select, KeepOutcome done) {
     const SessionSummary* r = row(id);
     if (!r || !r->isPending)
         return;
     if (auto record = session(id)) {
         record->isPending = false;
-        write(*record);
+        const std::optional<StoreWriteError> outcome = save(*record);
+        settle(*record, outcome);
+        if (const auto writing = writing_.find(id); writing != writing_.end()) {
+            keeping_.insert_or_assign(id, Keeping{writing->second, std::move(done)});
+        } else {
+            // Written at once; the caller still learns it on a later turn.
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, outcome, done = std::move(done)]() mutable {
+                    endKeeping(id, outcome, std::move(done));
+                },
+                Qt::QueuedConnection);
+        }
     }
     if (select)
         selectOnly(id);
+}
+
+void LibraryViewModel::finishKeeping(const session::PendingSessionWritten& event) {
+    const auto keeping = keeping_.find(event.id);
+    // A later write of the same session may have taken the Save's place at
+    // the writer; its outcome is the Save's.
+    if (keeping == keeping_.end() || event.sequence < keeping->second.sequence)
+        return;
+    KeepOutcome done = std::move(keeping->second.done);
+    keeping_.erase(keeping);
+    endKeeping(event.id, event.outcome, std::move(done));
+}
+
+void LibraryViewModel::endKeeping(const QUuid& id, std::optional<StoreWriteError> outcome,
+                                  KeepOutcome done) {
+    if (outcome == StoreWriteError::notWritten) {
+        // The store still holds the session as pending: so does the library,
+        // and the writer ends its pending life at the next Save or Discard.
+        auto record = session(id);
+        const qsizetype i = rowIndex(id);
+        if (record && !record->isPending && !record->deletedAt && i >= 0) {
+            record->isPending = true;
+            if (!writer_->id())
+                writer_->setID(id);
+            unsaved_.insert(id);
+            held_.insert_or_assign(id, *record);
+            sessions_[static_cast<size_t>(i)] = record->summary();
+            if (selection_ == id)
+                selectOnly(std::nullopt);
+            emit sessionsChanged();
+        }
+    }
+    if (done)
+        done(outcome);
 }
 
 void LibraryViewModel::discardPending(const QUuid& id, Date now) {

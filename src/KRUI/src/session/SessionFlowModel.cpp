@@ -2,6 +2,7 @@
 
 #include "KRUI/InsightViewModel.h"
 #include "capture/CaptureViewModel.h"
+#include "library/LibraryError.h"
 #include "library/LibraryViewModel.h"
 #include "session/LiveSessionTranslation.h"
 
@@ -67,8 +68,32 @@ void SessionFlowModel::save() {
     const auto pending = pendingSession();
     if (!pending || insight_.isGenerating())
         return;
-    library_.keepPending(pending->id, !(libraryBusy_ && libraryBusy_()));
+    // The outcome comes on a later turn; the four models outlive the library's
+    // callbacks, this model (made afresh for each use) may not.
+    LibraryViewModel& library = library_;
+    CaptureViewModel& capture = capture_;
+    LiveSessionTranslation& translation = translation_;
+    InsightViewModel& insight = insight_;
+    library_.keepPending(
+        pending->id, !(libraryBusy_ && libraryBusy_()),
+        [&library, &capture, &translation, &insight](std::optional<StoreWriteError> outcome) {
+            SessionFlowModel(library, capture, translation, insight).noteSaveOutcome(outcome);
+        });
     clearLivePane();
+}
+
+void SessionFlowModel::noteSaveOutcome(std::optional<StoreWriteError> outcome) {
+    if (!outcome)
+        return;
+    // Kept, but not in the library: said where Save was pressed, too.
+    if (*outcome == StoreWriteError::keptAsFile) {
+        capture_.showNotice(libraryErrorMessage(LibraryError::writeKeptAsFile));
+        return;
+    }
+    // Not written: the library has it as the pending session again. Back on
+    // the Live page, with the reason, it waits for another Save (or Discard).
+    if (restorePendingSession())
+        capture_.noteSaveFailed();
 }
 
 void SessionFlowModel::discard(Date now) {

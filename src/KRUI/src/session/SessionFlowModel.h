@@ -2,6 +2,7 @@
 
 #include <KRCore/Identifiers.h>
 #include <KRPersistence/Session.h>
+#include <KRPersistence/SessionStoring.h>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -52,7 +53,10 @@ public:
     bool canSave() const;
 
     // Keeps the pending session (it becomes the library's selection) and
-    // clears the live pane. Refused while the live briefing is drafted.
+    // clears the live pane. Refused while the live briefing is drafted. A
+    // Save whose write does not reach the library comes back on the live
+    // pane, still unsaved, with the reason; one kept only as a file says so
+    // there.
     void save();
     // Whether the library is translating or refining the session it shows.
     // Save then leaves the library's selection alone: moving it would end
@@ -73,6 +77,8 @@ public:
 
 private:
     void clearLivePane();
+    // Says on the Live page what became of a Save that did not go through.
+    void noteSaveOutcome(std::optional<StoreWriteError> outcome);
 
     LibraryViewModel& library_;
     CaptureViewModel& capture_;

@@ -275,8 +275,12 @@ TEST_F(AppCoreTest, StartUpRestoresTheLeftSessionAndAdoptsOnlyWhatHoldsAudio) {
     const AppCore::StartupReport& report = c.startupReport();
     EXPECT_TRUE(report.restoredPendingSession);
     EXPECT_EQ(report.adoptedRecordings, 1);
-    // The user is told, in one line, before anything is purged.
-    EXPECT_EQ(c.capture().lastError(), AppCore::adoptionNotice(1));
+    // The user is told, in one line, before anything is purged, after what is
+    // said of the restored recording.
+    ASSERT_TRUE(c.capture().lastError());
+    EXPECT_TRUE(c.capture().lastError()->endsWith(u' ' + AppCore::adoptionNotice(1)));
+    EXPECT_TRUE(c.capture().lastError()->startsWith(
+        CaptureViewModel::interruptedMessage(c.capture().startedAt().value(), 2)));
     EXPECT_EQ(AppCore::adoptionNotice(3),
               QStringLiteral("3 recordings without a session were put in Recently Deleted, "
                              "where they stay for 30 days."));

@@ -829,6 +829,8 @@ protected:
         return QDir(recordingsFolder()).entryList({QStringLiteral("*.wav")}, QDir::Files);
     }
 
+    void killedRecordingIsBack(int recordFor, double keptAtLeast);
+
     QTemporaryDir home;
     // The speech model of installWithSpeechModel().
     QString speechModel;
@@ -839,6 +841,89 @@ protected:
     // Released after TearDown has stopped every process.
     std::optional<kr::test::PulseTurn> soundServerTurn;
 };
+
+// Records a tone played into the output for `recordFor` seconds after the
+// first audio reached the file, kills the application as a crash would, starts
+// it again: the recording is offered for Save, it is the pending session (not
+// in Recently Deleted), and at least `keptAtLeast` seconds of its audio are
+// kept.
+void WholeApplication::killedRecordingIsBack(int recordFor, double keptAtLeast) {
+    agreeBeforehand();
+    soundServerTurn.emplace();
+    test::LivePacedSink paced;
+    // A steady tone played over and over into the output system audio
+    // records; paplay plays on either sound server.
+    const QString toneFile = home.path() + QStringLiteral("/tone.wav");
+    {
+        WAVWriter tone(toneFile);
+        std::vector<float> samples(16000 * 5);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.3f * float(std::sin(2 * 3.14159265358979 * 440.0 * double(i) / 16000));
+        tone.write(samples);
+    }
+    speech.setProcessEnvironment(env);
+    speech.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("trap 'kill $p 2>/dev/null; exit 0' TERM; "
+                                 "while true; do paplay --device=kr_test_sink '%1' & p=$!; wait "
+                                 "$p; done")
+                      .arg(toneFile)});
+    ASSERT_TRUE(speech.waitForStarted(5000));
+
+    launchApplication();
+    QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    ASSERT_TRUE(startRecording(window)) << "Ctrl+R started no recording";
+    const QString wav = recordingsFolder() + '/' + recordings().first();
+    QElapsedTimer t;
+    t.start();
+    while (QFileInfo(wav).size() <= 44 && t.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_GT(QFileInfo(wav).size(), 44) << "no audio reached the recording";
+    QElapsedTimer recording;
+    recording.start();
+    QThread::msleep(recordFor * 1000);
+    ::kill(pid_t(app.processId()), SIGKILL);
+    ASSERT_TRUE(app.waitForFinished(10000));
+    const double played = double(recording.elapsed()) / 1000;
+    speech.terminate();
+    speech.waitForFinished(5000);
+
+    const qint64 written = QFileInfo(wav).size() - 44;
+    const quint32 declared = headerDataBytes(wav);
+    EXPECT_GT(declared, 0u) << "the file left behind declares no audio";
+    EXPECT_LE(qint64(declared), written);
+    EXPECT_LT(written - qint64(declared), 2 * 32000) << "the header lags the audio";
+
+    // The next start offers the recording for Save or Discard.
+    launchApplication();
+    window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show again";
+    EXPECT_FALSE(saveOffered(window, QStringLiteral("killed-restored.png")).isEmpty())
+        << "the killed recording is not offered for Save";
+    press(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit(15000)) << "Ctrl+Q did not end the application";
+
+    LibraryViewModel library(
+        LibraryViewModel::openStore(LibraryViewModel::StoreLocations::defaults()), Date::now());
+    const auto pending = library.pendingSession();
+    ASSERT_TRUE(pending.has_value()) << "no pending session: the recording was not kept";
+    const auto stored = library.session(pending->id);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_FALSE(stored->deletedAt) << "the recording went to Recently Deleted";
+    EXPECT_TRUE(library.activeSessions().empty());
+    ASSERT_EQ(stored->audioFileName, QFileInfo(wav).fileName());
+    const std::vector<float> samples = recordedSamples(wav);
+    int withSignal = 0;
+    for (size_t at = 0; at + 16000 <= samples.size(); at += 16000)
+        withSignal += test::rms(std::span(samples).subspan(at, 16000)) > 0.01;
+    const double kept = std::min(stored->duration, double(withSignal));
+    std::cout << "killed recording: audio kept " << kept << " s of " << played << " s ("
+              << withSignal << " s with signal, session length " << stored->duration << " s)\n";
+    RecordProperty("audioPlayedSeconds", QString::number(played, 'f', 2).toStdString());
+    RecordProperty("audioKeptSeconds", QString::number(kept, 'f', 2).toStdString());
+    EXPECT_GE(kept, keptAtLeast);
+}
 
 } // namespace
 
@@ -1243,85 +1328,78 @@ TEST_F(WholeApplication, InstantRecordingLoadsTheSpeechModelWhenTheWindowShows) 
 // recording is still the pending session the next start shows with Save and
 // Discard, with the audio its file holds; the file left behind declares its
 // length to within a second, as any player needs.
+// Killed after the first snapshot interval (15 s): what the interval kept,
+// and the rest of the file.
 TEST_F(WholeApplication, ARecordingKilledBeforeItsFirstWordsIsBackWithItsAudio) {
-    // The application's own snapshot interval.
-    constexpr double snapshotInterval = 15;
-    constexpr int recordFor = 20;
+    killedRecordingIsBack(20, 20 - 15);
+}
+
+// Killed within its first seconds, before any snapshot interval has passed:
+// the pending session exists from the first audio in the file.
+TEST_F(WholeApplication, ARecordingKilledInItsFirstSecondsIsBackAsTheUnsavedSession) {
+    killedRecordingIsBack(2, 1);
+}
+
+// The sound server (a private one of this test) is killed for thirty seconds
+// while the application records from the microphone, and comes back at the
+// same address: the recording goes on in the same file, which keeps the
+// tone from before and after the outage.
+TEST_F(WholeApplication, ARecordingGoesOnInTheSameFileAfterTheSoundServerWasAwayForThirtySeconds) {
     agreeBeforehand();
-    soundServerTurn.emplace();
-    test::LivePacedSink paced;
-    // A steady tone played over and over into the output system audio
-    // records; paplay plays on either sound server.
-    const QString toneFile = home.path() + QStringLiteral("/tone.wav");
-    {
-        WAVWriter tone(toneFile);
-        std::vector<float> samples(16000 * 5);
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = 0.3f * float(std::sin(2 * 3.14159265358979 * 440.0 * double(i) / 16000));
-        tone.write(samples);
-    }
-    speech.setProcessEnvironment(env);
-    speech.start(QStringLiteral("sh"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("trap 'kill $p 2>/dev/null; exit 0' TERM; "
-                                 "while true; do paplay --device=kr_test_sink '%1' & p=$!; wait "
-                                 "$p; done")
-                      .arg(toneFile)});
-    ASSERT_TRUE(speech.waitForStarted(5000));
+    UserDefaults(UserDefaults::defaultFilePath())
+        .set(QStringLiteral("capture.audioSource"), QStringLiteral("microphone"));
+    test::PrivateSoundServer server;
+    ASSERT_TRUE(server.start(std::chrono::seconds(60))) << server.log().toStdString();
+    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), qEnvironmentVariable("PULSE_RUNTIME_PATH"));
+    env.remove(QStringLiteral("PULSE_SERVER"));
 
     launchApplication();
-    QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+    const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
     ASSERT_TRUE(startRecording(window)) << "Ctrl+R started no recording";
     const QString wav = recordingsFolder() + '/' + recordings().first();
-    QElapsedTimer t;
-    t.start();
-    while (QFileInfo(wav).size() <= 44 && t.elapsed() < 20000)
-        QThread::msleep(5);
-    ASSERT_GT(QFileInfo(wav).size(), 44) << "no audio reached the recording";
-    QElapsedTimer recording;
-    recording.start();
-    QThread::msleep(recordFor * 1000);
-    ::kill(pid_t(app.processId()), SIGKILL);
-    ASSERT_TRUE(app.waitForFinished(10000));
-    const double played = double(recording.elapsed()) / 1000;
-    speech.terminate();
-    speech.waitForFinished(5000);
+    const auto grows = [&](qint64 bytes, int withinMs) {
+        QElapsedTimer t;
+        t.start();
+        while (QFileInfo(wav).size() < bytes && t.elapsed() < withinMs)
+            QThread::msleep(50);
+        return QFileInfo(wav).size() >= bytes;
+    };
+    ASSERT_TRUE(grows(44 + 4 * 32000, 30000)) << "no audio reached the recording";
 
-    const qint64 written = QFileInfo(wav).size() - 44;
-    const quint32 declared = headerDataBytes(wav);
-    EXPECT_GT(declared, 0u) << "the file left behind declares no audio";
-    EXPECT_LE(qint64(declared), written);
-    EXPECT_LT(written - qint64(declared), 2 * 32000) << "the header lags the audio";
+    const qint64 atOutage = QFileInfo(wav).size();
+    server.kill();
+    QThread::sleep(15);
+    shoot(window, QStringLiteral("sound-away.png"));
+    QThread::sleep(15);
+    const qint64 afterOutage = QFileInfo(wav).size();
+    EXPECT_LT(afterOutage - atOutage, 32000) << "audio while the server was away";
+    ASSERT_TRUE(server.start(std::chrono::seconds(60))) << server.log().toStdString();
+    EXPECT_TRUE(grows(afterOutage + 5 * 32000, 40000))
+        << "the recording did not go on once the server was back";
+    shoot(window, QStringLiteral("sound-back.png"));
 
-    // The next start offers the recording for Save or Discard.
-    launchApplication();
-    window = waitForWindow(QStringLiteral("Kestrel Room"));
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not show again";
-    EXPECT_FALSE(saveOffered(window, QStringLiteral("killed-restored.png")).isEmpty())
-        << "the killed recording is not offered for Save";
+    press(window, QStringLiteral("ctrl+alt+r"));
+    EXPECT_FALSE(saveOffered(window, QStringLiteral("stopped.png")).isEmpty())
+        << "no Save button after stopping";
     press(window, QStringLiteral("ctrl+q"));
     ASSERT_TRUE(waitForExit(15000)) << "Ctrl+Q did not end the application";
 
-    LibraryViewModel library(
-        LibraryViewModel::openStore(LibraryViewModel::StoreLocations::defaults()), Date::now());
-    const auto pending = library.pendingSession();
-    ASSERT_TRUE(pending.has_value()) << "no pending session: the recording was not kept";
-    const auto stored = library.session(pending->id);
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_FALSE(stored->deletedAt) << "the recording went to Recently Deleted";
-    EXPECT_TRUE(library.activeSessions().empty());
-    ASSERT_EQ(stored->audioFileName, QFileInfo(wav).fileName());
     const std::vector<float> samples = recordedSamples(wav);
-    int withSignal = 0;
-    for (size_t at = 0; at + 16000 <= samples.size(); at += 16000)
-        withSignal += test::rms(std::span(samples).subspan(at, 16000)) > 0.01;
-    const double kept = std::min(stored->duration, double(withSignal));
-    std::cout << "killed recording: audio kept " << kept << " s of " << played << " s ("
-              << withSignal << " s with signal, session length " << stored->duration << " s)\n";
-    RecordProperty("audioPlayedSeconds", QString::number(played, 'f', 2).toStdString());
-    RecordProperty("audioKeptSeconds", QString::number(kept, 'f', 2).toStdString());
-    EXPECT_GE(kept, recordFor - snapshotInterval);
+    const size_t outage = size_t(atOutage - 44) / 2;
+    ASSERT_GT(samples.size(), outage);
+    int before = 0;
+    int after = 0;
+    for (size_t at = 0; at + 16000 <= samples.size(); at += 16000) {
+        const bool tone = test::rms(std::span(samples).subspan(at, 16000)) > 0.1;
+        (at + 16000 <= outage ? before : after) += tone;
+    }
+    std::cout << "sound server away for 30 s: the file keeps " << before << " s of tone before, "
+              << after << " s after (" << double(samples.size()) / 16000 << " s in all)\n";
+    RecordProperty("secondsBeforeOutage", before);
+    RecordProperty("secondsAfterOutage", after);
+    EXPECT_GE(before, 3);
+    EXPECT_GE(after, 4);
 }
 
 // The Live menu's refine items as a user chooses them, from the menu bar:

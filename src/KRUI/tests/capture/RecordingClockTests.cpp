@@ -128,7 +128,9 @@ TEST_F(RecordingClock, AWakeRestartsALiveCaptureSilentForMoreThanTwoSeconds) {
     ASSERT_TRUE(processEventsUntil([&] { return starts() == 2; }));
 }
 
-TEST_F(RecordingClock, AWakeRetriesACaptureWhoseRestartsFailed) {
+// A source that stays away is said to be gone after five attempts and is
+// tried on until it is back.
+TEST_F(RecordingClock, ACaptureWhoseRestartsFailIsTriedOnUntilItIsBack) {
     make();
     startLive();
     // Every later start of the backend fails: five attempts, then "failed".
@@ -145,14 +147,20 @@ TEST_F(RecordingClock, AWakeRetriesACaptureWhoseRestartsFailed) {
     EXPECT_EQ(model->statusText(), "Audio disconnected");
     EXPECT_EQ(model->state(), CaptureState::running) << "the recording goes on";
 
-    advanceInSteps(*clock, 30s, 1s);
-    EXPECT_EQ(starts(), 6) << "the watchdog leaves a failed capture alone";
+    // Tried on from then on: the controller takes its pauses on this clock
+    // from its own thread, so the clock moves on in steps until it has.
+    for (int i = 0; i < 400 && starts() < 11; ++i)
+        advanceInSteps(*clock, 500ms, 500ms);
+    EXPECT_GE(starts(), 11);
+    EXPECT_EQ(model->captureHealth(), CaptureHealth::failed);
+    const int tried = starts();
 
     backend().setStartScript({});
-    wake->notifyWake();
-    ASSERT_TRUE(
-        processEventsUntil([&] { return model->captureHealth() == CaptureHealth::healthy; }));
-    EXPECT_EQ(starts(), 7);
+    for (int i = 0; i < 20 && model->captureHealth() != CaptureHealth::healthy; ++i)
+        advanceInSteps(*clock, 500ms, 500ms);
+    ASSERT_EQ(model->captureHealth(), CaptureHealth::healthy);
+    EXPECT_EQ(starts(), tried + 1);
+    EXPECT_EQ(model->statusText(), "Recording…");
 }
 
 TEST_F(RecordingClock, TheWakeObserverBelongsToOneRecordingAtATime) {

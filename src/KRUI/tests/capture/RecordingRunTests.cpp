@@ -257,25 +257,23 @@ TEST_F(RecordingRun, SilenceNeverStopsARecordingWhenTheSettingIsZero) {
 TEST_F(RecordingRun, SnapshotsFollowCommittedProgressAtMostOncePerInterval) {
     make();
     startLive();
-    // Some audio, so that there is something to keep when the interval passes.
+    // The first audio makes the pending session at once.
     deliver(silence(0.5));
+    ASSERT_TRUE(processEventsUntil([&] { return hooks.advanced.size() == 1u; }));
+    EXPECT_TRUE(hooks.advanced[0].transcript.isEmpty());
+    EXPECT_EQ(hooks.advanced[0].audioPath, model->lastRecordingPath());
     auto update = [&](double committed, QString text, double end) {
         std::vector<TranscriptSpan> spans;
         if (!text.isEmpty())
             spans.emplace_back(std::move(text), end - 1, end);
         run(Access{*model}.applyUpdate(TranscriptUpdate(end - 1, std::move(spans), committed)));
     };
-    // Progress without text: nothing to report, and the interval is not used up.
+    // Progress, with text or without, within the interval reports nothing.
     update(3, QString(), 3);
-    EXPECT_TRUE(hooks.advanced.empty());
-    EXPECT_FALSE(Access{*model}.lastSnapshotAt());
-
+    EXPECT_EQ(hooks.advanced.size(), 1u);
     advanceInSteps(*clock, 4s);
     update(5, QStringLiteral("Hello there."), 5);
-    ASSERT_EQ(hooks.advanced.size(), 1u);
-    EXPECT_EQ(hooks.advanced[0].transcript, model->transcript());
-    EXPECT_DOUBLE_EQ(hooks.advanced[0].duration, 4) << "the recorded time so far";
-    EXPECT_EQ(hooks.advanced[0].audioPath, model->lastRecordingPath());
+    EXPECT_EQ(hooks.advanced.size(), 1u) << "4 s after the last";
 
     // Revising uncommitted text, or committing less, reports nothing.
     advanceInSteps(*clock, 10s);
@@ -284,11 +282,12 @@ TEST_F(RecordingRun, SnapshotsFollowCommittedProgressAtMostOncePerInterval) {
     EXPECT_EQ(hooks.advanced.size(), 1u);
     EXPECT_EQ(Access{*model}.committedThrough(), 5) << "never moves back";
     update(8, QStringLiteral("Welcome."), 8);
-    EXPECT_EQ(hooks.advanced.size(), 1u) << "10 s after the last";
+    EXPECT_EQ(hooks.advanced.size(), 1u) << "14 s after the last";
 
     // The interval passes without new text: the snapshot is taken anyway.
     advanceInSteps(*clock, 5s);
     ASSERT_EQ(hooks.advanced.size(), 2u) << "15 s after the first";
+    EXPECT_DOUBLE_EQ(hooks.advanced[1].duration, 15) << "the recorded time so far";
     EXPECT_EQ(hooks.advanced[1].transcript, model->transcript());
     update(11, QStringLiteral("Let's begin."), 11);
     EXPECT_EQ(hooks.advanced.size(), 2u) << "just after the last";
@@ -309,25 +308,29 @@ TEST_F(RecordingRun, ARecordingWithoutWordsIsSnapshotOnTheIntervalExceptWhilePau
     make();
     startLive();
     deliverInChunks(tone(2));
-    advanceInSteps(*clock, 14s);
-    EXPECT_TRUE(hooks.advanced.empty()) << "the first interval has not passed";
-    advanceInSteps(*clock, 1s);
-    ASSERT_EQ(hooks.advanced.size(), 1u) << "the pending session exists from the first interval";
+    ASSERT_TRUE(processEventsUntil([&] { return hooks.advanced.size() == 1u; }))
+        << "the pending session exists from the first audio";
     EXPECT_TRUE(hooks.advanced[0].transcript.isEmpty());
     EXPECT_EQ(hooks.advanced[0].audioPath, model->lastRecordingPath());
-    EXPECT_DOUBLE_EQ(hooks.advanced[0].duration, 15);
+    EXPECT_DOUBLE_EQ(hooks.advanced[0].duration, 0);
+    advanceInSteps(*clock, 14s);
+    EXPECT_EQ(hooks.advanced.size(), 1u) << "the first interval has not passed";
+    advanceInSteps(*clock, 1s);
+    ASSERT_EQ(hooks.advanced.size(), 2u) << "and then on the interval";
+    EXPECT_TRUE(hooks.advanced[1].transcript.isEmpty());
+    EXPECT_DOUBLE_EQ(hooks.advanced[1].duration, 15);
 
     // Paused time neither counts nor snapshots.
     run(model->pause());
     ASSERT_EQ(model->state(), CaptureState::paused);
     advanceInSteps(*clock, 40s);
-    EXPECT_EQ(hooks.advanced.size(), 1u);
+    EXPECT_EQ(hooks.advanced.size(), 2u);
     run(model->resume());
     advanceInSteps(*clock, 15s);
-    ASSERT_EQ(hooks.advanced.size(), 2u);
-    EXPECT_DOUBLE_EQ(hooks.advanced[1].duration, 30) << "recorded time, pauses left out";
+    ASSERT_EQ(hooks.advanced.size(), 3u);
+    EXPECT_DOUBLE_EQ(hooks.advanced[2].duration, 30) << "recorded time, pauses left out";
     stopAndWait();
-    EXPECT_EQ(hooks.advanced.size(), 2u);
+    EXPECT_EQ(hooks.advanced.size(), 3u);
     ASSERT_EQ(hooks.ended.size(), 1u);
 }
 

@@ -5,6 +5,7 @@
 #include "../capture/CaptureTestSupport.h"
 #include "../library/LibraryTestSupport.h"
 #include "FakeInferenceEngine.h"
+#include "GatedStore.h"
 #include "KRUI/InsightViewModel.h"
 #include "SessionTestSupport.h"
 #include "session/SessionFlowModel.h"
@@ -70,8 +71,11 @@ protected:
         } else {
             QDir().mkpath(dir.filePath("Store"));
             SessionModelContainer container(dir.filePath("Store/KestrelRoom.store"), false);
-            store = std::make_unique<ObjectSessionStore>(
-                container, recordingsDir, QStringLiteral("local"), dir.filePath("Sessions"));
+            // Its writes can be made to fail, as on a full disk.
+            auto gate = std::make_unique<GatedStore>(std::make_unique<ObjectSessionStore>(
+                container, recordingsDir, QStringLiteral("local"), dir.filePath("Sessions")));
+            gated = gate.get();
+            store = std::move(gate);
         }
         library = std::make_unique<LibraryViewModel>(
             LibraryViewModel::StoreChoice{std::move(store), fallback, std::nullopt}, Date{1000});
@@ -107,6 +111,7 @@ protected:
     std::unique_ptr<LibraryViewModel> library;
     TestLiveTranslation live;
     std::unique_ptr<LiveSessionSink> sink;
+    GatedStore* gated = nullptr;
 };
 
 } // namespace
@@ -133,6 +138,48 @@ TEST_F(SessionFlow, SaveKeepsThePendingSessionSelectedAndEmptiesTheLivePane) {
     f.discard(Date{2000});
     EXPECT_EQ(live.newRecordings, 1);
     EXPECT_FALSE(library->session(id)->deletedAt);
+}
+
+// A Save that cannot be written is said where Save was pressed: a session the
+// store did not take comes back on the Live page, still unsaved, and a later
+// Save goes through; one kept only as a file is saved, and the Live page says
+// where it is.
+TEST_F(SessionFlow, ASaveThatCannotBeWrittenIsSaidOnTheLivePage) {
+    for (const StoreWriteError error : {StoreWriteError::notWritten, StoreWriteError::keptAsFile}) {
+        const bool kept = error == StoreWriteError::keptAsFile;
+        SCOPED_TRACE(kept ? "kept as a file" : "not written");
+        gated->failWrites(std::nullopt);
+        const QUuid id = storePending();
+        SessionFlowModel f = flow();
+        ASSERT_TRUE(f.restorePendingSession());
+        gated->failWrites(error);
+        f.save();
+        const QString said = kept ? libraryErrorMessage(LibraryError::writeKeptAsFile)
+                                  : CaptureViewModel::saveFailedMessage();
+        ASSERT_TRUE(processEventsUntil([&] { return model->lastError() == said; }))
+            << (model->lastError() ? model->lastError()->toStdString() : "nothing said");
+        if (kept) {
+            EXPECT_FALSE(f.hasPendingSession());
+            EXPECT_TRUE(model->transcript().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(f.hasPendingSession());
+        EXPECT_EQ(f.pendingSession()->id, id);
+        EXPECT_TRUE(library->session(id)->isPending);
+        EXPECT_EQ(model->transcript(), QStringLiteral("Left behind")) << "back on show";
+        EXPECT_EQ(live.pendingSessionID(), id);
+        EXPECT_EQ(insight->output(), QStringLiteral("## Summary\n\nS"));
+        EXPECT_TRUE(f.canSave());
+
+        // With room on the disk again, Save goes through.
+        gated->failWrites(std::nullopt);
+        f.save();
+        test::pump(50);
+        EXPECT_FALSE(f.hasPendingSession());
+        EXPECT_FALSE(model->lastError());
+        waitForResult(library->flushWrites());
+        EXPECT_FALSE(library->store().session(id)->isPending);
+    }
 }
 
 TEST_F(SessionFlow, ABriefingBeingDraftedBlocksSaveButNotDiscard) {
@@ -193,6 +240,30 @@ TEST_F(SessionFlow, RestorePutsTheLeftSessionBackOnShowWithItsRecordingRepaired)
     EXPECT_TRUE(library->session(id)->isPending) << "still waits for Save or Discard";
 
     EXPECT_FALSE(f.restorePendingSession()) << "already on show";
+}
+
+// The restored recording says what it is: the one interrupted, from its start,
+// with the length its file holds (more than the last snapshot knew).
+TEST_F(SessionFlow, RestoreSaysThatThisIsTheInterruptedRecordingWithItsLength) {
+    writeUnfinishedRecording(recording("take.wav"), 16000 * 75);
+    storePending([](Session& s) { s.duration = 1; });
+    ASSERT_TRUE(flow().restorePendingSession());
+
+    const auto notice = model->session().notice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->kind, session::RecordingNotice::Kind::interrupted);
+    EXPECT_EQ(notice->date, Date{500});
+    EXPECT_DOUBLE_EQ(notice->seconds, 75);
+    ASSERT_TRUE(model->lastError());
+    EXPECT_EQ(*model->lastError(), CaptureViewModel::interruptedMessage(Date{500}, 75));
+    EXPECT_TRUE(model->lastError()->contains(QStringLiteral("01:15")));
+    EXPECT_TRUE(model->lastError()->contains(QStringLiteral("interrupted")));
+
+    // Saving it ends the notice with the recording on show.
+    SessionFlowModel f = flow();
+    f.save();
+    ASSERT_TRUE(processEventsUntil([&] { return !f.hasPendingSession(); }));
+    EXPECT_FALSE(model->lastError());
 }
 
 TEST_F(SessionFlow, RestoreTakesLanguageTypeBriefingAndTranslationsAsTheSessionHasThem) {

@@ -252,13 +252,16 @@ TEST_F(AppWindowsTest, QuitDuringARecordingWritesItsStateAndMakesTheFileWhole) {
     const QString wav = *capture->lastRecordingPath();
     // A file being written declares its length up to the last whole second.
     EXPECT_EQ(windowTestDataBytes(wav), 32000u);
-    EXPECT_FALSE(core->library().pendingSession().has_value());
+    // The pending session exists from the first audio in the file.
+    ASSERT_TRUE(processEventsUntil([&] { return core->library().pendingSession().has_value(); }));
+    const QUuid first = core->library().pendingSession()->id;
 
     windows->quit();
     EXPECT_EQ(quits, 1);
     EXPECT_GE(windowTestDataBytes(wav), 32000u);
     const auto pending = core->library().pendingSession();
     ASSERT_TRUE(pending.has_value()) << "the running recording's state was not written";
+    EXPECT_EQ(pending->id, first) << "the quit writes the same pending session";
     EXPECT_EQ(pending->audioFileName, QFileInfo(wav).fileName());
     // Still recording: quitting does not stop or finish it.
     EXPECT_EQ(capture->state(), CaptureState::running);
