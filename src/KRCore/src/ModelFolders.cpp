@@ -41,16 +41,27 @@ void checkFolder(const QDir& folder, QStringList& missing, QStringList& unreadab
 } // namespace
 
 QStringList ModelFolders::places() {
+    return places(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString(),
+                  AppFolders::dataHome());
+}
+
+QStringList ModelFolders::places(const QString& executableFolder,
+                                 const std::optional<QString>& dataHome) {
     QStringList out;
-    if (QCoreApplication::instance()) {
-        const QDir app(QCoreApplication::applicationDirPath());
-        out << QDir::cleanPath(app.filePath(QStringLiteral("../share/kestrel-room/Models")))
-            << QDir::cleanPath(app.filePath(QStringLiteral("share/kestrel-room/Models")));
+    if (!executableFolder.isEmpty()) {
+        const QDir app(executableFolder);
+        out << QDir::cleanPath(app.filePath(isBuildTree(executableFolder)
+                                                ? QStringLiteral("share/kestrel-room/Models")
+                                                : QStringLiteral("../share/kestrel-room/Models")));
     }
-    if (const auto data = AppFolders::dataHome())
-        out << QDir::cleanPath(*data + QStringLiteral("/KestrelRoom/Models"));
+    if (dataHome && !dataHome->isEmpty())
+        out << QDir::cleanPath(*dataHome + QStringLiteral("/KestrelRoom/Models"));
     out.removeDuplicates();
     return out;
+}
+
+bool ModelFolders::isBuildTree(const QString& executableFolder) {
+    return QFileInfo(QDir(executableFolder).filePath(QStringLiteral("CMakeFiles"))).isDir();
 }
 
 ModelFolders::Lookup ModelFolders::find(const QString& name) {

@@ -28,19 +28,57 @@ void writeComplete(const QString& folder, bool shards = false) {
 
 } // namespace
 
-TEST(ModelFolders, TheInstallationComesBeforeTheUsersDataFolder) {
+TEST(ModelFolders, OnlyThePlacesOfTheExecutablesKindAreLookedAt) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    // An installation's bin, and a build tree's executable folder (CMake
+    // leaves its CMakeFiles there).
+    QDir().mkpath(root + "/prefix/bin");
+    QDir().mkpath(root + "/build/src/Kestrel_Room/CMakeFiles");
+    // A share folder the other kind would use, there to be ignored.
+    QDir().mkpath(root + "/build/src/share/kestrel-room/Models");
+    QDir().mkpath(root + "/prefix/bin/share/kestrel-room/Models");
+    const QString data = root + "/data";
+    struct Case {
+        const char* name;
+        QString executableFolder;
+        std::optional<QString> dataHome;
+        QStringList places;
+    };
+    const Case cases[] = {
+        {"installed",
+         root + "/prefix/bin",
+         data,
+         {root + "/prefix/share/kestrel-room/Models", data + "/KestrelRoom/Models"}},
+        {"build tree",
+         root + "/build/src/Kestrel_Room",
+         data,
+         {root + "/build/src/Kestrel_Room/share/kestrel-room/Models",
+          data + "/KestrelRoom/Models"}},
+        {"installed, no data folder",
+         root + "/prefix/bin",
+         std::nullopt,
+         {root + "/prefix/share/kestrel-room/Models"}},
+        {"no executable", QString(), data, {data + "/KestrelRoom/Models"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ModelFolders::places(c.executableFolder, c.dataHome), c.places) << c.name;
+    EXPECT_FALSE(ModelFolders::isBuildTree(root + "/prefix/bin"));
+    EXPECT_TRUE(ModelFolders::isBuildTree(root + "/build/src/Kestrel_Room"));
+}
+
+TEST(ModelFolders, TheRunningExecutablesPlacesAreWhereTheLookupLooks) {
+    // These tests run from the build tree.
     const QStringList places = ModelFolders::places();
     const QDir app(QCoreApplication::applicationDirPath());
-    ASSERT_EQ(places.size(), 3);
-    EXPECT_EQ(places[0], QDir::cleanPath(app.filePath("../share/kestrel-room/Models")));
-    EXPECT_EQ(places[1], QDir::cleanPath(app.filePath("share/kestrel-room/Models")));
-    EXPECT_EQ(places[2], *kr::AppFolders::dataHome() + "/KestrelRoom/Models");
+    ASSERT_EQ(places.size(), 2);
+    EXPECT_EQ(places[0], QDir::cleanPath(app.filePath("share/kestrel-room/Models")));
+    EXPECT_EQ(places[1], *kr::AppFolders::dataHome() + "/KestrelRoom/Models");
     // Nothing beside the tests: the lookup says where it looked.
     const auto lookup = ModelFolders::find("asr");
     EXPECT_FALSE(lookup.folder);
     EXPECT_EQ(lookup.problem, ModelFolders::Problem::missing);
-    EXPECT_EQ(lookup.searched,
-              QStringList({places[0] + "/asr", places[1] + "/asr", places[2] + "/asr"}));
+    EXPECT_EQ(lookup.searched, QStringList({places[0] + "/asr", places[1] + "/asr"}));
 }
 
 TEST(ModelFolders, TheFirstCompleteFolderIsTakenAndAnEarlierIncompleteOneIsReported) {

@@ -1,6 +1,7 @@
 #include "legal/ConsentView.h"
 
 #include "KRDocuments/Messages.h"
+#include "kit/BlockedCloseRequests.h"
 #include "kit/Palette.h"
 #include "legal/ConsentViewModel.h"
 #include "legal/LegalClauseList.h"
@@ -13,7 +14,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kr::ui {
@@ -110,6 +113,11 @@ ConsentView::ConsentView(ConsentViewModel* consent, std::function<void()> onClos
     });
     connect(agree_, &QPushButton::clicked, this, &ConsentView::agree);
     connect(decline_, &QPushButton::clicked, this, &ConsentView::decline);
+    // The menu bar's Quit sits in the window this dialog blocks, and its
+    // shortcut belongs to that window; the dialog takes the key itself.
+    auto* quit = new QShortcut(QKeySequence::Quit, this);
+    connect(quit, &QShortcut::activated, this, &ConsentView::decline);
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 ConsentView* ConsentView::present(QWidget* window, ConsentViewModel* consent,
@@ -117,6 +125,11 @@ ConsentView* ConsentView::present(QWidget* window, ConsentViewModel* consent,
     auto* view = new ConsentView(consent, std::move(onClose), window);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    // Closing the blocked window means leaving without an answer. The
+    // watch ends with the dialog.
+    if (window)
+        new BlockedCloseRequests(
+            window->window(), [view] { view->decline(); }, view);
     view->show();
     view->raise();
     view->activateWindow();
@@ -151,6 +164,8 @@ void ConsentView::agree() {
 }
 
 void ConsentView::decline() {
+    if (finishing_)
+        return;
     finish(QDialog::Rejected);
     // Queued, so the dialog is gone before the application is asked to quit.
     QMetaObject::invokeMethod(
@@ -158,9 +173,9 @@ void ConsentView::decline() {
 }
 
 void ConsentView::finish(int result) {
+    finishing_ = true;
     if (onClose_)
         onClose_();
-    finishing_ = true;
     QDialog::done(result);
 }
 
@@ -176,10 +191,36 @@ void ConsentView::recolor() {
 }
 
 void ConsentView::closeEvent(QCloseEvent* event) {
-    if (finishing_)
-        QDialog::closeEvent(event);
-    else
+    // The window manager's close button, or any close but the application's
+    // own as it quits, is no answer.
+    if (!finishing_ && !quitting_) {
         event->ignore();
+        return;
+    }
+    if (!finishing_) {
+        // Quitting without an answer: nothing is stored.
+        finishing_ = true;
+        if (onClose_)
+            onClose_();
+        // QDialog would reject, which does nothing here.
+        setResult(QDialog::Rejected);
+        hide();
+        event->accept();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+bool ConsentView::eventFilter(QObject* watched, QEvent* event) {
+    // The application closes every window before it quits, and gives up
+    // quitting when one stays open.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        quitting_ = true;
+        // Still open after that: the quit was given up (another window
+        // stayed), and closing means no answer again.
+        QTimer::singleShot(0, this, [this] { quitting_ = false; });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace kr::ui

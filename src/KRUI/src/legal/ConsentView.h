@@ -16,10 +16,16 @@ class ConsentViewModel;
 class LegalClauseList;
 
 // The first-run consent dialog: the terms of use and the privacy policy, one
-// tab each, with "Agree" and "Decline" as the only ways out. Escape and the
-// window's close button leave it open. "Agree" stores the consent before the
-// dialog closes; "Decline" closes it and then quits the application, storing
-// nothing, so the next launch asks again.
+// tab each, with "Agree" and "Decline" as the only ways out of the dialog.
+// Escape and the dialog's own close button leave it open. "Agree" stores the
+// consent before the dialog closes; "Decline" closes it and then quits the
+// application, storing nothing, so the next launch asks again.
+//
+// The dialog is no way to keep the application from ending: Quit (Ctrl+Q,
+// which the blocked menu bar cannot take while the dialog has the focus) and
+// the close button of the window it blocks answer as "Decline" does, and when
+// the application closes its windows to quit, the dialog closes with them,
+// storing nothing either.
 class ConsentView : public QDialog {
     Q_OBJECT
 public:
@@ -30,7 +36,10 @@ public:
 
     // Presents the dialog over `window`, modal to that window (to the whole
     // application without one), deleted when it closes. `onClose` runs as
-    // above. Returns the dialog, already shown.
+    // above. Returns the dialog, already shown, raised and active: the window
+    // manager keeps it in front of `window` and gives it the keyboard. Show
+    // `window` first: a dialog mapped before the window it belongs to is
+    // stacked on its own, and may end up behind it.
     static ConsentView* present(QWidget* window, ConsentViewModel* consent,
                                 std::function<void()> onClose = {});
 
@@ -54,6 +63,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void agree();
@@ -74,6 +84,8 @@ private:
     QPushButton* decline_;
     QPushButton* agree_;
     bool finishing_ = false;
+    // The application is closing its windows to quit.
+    bool quitting_ = false;
 };
 
 } // namespace kr::ui

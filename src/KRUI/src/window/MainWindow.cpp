@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace kr::ui {
 
@@ -130,11 +131,32 @@ void MainWindow::showEvent(QShowEvent* event) {
         return;
     permissions_.recheck();
     emit shown();
-    presentConsentIfNeeded();
+    // Once the window is on screen: a dialog that the window manager maps
+    // before the window it belongs to is stacked on its own, and raising the
+    // window then puts the dialog behind it.
+    QWindow* handle = windowHandle();
+    if (handle && handle->isExposed()) {
+        QTimer::singleShot(0, this, &MainWindow::presentConsentIfNeeded);
+    } else if (handle && !consentWhenExposed_) {
+        consentWhenExposed_ = true;
+        handle->installEventFilter(this);
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (consentWhenExposed_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        consentWhenExposed_ = false;
+        watched->removeEventFilter(this);
+        // After the exposure has been handled (and whatever showed the window
+        // has raised and activated it).
+        QTimer::singleShot(0, this, &MainWindow::presentConsentIfNeeded);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::presentConsentIfNeeded() {
-    if (consent_.didAcknowledge() || consent_view_)
+    if (consent_.didAcknowledge() || consent_view_ || !isVisible())
         return;
     consent_view_ = ConsentView::present(this, &consent_);
 }

@@ -22,9 +22,9 @@ class Sidebar;
 // The application's one main window: the sidebar of destinations beside the
 // pane of the selected one (Live when nothing is selected), never smaller than
 // 760 × 500. Each time it is shown it reads the permissions again and, until
-// the user has agreed, puts up the consent dialog, which cannot be dismissed
-// without an answer; it reads the permissions again whenever the application
-// becomes active. When it first opens, a text field that took the keyboard
+// the user has agreed, puts up the consent dialog in front of it (once the
+// window is on screen), which cannot be dismissed without an answer; it reads the permissions again
+// whenever the application becomes active. When it first opens, a text field that took the keyboard
 // focus gives it up, so the window opens with nothing focused.
 //
 // The panes come from a factory, one per destination, made on first showing
@@ -70,6 +70,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::optional<SidebarItem> selection() const;
@@ -88,6 +89,8 @@ private:
     QPointer<QToolBar> liveToolbar_;
     QPointer<ConsentView> consent_view_;
     bool opened_ = false;
+    // The consent dialog waits for the window to be exposed.
+    bool consentWhenExposed_ = false;
 };
 
 } // namespace kr::ui

@@ -1,9 +1,9 @@
 // The real application as a user meets it: the kestrel-room executable on a
-// virtual display with private folders and the private sound server. Keys and
-// clicks come from xdotool, a window's close button is the close request a
-// window manager sends, and speech is played into the sound server's null
-// output, which the application records. The update check runs in the
-// application harness, whose manifest address is a loopback server's.
+// virtual display under a window manager (openbox), with private folders and
+// the private sound server. Keys and clicks come from xdotool, a window's
+// close button is the window manager closing it on request, and speech is
+// played into the sound server's null output, which the application records. The update check runs
+// in the application harness, whose manifest address is a loopback server's.
 //
 // The screenshots are kept in the build tree, in artifacts/app/.
 #include "../library/LibraryTestSupport.h"
@@ -31,6 +31,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
@@ -80,31 +81,60 @@ xcb_connection_t* connectTo(const QString& display) {
     return c;
 }
 
-// What a window manager's close button sends: WM_DELETE_WINDOW through
-// WM_PROTOCOLS, which the application may refuse.
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+}
+
+xcb_window_t rootOf(xcb_connection_t* c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+// A window's close button: the window manager is asked to close the window
+// (as a taskbar asks), and sends the window WM_DELETE_WINDOW, which the
+// application may refuse.
 bool requestClose(const QString& display, const QString& window) {
     xcb_connection_t* c = connectTo(display);
     if (!c)
         return false;
-    auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return a;
-    };
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = xcb_window_t(window.toULong());
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+    event.type = internAtom(c, "_NET_CLOSE_WINDOW");
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    // From a pager or taskbar: the user's own request.
+    event.data.data32[1] = 2;
+    xcb_send_event(c, 0, rootOf(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(c);
     xcb_disconnect(c);
     return true;
+}
+
+// The windows a property of the root window lists (the window manager's
+// _NET_CLIENT_LIST_STACKING, bottom to top, or _NET_ACTIVE_WINDOW), as
+// xdotool names them; none without a window manager.
+QStringList rootWindows(const QString& display, const char* property) {
+    xcb_connection_t* c = connectTo(display);
+    if (!c)
+        return {};
+    QStringList out;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, rootOf(c), internAtom(c, property), XCB_ATOM_WINDOW, 0, 1024),
+        nullptr);
+    if (reply && reply->format == 32) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+            out << QString::number(ids[i]);
+    }
+    std::free(reply);
+    xcb_disconnect(c);
+    return out;
 }
 
 // A window title as a pattern of xdotool's search that matches it alone.
@@ -383,6 +413,9 @@ protected:
             GTEST_SKIP() << "needs the private sound server (scripts/test-services)";
         if (!haveTools({"Xvfb", "xdotool", "import"}))
             GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick";
+        if (!haveTools({"openbox"}))
+            GTEST_SKIP() << "needs a window manager to stack, focus and close the windows as a "
+                            "desktop does: install openbox (the Debian package openbox)";
         ASSERT_TRUE(home.isValid());
         // The application and this test read the same private folders, empty
         // at first: a new user's.
@@ -403,6 +436,34 @@ protected:
         ASSERT_TRUE(QDir().mkpath(runtime));
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        ASSERT_TRUE(startWindowManager()) << "openbox did not take the display:\n"
+                                          << windowManagerLog().toStdString();
+    }
+
+    // The window manager on the private display, once it manages the screen
+    // (it names itself through the root window's _NET_SUPPORTING_WM_CHECK).
+    bool startWindowManager() {
+        windowManager.setProcessEnvironment(env);
+        windowManager.setStandardOutputFile(home.path() + QStringLiteral("/openbox.log"));
+        windowManager.setStandardErrorFile(home.path() + QStringLiteral("/openbox.log"),
+                                           QIODevice::Append);
+        windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!windowManager.waitForStarted(10000))
+            return false;
+        const QString display = env.value(QStringLiteral("DISPLAY"));
+        QElapsedTimer t;
+        t.start();
+        while (windowManager.state() == QProcess::Running && t.elapsed() < 30000) {
+            if (!rootWindows(display, "_NET_SUPPORTING_WM_CHECK").isEmpty())
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    QString windowManagerLog() const {
+        QFile log(home.path() + QStringLiteral("/openbox.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
     }
 
     // A private X server, as ":N", or empty. The server picks the lowest
@@ -463,7 +524,7 @@ protected:
     }
 
     void TearDown() override {
-        for (QProcess* p : {&speech, &app}) {
+        for (QProcess* p : {&speech, &app, &windowManager}) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
                 if (!p->waitForFinished(5000)) {
@@ -505,21 +566,25 @@ protected:
 #endif
     }
 
+    // A window's place on the screen and size (its inside, without what the
+    // window manager draws around it). Read from the X server: xdotool's
+    // getwindowgeometry counts the frame's offset twice under a window
+    // manager.
     QRect geometry(const QString& window) {
-        const QString shell =
-            xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        xcb_connection_t* c = connectTo(env.value(QStringLiteral("DISPLAY")));
+        if (!c)
+            return {};
+        const auto id = xcb_window_t(window.toULong());
         QRect r;
-        for (const QString& line : shell.split('\n')) {
-            const QString value = line.section('=', 1);
-            if (line.startsWith(QStringLiteral("X=")))
-                r.moveLeft(value.toInt());
-            if (line.startsWith(QStringLiteral("Y=")))
-                r.moveTop(value.toInt());
-            if (line.startsWith(QStringLiteral("WIDTH=")))
-                r.setWidth(value.toInt());
-            if (line.startsWith(QStringLiteral("HEIGHT=")))
-                r.setHeight(value.toInt());
-        }
+        xcb_get_geometry_reply_t* size =
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, id, rootOf(c), 0, 0), nullptr);
+        if (size && at)
+            r = QRect(at->dst_x, at->dst_y, size->width, size->height);
+        std::free(size);
+        std::free(at);
+        xcb_disconnect(c);
         return r;
     }
 
@@ -597,23 +662,44 @@ protected:
         }
         return last;
     }
-    // The consent dialog, painted above the main window: a window manager
-    // keeps a dialog above the window it belongs to; this display has none,
-    // and the main window may map after its dialog.
+    // Bottom to top, the windows the window manager stacks.
+    QStringList stacking() {
+        return rootWindows(env.value(QStringLiteral("DISPLAY")), "_NET_CLIENT_LIST_STACKING");
+    }
+    QString activeWindow() {
+        const QStringList active =
+            rootWindows(env.value(QStringLiteral("DISPLAY")), "_NET_ACTIVE_WINDOW");
+        return active.isEmpty() ? QString() : active.front();
+    }
+    // Whether the window manager has `dialog` above `window`, with the
+    // keyboard.
+    bool inFrontWithTheKeyboard(const QString& dialog, const QString& window) {
+        const QStringList order = stacking();
+        return order.contains(window) && order.indexOf(dialog) > order.indexOf(window) &&
+               activeWindow() == dialog;
+    }
+    // The consent dialog once the window manager shows it in front of the
+    // main window with the keyboard, painted; a shot of it all the same when
+    // it never is (a failing test shows where it was).
     QImage consentOnTop(const QString& consent, const QString& name) {
-        QImage shot;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 30000) {
-            if (!mainWindow().isEmpty()) {
-                xdotool({QStringLiteral("windowraise"), consent});
-                shot = settled(consent, name);
+        while (t.elapsed() < 30000 && app.state() == QProcess::Running) {
+            const QString window = mainWindow();
+            if (!window.isEmpty() && inFrontWithTheKeyboard(consent, window)) {
+                const QImage shot = settled(consent, name);
                 if (firstTabSelected(shot).has_value())
                     return shot;
             }
-            QThread::msleep(200);
+            QThread::msleep(100);
         }
-        return shot;
+        shootScreen(QStringLiteral("screen-") + name);
+        ADD_FAILURE() << "the consent dialog is not in front of the main window with the "
+                         "keyboard; stacking "
+                      << stacking().join(' ').toStdString() << ", active "
+                      << activeWindow().toStdString() << ", consent " << consent.toStdString()
+                      << ", main " << mainWindow().toStdString();
+        return shoot(consent, name);
     }
 
     void focus(const QString& window) {
@@ -718,8 +804,18 @@ protected:
             terms = waitForWindow(title, 20000);
             if (terms.isEmpty())
                 return {};
+            // The menu was chosen in the main window; the terms' window comes
+            // forward with the keyboard, the second time too (when it opened
+            // no other).
+            QElapsedTimer t;
+            t.start();
+            while (activeWindow() != terms && t.elapsed() < 20000)
+                QThread::msleep(50);
+            if (activeWindow() != terms) {
+                ADD_FAILURE() << "the terms' window did not come forward";
+                return {};
+            }
         }
-        QThread::msleep(300);
         return terms;
     }
 
@@ -835,6 +931,7 @@ protected:
     // The speech model of installWithSpeechModel().
     QString speechModel;
     QProcess display;
+    QProcess windowManager;
     QProcess app;
     QProcess speech;
     QProcessEnvironment env;
@@ -1040,10 +1137,22 @@ TEST_F(WholeApplication, ANewUserIsAskedForConsentUntilAgreeing) {
     EXPECT_FALSE(mainWindow().isEmpty()) << "the dialog sits over the main window";
     EXPECT_EQ(firstTabSelected(first), std::optional<bool>(true)) << "not on the Terms tab";
 
-    // Neither Escape nor the close button answers it.
-    press(consent, QStringLiteral("Escape"));
+    // Neither its close button nor Escape answers it. Once a click on the
+    // second tab has been answered, so has the key pressed before it (the
+    // close request goes through the window manager, and may come later: a
+    // late one is refused all the same).
     ASSERT_TRUE(requestClose(env.value(QStringLiteral("DISPLAY")), consent));
-    QThread::msleep(600);
+    press(consent, QStringLiteral("Escape"));
+    click(consent, QPoint(175, 90));
+    QElapsedTimer answered;
+    answered.start();
+    while (firstTabSelected(shoot(consent, QStringLiteral("consent-privacy.png"))) !=
+               std::optional<bool>(false) &&
+           answered.elapsed() < 20000)
+        QThread::msleep(100);
+    EXPECT_EQ(firstTabSelected(shoot(consent, QStringLiteral("consent-privacy.png"))),
+              std::optional<bool>(false))
+        << "the Privacy Policy tab was not chosen";
     EXPECT_EQ(windowsNamed(title).size(), 1);
     EXPECT_EQ(app.state(), QProcess::Running);
 
@@ -1082,6 +1191,97 @@ TEST_F(WholeApplication, ANewUserIsAskedForConsentUntilAgreeing) {
     ASSERT_TRUE(waitForExit(15000));
 }
 
+TEST_F(WholeApplication, OnFirstStartTheConsentDialogIsInFrontOfTheMainWindowWithTheKeyboard) {
+    const QString title = QStringLiteral("Welcome to Kestrel Room");
+    launchApplication();
+    const QString consent = waitForWindow(title);
+    ASSERT_FALSE(consent.isEmpty()) << "no consent dialog on a new user's first launch";
+    const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty());
+    QElapsedTimer t;
+    t.start();
+    while (!inFrontWithTheKeyboard(consent, window) && t.elapsed() < 30000)
+        QThread::msleep(50);
+    const QImage screen = shootScreen(QStringLiteral("consent-first-start.png"));
+    ASSERT_TRUE(inFrontWithTheKeyboard(consent, window))
+        << "stacking, bottom to top: " << stacking().join(' ').toStdString() << "; active "
+        << activeWindow().toStdString() << "; consent " << consent.toStdString() << ", main "
+        << window.toStdString();
+    // On the screen, where the dialog is, the dialog shows (its tabs), not
+    // the main window.
+    const QImage shown = settled(QStringLiteral("root"), QStringLiteral("consent-first-start.png"));
+    EXPECT_TRUE(firstTabSelected(shown.copy(geometry(consent))).has_value())
+        << "the dialog is covered on the screen";
+    EXPECT_FALSE(screen.isNull());
+
+    // The keyboard is the dialog's without a click: Return agrees.
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    t.restart();
+    while (!windowsNamed(title).isEmpty() && t.elapsed() < 20000)
+        QThread::msleep(50);
+    ASSERT_TRUE(windowsNamed(title).isEmpty()) << "Return did not reach the dialog";
+    EXPECT_EQ(storedConsent(), std::optional<bool>(true));
+    press(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit(15000));
+}
+
+TEST_F(WholeApplication, QuitTheCloseButtonAndTerminationEndItWhileConsentIsAskedStoringNothing) {
+    const QString title = QStringLiteral("Welcome to Kestrel Room");
+    const QString display = env.value(QStringLiteral("DISPLAY"));
+    // The panel window (this display has no tray) with its Quit row at the
+    // bottom; the dialog blocks only the main window.
+    auto panelQuit = [this] {
+        QString panel;
+        int area = 1 << 30;
+        for (const QString& id : windowsNamed(QStringLiteral("Kestrel Room"))) {
+            const QRect r = geometry(id);
+            if (r.width() * r.height() < area) {
+                area = r.width() * r.height();
+                panel = id;
+            }
+        }
+        if (panel.isEmpty() || panel == mainWindow())
+            return false;
+        xdotool({QStringLiteral("windowraise"), panel});
+        const QImage shot = settled(panel, QStringLiteral("consent-quit-panel.png"));
+        const QList<QRect> lines = textLines(shot, shot.rect().adjusted(0, 0, 0, -4));
+        if (lines.isEmpty())
+            return false;
+        click(panel, QPoint(lines.last().left() + 60, lines.last().center().y()));
+        return true;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& consent)> act;
+    };
+    const Case cases[] = {
+        {"Ctrl+Q",
+         [this](const QString&) {
+             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+             return true;
+         }},
+        {"the panel's Quit", [&](const QString&) { return panelQuit(); }},
+        {"the main window's close button",
+         [&](const QString&) { return requestClose(display, mainWindow()); }},
+        {"SIGTERM",
+         [this](const QString&) { return ::kill(pid_t(app.processId()), SIGTERM) == 0; }},
+        {"SIGINT", [this](const QString&) { return ::kill(pid_t(app.processId()), SIGINT) == 0; }},
+    };
+    int shot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        launchApplication();
+        const QString consent = waitForWindow(title);
+        ASSERT_FALSE(consent.isEmpty());
+        consentOnTop(consent, QStringLiteral("consent-quit-%1.png").arg(++shot));
+        ASSERT_TRUE(c.act(consent));
+        ASSERT_TRUE(waitForExit(20000)) << c.name << " did not end the application";
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_FALSE(storedConsent().has_value()) << c.name << " stored an answer";
+    }
+}
+
 TEST_F(WholeApplication, HelpOpensOneWindowOfTheTermsWhateverTheLanguage) {
     agreeBeforehand();
     launchApplication();
@@ -1114,24 +1314,18 @@ TEST_F(WholeApplication, HelpOpensOneWindowOfTheTermsWhateverTheLanguage) {
     EXPECT_GE(englishLine, 0);
     EXPECT_LT(englishLine, 80) << "the English terms start with a heading";
     EXPECT_GT(germanLine, englishLine + 40) << "the German terms start with their notice";
-    // Its close button closes it, as it does any window. A user presses a
-    // close button that seems to do nothing again; so does the test, since on
-    // a loaded display the first request has been seen to go unanswered.
+    // Its close button closes it, as it does any window: one request, which
+    // the window manager delivers.
+    ASSERT_TRUE(requestClose(env.value(QStringLiteral("DISPLAY")), german));
     QElapsedTimer t;
     t.start();
-    qint64 lastRequest = -10000;
-    while (!windowsNamed(QStringLiteral("Nutzungsbedingungen")).isEmpty() && t.elapsed() < 30000) {
-        if (t.elapsed() - lastRequest >= 5000) {
-            ASSERT_TRUE(requestClose(env.value(QStringLiteral("DISPLAY")), german));
-            lastRequest = t.elapsed();
-        }
+    while (!windowsNamed(QStringLiteral("Nutzungsbedingungen")).isEmpty() && t.elapsed() < 60000)
         QThread::msleep(50);
-    }
     if (!windowsNamed(QStringLiteral("Nutzungsbedingungen")).isEmpty()) {
         // What else the display shows says why the window stayed.
         shootScreen(QStringLiteral("terms-de-still-open.png"));
-        ADD_FAILURE() << "the German terms stayed open after " << t.elapsed() / 1000
-                      << " s of close requests";
+        ADD_FAILURE() << "the German terms stayed open " << t.elapsed() / 1000
+                      << " s after their close button";
     }
     press(window, QStringLiteral("ctrl+q"));
     ASSERT_TRUE(waitForExit(15000));

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -201,6 +202,75 @@ TEST_F(ConsentViewTests, EscapeAndTheCloseButtonLeaveItOpen) {
     EXPECT_FALSE(storedConsent(path).has_value());
     // No close button is asked of the window manager.
     EXPECT_FALSE(view.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+}
+
+TEST_F(ConsentViewTests, TheApplicationQuittingClosesItWithoutAnAnswer) {
+    // Sees the quit request after the dialog has, and keeps it from ending
+    // this test program.
+    struct SwallowQuit : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            return watched == qApp && event->type() == QEvent::Quit;
+        }
+    } swallow;
+    qApp->installEventFilter(&swallow);
+    ConsentViewModel consent(defaults);
+    int closes = 0;
+    ConsentView view(&consent, [&closes] { ++closes; });
+    bool quit = false;
+    view.setQuitHook([&quit] { quit = true; });
+    showActive(&view);
+    EXPECT_FALSE(view.close());
+
+    QEvent request(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &request);
+    // What the application does with it: every window closed.
+    EXPECT_TRUE(view.close());
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(view.result(), QDialog::Rejected);
+    EXPECT_FALSE(consent.didAcknowledge());
+    EXPECT_FALSE(storedConsent(path).has_value());
+    QApplication::processEvents();
+    // Already quitting: no second request.
+    EXPECT_FALSE(quit);
+    qApp->removeEventFilter(&swallow);
+}
+
+TEST_F(ConsentViewTests, AQuitThatIsGivenUpLeavesItRefusingCloses) {
+    struct SwallowQuit : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            return watched == qApp && event->type() == QEvent::Quit;
+        }
+    } swallow;
+    qApp->installEventFilter(&swallow);
+    ConsentViewModel consent(defaults);
+    ConsentView view(&consent, [] {});
+    showActive(&view);
+    QEvent request(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &request);
+    // The quit ended there (another window stayed open).
+    QApplication::processEvents();
+    EXPECT_FALSE(view.close());
+    EXPECT_TRUE(view.isVisible());
+    qApp->removeEventFilter(&swallow);
+}
+
+TEST_F(ConsentViewTests, QuitDeclines) {
+    ConsentViewModel consent(defaults);
+    QStringList steps;
+    ConsentView view(&consent, [&steps] { steps.append("close"); });
+    view.setQuitHook([&steps] { steps.append("quit"); });
+    showActive(&view);
+    // The menu bar's key for Quit (which this platform may leave unbound;
+    // the whole-application tests press it on X11).
+    const QList<QShortcut*> shortcuts = view.findChildren<QShortcut*>();
+    ASSERT_EQ(shortcuts.size(), 1);
+    EXPECT_EQ(shortcuts.front()->key(), QKeySequence(QKeySequence::Quit));
+    emit shortcuts.front()->activated();
+    QApplication::processEvents();
+    EXPECT_EQ(steps, (QStringList{"close", "quit"}));
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_FALSE(storedConsent(path).has_value());
 }
 
 TEST_F(ConsentViewTests, ReturnAgreesAndTheKeyIsWrittenBeforeTheDialogCloses) {

@@ -622,8 +622,10 @@ TEST_F(NoModelsAppWindowsTest, TheLivePageAndTheBriefingPanelSayWhatIsMissingWhe
         live.startsWith(CaptureViewModel::transcriptionUnavailableMessage() +
                         " The speech model (“asr”) is not installed; it was looked for in "))
         << live.toStdString();
+    // From a build tree: the folder beside the executable, then the user's;
+    // no installation's folder.
     const QStringList places = ModelFolders::places();
-    ASSERT_EQ(places.size(), 3);
+    ASSERT_EQ(places.size(), 2);
     qsizetype at = 0;
     for (const QString& place : places) {
         const qsizetype found = live.indexOf(place + "/asr", at);

@@ -180,12 +180,19 @@ TEST_F(MainWindowTest, EveryShowReadsThePermissionsAgainAndAsksForConsentUntilGi
     int atShow = -1;
     QObject::connect(window.get(), &MainWindow::shown, [&] { atShow = rechecks; });
     window->show();
+    // Not before the window is on screen: a window manager stacks a dialog
+    // mapped before its window on its own, behind the window.
+    EXPECT_EQ(window->consentView(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(atShow, 1);
     EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->consentView() != nullptr; }, 5000));
     ConsentView* dialog = window->consentView();
-    ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
+    // In front of the window, modal to it, with the keyboard.
+    EXPECT_EQ(dialog->parentWidget(), window.get());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog->isVisible());
 
