@@ -26,6 +26,7 @@ struct RecordingNotice {
         couldNotResume,         // `cause`
         importShortfall,        // `importedSeconds` of `expectedSeconds` (if known) came through
         mayFallAsleep,          // the system did not let the recording keep it awake
+        mayFallAsleepImporting, // the same while a file is imported
     };
 
     Kind kind = Kind::said;
