@@ -6,6 +6,7 @@
 #include "KRDocuments/TranscriptSearchModel.h"
 #include "LibraryPaneTestSupport.h"
 #include "PulseTestSupport.h"
+#include "app/ModelAdvice.h"
 #include "export/TranscriptExportMenu.h"
 #include "library/ActiveSessionsModel.h"
 #include "librarypane/LibraryDetail.h"
@@ -18,6 +19,7 @@
 #include "sections/SessionSectionsWidget.h"
 #include "shell/NavigationModel.h"
 #include "text/BriefingPanel.h"
+#include "text/BriefingText.h"
 #include "text/ParagraphColumn.h"
 #include "text/ParagraphTextView.h"
 #include "translation/LibraryTranslationState.h"
@@ -27,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -73,6 +76,13 @@ protected:
         commands.reset();
     }
 
+    // With another briefing state and coordinator (one without an engine, say).
+    void makePane(bool translationOn, LibraryBriefingState* withBriefings,
+                  EngineCoordinator* withCoordinator) {
+        shownBriefings = withBriefings;
+        shownCoordinator = withCoordinator;
+        makePane(translationOn);
+    }
     void makePane(bool translationOn = false) {
         defaults->set(translation::TranslationSettings::enabledKey, translationOn);
         settings = std::make_unique<translation::TranslationSettings>(defaults, true);
@@ -81,9 +91,9 @@ protected:
         exportSettings = std::make_unique<ExportSettings>(defaults);
         LibraryPane::Models m;
         m.library = library.get();
-        m.briefings = &briefings;
+        m.briefings = shownBriefings ? shownBriefings : &briefings;
         m.libraryTx = libraryTx.get();
-        m.coordinator = &coordinator;
+        m.coordinator = shownCoordinator ? shownCoordinator : &coordinator;
         m.translation = settings.get();
         m.exportSettings = exportSettings.get();
         m.recordingsFolder = recordingsFolder;
@@ -142,6 +152,8 @@ protected:
     std::shared_ptr<FakeInferenceEngine> engine = std::make_shared<FakeInferenceEngine>();
     EngineCoordinator coordinator{engine};
     LibraryBriefingState briefings{engine, 40000};
+    LibraryBriefingState* shownBriefings = nullptr;
+    EngineCoordinator* shownCoordinator = nullptr;
     FakeService service;
     std::unique_ptr<translation::TranslationSettings> settings;
     std::unique_ptr<LibraryTranslationState> libraryTx;
@@ -552,6 +564,51 @@ TEST_F(LibraryPaneTest, Renders) {
     library->deleteSessions({a, b, c});
     settle();
     pane->grab().save(folder + "/library-empty.png");
+}
+
+TEST_F(LibraryPaneTest, WithoutALanguageModelAStoredBriefingShowsAndOnlyDraftingIsRefused) {
+    Session stored = *library->session(a);
+    stored.briefings[QStringLiteral("auto")] =
+        QStringLiteral("## Summary\n\nThe roadmap was discussed.\n\n## Action Items\n\n- Ship it");
+    library->store().save(stored);
+    library->settle(stored);
+    ModelAdvice::setLanguageModelNotice(
+        QStringLiteral("The language model (“insight”) is not installed."));
+    EngineCoordinator noEngine{nullptr};
+    LibraryBriefingState noModel{nullptr, 40000};
+    noModel.setCoordinator(&noEngine);
+    noModel.setLibrary(library.get());
+    makePane(false, &noModel, &noEngine);
+    LibraryDetail* detail = pane->detail();
+    SessionSectionsWidget* sections = detail->sections();
+
+    click(a);
+    detail->refreshNow();
+    settle();
+    BriefingPanel* panel = detail->briefingPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(sections->noBriefingNotice()->isVisibleTo(pane.get()));
+    EXPECT_TRUE(panel->isVisibleTo(pane.get())) << "the stored briefing shows";
+    EXPECT_TRUE(panel->briefingText()->isVisibleTo(pane.get()));
+    EXPECT_TRUE(panel->briefingText()->text().contains(u"The roadmap was discussed."));
+    EXPECT_TRUE(panel->copyButton()->isVisibleTo(pane.get()));
+    // Where a new draft would be asked for: the notice, no Generate.
+    EXPECT_FALSE(panel->generateButton()->isVisibleTo(pane.get()));
+    EXPECT_FALSE(panel->typePicker()->isVisibleTo(pane.get()));
+    EXPECT_TRUE(panel->noModelNotice()->isVisibleTo(pane.get()));
+    EXPECT_EQ(panel->noModelNotice()->text(), ModelAdvice::languageModelNotice());
+    if (const QString folder = qEnvironmentVariable("KR_LIBRARY_SHOTS"); !folder.isEmpty())
+        pane->grab().save(folder + "/library-no-model-briefing.png");
+
+    // A session with no briefing: only the notice.
+    click(b);
+    detail->refreshNow();
+    settle();
+    EXPECT_TRUE(sections->noBriefingNotice()->isVisibleTo(pane.get()));
+    EXPECT_EQ(sections->noBriefingNotice()->text(), ModelAdvice::languageModelNotice());
+    EXPECT_FALSE(detail->briefingPanel() && detail->briefingPanel()->isVisibleTo(pane.get()));
+    pane.reset();
+    ModelAdvice::setLanguageModelNotice({});
 }
 
 TEST_F(LibraryPaneTest, GenerateLeaveAndComeBackThenTheDraftNamesAndBriefsItsOwnSession) {
