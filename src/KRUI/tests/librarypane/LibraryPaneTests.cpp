@@ -1,5 +1,6 @@
 // The library pane offscreen, over a library in memory with three sessions,
 // the scripted engine and the fake translation service.
+#include "../kit/Screenshots.h"
 #include "../player/PlayerTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
 #include "KRDocuments/ExportSettings.h"
@@ -541,10 +542,11 @@ TEST_F(LibraryPaneTest, AStoredSessionOpensAtTheTopOfItsTranscriptAndBriefing) {
     }
 }
 
+// The pane as a person sees it, in its three looks: a session with its
+// transcript and briefing, a title being renamed, and an empty library. The
+// shots are kept in the folder KR_LIBRARY_SHOTS names.
 TEST_F(LibraryPaneTest, Renders) {
-    const QString folder = qEnvironmentVariable("KR_LIBRARY_SHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set KR_LIBRARY_SHOTS to a folder to look at the pane";
+    const kit::Screenshots shots("KR_LIBRARY_SHOTS");
     Session stored = *library->session(a);
     stored.briefings[QStringLiteral("auto")] =
         QStringLiteral("## Summary\n\nThe roadmap was discussed.\n\n## Action Items\n\n- Ship it");
@@ -555,15 +557,44 @@ TEST_F(LibraryPaneTest, Renders) {
     library->settle(stored);
     makePane();
     click(a);
-    pane->detail()->refreshNow();
+    LibraryDetail* detail = pane->detail();
+    detail->refreshNow();
     settle();
-    pane->grab().save(folder + "/library-detail.png");
+
+    const QImage shown = shots.take(pane.get(), QStringLiteral("library-detail.png"));
+    ASSERT_EQ(shown.size(), pane->size());
+    ASSERT_TRUE(detail->showsSession());
+    // The transcript, the briefing and the list rows are drawn, not left blank.
+    QWidget* transcript = detail->sections()->transcriptColumn();
+    BriefingPanel* panel = detail->briefingPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(transcript->isVisibleTo(pane.get()));
+    ASSERT_TRUE(panel->briefingText()->isVisibleTo(pane.get()));
+    EXPECT_GT(kit::coloursIn(shown, kit::areaOf(transcript, pane.get())), 8);
+    EXPECT_GT(kit::coloursIn(shown, kit::areaOf(panel->briefingText(), pane.get())), 8);
+    EXPECT_GT(kit::coloursIn(shown, rowRect(b).translated(
+                                        pane->list()->viewport()->mapTo(pane.get(), QPoint(0, 0)))),
+              8);
+    // The selected row stands out from the one beside it.
+    const QPoint listAt = pane->list()->viewport()->mapTo(pane.get(), QPoint(0, 0));
+    EXPECT_NE(shown.pixel(rowRect(a).translated(listAt).topLeft() + QPoint(2, 2)),
+              shown.pixel(rowRect(b).translated(listAt).topLeft() + QPoint(2, 2)));
+
     doubleClick(c);
-    pane->grab().save(folder + "/library-renaming.png");
+    const QImage renaming = shots.take(pane.get(), QStringLiteral("library-renaming.png"));
+    ASSERT_TRUE(pane->titleEditor()->field()->isVisibleTo(pane.get()));
+    EXPECT_EQ(pane->titleEditor()->field()->text(), QStringLiteral("Standup"));
+    EXPECT_GT(kit::coloursIn(renaming, kit::areaOf(pane->titleEditor()->field(), pane.get())), 4);
+    EXPECT_GT(kit::differingShare(shown, renaming), 0.0);
     pane->cancelRename();
+
     library->deleteSessions({a, b, c});
     settle();
-    pane->grab().save(folder + "/library-empty.png");
+    const QImage empty = shots.take(pane.get(), QStringLiteral("library-empty.png"));
+    ASSERT_TRUE(pane->emptyState()->isVisibleTo(pane.get()));
+    EXPECT_GT(kit::coloursIn(empty, kit::areaOf(pane->emptyState(), pane.get())), 4)
+        << "the empty library says so";
+    EXPECT_GT(kit::differingShare(renaming, empty), 0.05);
 }
 
 TEST_F(LibraryPaneTest, WithoutALanguageModelAStoredBriefingShowsAndOnlyDraftingIsRefused) {
