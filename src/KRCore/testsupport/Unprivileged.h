@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
