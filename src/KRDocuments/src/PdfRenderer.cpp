@@ -16,6 +16,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kr {
