@@ -88,7 +88,7 @@ BriefingPanel::BriefingPanel(InsightViewModel* insight, QWidget* parent)
     stop_->setProperty("role", QStringLiteral("destructive"));
     header->addWidget(stop_);
     header->addWidget(copy_);
-    noModel_->setObjectName(QStringLiteral("no-briefing-model"));
+    noModel_->setObjectName(QStringLiteral("draft-needs-model"));
     noModel_->setWordWrap(true);
     noModel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     header->addWidget(noModel_, 1);

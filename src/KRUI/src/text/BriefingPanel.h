@@ -27,9 +27,10 @@ class InsightViewModel;
 // tinted and the active one scrolled into view. It keeps no state of its own
 // beyond what the host sets: everything else is the briefing model's.
 //
-// A briefing model without a language-model engine cannot draft: where the
-// type picker and Generate would stand, the panel says that the model is not
-// installed (ModelAdvice), and a stored briefing still reads as ever.
+// A briefing model without a language-model engine cannot draft: in the
+// header, in place of the type picker and Generate, the panel says that the
+// model is not installed (ModelAdvice), and a stored briefing still reads as
+// ever.
 class BriefingPanel : public QWidget {
     Q_OBJECT
 
