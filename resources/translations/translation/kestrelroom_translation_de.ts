@@ -96,6 +96,14 @@
         <translation>Fertig</translation>
     </message>
     <message>
+        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%@ wird vom Sprachmodell auf dem Gerät übersetzt; es muss nichts geladen werden.</translation>
+    </message>
+    <message>
+        <source>No Download Needed</source>
+        <translation>Kein Download nötig</translation>
+    </message>
+    <message>
         <source>%@ is downloaded.</source>
         <translation>%@ ist geladen.</translation>
     </message>

@@ -96,6 +96,14 @@
         <translation>OK</translation>
     </message>
     <message>
+        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%@ lo traduce el modelo de lenguaje del dispositivo, así que no hay nada que descargar.</translation>
+    </message>
+    <message>
+        <source>No Download Needed</source>
+        <translation>No hace falta descargar</translation>
+    </message>
+    <message>
         <source>%@ is downloaded.</source>
         <translation>%@ está descargado.</translation>
     </message>

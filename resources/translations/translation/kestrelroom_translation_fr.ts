@@ -96,6 +96,14 @@
         <translation>OK</translation>
     </message>
     <message>
+        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%@ est traduit par le modèle de langage de l’appareil : il n’y a rien à télécharger.</translation>
+    </message>
+    <message>
+        <source>No Download Needed</source>
+        <translation>Aucun téléchargement requis</translation>
+    </message>
+    <message>
         <source>%@ is downloaded.</source>
         <translation>%@ est téléchargée.</translation>
     </message>

@@ -96,6 +96,14 @@
         <translation>完了</translation>
     </message>
     <message>
+        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%@ はデバイス上の言語モデルが翻訳するため、ダウンロードするものはありません。</translation>
+    </message>
+    <message>
+        <source>No Download Needed</source>
+        <translation>ダウンロード不要</translation>
+    </message>
+    <message>
         <source>%@ is downloaded.</source>
         <translation>%@ はダウンロード済みです。</translation>
     </message>

@@ -96,6 +96,14 @@
         <translation>완료</translation>
     </message>
     <message>
+        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%@은(는) 기기의 언어 모델이 번역하므로 다운로드할 항목이 없습니다.</translation>
+    </message>
+    <message>
+        <source>No Download Needed</source>
+        <translation>다운로드 필요 없음</translation>
+    </message>
+    <message>
         <source>%@ is downloaded.</source>
         <translation>%@ 다운로드됨.</translation>
     </message>

@@ -96,6 +96,14 @@
         <translation>OK</translation>
     </message>
     <message>
+        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%@ é traduzido pelo modelo de linguagem do dispositivo, então não há nada para baixar.</translation>
+    </message>
+    <message>
+        <source>No Download Needed</source>
+        <translation>Nenhum download necessário</translation>
+    </message>
+    <message>
         <source>%@ is downloaded.</source>
         <translation>%@ foi baixado.</translation>
     </message>

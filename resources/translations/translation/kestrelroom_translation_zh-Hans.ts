@@ -96,6 +96,14 @@
         <translation>完成</translation>
     </message>
     <message>
+        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%@ 由设备上的语言模型翻译，无需下载任何内容。</translation>
+    </message>
+    <message>
+        <source>No Download Needed</source>
+        <translation>无需下载</translation>
+    </message>
+    <message>
         <source>%@ is downloaded.</source>
         <translation>%@ 已下载。</translation>
     </message>

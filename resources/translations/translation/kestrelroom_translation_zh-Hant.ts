@@ -96,6 +96,14 @@
         <translation>完成</translation>
     </message>
     <message>
+        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%@ 由裝置上的語言模型翻譯，無需下載任何內容。</translation>
+    </message>
+    <message>
+        <source>No Download Needed</source>
+        <translation>無需下載</translation>
+    </message>
+    <message>
         <source>%@ is downloaded.</source>
         <translation>%@ 已下載。</translation>
     </message>

@@ -1,6 +1,7 @@
 // Where the models are looked for, and what a lookup says when none is found.
 #include "KRCore/AppFolders.h"
 #include "KRCore/ModelFolders.h"
+#include "Unprivileged.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -106,8 +107,7 @@ TEST(ModelFolders, TheFirstCompleteFolderIsTakenAndAnEarlierIncompleteOneIsRepor
 }
 
 TEST(ModelFolders, AFileThatCannotBeReadMakesTheFolderUnreadable) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    KR_RUN_UNPRIVILEGED();
     QTemporaryDir dir;
     const QString folder = dir.filePath("m/asr");
     writeComplete(folder);

@@ -4,14 +4,20 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace kr {
 
@@ -62,6 +68,126 @@ public:
 private:
     QTextDocument document_;
 };
+
+// Characters the engine prints no glyph for, though they are text: the
+// joiners and breaks without width.
+bool isInvisibleText(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x200B && u <= 0x200D) || u == 0x2060;
+}
+
+// Draws the characters [from, to) of a line, in their own colours.
+void drawPiece(QPainter& painter, const QTextBlock& block, const QTextLine& line, QPointF at,
+               int from, int to) {
+    if (from >= to)
+        return;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const int start = std::max(from, fragment.position() - block.position());
+        const int end = std::min(to, fragment.position() - block.position() + fragment.length());
+        if (start >= end)
+            continue;
+        const QBrush brush = fragment.charFormat().foreground();
+        painter.save();
+        if (brush.style() != Qt::NoBrush)
+            painter.setPen(QPen(brush, 0));
+        for (const QGlyphRun& run : line.glyphRuns(start, end - start))
+            painter.drawGlyphRun(at, run);
+        painter.restore();
+    }
+}
+
+// Where an invisible character at `index` stands: a hair past the glyphs of
+// the character before it in reading order (right of them, or left of them
+// in right-to-left text), a place inside a joined emoji that the cursor never
+// takes; none when nothing precedes it on the line.
+struct Place {
+    qreal x = 0;
+    bool rightToLeft = false;
+};
+
+std::optional<Place> placeOf(const QTextLine& line, const QString& text, int index) {
+    int previous = index - 1;
+    if (previous > line.textStart() && text[previous].isLowSurrogate() &&
+        text[previous - 1].isHighSurrogate())
+        --previous;
+    if (previous < line.textStart())
+        return std::nullopt;
+    std::optional<Place> place;
+    for (const QGlyphRun& run : line.glyphRuns(previous, index - previous)) {
+        const QList<QPointF> positions = run.positions();
+        const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+        const bool rtl = run.isRightToLeft();
+        for (qsizetype g = 0; g < positions.size() && g < advances.size(); ++g) {
+            const qreal edge =
+                rtl ? positions[g].x() + 0.01 : positions[g].x() + advances[g].x() - 0.01;
+            if (!place)
+                place = Place{edge, rtl};
+            else
+                place->x = rtl ? std::min(place->x, edge) : std::max(place->x, edge);
+        }
+    }
+    return place;
+}
+
+// Draws one invisible character as its own glyph of the font of its text.
+void drawInvisible(QPainter& painter, const QTextBlock& block, const QTextLine& line, QPointF at,
+                   QChar c, int index, qreal x) {
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + index + 1);
+    const QFont format = cursor.charFormat().font();
+    QRawFont font = QRawFont::fromFont(format);
+    // One unit is one point: the character takes the size of its text, so
+    // that a reader keeps it in the same word.
+    if (format.pointSizeF() > 0)
+        font.setPixelSize(format.pointSizeF());
+    const QList<quint32> glyph = font.glyphIndexesForString(QString(c));
+    if (!font.isValid() || glyph.size() != 1 || glyph[0] == 0)
+        return;
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(glyph);
+    run.setPositions({QPointF(x, line.y() + line.ascent())});
+    painter.drawGlyphRun(at, run);
+}
+
+// Draws a line of the text. The engine prints no glyph for a zero-width
+// joiner, non-joiner, space or word joiner, so they would be lost from the
+// page's text: a joined emoji (woman, joiner, laptop) would read back as two.
+// A reader takes left-to-right text in the order it is drawn, so a line that
+// holds one is drawn in pieces in the text's order, each such character as
+// its own glyph (empty and without width) where it stands, and the text layer
+// keeps every character. Right-to-left text is read back by place, and drawn
+// in pieces its words would come back out of order: a line that holds any is
+// drawn whole, as is every other line.
+void drawLine(QPainter& painter, const QTextBlock& block, const QTextLine& line, QPointF at) {
+    const QString text = block.text();
+    const int start = line.textStart();
+    const int end = std::min<int>(start + line.textLength(), int(text.size()));
+    std::vector<std::pair<int, qreal>> invisible;
+    for (int i = start; i < end; ++i) {
+        const QChar::Direction d = text[i].direction();
+        if (d == QChar::DirR || d == QChar::DirAL) {
+            invisible.clear();
+            break;
+        }
+        if (!isInvisibleText(text[i]))
+            continue;
+        if (const auto place = placeOf(line, text, i); place && !place->rightToLeft)
+            invisible.emplace_back(i, place->x);
+    }
+    if (invisible.empty()) {
+        line.draw(&painter, at);
+        return;
+    }
+    int from = start;
+    for (const auto& [index, x] : invisible) {
+        drawPiece(painter, block, line, at, from, index);
+        drawInvisible(painter, block, line, at, text[index], index, x);
+        from = index + 1;
+    }
+    drawPiece(painter, block, line, at, from, end);
+}
 
 // Draws the pages into `pdf`; the page count, or nothing when the engine fails.
 //
@@ -131,8 +257,8 @@ std::optional<int> draw(const AttributedText& text, QSizeF paper, qsizetype slic
                         return std::nullopt;
                     ++pages;
                 }
-                line.draw(&painter,
-                          QPointF(origin.x() + margin, origin.y() + margin - pager.pageTop()));
+                drawLine(painter, block, line,
+                         QPointF(origin.x() + margin, origin.y() + margin - pager.pageTop()));
             }
         }
         from = to;

@@ -7,6 +7,7 @@
 #include "KRTestSupport.h"
 #include "MarkKeysTestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unicode/ubidi.h>
@@ -113,6 +114,12 @@ std::vector<Row> rows() {
         {"Japanese", QStringLiteral("会議の記録"),
          QStringLiteral("今日は予算について話しました。来週また会いましょう。")},
         {"emoji", plainTitle, QStringLiteral("Great job \U0001F44D see you \U0001F389 soon")},
+        {"joined emoji", plainTitle,
+         QStringLiteral("The coder \U0001F469\u200D\U0001F4BB and the family "
+                        "\U0001F468\u200D\U0001F469\u200D\U0001F467 and the flag "
+                        "\U0001F3F3\uFE0F\u200D\U0001F308 came")},
+        {"a zero-width space and a word joiner", plainTitle,
+         QStringLiteral("a zero\u200Bwidth space and a word\u2060joiner")},
         {"combining marks", plainTitle,
          QStringLiteral("Cafe\u0301 nai\u0308ve re\u0301sume\u0301 and Zo\u0308e")},
         {"a title with Markdown", "*Budget* _review_ # 1 [x](y)", "Nothing else was said."},
@@ -151,6 +158,8 @@ TEST(PdfSpokenText, EveryTranscriptReadsBackFromThePageAsItWasSaid) {
             line = leftToRight(line);
         const QString want = normalised(expected.join(u'\n'));
         const QString got = normalised(kr::test::pdfText(path));
+        if (const QString folder = qEnvironmentVariable("KR_PDF_SHOTS"); !folder.isEmpty())
+            QFile::copy(path, folder + QStringLiteral("/spoken-%1.pdf").arg(index));
         EXPECT_EQ(got.left(400).toStdString(), want.left(400).toStdString());
         EXPECT_EQ(got, want) << "the whole text";
     }

@@ -2,6 +2,7 @@
 #include "KRPersistence/ObjectSessionStore.h"
 #include "SessionChangeCases.h"
 #include "StoreTestSupport.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -359,8 +360,7 @@ TEST_F(ObjectStoreTest, WritesThatReachNeitherTheStoreNorAFileAreReported) {
 }
 
 TEST_F(ObjectStoreTest, AReadOnlyStoreFileOpensAndKeepsSavesAsFiles) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the superuser";
+    KR_RUN_UNPRIVILEGED();
     store.save(makeSession(newUuid(), 1, "kept"));
     ASSERT_TRUE(QFile::setPermissions(storePath(), QFileDevice::ReadOwner));
     SessionModelContainer readOnly(storePath(), false);

@@ -94,7 +94,16 @@ void RecordingSession::holdComputerAwake() {
     // The recording goes on either way; the user learns that it may be cut by
     // sleep while it runs.
     if (!keepAwake_->keepsComputerAwake())
-        showNotice(RecordingNotice::of(RecordingNotice::Kind::mayFallAsleep));
+        showNotice(RecordingNotice::of(isImporting_ ? RecordingNotice::Kind::mayFallAsleepImporting
+                                                    : RecordingNotice::Kind::mayFallAsleep));
+}
+
+void RecordingSession::releaseComputer() {
+    keepAwake_->end();
+    using K = RecordingNotice::Kind;
+    if (notice_ &&
+        (notice_->kind == K::mayFallAsleep || notice_->kind == K::mayFallAsleepImporting))
+        setNotice(std::nullopt);
 }
 
 void RecordingSession::startWatchdog() {
@@ -159,7 +168,7 @@ QCoro::Task<void> RecordingSession::recoverAfterWake(QPointer<RecordingSession> 
 }
 
 void RecordingSession::endRobustness() {
-    keepAwake_->end();
+    releaseComputer();
     watchdogTask_.cancel();
     watchdogTask_ = {};
     if (wakeConnection_) {

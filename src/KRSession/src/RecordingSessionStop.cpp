@@ -178,7 +178,7 @@ QCoro::Task<void> RecordingSession::pause() {
     }
     setState(CaptureState::paused);
     pauseTiming();
-    keepAwake_->end();
+    releaseComputer();
     watchdogTask_.cancel();
     watchdogTask_ = {};
 }

@@ -40,37 +40,52 @@ TranslationService::standard(const std::optional<std::filesystem::path>& insight
     return std::make_shared<TranslationService>(std::move(backends));
 }
 
-PairAvailability TranslationService::availability(const TranslationLanguage& source,
-                                                  const TranslationLanguage& target) const {
+std::pair<std::shared_ptr<TranslationBackend>, PairAvailability>
+TranslationService::installedFor(const TranslationLanguage& source,
+                                 const TranslationLanguage& target) const {
     if (!target.isSupported() || !isValidSource(source) || source == target)
-        return PairAvailability::unsupported;
+        return {nullptr, PairAvailability::unsupported};
     if (source.isAuto()) {
         for (const auto& b : backends_)
             if (b->takesUnknownSource() && b->isUsable())
-                return PairAvailability::installed;
+                return {b, PairAvailability::installed};
         // Apertium cannot tell languages apart; the recognizer finds the source
         // and an installed pair into the target may then translate it.
         PairAvailability best = PairAvailability::unsupported;
         for (const auto& language : TranslationLanguage::supported()) {
             if (language == target)
                 continue;
-            const PairAvailability a = availability(language, target);
-            if (a == PairAvailability::installed)
-                return a;
-            if (a == PairAvailability::supported)
-                best = a;
+            auto found = installedFor(language, target);
+            if (found.first)
+                return found;
+            if (found.second == PairAvailability::supported)
+                best = found.second;
         }
-        return best;
+        return {nullptr, best};
     }
     PairAvailability best = PairAvailability::unsupported;
     for (const auto& b : backends_) {
         const PairAvailability a = b->availability(source, target);
         if (a == PairAvailability::installed)
-            return a;
+            return {b, a};
         if (a == PairAvailability::supported)
             best = a;
     }
-    return best;
+    return {nullptr, best};
+}
+
+PairAvailability TranslationService::availability(const TranslationLanguage& source,
+                                                  const TranslationLanguage& target) const {
+    return installedFor(source, target).second;
+}
+
+std::optional<TranslationEngine>
+TranslationService::engineFor(const TranslationLanguage& source,
+                              const TranslationLanguage& target) const {
+    const auto found = installedFor(source, target);
+    if (!found.first)
+        return std::nullopt;
+    return found.first->translationEngine();
 }
 
 bool TranslationService::isUsable() const {

@@ -38,6 +38,7 @@ struct TwoBackends {
                 return QStringLiteral("pair:") + t.trimmed();
             });
         model->setTakesUnknownSource(true);
+        model->setTranslationEngine(TranslationEngine::languageModel);
         model->setResponder(
             [](const QString& t, const TranslationLanguage&, const TranslationLanguage&) {
                 return QStringLiteral("model:") + t.trimmed();
@@ -152,6 +153,28 @@ TEST(TranslationService, AvailabilityIsTheBestOfTheBackends) {
 
     TranslationService none({});
     EXPECT_FALSE(none.isUsable());
+}
+
+TEST(TranslationService, SaysWhatTranslatesAPair) {
+    using E = TranslationEngine;
+    TwoBackends withModel;
+    TwoBackends withoutModel(false);
+    const struct {
+        const char* source;
+        const char* target;
+        std::optional<E> withModel;
+        std::optional<E> withoutModel;
+    } cases[] = {
+        {"en", "es", E::pairPackage, E::pairPackage}, {"en", "ar", E::languageModel, std::nullopt},
+        {"fr", "es", E::languageModel, std::nullopt}, // installable, but the model has it now
+        {"", "es", E::languageModel, E::pairPackage}, {"en", "en", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(withModel.service->engineFor(lang(c.source), lang(c.target)), c.withModel)
+            << c.source << ">" << c.target;
+        EXPECT_EQ(withoutModel.service->engineFor(lang(c.source), lang(c.target)), c.withoutModel)
+            << c.source << ">" << c.target;
+    }
 }
 
 TEST(TranslationService, AnswersAreTrimmedAndEmptyOnesFail) {

@@ -40,6 +40,8 @@ public:
     void setAvailability(const QString& source, const QString& target,
                          translation::PairAvailability a);
     void setTakesUnknownSource(bool value) { takesUnknownSource_ = value; }
+    // What it stands for (a pair package at first).
+    void setTranslationEngine(translation::TranslationEngine engine) { engine_ = engine; }
     // How long the n-th call (counted from 0) waits before it answers.
     void setDelay(std::function<std::chrono::milliseconds(int call, const QString& text)> delay) {
         delay_ = std::move(delay);
@@ -64,6 +66,7 @@ public:
                                                const TranslationLanguage& target) const override;
     bool isUsable() const override;
     bool takesUnknownSource() const override { return takesUnknownSource_; }
+    translation::TranslationEngine translationEngine() const override { return engine_; }
     QCoro::Task<QString> translate(QString text, TranslationLanguage source,
                                    TranslationLanguage target, std::stop_token stop) override;
     QCoro::Task<std::vector<translation::BatchResponse>>
@@ -77,6 +80,7 @@ private:
     translation::PairAvailability defaultAvailability_ = translation::PairAvailability::installed;
     QHash<QString, translation::PairAvailability> availability_;
     bool takesUnknownSource_ = false;
+    translation::TranslationEngine engine_ = translation::TranslationEngine::pairPackage;
     std::function<std::chrono::milliseconds(int, const QString&)> delay_;
     std::function<std::optional<translation::TranslationError>(const QString&)> failure_;
     bool batchReversed_ = false;

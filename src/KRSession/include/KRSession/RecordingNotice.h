@@ -29,6 +29,7 @@ struct RecordingNotice {
         couldNotResume,         // `cause`
         importShortfall,        // `importedSeconds` of `expectedSeconds` (if known) came through
         mayFallAsleep,          // the system did not let the recording keep it awake
+        mayFallAsleepImporting, // the same while a file is imported
         soundAway,              // `seconds`: the recording time the sound went away at; the
                                 // capture keeps trying and records on when it is back
         soundBack,              // `seconds`: the recording time the sound came back at;

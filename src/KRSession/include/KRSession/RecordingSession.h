@@ -304,6 +304,9 @@ private:
     void snapshotIfDue(double now);
     // Takes the sleep assertion, and says so when the computer may sleep anyway.
     void holdComputerAwake();
+    // Lets the assertion go; a warning that sleep may cut the recording goes
+    // with it, since nothing is recorded that sleep could cut.
+    void releaseComputer();
     void snapshotOnInterval(double now);
     SessionSnapshot snapshot(double now) const;
     double recordedSeconds(double now) const;

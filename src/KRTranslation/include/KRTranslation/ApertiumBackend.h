@@ -53,6 +53,7 @@ public:
     PairAvailability availability(const TranslationLanguage& source,
                                   const TranslationLanguage& target) const override;
     bool isUsable() const override;
+    TranslationEngine translationEngine() const override { return TranslationEngine::pairPackage; }
     QCoro::Task<QString> translate(QString text, TranslationLanguage source,
                                    TranslationLanguage target, std::stop_token stop) override;
 

@@ -36,6 +36,9 @@ public:
                                   const TranslationLanguage& target) const override;
     bool isUsable() const override { return true; }
     bool takesUnknownSource() const override { return true; }
+    TranslationEngine translationEngine() const override {
+        return TranslationEngine::languageModel;
+    }
     QCoro::Task<QString> translate(QString text, TranslationLanguage source,
                                    TranslationLanguage target, std::stop_token stop) override;
 

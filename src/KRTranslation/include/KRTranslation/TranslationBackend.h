@@ -14,6 +14,11 @@ namespace kr::translation {
 // package is installed, or not at all.
 enum class PairAvailability { installed, supported, unsupported };
 
+// What translates a pair here: an installed language-pair package (Apertium)
+// or the local language model, which ships with the application and takes
+// every pair without a download.
+enum class TranslationEngine { pairPackage, languageModel };
+
 // One text of a batch, tagged so that its answer can be found again.
 struct BatchRequest {
     QString sourceText;
@@ -43,6 +48,7 @@ public:
     virtual bool isUsable() const = 0;
     // Whether it translates text whose language is not known.
     virtual bool takesUnknownSource() const { return false; }
+    virtual TranslationEngine translationEngine() const = 0;
 
     virtual QCoro::Task<QString> translate(QString text, TranslationLanguage source,
                                            TranslationLanguage target, std::stop_token stop) = 0;

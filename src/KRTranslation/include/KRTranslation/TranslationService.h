@@ -47,6 +47,10 @@ public:
     // unknown source.
     PairAvailability availability(const TranslationLanguage& source,
                                   const TranslationLanguage& target) const;
+    // What translates the pair now, as availability() finds it installed;
+    // none when nothing does.
+    std::optional<TranslationEngine> engineFor(const TranslationLanguage& source,
+                                               const TranslationLanguage& target) const;
     // Whether any pair can be translated now.
     bool isUsable() const;
 
@@ -76,6 +80,11 @@ private:
     };
     Route route(const QString& text, const TranslationLanguage& source,
                 const TranslationLanguage& target) const;
+    // The backend that has the pair installed (for an automatic source, the
+    // one that takes an unknown source, else one with some pair into the
+    // target), or none; with the best availability found.
+    std::pair<std::shared_ptr<TranslationBackend>, PairAvailability>
+    installedFor(const TranslationLanguage& source, const TranslationLanguage& target) const;
 
     std::vector<std::shared_ptr<TranslationBackend>> backends_;
     Detector detector_;

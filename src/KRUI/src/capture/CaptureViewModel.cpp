@@ -75,6 +75,13 @@ const QString& CaptureViewModel::mayFallAsleepMessage() {
     return text;
 }
 
+const QString& CaptureViewModel::mayFallAsleepImportingMessage() {
+    static const QString text =
+        message(QStringLiteral("The computer may go to sleep during this import: the system "
+                               "did not let Kestrel Room keep it awake."));
+    return text;
+}
+
 const QString& CaptureViewModel::transcriptionUnavailableMessage() {
     static const QString text =
         message(QStringLiteral("Transcription unavailable — recording audio only."));
@@ -152,6 +159,8 @@ QString CaptureViewModel::wording(const RecordingNotice& notice) const {
         return importShortfallMessage(notice.importedSeconds, notice.expectedSeconds);
     case K::mayFallAsleep:
         return mayFallAsleepMessage();
+    case K::mayFallAsleepImporting:
+        return mayFallAsleepImportingMessage();
     case K::soundAway:
         return soundAwayMessage(notice.seconds);
     case K::soundBack:

@@ -101,6 +101,8 @@ public:
     static const QString& couldNotStartMessage();
     // "The computer may go to sleep during this recording…", in the interface language.
     static const QString& mayFallAsleepMessage();
+    // The same for a file being imported ("…during this import…").
+    static const QString& mayFallAsleepImportingMessage();
     // "Couldn't read “<name>” as audio: <why>", for an import whose file the
     // decoder cannot read, in the interface language with the decoder's words.
     static QString unreadableImportMessage(const QString& path, const AudioFileError& error);

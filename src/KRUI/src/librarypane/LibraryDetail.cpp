@@ -294,7 +294,10 @@ void LibraryDetail::refreshSections(const Session& session) {
     }
 
     const bool split = briefingSplitVisible();
-    sections_->setBriefingAvailable(m_.briefings && m_.briefings->shown()->isAvailable());
+    // A stored briefing shows whether or not a new one could be drafted.
+    const InsightViewModel* shownBriefing = m_.briefings ? m_.briefings->shown() : nullptr;
+    sections_->setBriefingAvailable(
+        shownBriefing && (shownBriefing->isAvailable() || !shownBriefing->output().isEmpty()));
     if (panel_) {
         panel_->setTranscript(session.transcript);
         panel_->setShowsOutput(!split);

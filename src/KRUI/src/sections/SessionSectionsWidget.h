@@ -30,8 +30,9 @@ class TranscriptSearchBar;
 // translation is active, with the capture's last error in red beneath it. The
 // briefing box shows the host's briefing panel, with the host's briefing
 // translation under a divider once there is a finished briefing to translate,
-// or the notice that no language model is installed (which, where it was
-// looked for, and the command that installs it: ModelAdvice).
+// or, with no language model and no briefing to show, the notice that no
+// language model is installed (which, where it was looked for, and the
+// command that installs it: ModelAdvice).
 //
 // The widget owns the two search models and the focus of their fields; the
 // host owns what the sections show. It computes nothing from the session: the
@@ -82,8 +83,10 @@ public:
     // split is visible.
     void setBriefingTranslation(QWidget* panes);
     QWidget* briefingTranslation() const { return briefingTranslation_; }
-    // A language-model engine exists; without one the briefing box holds only
-    // the notice.
+    // The briefing panel has something to offer: a language-model engine that
+    // drafts, or a stored briefing to read (the panel itself then says that no
+    // new one can be drafted). Without either the briefing box holds only the
+    // notice.
     void setBriefingAvailable(bool available);
     bool isBriefingAvailable() const { return briefingAvailable_; }
     void setBriefingSplitVisible(bool visible);

@@ -3,6 +3,7 @@
 #include "KRDocuments/Messages.h"
 #include "KRUI/DisplayNames.h"
 #include "KRUI/InsightViewModel.h"
+#include "app/ModelAdvice.h"
 #include "text/BriefingText.h"
 
 #include <QApplication>
@@ -67,10 +68,10 @@ BriefingPanel::BriefingPanel(InsightViewModel* insight, QWidget* parent)
       generate_(button(QStringLiteral("sparkles"), QStringLiteral("Generate"))),
       stop_(button(QStringLiteral("stop.circle"), QStringLiteral("Stop"))),
       copy_(button(QStringLiteral("doc.on.doc"), QStringLiteral("Copy"))), badge_(new QLabel),
-      progressRow_(new QWidget), progressLabel_(new QLabel), notice_(new FillBox),
-      noticeIcon_(new QLabel), noticeText_(new QLabel), outputBox_(new FillBox),
-      area_(new QScrollArea), text_(new BriefingText), thinking_(new QLabel), error_(new QLabel),
-      scroll_(new QPropertyAnimation(this)) {
+      noModel_(new QLabel), progressRow_(new QWidget), progressLabel_(new QLabel),
+      notice_(new FillBox), noticeIcon_(new QLabel), noticeText_(new QLabel),
+      outputBox_(new FillBox), area_(new QScrollArea), text_(new BriefingText),
+      thinking_(new QLabel), error_(new QLabel), scroll_(new QPropertyAnimation(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -87,6 +88,10 @@ BriefingPanel::BriefingPanel(InsightViewModel* insight, QWidget* parent)
     stop_->setProperty("role", QStringLiteral("destructive"));
     header->addWidget(stop_);
     header->addWidget(copy_);
+    noModel_->setObjectName(QStringLiteral("draft-needs-model"));
+    noModel_->setWordWrap(true);
+    noModel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    header->addWidget(noModel_, 1);
     header->addStretch(1);
     badge_->setContentsMargins(8, 2, 8, 2);
     header->addWidget(badge_);
@@ -263,8 +268,16 @@ void BriefingPanel::refresh() {
     const auto detected = insight_ ? insight_->detectedType() : std::nullopt;
     const auto error = insight_ ? insight_->error() : std::nullopt;
 
+    // Without an engine nothing can be drafted: the notice says why where the
+    // draft would be asked for, and whatever is stored stays readable.
+    const bool drafts = insight_ && insight_->isAvailable();
+    picker_->setVisible(drafts);
+    generate_->setVisible(drafts);
+    noModel_->setVisible(!drafts);
+    if (!drafts)
+        noModel_->setText(ModelAdvice::languageModelNotice());
     picker_->setEnabled(!generating);
-    generate_->setEnabled(insight_ && !generating && !transcript_.isEmpty() && !blocked_);
+    generate_->setEnabled(drafts && !generating && !transcript_.isEmpty() && !blocked_);
     stop_->setVisible(generating);
     copy_->setVisible(!output.isEmpty());
     badge_->setVisible(detected.has_value() && !generating);
@@ -284,6 +297,7 @@ void BriefingPanel::refresh() {
 void BriefingPanel::restyle() {
     const QPalette p = palette();
     setTextColour(progressLabel_, textkit::secondaryLabel(p));
+    setTextColour(noModel_, textkit::secondaryLabel(p));
     setTextColour(noticeText_, textkit::secondaryLabel(p));
     setTextColour(thinking_, textkit::secondaryLabel(p));
     setTextColour(error_, QColor(Qt::red));

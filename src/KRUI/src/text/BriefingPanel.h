@@ -26,6 +26,11 @@ class InsightViewModel;
 // copy the result, and read the briefing as it streams, with search matches
 // tinted and the active one scrolled into view. It keeps no state of its own
 // beyond what the host sets: everything else is the briefing model's.
+//
+// A briefing model without a language-model engine cannot draft: in the
+// header, in place of the type picker and Generate, the panel says that the
+// model is not installed (ModelAdvice), and a stored briefing still reads as
+// ever.
 class BriefingPanel : public QWidget {
     Q_OBJECT
 
@@ -49,6 +54,8 @@ public:
     QPushButton* stopButton() const { return stop_; }
     QPushButton* copyButton() const { return copy_; }
     QLabel* badge() const { return badge_; }
+    // The notice that stands in for the draft controls without an engine.
+    QLabel* noModelNotice() const { return noModel_; }
     QWidget* progressRow() const { return progressRow_; }
     QLabel* progressLabel() const { return progressLabel_; }
     QWidget* notice() const { return notice_; }
@@ -90,6 +97,7 @@ private:
     QPushButton* stop_;
     QPushButton* copy_;
     QLabel* badge_;
+    QLabel* noModel_;
     QWidget* progressRow_;
     QLabel* progressLabel_;
     QFrame* notice_;

@@ -23,11 +23,14 @@ LanguageManagerModel::askingService(std::shared_ptr<translation::TranslationServ
     // One worker for every sheet: the question looks at installed files.
     static SerialExecutor* worker = new SerialExecutor(QStringLiteral("language-availability"));
     return [service](TranslationLanguage source,
-                     TranslationLanguage target) -> QCoro::Task<PairAvailability> {
+                     TranslationLanguage target) -> QCoro::Task<PairAnswer> {
         if (!service)
-            co_return PairAvailability::unsupported;
-        auto future = worker->run(
-            [service, source, target] { return service->availability(source, target); });
+            co_return PairAnswer(PairAvailability::unsupported);
+        auto future = worker->run([service, source, target] {
+            const PairAvailability a = service->availability(source, target);
+            return PairAnswer(a, service->engineFor(source, target)
+                                     .value_or(translation::TranslationEngine::pairPackage));
+        });
         co_return co_await future;
     };
 }
@@ -70,7 +73,7 @@ std::optional<InstallOutcome> LanguageManagerModel::download(const QString& key)
 }
 
 std::optional<QString> LanguageManagerModel::note() const {
-    return LanguagePairStatuses::note(status_, source_, target_, download());
+    return LanguagePairStatuses::note(status_, source_, target_, engine_, download());
 }
 
 namespace {
@@ -86,7 +89,8 @@ LanguageManagerModel::ButtonLabel LanguageManagerModel::buttonLabel() const {
     if (status_ == LanguagePairStatus::notDownloaded && isUnderway(download()))
         return ButtonLabel::downloading;
     if (status_ == LanguagePairStatus::downloaded)
-        return ButtonLabel::downloaded;
+        return engine_ == translation::TranslationEngine::languageModel ? ButtonLabel::builtIn
+                                                                        : ButtonLabel::downloaded;
     return ButtonLabel::download;
 }
 
@@ -137,13 +141,13 @@ QCoro::Task<void> LanguageManagerModel::refreshStatus() {
     QPointer<LanguageManagerModel> self(this);
     const QString asked = pairKey();
     auto query = availability_(source_, target_);
-    const PairAvailability answer = co_await std::move(query);
+    const PairAnswer answer = co_await std::move(query);
     // An answer for a pair that is no longer chosen is dropped.
     if (!self || pairKey() != asked)
         co_return;
     const LanguagePairStatus before = status_;
-    const LanguagePairStatus now = LanguagePairStatuses::of(answer);
-    setStatus(now);
+    const LanguagePairStatus now = LanguagePairStatuses::of(answer.availability);
+    setStatus(now, answer.engine);
     // Checking is no answer yet: only a pair seen before and seen otherwise
     // now was installed or removed.
     const bool wasKnown = before != LanguagePairStatus::checking;
@@ -157,10 +161,12 @@ void LanguageManagerModel::pairsChanged() const {
         onPairsChanged_();
 }
 
-void LanguageManagerModel::setStatus(LanguagePairStatus status) {
-    if (status == status_)
+void LanguageManagerModel::setStatus(LanguagePairStatus status,
+                                     translation::TranslationEngine engine) {
+    if (status == status_ && engine == engine_)
         return;
     status_ = status;
+    engine_ = engine;
     emit changed();
 }
 

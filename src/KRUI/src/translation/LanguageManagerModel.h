@@ -31,20 +31,22 @@ class LanguageManagerModel : public QObject {
     Q_OBJECT
 
 public:
-    using AvailabilityQuery = std::function<QCoro::Task<translation::PairAvailability>(
-        TranslationLanguage source, TranslationLanguage target)>;
+    using AvailabilityQuery = std::function<QCoro::Task<PairAnswer>(TranslationLanguage source,
+                                                                    TranslationLanguage target)>;
     // The package that adds a pair; none when no package does.
     using PackageLookup = std::function<std::optional<QString>(const TranslationLanguage& source,
                                                                const TranslationLanguage& target)>;
 
-    // What the download button shows.
-    enum class ButtonLabel { preparing, downloading, downloaded, download };
+    // What the download button shows; `builtIn` for a pair the language model
+    // translates, which has nothing to download.
+    enum class ButtonLabel { preparing, downloading, downloaded, builtIn, download };
 
     LanguageManagerModel(AvailabilityQuery availability,
                          std::shared_ptr<PackageInstaller> installer,
                          PackageLookup packages = apertiumPackage, QObject* parent = nullptr);
 
-    // Availability from the translation service, asked on a worker thread.
+    // Availability, and what translates the pair, from the translation
+    // service, asked on a worker thread.
     static AvailabilityQuery
     askingService(std::shared_ptr<translation::TranslationService> service);
     // The Apertium pair package of the translation module's table.
@@ -59,6 +61,8 @@ public:
     QString pairKey() const;
 
     LanguagePairStatus status() const { return status_; }
+    // What translates the current pair once it is downloaded.
+    translation::TranslationEngine engine() const { return engine_; }
     bool isPreparing() const { return isPreparing_; }
     std::optional<InstallOutcome> download() const;
     std::optional<InstallOutcome> download(const QString& pairKey) const;
@@ -92,7 +96,9 @@ private:
     void poll(int generation);
     static QCoro::Task<void> run(QPointer<LanguageManagerModel> self, int generation);
     static QCoro::Task<void> runPrepare(QPointer<LanguageManagerModel> self);
-    void setStatus(LanguagePairStatus status);
+    void
+    setStatus(LanguagePairStatus status,
+              translation::TranslationEngine engine = translation::TranslationEngine::pairPackage);
     void pairsChanged() const;
 
     AvailabilityQuery availability_;
@@ -101,6 +107,7 @@ private:
     TranslationLanguage source_;
     TranslationLanguage target_;
     LanguagePairStatus status_ = LanguagePairStatus::checking;
+    translation::TranslationEngine engine_ = translation::TranslationEngine::pairPackage;
     bool isPreparing_ = false;
     QHash<QString, InstallOutcome> downloads_;
     bool running_ = false;

@@ -122,6 +122,10 @@ void LanguageManagerView::refresh() {
         download_->setText(message(QStringLiteral("Downloaded")));
         download_->setIcon(Icons::get(QStringLiteral("checkmark.circle")));
         break;
+    case Label::builtIn:
+        download_->setText(message(QStringLiteral("No Download Needed")));
+        download_->setIcon(Icons::get(QStringLiteral("checkmark.circle")));
+        break;
     case Label::download:
         download_->setText(message(QStringLiteral("Download Language Pair")));
         download_->setIcon(Icons::get(QStringLiteral("arrow.down.circle")));

@@ -29,6 +29,7 @@ QString LanguagePairStatuses::installCommand(const QString& package) {
 std::optional<QString> LanguagePairStatuses::note(LanguagePairStatus status,
                                                   const TranslationLanguage& source,
                                                   const TranslationLanguage& target,
+                                                  translation::TranslationEngine engine,
                                                   const std::optional<InstallOutcome>& download) {
     const QString pair = pairName(source, target);
     const auto text = [](const char* key, std::initializer_list<QString> values) {
@@ -38,6 +39,10 @@ std::optional<QString> LanguagePairStatuses::note(LanguagePairStatus status,
     case LanguagePairStatus::checking:
         return std::nullopt;
     case LanguagePairStatus::downloaded:
+        if (engine == translation::TranslationEngine::languageModel)
+            return text("%@ is translated by the on-device language model, so there is nothing "
+                        "to download.",
+                        {pair});
         return text("%@ is downloaded.", {pair});
     case LanguagePairStatus::unsupported:
         if (source.identifier() == target.identifier())

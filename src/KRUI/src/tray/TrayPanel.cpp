@@ -155,8 +155,9 @@ TrayPanel::TrayPanel(QWidget* parent) : QWidget(parent) {
     QFont small = error_->font();
     small.setPointSizeF(small.pointSizeF() * 0.8);
     error_->setFont(small);
-    // Two lines at most: a longer message is cut.
-    error_->setMaximumHeight(QFontMetrics(small).lineSpacing() * 2 + 2);
+    // Every line of the message shows, however many: a warning cut after its
+    // second line (the sleep warning takes three) leaves half a sentence. The
+    // panel grows to hold it.
     error_->hide();
     regionLayout->addWidget(error_);
     outer->addWidget(region);

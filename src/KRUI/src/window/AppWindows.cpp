@@ -24,6 +24,7 @@
 #include "translation/LanguageManagerView.h"
 #include "translation/PackageKitInstaller.h"
 #include "tray/TrayIcon.h"
+#include "window/ImportFileDialog.h"
 #include "window/KestrelRoomCommands.h"
 #include "window/LiveMenu.h"
 #include "window/MainWindow.h"
@@ -34,7 +35,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QListView>
 #include <QMenuBar>
 #include <QTableView>
@@ -251,14 +251,9 @@ void AppWindows::refresh() {
 }
 
 std::optional<QString> AppWindows::pickFile(const AudioImport::PickerRequest& request) {
-    QFileDialog dialog(window_.get(), request.message);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setLabelText(QFileDialog::Accept, request.confirmLabel);
-    dialog.setNameFilter(request.nameFilter);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    ImportFileDialog dialog(request, window_.get());
+    dialog.exec();
+    return dialog.chosenFile();
 }
 
 void AppWindows::show() {

@@ -372,6 +372,18 @@ TEST_F(AudioImportRun, NeitherAStartNorASecondImportInterruptsAnImport) {
     EXPECT_EQ(hooks.started, 1);
 }
 
+TEST_F(AudioImportRun, AnImportThatMayBeCutBySleepSaysSoWhileItRuns) {
+    make();
+    awake->refused = true;
+    QStringList shown;
+    QObject::connect(model.get(), &CaptureViewModel::lastErrorChanged,
+                     [&] { shown << model->lastError().value_or(QString()); });
+    importAndWait(file("speech-120.wav"));
+    EXPECT_EQ(shown, QStringList({CaptureViewModel::mayFallAsleepImportingMessage(), QString()}));
+    EXPECT_FALSE(model->lastError()) << "the warning ends with the import";
+    EXPECT_TRUE(CaptureViewModel::mayFallAsleepImportingMessage().contains(u"this import"));
+}
+
 TEST_F(AudioImportRun, TheModelMayGoAwayWhileAnImportRuns) {
     make();
     auto importing = model->importAudioFile(file("talk-120.wav"));

@@ -565,10 +565,20 @@ TEST_F(RecordingRun, TheComputerIsKeptAwakeExactlyWhileRecordingOrTheUserIsTold)
     EXPECT_EQ(model->lastError(), CaptureViewModel::mayFallAsleepMessage());
     deliver(tone(1));
     run(model->pause());
+    EXPECT_FALSE(model->lastError()) << "nothing is recorded that sleep could cut";
     run(model->resume());
     EXPECT_EQ(model->lastError(), CaptureViewModel::mayFallAsleepMessage());
     stopAndWait();
     EXPECT_EQ(soxi(*model->lastRecordingPath()).samples, 16000) << "the recording went on";
+    EXPECT_FALSE(model->lastError()) << "the warning ends with the recording";
+
+    // Another message that the recording left stays after it.
+    startLive();
+    ASSERT_EQ(model->lastError(), CaptureViewModel::mayFallAsleepMessage());
+    deliver(tone(1));
+    CaptureViewModelTestAccess{*model}.setLastError(QStringLiteral("Something else."));
+    stopAndWait();
+    EXPECT_EQ(model->lastError(), QStringLiteral("Something else."));
 }
 
 TEST_F(RecordingRun, TheFinishedSessionIsClearedOrRestoredOnlyWhileIdle) {

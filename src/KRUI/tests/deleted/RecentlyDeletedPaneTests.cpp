@@ -1,5 +1,6 @@
 // The Recently Deleted pane on screen: rows in the stored order, the
 // confirmation before anything is deleted for good, and the empty state.
+#include "../kit/Screenshots.h"
 #include "../library/LibraryTestSupport.h"
 #include "KRDocuments/InterfaceLanguage.h"
 #include "KRDocuments/Messages.h"
@@ -264,14 +265,34 @@ TEST_F(RecentlyDeletedPaneTest, DaysLeftCountOnWhenTheWindowIsActivatedAgain) {
         GTEST_SKIP() << "the platform does not activate windows";
 }
 
+// The pane as a person sees it: the deleted sessions with one selected, then
+// the empty bin. The shots are kept in the folder KR_DELETED_SHOTS names.
 TEST_F(RecentlyDeletedPaneTest, Renders) {
-    const QString folder = qEnvironmentVariable("KR_DELETED_SHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set KR_DELETED_SHOTS to a folder to look at the pane";
+    const kr::test::kit::Screenshots shots("KR_DELETED_SHOTS");
     selectRows({1});
     QCoreApplication::processEvents();
-    pane->grab().save(folder + "/recently-deleted.png");
+    const QImage listed = shots.take(pane.get(), QStringLiteral("recently-deleted.png"));
+    ASSERT_EQ(listed.size(), pane->size());
+    QTableView* table = pane->table();
+    ASSERT_TRUE(table->isVisibleTo(pane.get()));
+    const QPoint at = table->viewport()->mapTo(pane.get(), QPoint(0, 0));
+    const auto rowArea = [&](int row) {
+        return QRect(0, table->rowViewportPosition(row), table->viewport()->width(),
+                     table->rowHeight(row))
+            .translated(at);
+    };
+    // Every row is drawn with its text; the selected one stands out.
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        EXPECT_GT(kr::test::kit::coloursIn(listed, rowArea(row)), 8) << "row " << row;
+    EXPECT_NE(listed.pixel(rowArea(1).topLeft() + QPoint(1, 1)),
+              listed.pixel(rowArea(0).topLeft() + QPoint(1, 1)));
+
     library->purgeAllDeleted();
     QCoreApplication::processEvents();
-    pane->grab().save(folder + "/recently-deleted-empty.png");
+    const QImage empty = shots.take(pane.get(), QStringLiteral("recently-deleted-empty.png"));
+    ASSERT_TRUE(pane->emptyState()->isVisibleTo(pane.get()));
+    EXPECT_GT(
+        kr::test::kit::coloursIn(empty, kr::test::kit::areaOf(pane->emptyState(), pane.get())), 4)
+        << "the empty bin says so";
+    EXPECT_GT(kr::test::kit::differingShare(listed, empty), 0.05);
 }

@@ -1,11 +1,13 @@
 // The library pane offscreen, over a library in memory with three sessions,
 // the scripted engine and the fake translation service.
+#include "../kit/Screenshots.h"
 #include "../player/PlayerTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
 #include "KRDocuments/ExportSettings.h"
 #include "KRDocuments/TranscriptSearchModel.h"
 #include "LibraryPaneTestSupport.h"
 #include "PulseTestSupport.h"
+#include "app/ModelAdvice.h"
 #include "export/TranscriptExportMenu.h"
 #include "library/ActiveSessionsModel.h"
 #include "librarypane/LibraryDetail.h"
@@ -18,6 +20,7 @@
 #include "sections/SessionSectionsWidget.h"
 #include "shell/NavigationModel.h"
 #include "text/BriefingPanel.h"
+#include "text/BriefingText.h"
 #include "text/ParagraphColumn.h"
 #include "text/ParagraphTextView.h"
 #include "translation/LibraryTranslationState.h"
@@ -27,6 +30,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -73,6 +77,13 @@ protected:
         commands.reset();
     }
 
+    // With another briefing state and coordinator (one without an engine, say).
+    void makePane(bool translationOn, LibraryBriefingState* withBriefings,
+                  EngineCoordinator* withCoordinator) {
+        shownBriefings = withBriefings;
+        shownCoordinator = withCoordinator;
+        makePane(translationOn);
+    }
     void makePane(bool translationOn = false) {
         defaults->set(translation::TranslationSettings::enabledKey, translationOn);
         settings = std::make_unique<translation::TranslationSettings>(defaults, true);
@@ -81,9 +92,9 @@ protected:
         exportSettings = std::make_unique<ExportSettings>(defaults);
         LibraryPane::Models m;
         m.library = library.get();
-        m.briefings = &briefings;
+        m.briefings = shownBriefings ? shownBriefings : &briefings;
         m.libraryTx = libraryTx.get();
-        m.coordinator = &coordinator;
+        m.coordinator = shownCoordinator ? shownCoordinator : &coordinator;
         m.translation = settings.get();
         m.exportSettings = exportSettings.get();
         m.recordingsFolder = recordingsFolder;
@@ -142,6 +153,8 @@ protected:
     std::shared_ptr<FakeInferenceEngine> engine = std::make_shared<FakeInferenceEngine>();
     EngineCoordinator coordinator{engine};
     LibraryBriefingState briefings{engine, 40000};
+    LibraryBriefingState* shownBriefings = nullptr;
+    EngineCoordinator* shownCoordinator = nullptr;
     FakeService service;
     std::unique_ptr<translation::TranslationSettings> settings;
     std::unique_ptr<LibraryTranslationState> libraryTx;
@@ -529,10 +542,11 @@ TEST_F(LibraryPaneTest, AStoredSessionOpensAtTheTopOfItsTranscriptAndBriefing) {
     }
 }
 
+// The pane as a person sees it, in its three looks: a session with its
+// transcript and briefing, a title being renamed, and an empty library. The
+// shots are kept in the folder KR_LIBRARY_SHOTS names.
 TEST_F(LibraryPaneTest, Renders) {
-    const QString folder = qEnvironmentVariable("KR_LIBRARY_SHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set KR_LIBRARY_SHOTS to a folder to look at the pane";
+    const kit::Screenshots shots("KR_LIBRARY_SHOTS");
     Session stored = *library->session(a);
     stored.briefings[QStringLiteral("auto")] =
         QStringLiteral("## Summary\n\nThe roadmap was discussed.\n\n## Action Items\n\n- Ship it");
@@ -543,15 +557,89 @@ TEST_F(LibraryPaneTest, Renders) {
     library->settle(stored);
     makePane();
     click(a);
-    pane->detail()->refreshNow();
+    LibraryDetail* detail = pane->detail();
+    detail->refreshNow();
     settle();
-    pane->grab().save(folder + "/library-detail.png");
+
+    const QImage shown = shots.take(pane.get(), QStringLiteral("library-detail.png"));
+    ASSERT_EQ(shown.size(), pane->size());
+    ASSERT_TRUE(detail->showsSession());
+    // The transcript, the briefing and the list rows are drawn, not left blank.
+    QWidget* transcript = detail->sections()->transcriptColumn();
+    BriefingPanel* panel = detail->briefingPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(transcript->isVisibleTo(pane.get()));
+    ASSERT_TRUE(panel->briefingText()->isVisibleTo(pane.get()));
+    EXPECT_GT(kit::coloursIn(shown, kit::areaOf(transcript, pane.get())), 8);
+    EXPECT_GT(kit::coloursIn(shown, kit::areaOf(panel->briefingText(), pane.get())), 8);
+    EXPECT_GT(kit::coloursIn(shown, rowRect(b).translated(
+                                        pane->list()->viewport()->mapTo(pane.get(), QPoint(0, 0)))),
+              8);
+    // The selected row stands out from the one beside it.
+    const QPoint listAt = pane->list()->viewport()->mapTo(pane.get(), QPoint(0, 0));
+    EXPECT_NE(shown.pixel(rowRect(a).translated(listAt).topLeft() + QPoint(2, 2)),
+              shown.pixel(rowRect(b).translated(listAt).topLeft() + QPoint(2, 2)));
+
     doubleClick(c);
-    pane->grab().save(folder + "/library-renaming.png");
+    const QImage renaming = shots.take(pane.get(), QStringLiteral("library-renaming.png"));
+    ASSERT_TRUE(pane->titleEditor()->field()->isVisibleTo(pane.get()));
+    EXPECT_EQ(pane->titleEditor()->field()->text(), QStringLiteral("Standup"));
+    EXPECT_GT(kit::coloursIn(renaming, kit::areaOf(pane->titleEditor()->field(), pane.get())), 4);
+    EXPECT_GT(kit::differingShare(shown, renaming), 0.0);
     pane->cancelRename();
+
     library->deleteSessions({a, b, c});
     settle();
-    pane->grab().save(folder + "/library-empty.png");
+    const QImage empty = shots.take(pane.get(), QStringLiteral("library-empty.png"));
+    ASSERT_TRUE(pane->emptyState()->isVisibleTo(pane.get()));
+    EXPECT_GT(kit::coloursIn(empty, kit::areaOf(pane->emptyState(), pane.get())), 4)
+        << "the empty library says so";
+    EXPECT_GT(kit::differingShare(renaming, empty), 0.05);
+}
+
+TEST_F(LibraryPaneTest, WithoutALanguageModelAStoredBriefingShowsAndOnlyDraftingIsRefused) {
+    Session stored = *library->session(a);
+    stored.briefings[QStringLiteral("auto")] =
+        QStringLiteral("## Summary\n\nThe roadmap was discussed.\n\n## Action Items\n\n- Ship it");
+    library->store().save(stored);
+    library->settle(stored);
+    ModelAdvice::setLanguageModelNotice(
+        QStringLiteral("The language model (“insight”) is not installed."));
+    EngineCoordinator noEngine{nullptr};
+    LibraryBriefingState noModel{nullptr, 40000};
+    noModel.setCoordinator(&noEngine);
+    noModel.setLibrary(library.get());
+    makePane(false, &noModel, &noEngine);
+    LibraryDetail* detail = pane->detail();
+    SessionSectionsWidget* sections = detail->sections();
+
+    click(a);
+    detail->refreshNow();
+    settle();
+    BriefingPanel* panel = detail->briefingPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(sections->noBriefingNotice()->isVisibleTo(pane.get()));
+    EXPECT_TRUE(panel->isVisibleTo(pane.get())) << "the stored briefing shows";
+    EXPECT_TRUE(panel->briefingText()->isVisibleTo(pane.get()));
+    EXPECT_TRUE(panel->briefingText()->text().contains(u"The roadmap was discussed."));
+    EXPECT_TRUE(panel->copyButton()->isVisibleTo(pane.get()));
+    // Where a new draft would be asked for: the notice, no Generate.
+    EXPECT_FALSE(panel->generateButton()->isVisibleTo(pane.get()));
+    EXPECT_FALSE(panel->typePicker()->isVisibleTo(pane.get()));
+    EXPECT_TRUE(panel->noModelNotice()->isVisibleTo(pane.get()));
+    EXPECT_EQ(panel->noModelNotice()->text(), ModelAdvice::languageModelNotice());
+    if (const QString folder = qEnvironmentVariable("KR_LIBRARY_SHOTS"); !folder.isEmpty())
+        pane->grab().save(folder + "/library-no-model-briefing.png");
+
+    // A session with no briefing: only the notice.
+    click(b);
+    detail->refreshNow();
+    settle();
+    EXPECT_TRUE(sections->noBriefingNotice()->isVisibleTo(pane.get()));
+    EXPECT_EQ(sections->noBriefingNotice()->text(), ModelAdvice::languageModelNotice());
+    EXPECT_FALSE(detail->briefingPanel() && detail->briefingPanel()->isVisibleTo(pane.get()));
+    pane.reset();
+    ModelAdvice::setLanguageModelNotice({});
 }
 
 TEST_F(LibraryPaneTest, GenerateLeaveAndComeBackThenTheDraftNamesAndBriefsItsOwnSession) {

@@ -3,6 +3,7 @@
 // text in upper case) and, where a briefing is drafted, the scriptable engine.
 #include "../StringTableEntries.h"
 #include "../app/AppCoreTestSupport.h"
+#include "../kit/Screenshots.h"
 #include "../translation/TranslationStateTestSupport.h"
 #include "KRDocuments/TranscriptParagraphs.h"
 #include "KRDocuments/TranscriptSearchModel.h"
@@ -650,13 +651,11 @@ TEST(LivePaneTexts, EveryLanguageWordsThePagesTexts) {
                 << language << ": " << key.toStdString();
 }
 
-// Renders the page in its main states to PNG files in the folder named by
-// KR_LIVE_SHOTS, for a person to look at; skipped without it.
+// The page as a person sees it in its main states: idle, a transcript with a
+// search and an error, translated side by side, and a briefing with its
+// translation. The shots are kept in the folder KR_LIVE_SHOTS names.
 TEST_F(LivePaneTest, RendersItsStates) {
-    const QString folder = qEnvironmentVariable("KR_LIVE_SHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set KR_LIVE_SHOTS to a folder to render the page";
-    QDir().mkpath(folder);
+    const kit::Screenshots shots("KR_LIVE_SHOTS");
     engine->setResponder([](const FakeInferenceEngine::Request&) {
         FakeInferenceEngine::Reply r;
         r.pieces.push_back({QStringLiteral("The team reviewed the quarter: revenue grew by "
@@ -668,12 +667,25 @@ TEST_F(LivePaneTest, RendersItsStates) {
     AppCore& c = start(true);
     c.translation().setLastTarget(lang("de"));
     LivePane& p = showPane();
+    SessionSectionsWidget* sections = p.sections();
+    std::vector<QImage> taken;
     auto shot = [&](const char* name) {
         p.refreshNow();
         pump(50);
-        EXPECT_TRUE(p.grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)));
+        taken.push_back(shots.take(&p, QString::fromLatin1(name)));
+        EXPECT_EQ(taken.back().size(), p.size()) << name;
+        if (taken.size() > 1) {
+            EXPECT_GT(kit::differingShare(taken[taken.size() - 2], taken.back()), 0.0)
+                << name << " looks like the state before it";
+        }
+        return taken.back();
     };
-    shot("live-idle.png");
+    const auto drawn = [&](const QImage& image, const QWidget* w) {
+        return w->isVisibleTo(&p) && kit::coloursIn(image, kit::areaOf(w, &p)) > 8;
+    };
+    const QImage idle = shot("live-idle.png");
+    EXPECT_TRUE(drawn(idle, p.briefingPanel()->generateButton()));
+    EXPECT_FALSE(sections->errorLabel()->isVisibleTo(&p));
 
     QString text;
     std::vector<double> starts;
@@ -691,16 +703,23 @@ TEST_F(LivePaneTest, RendersItsStates) {
         starts.push_back(i * 41.5);
     }
     restore(text, starts, QStringLiteral("en"));
-    p.sections()->transcriptSearch()->setQuery(QStringLiteral("quarter"));
+    sections->transcriptSearch()->setQuery(QStringLiteral("quarter"));
     CaptureViewModelTestAccess{c.capture()}.setLastError(
         QStringLiteral("The microphone stopped delivering sound."));
-    shot("live-text-searched.png");
+    const QImage searched = shot("live-text-searched.png");
+    EXPECT_TRUE(drawn(searched, sections->transcriptColumn()));
+    EXPECT_TRUE(drawn(searched, sections->errorLabel()));
+    EXPECT_TRUE(drawn(searched, sections->transcriptSearchBar()->counter()))
+        << "the search counts its matches";
     CaptureViewModelTestAccess{c.capture()}.clearLastError();
-    p.sections()->transcriptSearch()->setQuery(QString());
+    sections->transcriptSearch()->setQuery(QString());
 
     c.translation().setEnabled(true);
     ASSERT_TRUE(processEventsUntil([&] { return c.liveTx()->transcript().isFullyTranslated(); }));
-    shot("live-translation.png");
+    const QImage translated = shot("live-translation.png");
+    ASSERT_NE(p.transcriptPanes(), nullptr);
+    EXPECT_TRUE(drawn(translated, p.transcriptPanes())) << "the panes stand side by side";
+    EXPECT_FALSE(sections->transcriptColumn()->isVisibleTo(&p));
 
     p.briefingPanel()->setTypeSelection(RecordingType(RecordingType::meeting));
     p.briefingPanel()->generateButton()->click();
@@ -710,5 +729,8 @@ TEST_F(LivePaneTest, RendersItsStates) {
         processEventsUntil([&] { return !c.insightLive().isGenerating(); }, 200);
     }
     ASSERT_TRUE(processEventsUntil([&] { return c.liveTx()->insight().isFullyTranslated(); }));
-    shot("live-briefing-split.png");
+    const QImage split = shot("live-briefing-split.png");
+    ASSERT_NE(p.briefingPanes(), nullptr);
+    EXPECT_TRUE(drawn(split, p.briefingPanes())) << "the briefing shows with its translation";
+    EXPECT_TRUE(sections->briefingDivider()->isVisibleTo(&p));
 }

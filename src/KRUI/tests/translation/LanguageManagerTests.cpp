@@ -47,25 +47,25 @@ QString text(const char* key, std::initializer_list<QString> values = {}) {
 struct ScriptedAvailability {
     struct Question {
         QString pair;
-        std::shared_ptr<QPromise<PairAvailability>> answer;
+        std::shared_ptr<QPromise<PairAnswer>> answer;
     };
     std::deque<Question> asked;
-    std::optional<PairAvailability> immediate;
+    std::optional<PairAnswer> immediate;
 
     LanguageManagerModel::AvailabilityQuery query() {
         return [this](TranslationLanguage source,
-                      TranslationLanguage target) -> QCoro::Task<PairAvailability> {
+                      TranslationLanguage target) -> QCoro::Task<PairAnswer> {
             if (immediate)
                 co_return *immediate;
-            auto promise = std::make_shared<QPromise<PairAvailability>>();
+            auto promise = std::make_shared<QPromise<PairAnswer>>();
             promise->start();
             asked.push_back({source.identifier() + u'>' + target.identifier(), promise});
-            QFuture<PairAvailability> future = promise->future();
-            const PairAvailability answer = co_await future;
+            QFuture<PairAnswer> future = promise->future();
+            const PairAnswer answer = co_await future;
             co_return answer;
         };
     }
-    void answer(size_t index, PairAvailability availability) {
+    void answer(size_t index, PairAnswer availability) {
         asked.at(index).answer->addResult(availability);
         asked.at(index).answer->finish();
     }
@@ -110,7 +110,7 @@ struct ModelFixture {
         model.setTarget(managedLanguage(target));
     }
     // Shows the sheet and lets the first answer arrive.
-    void showWith(PairAvailability a) {
+    void showWith(PairAnswer a) {
         availability.immediate = a;
         model.start();
         ASSERT_TRUE(test::processEventsUntil(
@@ -131,7 +131,7 @@ TEST(LanguageManagerModel, TheButtonAndTheNoteFollowTheStatusAndTheLastOutcome) 
         const char* name;
         const char* source;
         const char* target;
-        PairAvailability answer;
+        PairAnswer answer;
         std::optional<InstallOutcome> prepared;
         Label label;
         bool enabled;
@@ -146,6 +146,16 @@ TEST(LanguageManagerModel, TheButtonAndTheNoteFollowTheStatusAndTheLastOutcome) 
          Label::downloaded,
          false,
          text("%@ is downloaded.", {pair})},
+        {"served by the language model",
+         "en",
+         "ar",
+         {PairAvailability::installed, translation::TranslationEngine::languageModel},
+         {},
+         Label::builtIn,
+         false,
+         text("%@ is translated by the on-device language model, so there is nothing to "
+              "download.",
+              {QString::fromUtf8("English \u2192 Arabic")})},
         {"supported, never asked",
          "en",
          "es",
@@ -601,4 +611,48 @@ TEST(LanguageManagerView, ShowsAnInstalledPairAndPreparesAnotherThroughPackageKi
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_FALSE(sheet.model().isRunning());
     EXPECT_EQ(sheet.model().download(QStringLiteral("fr>es")), std::nullopt);
+}
+
+TEST(LanguageManagerView, APairTheLanguageModelTranslatesSaysSoInsteadOfDownloaded) {
+    // An installed pair package for English to Spanish, in front of the
+    // language model, which takes every pair without a download.
+    auto pairs = std::make_shared<test::FakeTranslationBackend>();
+    pairs->setDefaultAvailability(PairAvailability::unsupported);
+    pairs->setAvailability(QStringLiteral("en"), QStringLiteral("es"), PairAvailability::installed);
+    auto model = std::make_shared<test::FakeTranslationBackend>();
+    model->setTranslationEngine(translation::TranslationEngine::languageModel);
+    model->setTakesUnknownSource(true);
+    auto service = std::make_shared<translation::TranslationService>(
+        std::vector<std::shared_ptr<translation::TranslationBackend>>{pairs, model});
+
+    LanguageManagerView sheet(LanguageManagerModel::askingService(service), nullptr);
+    sheet.model().setPollInterval(std::chrono::milliseconds(50));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const auto pick = [&](LanguagePicker* picker, const char* identifier) {
+        const int index = picker->findData(QString::fromUtf8(identifier));
+        ASSERT_GE(index, 0) << identifier;
+        picker->setCurrentIndex(index);
+        emit picker->activated(index);
+    };
+    pick(sheet.sourcePicker(), "en");
+    pick(sheet.targetPicker(), "ar");
+    const QString byModel =
+        text("%@ is translated by the on-device language model, so there is nothing to download.",
+             {QString::fromUtf8("English \u2192 Arabic")});
+    ASSERT_TRUE(test::processEventsUntil([&] { return sheet.noteLabel()->text() == byModel; }))
+        << sheet.noteLabel()->text().toStdString();
+    EXPECT_FALSE(sheet.noteLabel()->text().contains(u"downloaded"));
+    EXPECT_EQ(sheet.downloadButton()->text(), message(QStringLiteral("No Download Needed")));
+    EXPECT_FALSE(sheet.downloadButton()->isEnabled());
+    if (const QString folder = qEnvironmentVariable("KR_TRANSLATION_SHOTS"); !folder.isEmpty())
+        sheet.grab().save(folder + "/language-sheet-model.png");
+
+    // The installed pair package is what translates English to Spanish.
+    pick(sheet.targetPicker(), "es");
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return sheet.noteLabel()->text() ==
+               text("%@ is downloaded.", {QString::fromUtf8("English \u2192 Spanish")});
+    })) << sheet.noteLabel()->text().toStdString();
+    EXPECT_EQ(sheet.downloadButton()->text(), message(QStringLiteral("Downloaded")));
 }

@@ -179,6 +179,8 @@ TEST(TranslationViewTexts, EveryLanguageWordsEveryText) {
         "Download Language Pair",
         "Done",
         "%@ is downloaded.",
+        "%@ is translated by the on-device language model, so there is nothing to download.",
+        "No Download Needed",
         "%@ isn't downloaded yet.",
         "%@ was installed, and this changes to Downloaded in a moment.",
         "The system is installing %@, and this changes to Downloaded when it's done.",

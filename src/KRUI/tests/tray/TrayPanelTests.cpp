@@ -1,4 +1,5 @@
 #include "../kit/KitTestSupport.h"
+#include "capture/CaptureViewModel.h"
 #include "kit/CaptureButton.h"
 #include "kit/CaptureStatusIndicator.h"
 #include "livebar/LiveCaptureControls.h"
@@ -100,16 +101,26 @@ TEST(TrayPanel, TheStatusGroupShowsTheWordInsteadOfTheTimeAndTheErrorBelow) {
     degraded.isCaptureDegraded = true;
     degraded.statusWord = QStringLiteral("Reconnecting audio…");
     auto s = stateFor(ready(), degraded);
-    s.lastError = QStringLiteral("A long message that says what went wrong with the recording in "
-                                 "more words than two lines of this narrow panel can hold, so "
-                                 "that it is cut after the second line of text.");
+    panel.show(s);
+    const int withoutMessage = panel.height();
+    // The sleep warning takes three lines of this narrow panel; every one of
+    // them shows, and the panel grows to hold them.
+    s.lastError = CaptureViewModel::mayFallAsleepMessage();
     panel.show(s);
     panel.QWidget::show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     EXPECT_EQ(panel.statusText()->text(), "Reconnecting audio…");
     EXPECT_EQ(panel.indicator()->color(), TrayPanel::color(StatusTone::caution, panel.palette()));
-    EXPECT_TRUE(panel.errorLine()->isVisible());
-    EXPECT_LE(panel.errorLine()->height(), panel.errorLine()->fontMetrics().lineSpacing() * 2 + 2);
+    QLabel* line = panel.errorLine();
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), CaptureViewModel::mayFallAsleepMessage());
+    const int lines = line->heightForWidth(line->width()) / line->fontMetrics().lineSpacing();
+    EXPECT_GE(lines, 3) << "the warning is three lines long at this width";
+    EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "no line is cut";
+    EXPECT_GE(panel.height() - withoutMessage, line->heightForWidth(line->width()));
+    EXPECT_EQ(panel.width(), 230);
+    if (const QString folder = qEnvironmentVariable("KR_TRAY_SHOTS"); !folder.isEmpty())
+        panel.grab().save(folder + "/tray-sleep-warning.png");
 
     // An import being prepared: Start inert, no time shown.
     CaptureRowInputs preparing = ready();
