@@ -195,8 +195,13 @@ QCoro::Task<void> RecordingSession::followProblems(QPointer<RecordingSession> se
             co_return;
         // A source that ends with an error is the import's end report, taken
         // where the import awaits its file.
-        if (self && problem->kind == CaptureProblem::Kind::recordingWriteFailed)
+        if (self && problem->kind == CaptureProblem::Kind::recordingWriteFailed) {
+            // The file no longer holds all that was captured, so the backlog
+            // keeps what follows in memory rather than read it back from there.
+            if (self->backlog_)
+                self->backlog_->distrustFile();
             self->setNotice(RecordingNotice::of(RecordingNotice::Kind::recordingWriteFailed));
+        }
     }
 }
 

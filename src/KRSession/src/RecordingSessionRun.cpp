@@ -91,10 +91,8 @@ QCoro::Task<void> RecordingSession::start() {
     auto consumed = std::make_shared<std::atomic<int64_t>>(0);
     capturedCount_ = captured;
     consumedCount_ = consumed;
-    std::shared_ptr<session::AudioFeedBatcher> batcher;
-    if (!importing)
-        batcher = std::make_shared<session::AudioFeedBatcher>(feedBlockFrames, stream);
-    feedBatcher_ = batcher;
+    feedBatcher_.reset();
+    backlog_.reset();
 
     const RecordingLocation location = co_await newRecordingPath();
     if (!self)
@@ -107,6 +105,17 @@ QCoro::Task<void> RecordingSession::start() {
         co_return;
     }
     const QString recordingPath = location.path;
+    // A live recording's backlog waits in its file past a bound, not in
+    // memory; an import's reader is held back by the read-ahead instead.
+    std::shared_ptr<RecordingBacklog> backlog;
+    std::shared_ptr<session::AudioFeedBatcher> batcher;
+    if (!importing) {
+        backlog = std::make_shared<RecordingBacklog>(
+            recordingPath, int64_t(backlogMemorySeconds * processingSampleRate));
+        batcher = std::make_shared<session::AudioFeedBatcher>(feedBlockFrames, stream, backlog);
+    }
+    feedBatcher_ = batcher;
+    backlog_ = backlog;
     const auto controller = controller_;
     // Runs on the controller's thread once the chunk is in the file; it touches
     // only the counter, the batcher and the stream, none of which waits.
@@ -151,6 +160,7 @@ QCoro::Task<void> RecordingSession::start() {
     run.modelReady = modelReady;
     run.readAhead = importReadAhead;
     run.gate = gate;
+    run.backlog = backlog;
     run.captured = captured;
     run.consumed = consumed;
     run.transcriber = streaming;

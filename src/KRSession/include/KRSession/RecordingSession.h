@@ -14,6 +14,7 @@
 #include <KRSession/AudioFeedBatcher.h>
 #include <KRSession/KeepAwake.h>
 #include <KRSession/LanguageVotes.h>
+#include <KRSession/RecordingBacklog.h>
 #include <KRSession/RecordingNotice.h>
 #include <KRSession/RecordingRun.h>
 #include <KRSession/SessionClock.h>
@@ -86,6 +87,9 @@ public:
     static constexpr double defaultAutoStopSilence = 60;
     // Live samples go to the transcriber in blocks of this size (0.5 s).
     static constexpr std::size_t feedBlockFrames = processingSampleRate / 2;
+    // Seconds of a live recording's backlog held in memory; the rest waits in
+    // the recording file (RecordingBacklog).
+    static constexpr double backlogMemorySeconds = 30;
     // Frames per block read from an imported file, at the file's own rate.
     static constexpr uint32_t importBlockFrames = 16384;
 
@@ -374,6 +378,7 @@ private:
     QString recordingsDirectory_;
     std::optional<SampleStream> chunkContinuation_;
     std::shared_ptr<AudioFeedBatcher> feedBatcher_;
+    std::shared_ptr<RecordingBacklog> backlog_;
     CancellableTask<void> chunkTask_;
     bool autoStopFired_ = false;
     bool importWasCutShort_ = false;
