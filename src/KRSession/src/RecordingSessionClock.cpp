@@ -58,6 +58,9 @@ void RecordingSession::pauseTiming() {
 
 void RecordingSession::recomputeElapsed() {
     setElapsed(recordedSeconds(env_.clock->seconds()));
+    // The backlog grows with the clock while the transcriber is stuck on a
+    // long pass, so it is looked at on every tick too.
+    followBacklog();
 }
 
 void RecordingSession::freezeTiming() {

@@ -19,7 +19,6 @@ using transcription::TranscriptUpdate;
 namespace {
 
 // The streaming transcriber's settings for every recording.
-constexpr double refineWindowSeconds = 30;
 constexpr double commitMarginSeconds = 3;
 constexpr double overlapSeconds = 4;
 
@@ -40,6 +39,8 @@ void RecordingSession::resetPerRecording() {
     setParagraphStarts({});
     setCommittedTranscript(QString());
     setCommittedThrough(0);
+    transcriptLag_ = TranscriptLag::none();
+    emit transcriptLagChanged();
     setDetectedLanguage(std::nullopt);
     languageVotes_.clear();
     accumulator_ = {};
@@ -309,6 +310,7 @@ QCoro::Task<void> RecordingSession::applyUpdate(TranscriptUpdate update) {
 }
 
 void RecordingSession::noteTranscription(bool failing) {
+    followBacklog();
     setTranscriptionHealth(failing ? session::TranscriptionHealth::failing
                                    : session::TranscriptionHealth::healthy);
     // The report neither replaces another message nor takes one back.

@@ -28,6 +28,7 @@ QCoro::Task<void> RecordingSession::stop() {
     if (state_ == CaptureState::idle)
         co_return;
     setWrappingUp(true);
+    followBacklog();
 
     bool cutShort = false;
     if (isImporting_ && !importReadToEnd_) {
@@ -98,6 +99,7 @@ QCoro::Task<void> RecordingSession::stop() {
     endRobustness();
     setCaptureHealth(CaptureHealth::healthy);
     setState(CaptureState::idle);
+    followBacklog();
     if (!instantRecording_) {
         const auto transcriber = transcriber_;
         co_await transcriber->release();

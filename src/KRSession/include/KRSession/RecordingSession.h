@@ -19,6 +19,7 @@
 #include <KRSession/RecordingRun.h>
 #include <KRSession/SessionClock.h>
 #include <KRSession/SessionSnapshot.h>
+#include <KRSession/TranscriptLag.h>
 #include <KRSession/TranscriptionHealth.h>
 #include <KRSession/WakeMonitor.h>
 #include <KRTranscription/HeardAudio.h>
@@ -87,6 +88,9 @@ public:
     static constexpr double defaultAutoStopSilence = 60;
     // Live samples go to the transcriber in blocks of this size (0.5 s).
     static constexpr std::size_t feedBlockFrames = processingSampleRate / 2;
+    // The streaming transcriber's refine window: a transcript that trails by
+    // less is as live as it gets.
+    static constexpr double refineWindowSeconds = 30;
     // Seconds of a live recording's backlog held in memory; the rest waits in
     // the recording file (RecordingBacklog).
     static constexpr double backlogMemorySeconds = 30;
@@ -196,6 +200,8 @@ public:
     // when nothing runs). Capture never waits for the transcriber, so on a
     // slow computer this grows; it is kept, never dropped.
     double transcriptionBacklogSeconds() const;
+    // What the live page says of that backlog (TranscriptLag).
+    const TranscriptLag& transcriptLag() const { return transcriptLag_; }
 
     // Hooks, set by the session wiring and called on the owner's thread.
     // Awaited when a recording's speech model is about to load, and after a
@@ -235,6 +241,7 @@ signals:
     void captureHealthChanged();
     void transcriptionHealthChanged();
     void committedThroughChanged();
+    void transcriptLagChanged();
     void instantRecordingChanged();
     void audioSourceChanged();
     void voiceIsolationChanged();
@@ -275,6 +282,8 @@ private:
     void setCaptureHealth(CaptureHealth value);
     void setTranscriptionHealth(TranscriptionHealth value);
     void setCommittedThrough(double value);
+    // Works the lag out again from the backlog and the recording's state.
+    void followBacklog();
     bool showsNoNotice() const { return !notice_ || notice_->isBlank(); }
 
     std::unique_ptr<CaptureBackend> makeLiveBackend() const;
@@ -363,6 +372,7 @@ private:
     bool voiceIsolation_ = false;
     double autoStopSilence_ = defaultAutoStopSilence;
     double committedThrough_ = 0;
+    TranscriptLag transcriptLag_;
 
     // Plain state.
     std::shared_ptr<UserDefaults> defaults_;

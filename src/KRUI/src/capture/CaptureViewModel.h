@@ -13,6 +13,7 @@
 #include <KRSession/RecordingSession.h>
 #include <KRSession/SessionClock.h>
 #include <KRSession/SessionSnapshot.h>
+#include <KRSession/TranscriptLag.h>
 #include <KRSession/TranscriptionHealth.h>
 #include <KRSession/WakeMonitor.h>
 #include <KRTranscription/Transcriber.h>
@@ -227,6 +228,11 @@ public:
     session::SessionSnapshot currentSnapshot() const { return session_->currentSnapshot(); }
     // Seconds of captured audio that the transcription has not taken yet.
     double transcriptionBacklogSeconds() const { return session_->transcriptionBacklogSeconds(); }
+    // How far the transcript trails the recording, once that is worth saying
+    // (RecordingSession::transcriptLag), and its line on the live page.
+    const session::TranscriptLag& transcriptLag() const { return session_->transcriptLag(); }
+    std::optional<QString> transcriptLagText() const { return lagText(transcriptLag()); }
+    static std::optional<QString> lagText(const session::TranscriptLag& lag);
 
     // Hooks, set by the session wiring and called on the GUI thread.
     // Awaited when a recording's speech model is about to load, and after a
@@ -259,6 +265,7 @@ signals:
     void captureHealthChanged();
     void transcriptionHealthChanged();
     void committedThroughChanged();
+    void transcriptLagChanged();
     void instantRecordingChanged();
     void audioSourceChanged();
     void voiceIsolationChanged();
