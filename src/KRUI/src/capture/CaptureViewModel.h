@@ -228,6 +228,8 @@ public:
     session::SessionSnapshot currentSnapshot() const { return session_->currentSnapshot(); }
     // Seconds of captured audio that the transcription has not taken yet.
     double transcriptionBacklogSeconds() const { return session_->transcriptionBacklogSeconds(); }
+    // Seconds of the recording whose text is final.
+    double committedThrough() const { return session_->committedThrough(); }
     // How far the transcript trails the recording, once that is worth saying
     // (RecordingSession::transcriptLag), and its line on the live page.
     const session::TranscriptLag& transcriptLag() const { return session_->transcriptLag(); }
