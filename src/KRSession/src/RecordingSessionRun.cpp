@@ -174,6 +174,13 @@ QCoro::Task<void> RecordingSession::start() {
     isStarting_ = false;
 }
 
+QCoro::Task<void> RecordingSession::warmUp() {
+    if (state_ != CaptureState::idle || isStarting_ || isImporting_ || isWrappingUp_)
+        co_return;
+    const auto controller = controller_;
+    co_await controller->warmUp();
+}
+
 QCoro::Task<void> RecordingSession::failStart(SampleStream stream, RecordingNotice why) {
     QPointer<RecordingSession> self(this);
     setNotice(std::move(why));

@@ -132,6 +132,9 @@ QCoro::Task<void> RecordingSession::stop() {
         rebuildBackend();
     setWrappingUp(false);
     resumeStopWaiters();
+    // The next recording starts at its click too.
+    if (!isImporting_)
+        co_await warmUp();
 }
 
 void RecordingSession::resumeStopWaiters() {

@@ -66,6 +66,9 @@ public:
     QFuture<void> start(std::optional<QString> wavPath, ChunkCallback onChunk = {});
     // While running: stops and starts the backend again, up to five attempts.
     QFuture<void> restart();
+    // While idle: lets the backend open its source ahead of the next start
+    // (CaptureBackend::warmUp); does nothing otherwise.
+    QFuture<void> warmUp();
     QFuture<void> pause();
     QFuture<void> resume();
     // running or paused -> idle, after every chunk the backend delivered before

@@ -163,6 +163,11 @@ public:
     // is, so quick toggles end with the model as the last value asks.
     QCoro::Task<void> applyInstantRecording();
 
+    // Opens the live source ahead of the next start while idle, so that the
+    // start records from the click rather than from when the source has come
+    // up (system audio; CaptureBackend::warmUp). What it hears before the
+    // start is dropped. Also done after every live recording's stop.
+    QCoro::Task<void> warmUp();
     // Starts a live recording, or the import that importAudioFile() prepared.
     // Does nothing unless idle; failures end up in notice().
     QCoro::Task<void> start();

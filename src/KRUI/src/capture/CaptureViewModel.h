@@ -201,6 +201,7 @@ public:
     // The session's long operations (RecordingSession), started by the
     // controls, which need not keep them.
     QCoro::Task<void> applyInstantRecording() { return session_->applyInstantRecording(); }
+    QCoro::Task<void> warmUp() { return session_->warmUp(); }
     QCoro::Task<void> start() { return session_->start(); }
     QCoro::Task<void> stop() { return session_->stop(); }
     QCoro::Task<void> pause() { return session_->pause(); }

@@ -96,6 +96,11 @@ AppWindows::AppWindows(AppCore& core, Options options, QObject* parent)
     connect(window_.get(), &MainWindow::shown, this, [this] {
         core_.wire();
         [[maybe_unused]] auto applying = core_.capture().applyInstantRecording();
+        // With consent given, system audio is listened to from now on (and
+        // dropped), so that Start records from the click.
+        if (core_.consent().didAcknowledge()) {
+            [[maybe_unused]] auto warming = core_.capture().warmUp();
+        }
     });
 
     auto* toolbar = new LiveToolbar;
