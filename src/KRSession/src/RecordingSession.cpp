@@ -13,6 +13,7 @@ const QString RecordingSession::instantRecordingKey = QStringLiteral("capture.in
 const QString RecordingSession::audioSourceKey = QStringLiteral("capture.audioSource");
 const QString RecordingSession::voiceIsolationKey = QStringLiteral("capture.voiceIsolation");
 const QString RecordingSession::autoStopSilenceKey = QStringLiteral("capture.autoStopSilence");
+const QString RecordingSession::untranscribedRestKey = QStringLiteral("capture.untranscribedRest");
 const QString RecordingSession::sleepAssertionReason = QStringLiteral("Kestrel Room is recording");
 
 namespace {

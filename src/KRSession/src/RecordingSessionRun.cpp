@@ -54,7 +54,7 @@ void RecordingSession::resetPerRecording() {
 QCoro::Task<void> RecordingSession::start() {
     if (state_ != CaptureState::idle)
         co_return;
-    if (isStarting_)
+    if (isStarting_ || isWrappingUp_)
         co_return;
     // While an import is under way only the import itself starts its run.
     if (isImporting_ && !importAwaitsStart_)

@@ -218,7 +218,7 @@ QCoro::Task<void> RecordingSession::resume() {
 }
 
 QCoro::Task<void> RecordingSession::importAudioFile(QString path) {
-    if (state_ != CaptureState::idle || isStarting_ || isImporting_)
+    if (state_ != CaptureState::idle || isStarting_ || isImporting_ || isWrappingUp_)
         co_return;
     if (pendingSessionWaits && pendingSessionWaits())
         co_return;

@@ -101,6 +101,9 @@ public:
     static const QString audioSourceKey;
     static const QString voiceIsolationKey;
     static const QString autoStopSilenceKey;
+    // Where a recording that was quit before its transcription was done
+    // takes it up again: {"recording": file name, "from": seconds}.
+    static const QString untranscribedRestKey;
     // The reason the idle-sleep assertion gives.
     static const QString sleepAssertionReason;
 
@@ -186,6 +189,21 @@ public:
     // found, a computer that may sleep): a notice already shown stays; the
     // next recording's start clears it.
     void showNotice(RecordingNotice notice);
+
+    // A live recording whose transcription trails its audio, quit now: keeps
+    // (in the settings) where its text ends, so that the next start takes the
+    // rest up from the recording file (transcribeRest). Nothing when nothing
+    // trails.
+    void keepUntranscribedRest();
+    // Where the text of the recording at `recordingPath` ends when a quit left
+    // the rest of its audio untranscribed; none otherwise.
+    std::optional<double> untranscribedFrom(const QString& recordingPath) const;
+    // Transcribes the audio of the finished recording on view from `from`
+    // seconds to the end of its file, adding the text to its transcript, as
+    // the wrap-up of a stop would have (the status is wrapping up, the lag
+    // says how much is left, and no recording starts meanwhile). Whether it
+    // reached the end; the kept place is then forgotten.
+    QCoro::Task<bool> transcribeRest(double from);
 
     // Drops the finished recording from view (only while idle).
     void clearFinishedSession();
@@ -318,6 +336,11 @@ private:
     void snapshotOnInterval(double now);
     SessionSnapshot snapshot(double now) const;
     double recordedSeconds(double now) const;
+
+    // The rest of a quit recording, as transcribeRest() takes it.
+    QCoro::Task<bool> transcribeRestOf(QString path, double from);
+    void showRest(const transcription::TranscriptAccumulator& rest, const QString& base,
+                  const std::vector<double>& baseStarts);
 
     // Stop and the finished session.
     StopWait untilStopped() { return StopWait{this}; }

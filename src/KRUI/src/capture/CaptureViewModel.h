@@ -202,6 +202,12 @@ public:
     // controls, which need not keep them.
     QCoro::Task<void> applyInstantRecording() { return session_->applyInstantRecording(); }
     QCoro::Task<void> warmUp() { return session_->warmUp(); }
+    // The transcription a quit leaves unfinished (RecordingSession).
+    void keepUntranscribedRest() { session_->keepUntranscribedRest(); }
+    std::optional<double> untranscribedFrom(const QString& recordingPath) const {
+        return session_->untranscribedFrom(recordingPath);
+    }
+    QCoro::Task<bool> transcribeRest(double from) { return session_->transcribeRest(from); }
     QCoro::Task<void> start() { return session_->start(); }
     QCoro::Task<void> stop() { return session_->stop(); }
     QCoro::Task<void> pause() { return session_->pause(); }
