@@ -28,6 +28,10 @@ struct RecordingSessionTestAccess {
     }
     void noteTranscription(bool failing) { s.noteTranscription(failing); }
     void setNotice(std::optional<RecordingNotice> n) { s.setNotice(std::move(n)); }
+    void setTranscriptLag(TranscriptLag lag) {
+        s.transcriptLag_ = lag;
+        emit s.transcriptLagChanged();
+    }
 };
 
 } // namespace kr::session
