@@ -20,9 +20,6 @@ using transcription::TranscriptUpdate;
 
 namespace {
 
-constexpr double commitMarginSeconds = 3;
-constexpr double overlapSeconds = 4;
-
 // An update of a pass that began `from` seconds into the recording, on the
 // recording's time line.
 TranscriptUpdate movedBy(TranscriptUpdate update, double from) {

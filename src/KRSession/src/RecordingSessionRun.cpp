@@ -18,10 +18,6 @@ using transcription::TranscriptUpdate;
 
 namespace {
 
-// The streaming transcriber's settings for every recording.
-constexpr double commitMarginSeconds = 3;
-constexpr double overlapSeconds = 4;
-
 QCoro::Task<bool> answer(bool value) {
     co_return value;
 }

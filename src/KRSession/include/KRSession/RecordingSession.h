@@ -91,6 +91,9 @@ public:
     // The streaming transcriber's refine window: a transcript that trails by
     // less is as live as it gets.
     static constexpr double refineWindowSeconds = 30;
+    // The streaming transcriber's commit margin and overlap.
+    static constexpr double commitMarginSeconds = 3;
+    static constexpr double overlapSeconds = 4;
     // Seconds of a live recording's backlog held in memory; the rest waits in
     // the recording file (RecordingBacklog).
     static constexpr double backlogMemorySeconds = 30;
