@@ -375,6 +375,12 @@ struct CaptureController::Impl {
             co_await attemptRestart();
     }
 
+    ExecutorTask<void> warmUp() {
+        if (state != CaptureState::idle)
+            co_return;
+        co_await on(backend->warmUp());
+    }
+
     ExecutorTask<void> pause() {
         if (state != CaptureState::running)
             throw CaptureError::invalidTransition(state, "pause");
@@ -491,6 +497,10 @@ QFuture<void> CaptureController::start(std::optional<QString> wavPath, ChunkCall
 
 QFuture<void> CaptureController::restart() {
     return d_->launch([this] { return d_->restart(); });
+}
+
+QFuture<void> CaptureController::warmUp() {
+    return d_->launch([this] { return d_->warmUp(); });
 }
 
 QFuture<void> CaptureController::pause() {

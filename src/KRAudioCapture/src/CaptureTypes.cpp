@@ -2,6 +2,8 @@
 
 #include "KRAudioCapture/CaptureBackend.h"
 
+#include <KRCore/Futures.h>
+
 namespace kr {
 
 QString rawValue(AudioSource source) {
@@ -68,6 +70,10 @@ CaptureBackendEventStream CaptureBackend::events() {
     CaptureBackendEventStream ended;
     ended.finish();
     return ended;
+}
+
+QFuture<void> CaptureBackend::warmUp() {
+    return readyFuture();
 }
 
 } // namespace kr

@@ -324,6 +324,37 @@ std::optional<double> WAVFileInfo::duration(const QString& path) {
     return double(c.frames) / double(c.sampleRate);
 }
 
+std::vector<float> WAVFrames::read(const QString& path, int64_t start, int64_t frames) {
+    std::vector<float> out;
+    if (start < 0 || frames <= 0)
+        return out;
+    Fd f;
+    f.fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (f.fd < 0)
+        throw AudioFileError(AudioFileError::Reason::cannotOpen, errno, path);
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0)
+        throw AudioFileError(AudioFileError::Reason::readFailed, errno, path);
+    if (!S_ISREG(st.st_mode))
+        throw AudioFileError(AudioFileError::Reason::notAudio, 0, path);
+    const WAVLayout w = readLayout(f.fd, uint64_t(st.st_size), path);
+    if (getU16(w.fmt.data()) != 1 || getU16(w.fmt.data() + 2) != 1 ||
+        getU32(w.fmt.data() + 4) != uint32_t(processingSampleRate) ||
+        getU16(w.fmt.data() + 14) != 16)
+        throw AudioFileError(AudioFileError::Reason::notAudio, 0, path);
+    // The declared size lags a file still being written, so the file's own
+    // length says what is there.
+    std::vector<int16_t> raw(static_cast<size_t>(frames));
+    const ssize_t n = preadUpTo(f.fd, raw.data(), raw.size() * sizeof(int16_t),
+                                off_t(w.dataOffset + uint64_t(start) * 2));
+    if (n < 0)
+        throw AudioFileError(AudioFileError::Reason::readFailed, errno, path);
+    out.resize(size_t(n) / sizeof(int16_t));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = float(raw[i]) / 32767.f;
+    return out;
+}
+
 std::optional<uint64_t> detail::declaredWAVDataBytes(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)

@@ -639,3 +639,42 @@ TEST(LiveCaptureController, RecordsOnIntoTheSameFileAfterTheSoundServerWasAwayFo
     RecordProperty("seconds_before_outage", int(before));
     RecordProperty("seconds_after_outage", int(after));
 }
+
+// What is played right after the user clicks Start is in the recording: the
+// file's first sample is audio from within 100 ms of the start, whether or not
+// anything else listens to the output (an output nobody listens to renders up
+// to two seconds ahead, which a monitor opened at the start never hears). The recording's time line
+// is read back from its end: a stream at live pace holds, at the stop, the audio of the time since
+// its first sample, so what is missing is the time since the start that it does not hold.
+TEST(LiveSystemAudio, TheRecordingBeginsWithinATenthOfASecondOfTheStart) {
+    KR_REQUIRE_TEST_PULSE();
+    PulseTurn turn;
+    DefaultDevice sink(DefaultDevice::sink, kSink);
+    for (const bool listened : {false, true}) {
+        SCOPED_TRACE(listened ? "the output already listened to" : "nobody listening");
+        std::optional<LivePacedSink> paced;
+        if (listened)
+            paced.emplace(3s * kPatience);
+        QTemporaryDir dir;
+        const QString wavPath = dir.filePath("recording.wav");
+        CaptureController controller(std::make_unique<ScreenCaptureBackend>());
+        // The recorder waits as the application's does, its source warm: a
+        // user clicks Start seconds after the window shows, not at once.
+        wait(controller.warmUp());
+        QThread::msleep(3000);
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        wait(controller.start(wavPath));
+        const double startReturned = double(sinceStart.elapsed()) / 1000;
+        QThread::msleep(3000);
+        const double stoppedAt = double(sinceStart.elapsed()) / 1000;
+        wait(controller.stop());
+        const double held = double(wavFloats(wavPath).size()) / 16000;
+        const double missing = stoppedAt - held;
+        std::cout << (listened ? "listened: " : "unlistened: ") << "start returned after "
+                  << startReturned << " s, " << held << " s held of " << stoppedAt << " s: missing "
+                  << missing << " s\n";
+        EXPECT_LT(missing, 0.1);
+        EXPECT_GT(missing, -0.1) << "no more audio than time passed";
+    }
+}

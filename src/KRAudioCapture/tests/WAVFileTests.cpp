@@ -295,3 +295,47 @@ TEST(WAVWriter, RecordingsAreReadableByTheirOwnerOnly) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     ::umask(before);
 }
+
+TEST(WAVFrames, ReadsARecordingWhileItIsWrittenAndRefusesOtherFormats) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.wav"));
+    WAVWriter w(path);
+    std::vector<float> written(4000);
+    for (size_t i = 0; i < written.size(); ++i)
+        written[i] = float(int(i % 200) - 100) / 100.f;
+    w.write(written);
+    // The header still declares nothing: the file's length says what is there.
+    ASSERT_EQ(u32At(kr::test::readAll(path), 40), 0u);
+    const auto expect = [&](int64_t start, int64_t frames, size_t count) {
+        const std::vector<float> got = WAVFrames::read(path, start, frames);
+        ASSERT_EQ(got.size(), count) << start << "+" << frames;
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], written[size_t(start) + i], 0.5f / 32767.f) << start + int64_t(i);
+    };
+    expect(0, 4000, 4000);
+    expect(1234, 100, 100);
+    expect(3990, 100, 10); // the file ends sooner
+    expect(5000, 10, 0);
+    EXPECT_TRUE(WAVFrames::read(path, 0, 0).empty());
+    w.write(std::vector<float>(16000, 0.5f));
+    EXPECT_EQ(WAVFrames::read(path, 4000, 20000).size(), 16000u) << "later writes are there";
+
+    try {
+        WAVFrames::read(dir.filePath(QStringLiteral("missing.wav")), 0, 10);
+        ADD_FAILURE() << "a missing file must throw";
+    } catch (const AudioFileError& e) {
+        EXPECT_EQ(e.reason(), AudioFileError::Reason::cannotOpen);
+    }
+    const QString stereo = dir.filePath(QStringLiteral("stereo.wav"));
+    test::runToolOrFail(QStringLiteral("sox"),
+                        {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
+                         QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                         QStringLiteral("16"), stereo, QStringLiteral("synth"), QStringLiteral("1"),
+                         QStringLiteral("sine"), QStringLiteral("300")});
+    try {
+        WAVFrames::read(stereo, 0, 10);
+        ADD_FAILURE() << "another format must not be read as a recording";
+    } catch (const AudioFileError& e) {
+        EXPECT_EQ(e.reason(), AudioFileError::Reason::notAudio);
+    }
+}

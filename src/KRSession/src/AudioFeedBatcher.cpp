@@ -1,12 +1,34 @@
 #include "KRSession/AudioFeedBatcher.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kr::session {
 
-AudioFeedBatcher::AudioFeedBatcher(std::size_t frames, Stream stream)
-    : frames_(std::max<std::size_t>(frames, 1)), stream_(std::move(stream)) {
+AudioFeedBatcher::AudioFeedBatcher(std::size_t frames, Stream stream,
+                                   std::shared_ptr<RecordingBacklog> backlog)
+    : frames_(std::max<std::size_t>(frames, 1)), stream_(std::move(stream)),
+      backlog_(std::move(backlog)) {
     pending_.reserve(frames_);
+}
+
+void AudioFeedBatcher::handOn(std::vector<float> block) {
+    const auto count = int64_t(block.size());
+    const int64_t start = std::exchange(emitted_, emitted_ + count);
+    if (!backlog_) {
+        stream_.yield(std::move(block));
+        return;
+    }
+    switch (backlog_->place(start, count)) {
+    case RecordingBacklog::Placement::memory:
+        stream_.yield(std::move(block));
+        break;
+    case RecordingBacklog::Placement::fileNewRange:
+        stream_.yield({});
+        break;
+    case RecordingBacklog::Placement::file:
+        break;
+    }
 }
 
 void AudioFeedBatcher::add(std::span<const float> samples) {
@@ -19,11 +41,11 @@ void AudioFeedBatcher::add(std::span<const float> samples) {
         at = take;
         if (pending_.size() < frames_)
             return;
-        stream_.yield(std::exchange(pending_, {}));
+        handOn(std::exchange(pending_, {}));
         pending_.reserve(frames_);
     }
     while (samples.size() - at >= frames_) {
-        stream_.yield(std::vector<float>(samples.begin() + at, samples.begin() + at + frames_));
+        handOn(std::vector<float>(samples.begin() + at, samples.begin() + at + frames_));
         at += frames_;
     }
     pending_.insert(pending_.end(), samples.begin() + at, samples.end());
@@ -33,7 +55,7 @@ void AudioFeedBatcher::flush() {
     std::lock_guard lock(mutex_);
     if (pending_.empty())
         return;
-    stream_.yield(std::exchange(pending_, {}));
+    handOn(std::exchange(pending_, {}));
 }
 
 std::size_t AudioFeedBatcher::pendingCount() const {

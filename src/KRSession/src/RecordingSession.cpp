@@ -5,6 +5,7 @@
 #include <KRCore/ProcessingRate.h>
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <cmath>
 
 namespace kr::session {
 
@@ -12,6 +13,7 @@ const QString RecordingSession::instantRecordingKey = QStringLiteral("capture.in
 const QString RecordingSession::audioSourceKey = QStringLiteral("capture.audioSource");
 const QString RecordingSession::voiceIsolationKey = QStringLiteral("capture.voiceIsolation");
 const QString RecordingSession::autoStopSilenceKey = QStringLiteral("capture.autoStopSilence");
+const QString RecordingSession::untranscribedRestKey = QStringLiteral("capture.untranscribedRest");
 const QString RecordingSession::sleepAssertionReason = QStringLiteral("Kestrel Room is recording");
 
 namespace {
@@ -387,6 +389,32 @@ double RecordingSession::transcriptionBacklogSeconds() const {
         return 0;
     return double(std::max<int64_t>(0, capturedCount_->load() - consumedCount_->load())) /
            processingSampleRate;
+}
+
+void RecordingSession::followBacklog() {
+    using Kind = TranscriptLag::Kind;
+    const double backlog = std::floor(transcriptionBacklogSeconds());
+    TranscriptLag lag = transcriptLag_;
+    if (state_ == CaptureState::idle) {
+        lag = TranscriptLag::none();
+    } else if (isWrappingUp_) {
+        // A backlog that outlasts the stop is said to the end, so the user
+        // sees that the rest is being transcribed.
+        lag = backlog > 0 || lag.kind == Kind::finishing ? TranscriptLag::finishing(backlog)
+                                                         : TranscriptLag::none();
+    } else if (backlog > refineWindowSeconds) {
+        lag = TranscriptLag::behind(backlog);
+    } else if (lag.kind == Kind::behind) {
+        // Caught up once passes are provisional again, not at the first
+        // second under the window: it would flicker between the two.
+        lag = backlog * processingSampleRate < double(RecordingRun::provisionalBacklogLimit)
+                  ? TranscriptLag::caughtUp()
+                  : TranscriptLag::behind(backlog);
+    }
+    if (lag == transcriptLag_)
+        return;
+    transcriptLag_ = lag;
+    emit transcriptLagChanged();
 }
 
 double RecordingSession::recordedSeconds(double now) const {

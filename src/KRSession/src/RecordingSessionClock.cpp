@@ -60,6 +60,9 @@ void RecordingSession::pauseTiming() {
 
 void RecordingSession::recomputeElapsed() {
     setElapsed(recordedSeconds(env_.clock->seconds()));
+    // The backlog grows with the clock while the transcriber is stuck on a
+    // long pass, so it is looked at on every tick too.
+    followBacklog();
 }
 
 void RecordingSession::freezeTiming() {
@@ -206,8 +209,13 @@ QCoro::Task<void> RecordingSession::followProblems(QPointer<RecordingSession> se
             co_return;
         // A source that ends with an error is the import's end report, taken
         // where the import awaits its file.
-        if (self && problem->kind == CaptureProblem::Kind::recordingWriteFailed)
+        if (self && problem->kind == CaptureProblem::Kind::recordingWriteFailed) {
+            // The file no longer holds all that was captured, so the backlog
+            // keeps what follows in memory rather than read it back from there.
+            if (self->backlog_)
+                self->backlog_->distrustFile();
             self->setNotice(RecordingNotice::of(RecordingNotice::Kind::recordingWriteFailed));
+        }
     }
 }
 

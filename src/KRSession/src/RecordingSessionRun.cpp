@@ -21,11 +21,6 @@ using transcription::TranscriptUpdate;
 
 namespace {
 
-// The streaming transcriber's settings for every recording.
-constexpr double refineWindowSeconds = 30;
-constexpr double commitMarginSeconds = 3;
-constexpr double overlapSeconds = 4;
-
 QCoro::Task<bool> answer(bool value) {
     co_return value;
 }
@@ -43,6 +38,8 @@ void RecordingSession::resetPerRecording() {
     setParagraphStarts({});
     setCommittedTranscript(QString());
     setCommittedThrough(0);
+    transcriptLag_ = TranscriptLag::none();
+    emit transcriptLagChanged();
     setDetectedLanguage(std::nullopt);
     languageVotes_.clear();
     accumulator_ = {};
@@ -58,7 +55,7 @@ void RecordingSession::resetPerRecording() {
 QCoro::Task<void> RecordingSession::start() {
     if (state_ != CaptureState::idle)
         co_return;
-    if (isStarting_)
+    if (isStarting_ || isWrappingUp_)
         co_return;
     // While an import is under way only the import itself starts its run.
     if (isImporting_ && !importAwaitsStart_)
@@ -96,10 +93,8 @@ QCoro::Task<void> RecordingSession::start() {
     auto consumed = std::make_shared<std::atomic<int64_t>>(0);
     capturedCount_ = captured;
     consumedCount_ = consumed;
-    std::shared_ptr<session::AudioFeedBatcher> batcher;
-    if (!importing)
-        batcher = std::make_shared<session::AudioFeedBatcher>(feedBlockFrames, stream);
-    feedBatcher_ = batcher;
+    feedBatcher_.reset();
+    backlog_.reset();
 
     const RecordingLocation location = co_await newRecordingPath();
     if (!self)
@@ -112,6 +107,17 @@ QCoro::Task<void> RecordingSession::start() {
         co_return;
     }
     const QString recordingPath = location.path;
+    // A live recording's backlog waits in its file past a bound, not in
+    // memory; an import's reader is held back by the read-ahead instead.
+    std::shared_ptr<RecordingBacklog> backlog;
+    std::shared_ptr<session::AudioFeedBatcher> batcher;
+    if (!importing) {
+        backlog = std::make_shared<RecordingBacklog>(
+            recordingPath, int64_t(backlogMemorySeconds * processingSampleRate));
+        batcher = std::make_shared<session::AudioFeedBatcher>(feedBlockFrames, stream, backlog);
+    }
+    feedBatcher_ = batcher;
+    backlog_ = backlog;
     const auto controller = controller_;
     // The first audio in the file makes the pending session at once (a kill
     // from then on finds the recording again), not at the first interval.
@@ -166,6 +172,7 @@ QCoro::Task<void> RecordingSession::start() {
     run.modelReady = modelReady;
     run.readAhead = importReadAhead;
     run.gate = gate;
+    run.backlog = backlog;
     run.captured = captured;
     run.consumed = consumed;
     run.transcriber = streaming;
@@ -176,6 +183,13 @@ QCoro::Task<void> RecordingSession::start() {
         return session::RecordingRun::consume(run, owner, stop);
     });
     isStarting_ = false;
+}
+
+QCoro::Task<void> RecordingSession::warmUp() {
+    if (state_ != CaptureState::idle || isStarting_ || isImporting_ || isWrappingUp_)
+        co_return;
+    const auto controller = controller_;
+    co_await controller->warmUp();
 }
 
 QCoro::Task<void> RecordingSession::failStart(SampleStream stream, RecordingNotice why) {
@@ -314,6 +328,7 @@ QCoro::Task<void> RecordingSession::applyUpdate(TranscriptUpdate update) {
 }
 
 void RecordingSession::noteTranscription(bool failing) {
+    followBacklog();
     setTranscriptionHealth(failing ? session::TranscriptionHealth::failing
                                    : session::TranscriptionHealth::healthy);
     // The report neither replaces another message nor takes one back.

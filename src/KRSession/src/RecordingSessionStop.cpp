@@ -28,6 +28,7 @@ QCoro::Task<void> RecordingSession::stop() {
     if (state_ == CaptureState::idle)
         co_return;
     setWrappingUp(true);
+    followBacklog();
 
     bool cutShort = false;
     if (isImporting_ && !importReadToEnd_) {
@@ -98,6 +99,7 @@ QCoro::Task<void> RecordingSession::stop() {
     endRobustness();
     setCaptureHealth(CaptureHealth::healthy);
     setState(CaptureState::idle);
+    followBacklog();
     if (!instantRecording_) {
         const auto transcriber = transcriber_;
         co_await transcriber->release();
@@ -130,6 +132,9 @@ QCoro::Task<void> RecordingSession::stop() {
         rebuildBackend();
     setWrappingUp(false);
     resumeStopWaiters();
+    // The next recording starts at its click too.
+    if (!isImporting_)
+        co_await warmUp();
 }
 
 void RecordingSession::resumeStopWaiters() {
@@ -213,7 +218,7 @@ QCoro::Task<void> RecordingSession::resume() {
 }
 
 QCoro::Task<void> RecordingSession::importAudioFile(QString path) {
-    if (state_ != CaptureState::idle || isStarting_ || isImporting_)
+    if (state_ != CaptureState::idle || isStarting_ || isImporting_ || isWrappingUp_)
         co_return;
     if (pendingSessionWaits && pendingSessionWaits())
         co_return;

@@ -1,13 +1,18 @@
 // The run that takes a recording's audio from the sample stream through the
 // near-field gate to a real streaming transcriber over the scripted recognizer.
+#include "KRSession/AudioFeedBatcher.h"
 #include "KRSession/RecordingRun.h"
 #include "KRTestSupport.h"
 #include "ScriptedTranscriber.h"
 
+#include <KRAudioCapture/WAVFile.h>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 
 using namespace kr;
 using namespace kr::session;
@@ -36,6 +41,8 @@ struct OwnerLog {
     bool wrappingUp = false;
     int loads = 0;
     std::vector<size_t> heard;
+    // Every sample heard, in order, when asked for.
+    bool keepHeard = false;
     std::vector<float> heardSamples;
     std::vector<TranscriptUpdate> applied;
     std::vector<bool> passes;
@@ -49,7 +56,8 @@ struct OwnerLog {
         };
         o.heard = [this](const std::vector<float>& samples) {
             heard.push_back(samples.size());
-            heardSamples.insert(heardSamples.end(), samples.begin(), samples.end());
+            if (keepHeard)
+                heardSamples.insert(heardSamples.end(), samples.begin(), samples.end());
         };
         o.apply = [this](TranscriptUpdate update) -> QCoro::Task<void> {
             applied.push_back(std::move(update));
@@ -194,6 +202,7 @@ TEST_F(SessionRecordingRun, NonFiniteSamplesReachEveryListenerAsSilence) {
     for (const bool gated : {false, true}) {
         SCOPED_TRACE(gated ? "gated" : "not gated");
         log = {};
+        log.keepHeard = true;
         recognizer = std::make_shared<ScriptedTranscriber>();
         recognizer->setKeepSamples(true);
         recognizer->setHearing(wholeWindow());
@@ -308,6 +317,129 @@ TEST_F(SessionRecordingRun, AFinalPassThatFailsHalfwayKeepsWhatItCommitted) {
     ASSERT_EQ(log.finishFailures.size(), 1u);
     EXPECT_THROW(std::rethrow_exception(log.finishFailures[0]), TranscriptionError)
         << "the recognizer's own error, not the partial one that carried the text";
+}
+
+// The live feed as the capture controller drives it: each chunk into the
+// recording file first, then counted and batched, with a backlog that holds
+// `memorySeconds` in memory.
+struct LiveFeed {
+    LiveFeed(const RecordingRun::Parts& p, const QString& path, double memorySeconds)
+        : parts(p), writer(path),
+          backlog(std::make_shared<RecordingBacklog>(path, int64_t(memorySeconds * rate))),
+          batcher(8000, p.stream, backlog) {}
+    void capture(const std::vector<float>& chunk) {
+        writer.write(chunk);
+        parts.captured->fetch_add(int64_t(chunk.size()));
+        batcher.add(chunk);
+        mostInMemory = std::max(mostInMemory, backlog->heldInMemory());
+    }
+    void end() {
+        batcher.flush();
+        parts.stream.finish();
+    }
+    RecordingRun::Parts parts;
+    WAVWriter writer;
+    std::shared_ptr<RecordingBacklog> backlog;
+    AudioFeedBatcher batcher;
+    int64_t mostInMemory = 0;
+};
+
+std::vector<float> chunkOf(size_t frames, size_t& at) {
+    std::vector<float> chunk(frames);
+    for (float& x : chunk)
+        x = float(int(at++ % 1000) - 500) / 600.f;
+    return chunk;
+}
+
+// Whether `heard` is the whole of what chunkOf() made, in order, each sample
+// as captured or as the file's 16 bits hold it.
+::testing::AssertionResult isTheSource(const std::vector<float>& heard, size_t total) {
+    if (heard.size() != total)
+        return ::testing::AssertionFailure() << heard.size() << " samples of " << total;
+    size_t at = 0;
+    const std::vector<float> source = chunkOf(total, at);
+    for (size_t i = 0; i < total; ++i)
+        if (std::abs(heard[i] - source[i]) > 1.f / 32767.f)
+            return ::testing::AssertionFailure() << "sample " << i << " is " << heard[i];
+    return ::testing::AssertionSuccess();
+}
+
+TEST(RecordingBacklog, HoldsInMemoryUpToItsBoundThenOneGrowingRangeOfTheFile) {
+    RecordingBacklog backlog(QStringLiteral("unused.wav"), 20);
+    using P = RecordingBacklog::Placement;
+    struct Step {
+        int64_t start, frames;
+        P placed;
+    };
+    for (const Step& s :
+         {Step{0, 10, P::memory}, Step{10, 10, P::memory}, Step{20, 10, P::fileNewRange},
+          Step{30, 5, P::file}, Step{35, 10, P::file}})
+        EXPECT_EQ(backlog.place(s.start, s.frames), s.placed) << s.start;
+    EXPECT_EQ(backlog.heldInMemory(), 20);
+    backlog.tookFromMemory(10);
+    EXPECT_EQ(backlog.place(45, 5), P::file) << "a waiting range takes all that follows";
+    EXPECT_EQ(backlog.takeRange(), (RecordingBacklog::Range{20, 30}));
+    EXPECT_FALSE(backlog.takeRange()) << "one marker, one range";
+    EXPECT_EQ(backlog.place(50, 10), P::memory) << "room again once the range is taken";
+    EXPECT_EQ(backlog.place(60, 10), P::fileNewRange);
+    backlog.distrustFile();
+    EXPECT_EQ(backlog.place(70, 10), P::memory)
+        << "a file that lost a write is never read back past it";
+    EXPECT_EQ(backlog.heldInMemory(), 30);
+}
+
+TEST_F(SessionRecordingRun, AudioPastTheBacklogsBoundComesBackFromTheFileWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.wav"));
+    recognizer->setHearing(wholeWindow());
+    log.keepHeard = true;
+    RecordingRun::Parts p = parts(false);
+    LiveFeed feed(p, path, 2);
+    p.backlog = feed.backlog;
+    // 20 s arrive before the run takes anything.
+    size_t at = 0;
+    for (int i = 0; i < 200; ++i)
+        feed.capture(chunkOf(1600, at));
+    EXPECT_EQ(feed.backlog->heldInMemory(), 32000) << "2 s in memory, the rest in the file";
+    EXPECT_EQ(p.stream.bufferedCount(), 5u) << "four blocks and one marker";
+    feed.end();
+    test::run(RecordingRun::consume(p, log.owner(), {}));
+
+    EXPECT_EQ(p.consumed->load(), 320000);
+    EXPECT_TRUE(std::all_of(log.heard.begin(), log.heard.end(), [](size_t n) { return n == 8000; }))
+        << "read back in the feed's own blocks";
+    EXPECT_TRUE(isTheSource(log.heardSamples, 320000)) << "every sample once, in order";
+    const std::vector<float> file = WAVFrames::read(path, 32000, 288000);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), log.heardSamples.begin() + 32000))
+        << "past the bound, as the file holds it";
+    EXPECT_EQ(feed.backlog->heldInMemory(), 0);
+}
+
+TEST_F(SessionRecordingRun, AFeedRacingTheRunLosesNothingAndStaysWithinItsBound) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.wav"));
+    recognizer->setHearing(wholeWindow());
+    log.keepHeard = true;
+    RecordingRun::Parts p = parts(false, 5);
+    LiveFeed feed(p, path, 1);
+    p.backlog = feed.backlog;
+    std::thread producer([&feed] {
+        auto* rng = QRandomGenerator::global();
+        size_t at = 0;
+        while (at < 60 * size_t(rate)) {
+            feed.capture(chunkOf(size_t(rng->bounded(1, 4000)), at));
+            if (rng->bounded(4) == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(rng->bounded(2000)));
+        }
+        feed.end();
+    });
+    test::run(RecordingRun::consume(p, log.owner(), {}));
+    producer.join();
+
+    const int64_t total = p.captured->load();
+    EXPECT_EQ(p.consumed->load(), total);
+    EXPECT_TRUE(isTheSource(log.heardSamples, size_t(total)));
+    EXPECT_LE(feed.mostInMemory, int64_t(rate) + 8000) << "the bound and the block that met it";
 }
 
 } // namespace

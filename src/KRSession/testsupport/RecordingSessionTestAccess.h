@@ -28,6 +28,10 @@ struct RecordingSessionTestAccess {
     }
     void noteTranscription(bool failing) { s.noteTranscription(failing); }
     void setNotice(const std::optional<RecordingNotice>& n) { s.setNotice(n); }
+    void setTranscriptLag(TranscriptLag lag) {
+        s.transcriptLag_ = lag;
+        emit s.transcriptLagChanged();
+    }
 };
 
 } // namespace kr::session

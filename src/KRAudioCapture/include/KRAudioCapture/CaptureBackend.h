@@ -47,6 +47,11 @@ public:
     // The backend's event stream; the same stream on every call for backends that
     // report events. The default is a stream that has already ended.
     virtual CaptureBackendEventStream events();
+    // While no run is under way: opens the source ahead of start(), so that a
+    // start records from the moment it is asked, not from when the source
+    // has come up. What the source hears before start() is dropped. Never
+    // fails; the default does nothing.
+    virtual QFuture<void> warmUp();
 };
 
 } // namespace kr

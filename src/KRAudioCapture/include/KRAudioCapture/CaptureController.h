@@ -70,6 +70,9 @@ public:
     // 0.5 s doubling up to 5 s between attempts, health `failed` after the
     // fifth failed attempt, `healthy` once it is back.
     QFuture<void> restart();
+    // While idle: lets the backend open its source ahead of the next start
+    // (CaptureBackend::warmUp); does nothing otherwise.
+    QFuture<void> warmUp();
     QFuture<void> pause();
     QFuture<void> resume();
     // running or paused -> idle, after every chunk the backend delivered before

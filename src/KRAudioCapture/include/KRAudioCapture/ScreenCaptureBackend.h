@@ -23,6 +23,12 @@ class RecordStream;
 // gone) finishes the run's stream and is reported once as stopped(reason). So
 // does a change of the default output: the user now hears another output, and
 // the restart that follows records that one.
+//
+// A monitor that connects hears only what the output renders from then on,
+// and an output with no listener renders far ahead of what is heard (up to two
+// seconds), so a stream opened at the start misses the first words. A warm
+// stream (warmUp()) is open before the start; the output then renders at the
+// listener's latency, and the start records from that very moment.
 class ScreenCaptureBackend final : public CaptureBackend {
 public:
     ScreenCaptureBackend();
@@ -34,12 +40,17 @@ public:
     QFuture<void> pause() override;
     QFuture<void> resume() override;
     QFuture<void> stop() override;
+    // Opens the monitor stream while idle and keeps it until the next start
+    // takes it over, or a stop or pause ends it.
+    QFuture<void> warmUp() override;
     CaptureBackendEventStream events() override { return events_; }
 
 private:
     struct StreamState {
         std::optional<AudioChunkStream> continuation;
         uint64_t activeStreamID = 0; // 0: no stream whose end is to be reported
+        // The open stream is a warm one: no run takes its audio yet.
+        bool warm = false;
     };
 
     void startStream();

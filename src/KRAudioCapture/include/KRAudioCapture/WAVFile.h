@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace kr {
 
@@ -95,6 +96,15 @@ struct Contents {
 };
 Contents read(const QString& path);
 } // namespace WAVFileInfo
+
+namespace WAVFrames {
+// Frames [start, start + frames) of a recording in the writer's format (16 kHz,
+// one channel, 16-bit PCM), as processing samples. The file may still be
+// written: every frame its writer has handed to the system is there to read.
+// Fewer come back where the file ends sooner. Throws AudioFileError (cannotOpen,
+// readFailed, or notAudio for a file in another format).
+std::vector<float> read(const QString& path, int64_t start, int64_t frames);
+} // namespace WAVFrames
 
 namespace AudioFileCrop {
 // Shortens a WAV file in place to its first `seconds` (rounded to the nearest

@@ -37,6 +37,10 @@ void ScreenCaptureBackend::streamEndedUnasked(uint64_t streamID, const std::stri
             return;
         continuation = std::exchange(state_.continuation, std::nullopt);
         state_.activeStreamID = 0;
+        // A warm stream that ends is no run's end: the next start opens a
+        // stream of its own.
+        if (std::exchange(state_.warm, false))
+            return;
     }
     if (continuation)
         continuation->finish();
@@ -140,9 +144,41 @@ void ScreenCaptureBackend::releaseStream() {
     connection_.reset();
 }
 
+QFuture<void> ScreenCaptureBackend::warmUp() {
+    return executor_.run([this] {
+        {
+            std::lock_guard lock(mutex_);
+            if (state_.continuation || state_.warm)
+                return;
+            state_.warm = true;
+        }
+        releaseStream();
+        try {
+            startStream();
+        } catch (const std::exception&) {
+            // Nothing to listen to now: the start opens the stream itself.
+            releaseStream();
+            std::lock_guard lock(mutex_);
+            state_.activeStreamID = 0;
+            state_.warm = false;
+        }
+    });
+}
+
 QFuture<AudioChunkStream> ScreenCaptureBackend::start() {
     return executor_.run([this] {
         AudioChunkStream stream;
+        {
+            // A warm stream still open becomes the run's: its next audio is
+            // the first of the recording.
+            std::lock_guard lock(mutex_);
+            if (state_.warm && state_.activeStreamID != 0 && !state_.continuation) {
+                state_.warm = false;
+                state_.continuation = stream;
+                return stream;
+            }
+            state_.warm = false;
+        }
         std::optional<AudioChunkStream> previous;
         {
             std::lock_guard lock(mutex_);
@@ -173,6 +209,7 @@ QFuture<void> ScreenCaptureBackend::pause() {
         {
             std::lock_guard lock(mutex_);
             state_.activeStreamID = 0;
+            state_.warm = false;
         }
         releaseStream();
     });
@@ -197,6 +234,7 @@ QFuture<void> ScreenCaptureBackend::stop() {
             std::lock_guard lock(mutex_);
             continuation = std::exchange(state_.continuation, std::nullopt);
             state_.activeStreamID = 0;
+            state_.warm = false;
         }
         releaseStream();
         if (continuation)

@@ -4,6 +4,7 @@
 #include <KRAudioCapture/ReadAhead.h>
 #include <KRCore/AsyncQueue.h>
 #include <KRCore/ProcessingRate.h>
+#include <KRSession/RecordingBacklog.h>
 #include <KRSession/SessionClock.h>
 #include <KRTranscription/StreamingTranscriber.h>
 #include <KRTranscription/TranscriptSpan.h>
@@ -33,6 +34,9 @@ public:
     static constexpr int64_t provisionalBacklogLimit = int64_t(10 * processingSampleRate);
     // How often a paused import looks whether it may go on.
     static constexpr std::chrono::milliseconds pausePoll{100};
+    // Audio read back from the recording file goes on in blocks of this size
+    // (0.5 s, as the live feed's).
+    static constexpr int64_t readBackFrames = processingSampleRate / 2;
 
     // What one run is made of.
     struct Parts {
@@ -44,6 +48,10 @@ public:
         std::shared_ptr<ReadAhead> readAhead;
         // Voice isolation for the microphone; none passes the audio unchanged.
         std::shared_ptr<NearFieldGate> gate;
+        // A live run's backlog: an empty block from the stream stands for the
+        // audio it left in the recording file. None for an import (its
+        // read-ahead bounds what waits).
+        std::shared_ptr<RecordingBacklog> backlog;
         // Samples the controller handed on, and samples this run has taken.
         std::shared_ptr<std::atomic<int64_t>> captured;
         std::shared_ptr<std::atomic<int64_t>> consumed;
@@ -78,6 +86,12 @@ public:
     // hand is then released untranscribed), then lets the transcriber commit
     // what it holds.
     static QCoro::Task<void> consume(Parts parts, Owner owner, std::stop_token stop);
+
+private:
+    struct Progress;
+    // One block through the gate and the transcriber: false when asked to stop.
+    static QCoro::Task<bool> pass(Parts& run, Owner& owner, Progress& progress,
+                                  std::vector<float> samples, std::stop_token stop);
 };
 
 } // namespace kr::session

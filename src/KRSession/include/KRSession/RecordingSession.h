@@ -14,10 +14,12 @@
 #include <KRSession/AudioFeedBatcher.h>
 #include <KRSession/KeepAwake.h>
 #include <KRSession/LanguageVotes.h>
+#include <KRSession/RecordingBacklog.h>
 #include <KRSession/RecordingNotice.h>
 #include <KRSession/RecordingRun.h>
 #include <KRSession/SessionClock.h>
 #include <KRSession/SessionSnapshot.h>
+#include <KRSession/TranscriptLag.h>
 #include <KRSession/TranscriptionHealth.h>
 #include <KRSession/WakeMonitor.h>
 #include <KRTranscription/HeardAudio.h>
@@ -86,6 +88,15 @@ public:
     static constexpr double defaultAutoStopSilence = 60;
     // Live samples go to the transcriber in blocks of this size (0.5 s).
     static constexpr std::size_t feedBlockFrames = processingSampleRate / 2;
+    // The streaming transcriber's refine window: a transcript that trails by
+    // less is as live as it gets.
+    static constexpr double refineWindowSeconds = 30;
+    // The streaming transcriber's commit margin and overlap.
+    static constexpr double commitMarginSeconds = 3;
+    static constexpr double overlapSeconds = 4;
+    // Seconds of a live recording's backlog held in memory; the rest waits in
+    // the recording file (RecordingBacklog).
+    static constexpr double backlogMemorySeconds = 30;
     // Frames per block read from an imported file, at the file's own rate.
     static constexpr uint32_t importBlockFrames = 16384;
 
@@ -93,6 +104,9 @@ public:
     static const QString audioSourceKey;
     static const QString voiceIsolationKey;
     static const QString autoStopSilenceKey;
+    // Where a recording that was quit before its transcription was done
+    // takes it up again: {"recording": file name, "from": seconds}.
+    static const QString untranscribedRestKey;
     // The reason the idle-sleep assertion gives.
     static const QString sleepAssertionReason;
 
@@ -155,6 +169,11 @@ public:
     // is, so quick toggles end with the model as the last value asks.
     QCoro::Task<void> applyInstantRecording();
 
+    // Opens the live source ahead of the next start while idle, so that the
+    // start records from the click rather than from when the source has come
+    // up (system audio; CaptureBackend::warmUp). What it hears before the
+    // start is dropped. Also done after every live recording's stop.
+    QCoro::Task<void> warmUp();
     // Starts a live recording, or the import that importAudioFile() prepared.
     // Does nothing unless idle; failures end up in notice().
     QCoro::Task<void> start();
@@ -177,6 +196,21 @@ public:
     // other (a Save that did not go through).
     void replaceNotice(RecordingNotice notice);
 
+    // A live recording whose transcription trails its audio, quit now: keeps
+    // (in the settings) where its text ends, so that the next start takes the
+    // rest up from the recording file (transcribeRest). Nothing when nothing
+    // trails.
+    void keepUntranscribedRest();
+    // Where the text of the recording at `recordingPath` ends when a quit left
+    // the rest of its audio untranscribed; none otherwise.
+    std::optional<double> untranscribedFrom(const QString& recordingPath) const;
+    // Transcribes the audio of the finished recording on view from `from`
+    // seconds to the end of its file, adding the text to its transcript, as
+    // the wrap-up of a stop would have (the status is wrapping up, the lag
+    // says how much is left, and no recording starts meanwhile). Whether it
+    // reached the end; the kept place is then forgotten.
+    QCoro::Task<bool> transcribeRest(double from);
+
     // Drops the finished recording from view (only while idle).
     void clearFinishedSession();
     // Puts a recording an earlier run left unsaved back on view (only while
@@ -196,6 +230,8 @@ public:
     // when nothing runs). Capture never waits for the transcriber, so on a
     // slow computer this grows; it is kept, never dropped.
     double transcriptionBacklogSeconds() const;
+    // What the live page says of that backlog (TranscriptLag).
+    const TranscriptLag& transcriptLag() const { return transcriptLag_; }
 
     // Hooks, set by the session wiring and called on the owner's thread.
     // Awaited when a recording's speech model is about to load, and after a
@@ -235,6 +271,7 @@ signals:
     void captureHealthChanged();
     void transcriptionHealthChanged();
     void committedThroughChanged();
+    void transcriptLagChanged();
     void instantRecordingChanged();
     void audioSourceChanged();
     void voiceIsolationChanged();
@@ -278,6 +315,8 @@ private:
     void noteCaptureHealth(CaptureHealth value);
     void setTranscriptionHealth(TranscriptionHealth value);
     void setCommittedThrough(double value);
+    // Works the lag out again from the backlog and the recording's state.
+    void followBacklog();
     bool showsNoNotice() const { return !notice_ || notice_->isBlank(); }
 
     std::unique_ptr<CaptureBackend> makeLiveBackend() const;
@@ -310,6 +349,11 @@ private:
     void snapshotOnInterval(double now);
     SessionSnapshot snapshot(double now) const;
     double recordedSeconds(double now) const;
+
+    // The rest of a quit recording, as transcribeRest() takes it.
+    QCoro::Task<bool> transcribeRestOf(QString path, double from);
+    void showRest(const transcription::TranscriptAccumulator& rest, const QString& base,
+                  const std::vector<double>& baseStarts);
 
     // Stop and the finished session.
     StopWait untilStopped() { return StopWait{this}; }
@@ -369,6 +413,7 @@ private:
     bool voiceIsolation_ = false;
     double autoStopSilence_ = defaultAutoStopSilence;
     double committedThrough_ = 0;
+    TranscriptLag transcriptLag_;
 
     // Plain state.
     std::shared_ptr<UserDefaults> defaults_;
@@ -384,6 +429,7 @@ private:
     QString recordingsDirectory_;
     std::optional<SampleStream> chunkContinuation_;
     std::shared_ptr<AudioFeedBatcher> feedBatcher_;
+    std::shared_ptr<RecordingBacklog> backlog_;
     CancellableTask<void> chunkTask_;
     bool autoStopFired_ = false;
     // Recording time at which the capture began to reconnect, and at which

@@ -173,6 +173,26 @@ QString CaptureViewModel::wording(const RecordingNotice& notice) const {
     return notice.text;
 }
 
+std::optional<QString> CaptureViewModel::lagText(const session::TranscriptLag& lag) {
+    using Kind = session::TranscriptLag::Kind;
+    switch (lag.kind) {
+    case Kind::none:
+        return std::nullopt;
+    case Kind::behind:
+        return formatted(message(QStringLiteral("The transcript is %@ behind the recording.")),
+                         {CaptureStatus::elapsedText(lag.seconds)});
+    case Kind::caughtUp:
+        return message(QStringLiteral("The transcript has caught up with the recording."));
+    case Kind::finishing:
+        if (lag.seconds > 0)
+            return formatted(message(QStringLiteral(
+                                 "Transcribing the rest of the recording: %@ of audio left.")),
+                             {CaptureStatus::elapsedText(lag.seconds)});
+        return message(QStringLiteral("Finishing the transcript…"));
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 std::unique_ptr<CaptureBackend> applicationBackend(bool preferProcessTap) {
@@ -261,6 +281,7 @@ void CaptureViewModel::forwardSignals() {
     connect(s, &Session::transcriptionHealthChanged, this,
             &CaptureViewModel::transcriptionHealthChanged);
     connect(s, &Session::committedThroughChanged, this, &CaptureViewModel::committedThroughChanged);
+    connect(s, &Session::transcriptLagChanged, this, &CaptureViewModel::transcriptLagChanged);
     connect(s, &Session::instantRecordingChanged, this, &CaptureViewModel::instantRecordingChanged);
     connect(s, &Session::audioSourceChanged, this, &CaptureViewModel::audioSourceChanged);
     connect(s, &Session::voiceIsolationChanged, this, &CaptureViewModel::voiceIsolationChanged);

@@ -13,6 +13,7 @@
 #include <KRSession/RecordingSession.h>
 #include <KRSession/SessionClock.h>
 #include <KRSession/SessionSnapshot.h>
+#include <KRSession/TranscriptLag.h>
 #include <KRSession/TranscriptionHealth.h>
 #include <KRSession/WakeMonitor.h>
 #include <KRTranscription/Transcriber.h>
@@ -214,6 +215,13 @@ public:
     // The session's long operations (RecordingSession), started by the
     // controls, which need not keep them.
     QCoro::Task<void> applyInstantRecording() { return session_->applyInstantRecording(); }
+    QCoro::Task<void> warmUp() { return session_->warmUp(); }
+    // The transcription a quit leaves unfinished (RecordingSession).
+    void keepUntranscribedRest() { session_->keepUntranscribedRest(); }
+    std::optional<double> untranscribedFrom(const QString& recordingPath) const {
+        return session_->untranscribedFrom(recordingPath);
+    }
+    QCoro::Task<bool> transcribeRest(double from) { return session_->transcribeRest(from); }
     QCoro::Task<void> start() { return session_->start(); }
     QCoro::Task<void> stop() { return session_->stop(); }
     QCoro::Task<void> pause() { return session_->pause(); }
@@ -246,6 +254,13 @@ public:
     session::SessionSnapshot currentSnapshot() const { return session_->currentSnapshot(); }
     // Seconds of captured audio that the transcription has not taken yet.
     double transcriptionBacklogSeconds() const { return session_->transcriptionBacklogSeconds(); }
+    // Seconds of the recording whose text is final.
+    double committedThrough() const { return session_->committedThrough(); }
+    // How far the transcript trails the recording, once that is worth saying
+    // (RecordingSession::transcriptLag), and its line on the live page.
+    const session::TranscriptLag& transcriptLag() const { return session_->transcriptLag(); }
+    std::optional<QString> transcriptLagText() const { return lagText(transcriptLag()); }
+    static std::optional<QString> lagText(const session::TranscriptLag& lag);
 
     // Hooks, set by the session wiring and called on the GUI thread.
     // Awaited when a recording's speech model is about to load, and after a
@@ -278,6 +293,7 @@ signals:
     void captureHealthChanged();
     void transcriptionHealthChanged();
     void committedThroughChanged();
+    void transcriptLagChanged();
     void instantRecordingChanged();
     void audioSourceChanged();
     void voiceIsolationChanged();

@@ -74,7 +74,8 @@ LivePane::LivePane(Inputs inputs, QWidget* parent)
     for (auto signal :
          {&CaptureViewModel::transcriptChanged, &CaptureViewModel::paragraphStartsChanged,
           &CaptureViewModel::detectedLanguageChanged, &CaptureViewModel::lastErrorChanged,
-          &CaptureViewModel::stateChanged, &CaptureViewModel::isWrappingUpChanged})
+          &CaptureViewModel::stateChanged, &CaptureViewModel::isWrappingUpChanged,
+          &CaptureViewModel::transcriptLagChanged})
         connect(capture, signal, this, &LivePane::scheduleRefresh);
     connect(in_.insight, &InsightViewModel::outputChanged, this, &LivePane::scheduleRefresh);
     connect(in_.insight, &InsightViewModel::isGeneratingChanged, this, &LivePane::scheduleRefresh);
@@ -433,6 +434,7 @@ void LivePane::refresh() {
     placeTranslationPanes(active);
     sections_->setTranslationActive(active);
     sections_->setSpokenLanguage(capture.detectedLanguage());
+    sections_->setLag(capture.transcriptLagText());
     sections_->setError(capture.lastError());
     sections_->setTranscriptResults(results);
     sections_->setBriefingResults(briefingResults);

@@ -139,6 +139,12 @@ SessionSectionsWidget::SessionSectionsWidget(std::shared_ptr<UserDefaults> defau
 
     // The error sits 8 points under the box, in the caption style, red and
     // selectable so that it can be copied.
+    lag_ = new QLabel;
+    lag_->setObjectName(QStringLiteral("transcript-lag"));
+    lag_->setWordWrap(true);
+    lag_->setContentsMargins(0, 8, 0, 0);
+    lag_->hide();
+    transcriptColumn->addWidget(lag_);
     error_ = new QLabel;
     error_->setObjectName(QStringLiteral("capture-error"));
     error_->setWordWrap(true);
@@ -256,6 +262,12 @@ void SessionSectionsWidget::refreshTag() {
     if (shows)
         spokenTag_->setCode(*spokenLanguage_);
     spokenTag_->setVisible(shows);
+}
+
+void SessionSectionsWidget::setLag(const std::optional<QString>& text) {
+    if (text && lag_->text() != *text)
+        lag_->setText(*text);
+    lag_->setVisible(text.has_value());
 }
 
 void SessionSectionsWidget::setError(const std::optional<QString>& message) {

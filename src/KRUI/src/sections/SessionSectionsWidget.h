@@ -106,6 +106,9 @@ public:
     SpokenLanguageTag* spokenTag() const { return spokenTag_; }
     ParagraphColumn* transcriptColumn() const { return column_; }
     QLabel* errorLabel() const { return error_; }
+    // How far the transcript trails the recording; none hides the line.
+    void setLag(const std::optional<QString>& text);
+    QLabel* lagLabel() const { return lag_; }
     QFrame* transcriptBox() const { return transcriptBox_; }
     QFrame* briefingBox() const { return briefingBox_; }
     QLabel* noBriefingNotice() const { return notice_; }
@@ -147,6 +150,7 @@ private:
     QWidget* translationHost_ = nullptr;
     QWidget* transcriptTranslation_ = nullptr;
     QLabel* error_ = nullptr;
+    QLabel* lag_ = nullptr;
     QFrame* briefingBox_ = nullptr;
     QLabel* briefingHeading_ = nullptr;
     TranscriptSearchBar* briefingBar_ = nullptr;

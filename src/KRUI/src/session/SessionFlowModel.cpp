@@ -7,6 +7,7 @@
 #include "session/LiveSessionTranslation.h"
 
 #include <KRAudioCapture/WAVFile.h>
+#include <KRCore/CancellableTask.h>
 #include <KRInference/RecordingType.h>
 #include <KRInference/TranslationLanguage.h>
 #include <KRPersistence/RecordingFiles.h>
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 
 namespace kr::ui {
@@ -110,6 +112,19 @@ void SessionFlowModel::clearLivePane() {
     capture_.clearFinishedSession();
 }
 
+QCoro::Task<void> SessionFlowModel::transcribeRest(QPointer<CaptureViewModel> capture,
+                                                   QPointer<LibraryViewModel> library, QUuid id,
+                                                   double from, double duration,
+                                                   std::optional<QString> spokenLanguage) {
+    if (!capture)
+        co_return;
+    co_await capture->transcribeRest(from);
+    // What came is kept even when the transcription stopped short.
+    if (capture && library)
+        library->updateRecording(id, capture->transcript(), capture->paragraphStarts(), duration,
+                                 spokenLanguage);
+}
+
 bool SessionFlowModel::restorePendingSession() {
     const auto pending = pendingSession();
     if (!pending)
@@ -145,6 +160,19 @@ bool SessionFlowModel::restorePendingSession() {
 
     capture_.restoreFinishedSession(session->transcript, session->paragraphStarts, audioPath,
                                     session->date, duration, spoken);
+    // A quit before the transcription was done left where its text ends: the
+    // rest is transcribed from the recording now, into the same session.
+    if (audioPath) {
+        if (const std::optional<double> from = capture_.untranscribedFrom(*audioPath)) {
+            QPointer<CaptureViewModel> capture(&capture_);
+            QPointer<LibraryViewModel> library(&library_);
+            CancellableTask<void>::start([capture, library, id = session->id, from = *from,
+                                          duration,
+                                          language = session->spokenLanguage](std::stop_token) {
+                return transcribeRest(capture, library, id, from, duration, language);
+            });
+        }
+    }
     translation_.setPendingSessionID(session->id);
     translation_.setSourceWasGrouped(!session->paragraphStarts.empty());
 

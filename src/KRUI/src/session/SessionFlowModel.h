@@ -3,8 +3,11 @@
 #include <KRCore/Identifiers.h>
 #include <KRPersistence/Session.h>
 #include <KRPersistence/SessionStoring.h>
+#include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <functional>
 #include <optional>
 
@@ -68,8 +71,9 @@ public:
     void discard(Date now);
     // Puts a pending session from an earlier run back on show: its recording's
     // header repaired, the capture model showing it as the finished recording
-    // (when idle), its briefing and its translations. False when there is
-    // none, it cannot be loaded, or it is on show already.
+    // (when idle), its briefing and its translations; what a quit left
+    // untranscribed is then transcribed from the recording into it. False
+    // when there is none, it cannot be loaded, or it is on show already.
     bool restorePendingSession();
     // Turns recordings that no session names into sessions in Recently
     // Deleted, dated by the file's creation (else `now`).
@@ -79,6 +83,11 @@ private:
     void clearLivePane();
     // Says on the Live page what became of a Save that did not go through.
     void noteSaveOutcome(std::optional<StoreWriteError> outcome);
+    // The rest of a recording a quit left untranscribed, into its session.
+    static QCoro::Task<void> transcribeRest(QPointer<CaptureViewModel> capture,
+                                            QPointer<LibraryViewModel> library, QUuid id,
+                                            double from, double duration,
+                                            std::optional<QString> spokenLanguage);
 
     LibraryViewModel& library_;
     CaptureViewModel& capture_;

@@ -31,12 +31,15 @@
 
 #include <KRAudioCapture/AudioFileError.h>
 #include <KRAudioCapture/WAVFile.h>
+#include <KRDocuments/Messages.h>
 #include <KRTranslation/TranslationSettings.h>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QListView>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 
@@ -96,6 +99,11 @@ AppWindows::AppWindows(AppCore& core, Options options, QObject* parent)
     connect(window_.get(), &MainWindow::shown, this, [this] {
         core_.wire();
         [[maybe_unused]] auto applying = core_.capture().applyInstantRecording();
+        // With consent given, system audio is listened to from now on (and
+        // dropped), so that Start records from the click.
+        if (core_.consent().didAcknowledge()) {
+            [[maybe_unused]] auto warming = core_.capture().warmUp();
+        }
     });
 
     auto* toolbar = new LiveToolbar;
@@ -280,6 +288,8 @@ void AppWindows::saveRunningRecording() {
     if (!capture.isActive() || capture.isImporting())
         return;
     saved_ = true;
+    // What the transcription has not reached yet is taken up at the next start.
+    capture.keepUntranscribedRest();
     const auto type = core_.insightLive().detectedType();
     core_.sink().recordingAdvanced(capture.currentSnapshot(),
                                    type ? std::optional<QString>(type->rawValue()) : std::nullopt);
@@ -292,7 +302,32 @@ void AppWindows::saveRunningRecording() {
     }
 }
 
+bool AppWindows::confirmQuit() {
+    CaptureViewModel& capture = core_.capture();
+    using Kind = session::TranscriptLag::Kind;
+    const Kind lag = capture.transcriptLag().kind;
+    if (!capture.isActive() || capture.isImporting() ||
+        (!capture.isWrappingUp() && lag != Kind::behind && lag != Kind::finishing))
+        return true;
+    if (options_.confirmQuit)
+        return options_.confirmQuit();
+    QMessageBox box(QMessageBox::Question, message(QStringLiteral("Quit Kestrel Room?")),
+                    message(QStringLiteral("The transcript isn't finished yet.")),
+                    QMessageBox::NoButton, window_.get());
+    box.setInformativeText(
+        message(QStringLiteral("If you quit now, the recording is kept and the rest of it is "
+                               "transcribed the next time Kestrel Room starts.")));
+    QPushButton* quit = box.addButton(message(QStringLiteral("Quit")), QMessageBox::AcceptRole);
+    QPushButton* stay =
+        box.addButton(message(QStringLiteral("Keep Transcribing")), QMessageBox::RejectRole);
+    box.setDefaultButton(stay);
+    box.exec();
+    return box.clickedButton() == quit;
+}
+
 void AppWindows::quit() {
+    if (!confirmQuit())
+        return;
     saveRunningRecording();
     // A title or a refine being written would otherwise keep the model busy
     // while the process ends.

@@ -37,6 +37,9 @@ public:
         AudioImport::FilePicker chooseImportFile;
         // Ends the event loop; QCoreApplication::quit when absent.
         std::function<void()> quit;
+        // Asks whether to quit while a recording's transcription is still
+        // under way; a question over the main window when absent.
+        std::function<bool()> confirmQuit;
     };
 
     explicit AppWindows(AppCore& core, QObject* parent = nullptr);
@@ -49,6 +52,9 @@ public:
     // minimized, raises and activates it.
     void openMainWindow();
     // Writes what a running recording holds, then ends the application.
+    // While a live recording's transcription is still being done (after
+    // Stop, or trailing by more than a refine window) it asks first; quit
+    // anyway, the rest is transcribed at the next start.
     void quit();
     // What quit() writes for a running recording: the current snapshot
     // through the session sink, then the recording file's header. Does
@@ -63,6 +69,8 @@ public:
     LiveMenu* liveMenu() const { return liveMenu_.get(); }
 
 private:
+    // Whether to go on with a quit (asks while a transcription is under way).
+    bool confirmQuit();
     void refresh();
     QWidget* makeLivePane(QWidget* parent);
     QWidget* makeSettingsPane(QWidget* parent);

@@ -1596,6 +1596,60 @@ TEST_F(WholeApplication, ARecordingGoesOnInTheSameFileAfterTheSoundServerWasAway
     EXPECT_GE(after, 4);
 }
 
+// What plays when the user presses Start is in the recording from that moment:
+// the file holds all the time from the key to the stop but for at most 100 ms.
+// The output is one nobody else listens to, which renders ahead of what is
+// heard; the user presses Start seconds after the window shows, as people do.
+TEST_F(WholeApplication, ARecordingBeginsWithinATenthOfASecondOfTheKey) {
+    agreeBeforehand();
+    soundServerTurn.emplace();
+    const QString toneFile = home.path() + QStringLiteral("/tone.wav");
+    test::writeToneWav(toneFile, 440, 5, 0.3f);
+    speech.setProcessEnvironment(env);
+    speech.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("trap 'kill $p 2>/dev/null; exit 0' TERM; "
+                                 "while true; do paplay --device=kr_test_sink '%1' & p=$!; wait "
+                                 "$p; done")
+                      .arg(toneFile)});
+    ASSERT_TRUE(speech.waitForStarted(5000));
+
+    launchApplication();
+    const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    QThread::msleep(3000);
+    focus(window);
+    QElapsedTimer sinceKey;
+    sinceKey.start();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+r")});
+    QString wav;
+    while (wav.isEmpty() && sinceKey.elapsed() < 20000) {
+        if (!recordings().isEmpty())
+            wav = recordingsFolder() + '/' + recordings().first();
+        else
+            QThread::msleep(10);
+    }
+    ASSERT_FALSE(wav.isEmpty()) << "Ctrl+R started no recording";
+    QThread::msleep(uint(std::max<qint64>(0, 4000 - sinceKey.elapsed())));
+    const double stoppedAt = double(sinceKey.elapsed()) / 1000;
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+r")});
+    ASSERT_FALSE(saveOffered(window, QStringLiteral("began-at-the-key.png")).isEmpty())
+        << "no Save button after stopping";
+    speech.terminate();
+    speech.waitForFinished(5000);
+
+    const double held = double(WAVFileInfo::read(wav).frames) / 16000;
+    const double missing = stoppedAt - held;
+    std::cout << "recording from the key: " << held << " s held of " << stoppedAt << " s, missing "
+              << missing << " s\n";
+    RecordProperty("missingSeconds", QString::number(missing, 'f', 3).toStdString());
+    EXPECT_LT(missing, 0.1);
+    EXPECT_GT(missing, -0.2) << "more audio than time passed";
+
+    press(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit(15000)) << "Ctrl+Q did not end the application";
+}
+
 // The Live menu's refine items as a user chooses them, from the menu bar:
 // with translation off they are disabled and choosing one loads nothing;
 // with translation on, Refine Translation runs the refine pass of the live

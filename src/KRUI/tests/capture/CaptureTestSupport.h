@@ -52,6 +52,7 @@ struct CaptureViewModelTestAccess {
         session().setNotice(e ? std::optional(session::RecordingNotice::said(*e)) : std::nullopt);
     }
     void clearLastError() { session().setNotice(std::nullopt); }
+    void setTranscriptLag(session::TranscriptLag lag) { session().setTranscriptLag(lag); }
 };
 
 } // namespace kr::ui

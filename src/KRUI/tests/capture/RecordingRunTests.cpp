@@ -674,6 +674,54 @@ TEST_F(RecordingRun, TheBacklogIsWhatTheTranscriptionHasNotTakenYet) {
     EXPECT_EQ(model->transcriptionBacklogSeconds(), 0);
 }
 
+TEST_F(RecordingRun, ATranscriptPastARefineWindowBehindSaysSoUntilItCatchesUpAndAfterStop) {
+    using Kind = kr::session::TranscriptLag::Kind;
+    make();
+    std::atomic<bool> hold{false};
+    transcriber->setOnTranscribe([&](size_t) {
+        for (int i = 0; i < 20000 && hold.load(); ++i)
+            QThread::msleep(1);
+    });
+    startLive();
+    hold = true;
+    // A minute: the run takes the first refine interval before it is held,
+    // and the rest is past the refine window and past what the backlog holds
+    // in memory, so its end comes back from the recording file.
+    for (int i = 0; i < 60; ++i)
+        deliver(tone(1));
+    ASSERT_TRUE(processEventsUntil([&] { return Access{*model}.capturedSamples() == 60 * 16000; }));
+    advanceInSteps(*clock, 1s);
+    ASSERT_TRUE(processEventsUntil([&] { return model->transcriptLag().kind == Kind::behind; }));
+    EXPECT_GT(model->transcriptLag().seconds, 30);
+    EXPECT_EQ(model->transcriptLagText(),
+              CaptureViewModel::lagText(
+                  kr::session::TranscriptLag::behind(model->transcriptLag().seconds)));
+    EXPECT_TRUE(model->transcriptLagText()->contains(
+        CaptureStatus::elapsedText(model->transcriptLag().seconds)))
+        << model->transcriptLagText()->toStdString();
+
+    hold = false;
+    ASSERT_TRUE(processEventsUntil([&] { return model->transcriptLag().kind == Kind::caughtUp; }));
+    ASSERT_TRUE(processEventsUntil([&] { return model->transcriptionBacklogSeconds() == 0; }));
+    EXPECT_EQ(model->transcriptLag().kind, Kind::caughtUp) << "said until it trails again";
+
+    // Behind again, then stopped: the rest is transcribed, and said to be.
+    hold = true;
+    for (int i = 0; i < 60; ++i)
+        deliver(tone(1));
+    ASSERT_TRUE(processEventsUntil([&] { return model->transcriptionBacklogSeconds() > 30; }));
+    auto stopping = model->stop();
+    ASSERT_TRUE(processEventsUntil([&] { return model->transcriptLag().kind == Kind::finishing; }));
+    EXPECT_GT(model->transcriptLag().seconds, 0);
+    hold = false;
+    run(std::move(stopping));
+    EXPECT_EQ(model->transcriptLag().kind, Kind::none);
+    EXPECT_FALSE(model->transcriptLagText());
+    ASSERT_EQ(hooks.ended.size(), 1u);
+    EXPECT_EQ(soxi(*hooks.ended[0].audioPath).samples, 120 * 16000);
+    EXPECT_GE(Access{*model}.committedThrough(), 119) << "all of it was transcribed";
+}
+
 TEST_F(RecordingRun, ObservedFieldsNotifyOnlyOnChange) {
     make();
     QSignalSpy state(model.get(), &CaptureViewModel::stateChanged);

@@ -549,6 +549,28 @@ TEST_F(LivePaneTest, TheErrorShowsUnderTheTranscriptUntilTheCaptureClearsIt) {
     EXPECT_FALSE(p.sections()->errorLabel()->isVisible());
 }
 
+TEST_F(LivePaneTest, TheLagShowsUnderTheTranscriptOnTheNextTurn) {
+    using kr::session::TranscriptLag;
+    AppCore& c = start(false);
+    LivePane& p = showPane();
+    QLabel* lag = p.sections()->lagLabel();
+    EXPECT_FALSE(lag->isVisible());
+    for (const TranscriptLag& shown :
+         {TranscriptLag::behind(754), TranscriptLag::caughtUp(), TranscriptLag::finishing(3725),
+          TranscriptLag::finishing(0)}) {
+        CaptureViewModelTestAccess{c.capture()}.setTranscriptLag(shown);
+        ASSERT_TRUE(processEventsUntil([&] { return lag->isVisible(); }));
+        EXPECT_EQ(lag->text(), CaptureViewModel::lagText(shown));
+        CaptureViewModelTestAccess{c.capture()}.setTranscriptLag(TranscriptLag::none());
+        ASSERT_TRUE(processEventsUntil([&] { return !lag->isVisible(); }));
+    }
+    EXPECT_EQ(CaptureViewModel::lagText(TranscriptLag::behind(754)),
+              "The transcript is 12:34 behind the recording.");
+    EXPECT_EQ(CaptureViewModel::lagText(TranscriptLag::finishing(3725)),
+              "Transcribing the rest of the recording: 1:02:05 of audio left.");
+    EXPECT_FALSE(CaptureViewModel::lagText(TranscriptLag::none()));
+}
+
 // Redraws that change nothing the transcript is made of do not format it again.
 TEST_F(LivePaneTest, TheTranscriptIsFormattedOncePerChange) {
     AppCore& c = start(false);

@@ -100,6 +100,10 @@ protected:
         AppWindows::Options w;
         w.useTray = false;
         w.quit = [this] { ++quits; };
+        w.confirmQuit = [this] {
+            ++quitQuestions;
+            return quitAnswer;
+        };
         windows = std::make_unique<AppWindows>(*core, w);
     }
     void TearDown() override {
@@ -119,6 +123,9 @@ protected:
     std::unique_ptr<AppWindows> windows;
     CaptureViewModel* capture = nullptr;
     int quits = 0;
+    // How often a quit asked first, and what the user answers.
+    int quitQuestions = 0;
+    bool quitAnswer = true;
 };
 
 // The language model at hand (the scriptable engine).
@@ -270,6 +277,91 @@ TEST_F(AppWindowsTest, QuitDuringARecordingWritesItsStateAndMakesTheFileWhole) {
     windows->saveRunningRecording();
     EXPECT_EQ(core->library().sessions().size(), 1u);
     EXPECT_EQ(core->library().pendingSession()->id, pending->id);
+}
+
+TEST_F(AppWindowsTest, QuitWhileTheRestIsTranscribedAsksAndKeepsWhereTheTextEnds) {
+    std::atomic<bool> hold{false};
+    transcriber->setOnTranscribe([&](size_t) {
+        for (int i = 0; i < 3000 && hold.load(); ++i)
+            QThread::msleep(1);
+    });
+    windows->show();
+    windows->binding()->start();
+    ASSERT_TRUE(processEventsUntil([&] { return capture->state() == CaptureState::running; }));
+    hold = true;
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(backend().deliver(tone(1)));
+    ASSERT_TRUE(processEventsUntil([&] { return capture->transcriptionBacklogSeconds() > 30; }));
+    auto stopping = capture->stop();
+    ASSERT_TRUE(processEventsUntil([&] { return capture->isWrappingUp(); }));
+
+    quitAnswer = false;
+    windows->quit();
+    EXPECT_EQ(quitQuestions, 1) << "a quit with the transcription under way asks";
+    EXPECT_EQ(quits, 0) << "and the user chose to keep transcribing";
+    EXPECT_FALSE(defaults->contains(CaptureViewModel::Session::untranscribedRestKey))
+        << "nothing is left for a next start";
+
+    quitAnswer = true;
+    windows->quit();
+    EXPECT_EQ(quitQuestions, 2);
+    EXPECT_EQ(quits, 1);
+    const auto pending = core->library().pendingSession();
+    ASSERT_TRUE(pending.has_value()) << "the recording was not kept";
+    ASSERT_TRUE(pending->audioFileName.has_value());
+    const QString wav = recordingsDir + QLatin1Char('/') + *pending->audioFileName;
+    const std::optional<double> from = capture->untranscribedFrom(wav);
+    ASSERT_TRUE(from.has_value()) << "where the text ends was not kept";
+    EXPECT_LT(*from, 30) << "the rest starts where the transcription had got to";
+    hold = false;
+    run(std::move(stopping));
+}
+
+// A quit left the transcription of the last recording unfinished: the next
+// start transcribes the rest from its file into the unsaved session.
+class UnfinishedTranscriptionAppWindowsTest : public AppWindowsTest {
+protected:
+    void beforeStart() override {
+        QDir().mkpath(recordingsDir);
+        const QString name = QStringLiteral("capture-unfinished.wav");
+        {
+            WAVWriter writer(recordingsDir + QLatin1Char('/') + name);
+            for (int i = 0; i < 20; ++i) {
+                writer.write(tone(1));
+                writer.write(silence(0.5));
+            }
+        }
+        Session pending = record(id, 9'000, QStringLiteral("Earlier"),
+                                 QStringLiteral("What the first seconds said."), name);
+        pending.isPending = true;
+        pending.duration = 30;
+        pending.paragraphStarts = {0};
+        objectStore()->save(pending);
+        nlohmann::json rest = nlohmann::json::object();
+        rest["recording"] = name.toStdString();
+        rest["from"] = 9.0;
+        defaults->set(CaptureViewModel::Session::untranscribedRestKey, rest);
+    }
+    const QUuid id = QUuid::createUuid();
+};
+
+TEST_F(UnfinishedTranscriptionAppWindowsTest, TheNextStartTranscribesTheRestIntoTheSession) {
+    windows->show();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return !defaults->contains(CaptureViewModel::Session::untranscribedRestKey); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !capture->isWrappingUp(); }));
+    const auto stored = core->library().session(id);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->isPending);
+    EXPECT_TRUE(stored->transcript.startsWith(QStringLiteral("What the first seconds said.\n\n")))
+        << stored->transcript.toStdString();
+    // The scripted recognizer names each sound by where it starts in what it
+    // is given: the rest's first pass is given the file from 9 s on.
+    EXPECT_TRUE(stored->transcript.contains(QStringLiteral("\n\nword0x")))
+        << stored->transcript.toStdString();
+    ASSERT_GE(stored->paragraphStarts.size(), 2u);
+    EXPECT_NEAR(stored->paragraphStarts[1], 9, 0.1) << "on the recording's time line";
+    EXPECT_EQ(capture->transcript(), stored->transcript);
 }
 
 TEST_F(AppWindowsTest, TheTrayPanelRowsMoveTheMainWindow) {

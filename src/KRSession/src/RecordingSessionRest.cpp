@@ -1,0 +1,183 @@
+// The transcription a quit left unfinished: where its text ended is kept in
+// the settings, and the next start transcribes the rest of the recording from
+// its file.
+#include "KRSession/RecordingSession.h"
+
+#include <KRAudioCapture/WAVFile.h>
+#include <KRCore/ProcessingRate.h>
+#include <KRTranscription/StreamingTranscriber.h>
+#include <QCoroFuture>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+namespace kr::session {
+
+using transcription::StreamingTranscriber;
+using transcription::TranscriptAccumulator;
+using transcription::TranscriptSpan;
+using transcription::TranscriptUpdate;
+
+namespace {
+
+// An update of a pass that began `from` seconds into the recording, on the
+// recording's time line.
+TranscriptUpdate movedBy(TranscriptUpdate update, double from) {
+    update.replaceFromTime += from;
+    update.committedThrough += from;
+    for (TranscriptSpan& span : update.spans) {
+        span.startTime += from;
+        span.endTime += from;
+    }
+    return update;
+}
+
+} // namespace
+
+void RecordingSession::keepUntranscribedRest() {
+    if (state_ == CaptureState::idle || isImporting_ || !lastRecordingPath_)
+        return;
+    if (!(transcriptionBacklogSeconds() > 0) && !isWrappingUp_)
+        return;
+    nlohmann::json rest = nlohmann::json::object();
+    rest["recording"] = QFileInfo(*lastRecordingPath_).fileName().toStdString();
+    rest["from"] = std::max(0.0, accumulator_.transcribedThrough());
+    defaults_->set(untranscribedRestKey, std::move(rest));
+}
+
+std::optional<double> RecordingSession::untranscribedFrom(const QString& recordingPath) const {
+    const std::optional<nlohmann::json> rest = defaults_->object(untranscribedRestKey);
+    if (!rest || !rest->is_object())
+        return std::nullopt;
+    const auto name = rest->find("recording");
+    const auto from = rest->find("from");
+    if (name == rest->end() || !name->is_string() || from == rest->end() || !from->is_number())
+        return std::nullopt;
+    if (QString::fromStdString(name->get<std::string>()) != QFileInfo(recordingPath).fileName())
+        return std::nullopt;
+    const double seconds = from->get<double>();
+    if (!std::isfinite(seconds) || seconds < 0)
+        return std::nullopt;
+    return seconds;
+}
+
+QCoro::Task<bool> RecordingSession::transcribeRest(double from) {
+    if (state_ != CaptureState::idle || isStarting_ || isImporting_ || isWrappingUp_ ||
+        !lastRecordingPath_ || !std::isfinite(from) || from < 0)
+        co_return false;
+    QPointer<RecordingSession> self(this);
+    setWrappingUp(true);
+    const bool done = co_await transcribeRestOf(*lastRecordingPath_, from);
+    if (!self)
+        co_return false;
+    transcriptLag_ = TranscriptLag::none();
+    emit transcriptLagChanged();
+    if (!instantRecording_) {
+        const auto transcriber = transcriber_;
+        co_await transcriber->release();
+        if (!self)
+            co_return false;
+    }
+    if (done)
+        defaults_->remove(untranscribedRestKey);
+    setWrappingUp(false);
+    co_return done;
+}
+
+QCoro::Task<bool> RecordingSession::transcribeRestOf(QString path, double from) {
+    QPointer<RecordingSession> self(this);
+    const auto transcriber = transcriber_;
+    try {
+        co_await transcriber->prepare();
+    } catch (const std::exception&) {
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    const QFuture<int64_t> counted = files_.run([path]() -> int64_t {
+        try {
+            return int64_t(WAVFileInfo::read(path).frames);
+        } catch (const AudioFileError&) {
+            return -1;
+        }
+    });
+    const int64_t frames = co_await counted;
+    if (!self || frames < 0)
+        co_return false;
+
+    const QString base = transcript_;
+    const std::vector<double> baseStarts = paragraphStarts_;
+    auto streaming = std::make_shared<StreamingTranscriber>(transcriber, std::nullopt,
+                                                            refineSeconds_, refineWindowSeconds,
+                                                            commitMarginSeconds, overlapSeconds);
+    TranscriptAccumulator rest;
+    const auto first = std::min(frames, int64_t(std::llround(from * processingSampleRate)));
+    for (int64_t at = first; at < frames; at += RecordingRun::readBackFrames) {
+        const int64_t count = std::min(RecordingRun::readBackFrames, frames - at);
+        const QFuture<std::vector<float>> read = files_.run([path, at, count] {
+            try {
+                return WAVFrames::read(path, at, count);
+            } catch (const AudioFileError&) {
+                return std::vector<float>{};
+            }
+        });
+        std::vector<float> samples = co_await read;
+        if (!self)
+            co_return false;
+        // A stretch the file cannot give back is silence, so the text after
+        // it keeps its times.
+        samples.resize(size_t(count), 0.f);
+        std::vector<TranscriptUpdate> updates;
+        try {
+            updates = co_await streaming->append(std::move(samples), false);
+        } catch (const std::exception&) {
+            // Counted by the transcriber, which goes on with the next block.
+        }
+        if (!self)
+            co_return false;
+        for (const TranscriptUpdate& update : updates)
+            rest.apply(movedBy(update, from));
+        if (!updates.empty())
+            showRest(rest, base, baseStarts);
+        const double left = std::floor(double(frames - at - count) / processingSampleRate);
+        if (transcriptLag_ != TranscriptLag::finishing(left)) {
+            transcriptLag_ = TranscriptLag::finishing(left);
+            emit transcriptLagChanged();
+        }
+    }
+    bool whole = true;
+    std::optional<TranscriptUpdate> last;
+    try {
+        last = co_await streaming->finish();
+    } catch (const transcription::PartialFinishError& partial) {
+        last = partial.committed;
+        whole = false;
+    } catch (const std::exception&) {
+        whole = false;
+    }
+    if (!self)
+        co_return false;
+    if (last)
+        rest.apply(movedBy(*last, from));
+    showRest(rest, base, baseStarts);
+    co_return whole;
+}
+
+void RecordingSession::showRest(const TranscriptAccumulator& rest, const QString& base,
+                                const std::vector<double>& baseStarts) {
+    auto grouped = rest.grouped();
+    if (grouped.text.isEmpty())
+        return;
+    // The rest begins a paragraph of its own after the text that was kept.
+    QString text = base;
+    std::vector<double> starts = baseStarts;
+    if (!text.isEmpty())
+        text += transcription::SpanParagraphs::separator;
+    text += grouped.text;
+    starts.insert(starts.end(), grouped.paragraphStarts.begin(), grouped.paragraphStarts.end());
+    setTranscript(std::move(text));
+    setParagraphStarts(std::move(starts));
+    setCommittedTranscript(transcript_);
+}
+
+} // namespace kr::session
