@@ -4,6 +4,7 @@
 #include "../kernels/Gemm.h"
 #include "KRNeural/Error.h"
 #include "KRNeural/ScratchPool.h"
+#include "KRNeural/StepProfile.h"
 #include "KRNeural/ThreadPool.h"
 
 #include <algorithm>
@@ -202,6 +203,7 @@ std::size_t rowGrain(std::size_t rows, std::size_t align, const ThreadPool& pool
 ScratchPool::Buffer prepareFor(const Linear& layer, const float* x) {
     switch (layer.kind) {
     case Linear::Kind::Quantized: {
+        const StepProfile::Scope step(StepProfile::PrepareInput);
         auto prepared = ScratchPool::shared().acquire(kernels::preparedInputFloats(layer.q));
         kernels::prepareInput(layer.q, x, prepared.data());
         return prepared;
@@ -484,8 +486,10 @@ ScratchPool::Buffer applyGatedRow(const Linear& gate, const Linear& up, const fl
         }
     };
     pool.parallelFor(rows, gatedGrain(gate, feeds, pool), gatedRows, next);
-    if (prepareNext)
+    if (prepareNext) {
+        const StepProfile::Scope step(StepProfile::PrepareInput);
         kernels::finishPreparedInput(feeds->q, preparedNext.data());
+    }
     return preparedNext;
 }
 
