@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -406,6 +407,55 @@ public:
 private:
     std::vector<float> buffer_;
 };
+
+// The 4-bit mat-vec kernel alone on one thread, in GB/s of weights and
+// affine values: a matrix of the 1.5B shape's width (1536 columns, rows
+// interleaved, 256 rows: 216 KB) that stays in the core's L2, timed in the
+// thread's CPU time, so that neither memory nor other work on a shared
+// machine enters it. Against the bandwidth one thread reads, it says whether
+// the kernel or the memory bounds a decoding thread.
+double matvecGBpsPerThread() {
+    constexpr int rows = 256, cols = 1536;
+    std::uint64_t state = 3;
+    std::vector<std::uint32_t> packed(static_cast<std::size_t>(rows) * cols / 8);
+    for (auto& w : packed)
+        w = static_cast<std::uint32_t>(splitmix(state));
+    const std::size_t groups = static_cast<std::size_t>(rows) * cols / groupSize;
+    std::vector<std::uint16_t> scales(groups, floatToHalf(0.01f)),
+        biases(groups, floatToHalf(-0.08f));
+    kernels::QuantView m;
+    m.packed = reinterpret_cast<const std::byte*>(packed.data());
+    m.scales = reinterpret_cast<const std::byte*>(scales.data());
+    m.biases = reinterpret_cast<const std::byte*>(biases.data());
+    m.rows = rows;
+    m.cols = cols;
+    m.bits = bits;
+    m.groupSize = groupSize;
+    std::vector<std::uint32_t> interleaved(packed.size());
+    kernels::interleaveRows(m, reinterpret_cast<std::byte*>(interleaved.data()));
+    m.packed = reinterpret_cast<const std::byte*>(interleaved.data());
+    m.interleaved = true;
+    std::vector<float> x(cols);
+    for (auto& v : x)
+        v = static_cast<float>(static_cast<std::int64_t>(splitmix(state) % 2001) - 1000) / 1000.0f;
+    std::vector<float> prepared(kernels::preparedInputFloats(m)), y(rows);
+    kernels::prepareInput(m, x.data(), prepared.data());
+    const double bytes = static_cast<double>(packed.size()) * 4 + 4.0 * groups;
+    const auto cpuSeconds = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        constexpr int passes = 2000;
+        const double start = cpuSeconds();
+        for (int i = 0; i < passes; ++i)
+            kernels::quantMatvec(m, x.data(), prepared.data(), y.data(), 0, rows);
+        best = std::max(best, bytes * passes / (cpuSeconds() - start) / 1e9);
+    }
+    return best;
+}
 
 double memoryBandwidthGBps(ThreadPool& pool) {
     return BandwidthReader().read(pool, 5);
@@ -780,6 +830,7 @@ int main(int argc, char** argv) {
     };
     ThreadPool pool(threadCounts.back());
     double bandwidth = memoryBandwidthGBps(pool);
+    ThreadPool single(1);
     const fs::path root =
         fs::temp_directory_path() / ("kr-llm-bench-" + std::to_string(::getpid()));
     std::vector<Figures> figures;
@@ -806,6 +857,15 @@ int main(int argc, char** argv) {
                         root),
         };
     std::printf("memory_bandwidth_gbps: %.2f GB/s\n", bandwidth);
+    {
+        // On the best kernels, then the 256-bit ones.
+        const bool wide = kernels::usingAvx512();
+        std::printf("matvec_gbps_per_thread: %.2f GB/s\n", matvecGBpsPerThread());
+        kernels::setAvx512KernelsEnabled(false);
+        std::printf("matvec_gbps_per_thread_avx2: %.2f GB/s\n", matvecGBpsPerThread());
+        kernels::setAvx512KernelsEnabled(wide);
+        std::printf("memory_bandwidth_gbps_t1: %.2f GB/s\n", memoryBandwidthGBps(single));
+    }
     for (const auto& f : figures) {
         for (const AtThreads& at : f.runs) {
             const std::string name = f.name + "_t" + std::to_string(at.threads);
