@@ -13,10 +13,16 @@
 // how far the unquantized weights' logits lie from them, and how far two
 // float runs that differ only in their order of additions stray from each
 // other: with attention scores spread as without the outliers, and
-// (`_steep`) as far as the outliers drive them in a random model.
+// (`_steep`) as far as the outliers drive them in a random model. Beside
+// each decode speed, the calling thread's time per token by step
+// (`decode_profile_<step>_us_...`: its share of the matrix products,
+// preparing their inputs, attention, norms and element-wise steps, waiting
+// for the pool's other threads) and the pool's loops per token.
+// `--decode-only` prints the decode figures alone.
 #include "Half.h"
 #include "KRNeural/Generation.h"
 #include "KRNeural/LanguageModel.h"
+#include "KRNeural/StepProfile.h"
 #include "KRNeural/ThreadPool.h"
 #include "SgemmRate.h"
 #include "kernels/Kernels.h"
@@ -28,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -401,6 +408,55 @@ private:
     std::vector<float> buffer_;
 };
 
+// The 4-bit mat-vec kernel alone on one thread, in GB/s of weights and
+// affine values: a matrix of the 1.5B shape's width (1536 columns, rows
+// interleaved, 256 rows: 216 KB) that stays in the core's L2, timed in the
+// thread's CPU time, so that neither memory nor other work on a shared
+// machine enters it. Against the bandwidth one thread reads, it says whether
+// the kernel or the memory bounds a decoding thread.
+double matvecGBpsPerThread() {
+    constexpr int rows = 256, cols = 1536;
+    std::uint64_t state = 3;
+    std::vector<std::uint32_t> packed(static_cast<std::size_t>(rows) * cols / 8);
+    for (auto& w : packed)
+        w = static_cast<std::uint32_t>(splitmix(state));
+    const std::size_t groups = static_cast<std::size_t>(rows) * cols / groupSize;
+    std::vector<std::uint16_t> scales(groups, floatToHalf(0.01f)),
+        biases(groups, floatToHalf(-0.08f));
+    kernels::QuantView m;
+    m.packed = reinterpret_cast<const std::byte*>(packed.data());
+    m.scales = reinterpret_cast<const std::byte*>(scales.data());
+    m.biases = reinterpret_cast<const std::byte*>(biases.data());
+    m.rows = rows;
+    m.cols = cols;
+    m.bits = bits;
+    m.groupSize = groupSize;
+    std::vector<std::uint32_t> interleaved(packed.size());
+    kernels::interleaveRows(m, reinterpret_cast<std::byte*>(interleaved.data()));
+    m.packed = reinterpret_cast<const std::byte*>(interleaved.data());
+    m.interleaved = true;
+    std::vector<float> x(cols);
+    for (auto& v : x)
+        v = static_cast<float>(static_cast<std::int64_t>(splitmix(state) % 2001) - 1000) / 1000.0f;
+    std::vector<float> prepared(kernels::preparedInputFloats(m)), y(rows);
+    kernels::prepareInput(m, x.data(), prepared.data());
+    const double bytes = static_cast<double>(packed.size()) * 4 + 4.0 * groups;
+    const auto cpuSeconds = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        constexpr int passes = 2000;
+        const double start = cpuSeconds();
+        for (int i = 0; i < passes; ++i)
+            kernels::quantMatvec(m, x.data(), prepared.data(), y.data(), 0, rows);
+        best = std::max(best, bytes * passes / (cpuSeconds() - start) / 1e9);
+    }
+    return best;
+}
+
 double memoryBandwidthGBps(ThreadPool& pool) {
     return BandwidthReader().read(pool, 5);
 }
@@ -494,11 +550,25 @@ PrefillFigures comparePrefill(LanguageModel& model, const std::vector<std::int32
 // reading, which may come from another moment of a shared machine, put a
 // decode at 0.97 of a bound read at a slow moment. The speedup is the median
 // of the rounds' ratios of the two rates.
+// The profile is the calling thread's time per token by step, over every
+// round of each path (see StepProfile), and the pool's loops per token.
+struct DecodeProfile {
+    double microseconds[StepProfile::stepCount] = {};
+    double loops = 0;
+};
+
 struct DecodeFigures {
     double rate = 0, avx2Rate = 0, speedup = 0;
     double boundRatio = 0, avx2BoundRatio = 0;
     double bestBandwidth = 0;
+    DecodeProfile profile, avx2Profile;
 };
+
+void addPerToken(DecodeProfile& d, const StepProfile& p, double tokens) {
+    for (int s = 0; s < StepProfile::stepCount; ++s)
+        d.microseconds[s] += p.seconds(static_cast<StepProfile::Step>(s)) * 1e6 / tokens;
+    d.loops += static_cast<double>(p.loops()) / tokens;
+}
 
 DecodeFigures compareDecode(LanguageModel& model, KVCache& cache,
                             const std::vector<std::int32_t>& tokens, std::size_t first,
@@ -519,10 +589,14 @@ DecodeFigures compareDecode(LanguageModel& model, KVCache& cache,
         for (int turn = 0; turn < 2; ++turn) {
             const bool use256 = (turn == 1) == (round % 2 == 0);
             kernels::setAvx512KernelsEnabled(best512 && !use256);
+            // Only while the path decodes: not over the bandwidth reading.
+            StepProfile profile;
             const auto start = Clock::now();
             for (int i = 0; i < steps; ++i)
                 model.forward(std::span(tokens).subspan(first++, 1), cache, Logits::Last, logits);
             (use256 ? avx2 : best) = steps / secondsSince(start);
+            profile.switchTo(StepProfile::Other);
+            addPerToken(use256 ? f.avx2Profile : f.profile, profile, steps * double(rounds));
         }
         f.rate = std::max(f.rate, best);
         f.avx2Rate = std::max(f.avx2Rate, avx2);
@@ -652,7 +726,7 @@ Precision precisionOf(const std::string& name, const Shape& s, float outlierScal
 }
 
 Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path& root,
-            const std::vector<unsigned>& threadCounts) {
+            const std::vector<unsigned>& threadCounts, bool decodeOnly) {
     const fs::path folder = root / s.name;
     writeModel(folder, s, pool);
     std::mt19937 rng(5);
@@ -668,7 +742,8 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
         // The sgemm bound: OpenBLAS on as many threads, on the shape of the
         // largest products of a 512-token prefill step (the runtime sets
         // OpenBLAS to one thread when it loads, and parallelises itself).
-        double sgemm = sgemmGflops(static_cast<int>(threads), 512, s.intermediate, s.hidden);
+        double sgemm =
+            decodeOnly ? 0 : sgemmGflops(static_cast<int>(threads), 512, s.intermediate, s.hidden);
         const auto start = Clock::now();
         auto model = LanguageModel::load(folder, LoadOptions{threads});
         if (f.runs.empty())
@@ -685,6 +760,12 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
         // and its cache stay resident.
         if (f.runs.empty())
             resetPeakRss();
+        if (decodeOnly) {
+            if (f.runs.empty())
+                f.rss = peakRssMiB();
+            f.runs.push_back(at);
+            continue;
+        }
         // The path the panels replaced at the largest thread count only: on
         // two threads it alone took minutes.
         const bool sgemmPath = threads == threadCounts.back();
@@ -719,6 +800,8 @@ int main(int argc, char** argv) {
     // ("0.5b", "1.5b", "precision") run alone.
     std::vector<unsigned> threadCounts = {2, 4, 8};
     std::vector<std::string> parts;
+    // "--decode-only" skips the prefill figures (minutes on two cores).
+    bool decodeOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--threads" && i + 1 < argc) {
@@ -726,6 +809,8 @@ int main(int argc, char** argv) {
             std::stringstream list(argv[++i]);
             for (std::string item; std::getline(list, item, ',');)
                 threadCounts.push_back(static_cast<unsigned>(std::max(1, std::stoi(item))));
+        } else if (arg == "--decode-only") {
+            decodeOnly = true;
         } else {
             parts.push_back(arg);
         }
@@ -745,19 +830,23 @@ int main(int argc, char** argv) {
     };
     ThreadPool pool(threadCounts.back());
     double bandwidth = memoryBandwidthGBps(pool);
+    ThreadPool single(1);
     const fs::path root =
         fs::temp_directory_path() / ("kr-llm-bench-" + std::to_string(::getpid()));
     std::vector<Figures> figures;
     for (const auto& s : shapes)
         if (wanted(s.name))
-            figures.push_back(run(s, bandwidth, pool, root, threadCounts));
+            figures.push_back(run(s, bandwidth, pool, root, threadCounts, decodeOnly));
     // The precision models: the 0.5B shape as it is, with two outlier
     // channels scaled by 100 (attention scores spread as without them, and as
     // far as the outliers drive them), and with those and 36 layers.
     Shape deep = shapes[0];
     deep.layers = 36;
     std::vector<Precision> precision;
-    if (wanted("precision"))
+    // With --decode-only, only when named.
+    const bool named =
+        std::find(parts.begin(), parts.end(), std::string("precision")) != parts.end();
+    if (decodeOnly ? named : wanted("precision"))
         precision = {
             precisionOf("0.5b", shapes[0], 1.0f, Attention::KeepSpread, false, pool, root),
             precisionOf("0.5b_outliers", shapes[0], 100.0f, Attention::KeepSpread, true, pool,
@@ -768,6 +857,15 @@ int main(int argc, char** argv) {
                         root),
         };
     std::printf("memory_bandwidth_gbps: %.2f GB/s\n", bandwidth);
+    {
+        // On the best kernels, then the 256-bit ones.
+        const bool wide = kernels::usingAvx512();
+        std::printf("matvec_gbps_per_thread: %.2f GB/s\n", matvecGBpsPerThread());
+        kernels::setAvx512KernelsEnabled(false);
+        std::printf("matvec_gbps_per_thread_avx2: %.2f GB/s\n", matvecGBpsPerThread());
+        kernels::setAvx512KernelsEnabled(wide);
+        std::printf("memory_bandwidth_gbps_t1: %.2f GB/s\n", memoryBandwidthGBps(single));
+    }
     for (const auto& f : figures) {
         for (const AtThreads& at : f.runs) {
             const std::string name = f.name + "_t" + std::to_string(at.threads);
@@ -779,6 +877,16 @@ int main(int argc, char** argv) {
             std::printf("decode_tokens_per_s_%s_avx2: %.2f tokens/s\n", n, d.avx2Rate);
             std::printf("decode_bandwidth_ratio_%s_avx2: %.3f ratio\n", n, d.avx2BoundRatio);
             std::printf("decode_speedup_over_avx2_%s: %.3f ratio\n", n, d.speedup);
+            for (const auto& [profile, suffix] :
+                 {std::pair{&d.profile, ""}, std::pair{&d.avx2Profile, "_avx2"}}) {
+                for (int step = 0; step < StepProfile::stepCount; ++step)
+                    std::printf("decode_profile_%s_us_%s%s: %.1f us\n",
+                                StepProfile::name(static_cast<StepProfile::Step>(step)), n, suffix,
+                                profile->microseconds[step]);
+                std::printf("decode_loops_per_token_%s%s: %.1f loops\n", n, suffix, profile->loops);
+            }
+            if (decodeOnly)
+                continue;
             std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", n, p.rate);
             std::printf("prefill_tokens_per_s_%s_float_panels: %.1f tokens/s\n", n,
                         p.floatPanelsRate);

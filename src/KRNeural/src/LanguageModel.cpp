@@ -2,6 +2,7 @@
 
 #include "KRNeural/Error.h"
 #include "KRNeural/ScratchPool.h"
+#include "KRNeural/StepProfile.h"
 #include "KRNeural/ThreadPool.h"
 #include "model/Linear.h"
 #include "model/Ops.h"
@@ -179,7 +180,11 @@ void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache
         const Linear* const output[] = {&l.o};
         const Linear* const down[] = {&l.down};
         const ThreadPool::ReadAhead aheadOfOutput = aheadOf(output);
-        rmsNorm(h.data(), l.inputNorm.data(), rows, hidden, eps, x.data(), m.pool);
+        {
+            const StepProfile::Scope step(StepProfile::NormsElementwise);
+            rmsNorm(h.data(), l.inputNorm.data(), rows, hidden, eps, x.data(), m.pool);
+        }
+        const StepProfile::Scope products(StepProfile::Matmul);
         const auto projections = qkvOf(l);
         float* outputs[] = {q.data(), k.data(), v.data()};
         if (rows == 1) {
@@ -223,14 +228,19 @@ void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache
             applyRope(k.data(), rows, c.kvHeadCount, c.headDim, rope);
             lc.append(k.data(), v.data(), rows, kvSize);
         }
-        attention(q.data(), rows, c.headCount, lc, attended.data(), m.pool, aheadOfOutput);
+        {
+            const StepProfile::Scope step(StepProfile::Attention);
+            attention(q.data(), rows, c.headCount, lc, attended.data(), m.pool, aheadOfOutput);
+        }
         applyLinear(l.o, attended.data(), rows, x.data(), m.pool,
                     readAhead ? readAheadOfGated(l.gate, l.up, &l.down, m.pool)
                               : ThreadPool::ReadAhead{});
-        for (std::size_t i = 0; i < n * hidden; ++i)
-            h.data()[i] += x.data()[i];
-
-        rmsNorm(h.data(), l.postAttentionNorm.data(), rows, hidden, eps, x.data(), m.pool);
+        {
+            const StepProfile::Scope step(StepProfile::NormsElementwise);
+            for (std::size_t i = 0; i < n * hidden; ++i)
+                h.data()[i] += x.data()[i];
+            rmsNorm(h.data(), l.postAttentionNorm.data(), rows, hidden, eps, x.data(), m.pool);
+        }
         const ScratchPool::Buffer preparedForDown =
             applyGated(l.gate, l.up, x.data(), rows, gate.data(), m.pool, aheadOf(down), &l.down);
         ThreadPool::ReadAhead afterDown;
@@ -239,6 +249,7 @@ void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache
         else if (which != Logits::None)
             afterDown = aheadOf(std::array{&m.outputHead()});
         applyLinear(l.down, gate.data(), rows, x.data(), m.pool, afterDown, preparedForDown.data());
+        const StepProfile::Scope step(StepProfile::NormsElementwise);
         for (std::size_t i = 0; i < n * hidden; ++i)
             h.data()[i] += x.data()[i];
     }
@@ -249,8 +260,12 @@ void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache
     }
     const int firstRow = which == Logits::Last ? rows - 1 : 0;
     const int outRows = rows - firstRow;
-    rmsNorm(h.data() + static_cast<std::size_t>(firstRow) * hidden, m.finalNorm.data(), outRows,
-            hidden, eps, x.data(), m.pool);
+    {
+        const StepProfile::Scope step(StepProfile::NormsElementwise);
+        rmsNorm(h.data() + static_cast<std::size_t>(firstRow) * hidden, m.finalNorm.data(), outRows,
+                hidden, eps, x.data(), m.pool);
+    }
+    const StepProfile::Scope products(StepProfile::Matmul);
     // Every element is written by the product.
     logits.resize(static_cast<std::size_t>(outRows) * c.vocabSize);
     applyLinear(m.outputHead(), x.data(), outRows, logits.data(), m.pool);

@@ -1,5 +1,7 @@
 #include "KRNeural/ThreadPool.h"
 
+#include "KRNeural/StepProfile.h"
+
 #include <algorithm>
 
 namespace kr::neural {
@@ -271,6 +273,14 @@ void ThreadPool::runRound(std::size_t offset, std::size_t count, std::size_t gra
         generation_.notify_all();
 
     const std::uint64_t others = chunks - runShares(0, generation, [](std::uint32_t) {});
+    // The caller's own share is charged to the step that dispatched the loop,
+    // what follows to waiting for the others.
+    StepProfile* const profile = StepProfile::current();
+    StepProfile::Step dispatched = StepProfile::Other;
+    if (profile) {
+        profile->countLoop();
+        dispatched = profile->switchTo(StepProfile::Waiting);
+    }
     ReadAheadCursor ahead;
     if (next_.spanCount > 0)
         ahead = ReadAheadCursor(next_, 0, n);
@@ -290,6 +300,8 @@ void ThreadPool::runRound(std::size_t offset, std::size_t count, std::size_t gra
         }
         callerSleeping_.store(false, std::memory_order_relaxed);
     }
+    if (profile)
+        profile->switchTo(dispatched);
     if (error_) {
         auto e = error_;
         error_ = nullptr;

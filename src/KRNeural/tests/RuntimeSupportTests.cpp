@@ -936,11 +936,17 @@ TEST(QuantKernelInput, TheProductFollowsTheFormItsInputWasPreparedIn) {
 // A decoding step prepares a layer's input group by group on the threads that
 // produced them, in whatever order they finish, and then joins the pieces:
 // that must give exactly what one preparation gives, values set apart
-// included.
-TEST(QuantKernelInput, PreparingInPiecesMatchesOnePreparation) {
-    if (!kernels::avx512Available())
-        GTEST_SKIP() << "no AVX-512 with VNNI on this machine";
-    kernels::setAvx512KernelsEnabled(true);
+// included, in the form of each vector path; the portable path prepares in
+// one piece.
+class QuantInputPieces : public testing::KernelPathTest {};
+
+TEST_P(QuantInputPieces, PreparingInPiecesMatchesOnePreparation) {
+    if (GetParam() == testing::KernelPath::Portable) {
+        kernels::QuantView m;
+        m.cols = 640;
+        EXPECT_FALSE(kernels::preparesInPieces(m));
+        return;
+    }
     std::mt19937 rng(41);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     for (const QuantCase& c :
@@ -987,8 +993,10 @@ TEST(QuantKernelInput, PreparingInPiecesMatchesOnePreparation) {
         EXPECT_EQ(0, std::memcmp(whole.data(), pieces.data(), used * sizeof(float)))
             << c.bits << " bits, groups of " << c.groupSize;
     }
-    testing::restoreKernelPaths();
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, QuantInputPieces, testing::allKernelPaths(),
+                         testing::kernelPathName);
 
 // Tests and the benchmark turn the vector kernels off and on again; that
 // restores the 512-bit choice made before, rather than leaving them off.

@@ -27,8 +27,10 @@ void widenHalfAvx2(DType type, const std::byte* src, float* dst, std::size_t cou
 void halfMatvecInterleavedAvx2(const HalfMatrix& m, const float* x, float* y, int r0, int r1);
 void narrowToHalfAvx2(const float* src, std::uint16_t* dst, std::size_t count);
 void halfMatvecTransposedAvx2(const std::uint16_t* w, int rows, int cols, const float* x, float* y);
+// Groups [firstGroup, endGroup) of x; returns how many values it set apart.
 std::int32_t quantizeInputAvx2(const QuantView& m, const float* x, float* scales,
-                               std::int16_t* xHigh, std::int8_t* xLow, SetApart* apart);
+                               std::int16_t* xHigh, std::int8_t* xLow, SetApart* apart,
+                               std::size_t firstGroup, std::size_t endGroup);
 void axpyAvx2(float a, const float* x, float* y, std::size_t n);
 float softmaxUnnormalisedAvx2(float* row, int length);
 void geluAvx2(float* x, std::size_t n);
@@ -353,7 +355,7 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
         return;
     }
     if (haveAvx2) {
-        count = quantizeInputAvx2(m, x, scales, xHigh, xLow, apart);
+        count = quantizeInputAvx2(m, x, scales, xHigh, xLow, apart, 0, groups);
         writeIntegerHeader(layout, prepared, count, IntegerForm::HighAndLow);
         return;
     }
@@ -408,8 +410,11 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
     writeIntegerHeader(layout, prepared, count, IntegerForm::HighAndLow);
 }
 
+// Both vector forms: on the calling thread after the loop that produced the
+// input, the 256-bit form of the MLP's width kept every worker waiting for
+// as long as a tenth of the loop.
 bool preparesInPieces(const QuantView& m) {
-    return haveAvx512 && integerPath(m);
+    return haveAvx2 && integerPath(m);
 }
 
 void prepareInputGroups(const QuantView& m, const float* x, float* prepared, std::size_t firstGroup,
@@ -417,13 +422,17 @@ void prepareInputGroups(const QuantView& m, const float* x, float* prepared, std
     const PreparedLayout layout = preparedLayout(m);
     groupSums(m, x, prepared + layout.sums, firstGroup, endGroup);
     auto* digits = reinterpret_cast<std::int8_t*>(prepared + layout.integers);
+    auto* xHigh = reinterpret_cast<std::int16_t*>(prepared + layout.integers);
+    auto* xLow = reinterpret_cast<std::int8_t*>(xHigh + m.cols);
     // Each group's values set apart go to its own slots (it sets apart at
     // most setApartPerGroup), unused ones marked, for the join.
     auto* slots = reinterpret_cast<SetApart*>(prepared + layout.apart + 2);
     for (std::size_t g = firstGroup; g < endGroup; ++g) {
         SetApart* slot = slots + g * setApartPerGroup;
         const std::int32_t taken =
-            quantizeDigitsAvx512(m, x, prepared + layout.scales, digits, slot, g, g + 1);
+            haveAvx512
+                ? quantizeDigitsAvx512(m, x, prepared + layout.scales, digits, slot, g, g + 1)
+                : quantizeInputAvx2(m, x, prepared + layout.scales, xHigh, xLow, slot, g, g + 1);
         for (int i = taken; i < setApartPerGroup; ++i)
             slot[i].column = -1;
     }
@@ -439,7 +448,8 @@ void finishPreparedInput(const QuantView& m, float* prepared) {
     for (std::size_t i = 0; i < groups * setApartPerGroup; ++i)
         if (apart[i].column >= 0)
             apart[count++] = apart[i];
-    writeIntegerHeader(layout, prepared, count, IntegerForm::Digits);
+    writeIntegerHeader(layout, prepared, count,
+                       haveAvx512 ? IntegerForm::Digits : IntegerForm::HighAndLow);
 }
 
 void quantMatvec(const QuantView& m, const float* x, const float* prepared, float* y, int r0,

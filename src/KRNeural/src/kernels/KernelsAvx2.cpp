@@ -606,7 +606,8 @@ void widenHalfAvx2(DType type, const std::byte* src, float* dst, std::size_t cou
 // eight at a time: it runs on the calling thread before every product while
 // the workers wait, once per layer on an input of the MLP's width.
 std::int32_t quantizeInputAvx2(const QuantView& m, const float* x, float* scales,
-                               std::int16_t* xHigh, std::int8_t* xLow, SetApart* apart) {
+                               std::int16_t* xHigh, std::int8_t* xLow, SetApart* apart,
+                               std::size_t firstGroup, std::size_t endGroup) {
     const __m256 sign = _mm256_set1_ps(-0.0f);
     const __m256 lowest = _mm256_set1_ps(-32768.0f);
     const __m256 highest = _mm256_set1_ps(32767.0f);
@@ -635,7 +636,7 @@ std::int32_t quantizeInputAvx2(const QuantView& m, const float* x, float* scales
     const int blockElems = 256 / m.bits;
     std::int32_t count = 0;
     float rest[128];
-    for (std::size_t g = 0; g < m.groupsPerRow(); ++g) {
+    for (std::size_t g = firstGroup; g < endGroup; ++g) {
         const float* xg = x + g * m.groupSize;
         __m256 top = _mm256_setzero_ps();
         for (int j = 0; j < m.groupSize; j += 8)

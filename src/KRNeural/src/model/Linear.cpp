@@ -4,6 +4,7 @@
 #include "../kernels/Gemm.h"
 #include "KRNeural/Error.h"
 #include "KRNeural/ScratchPool.h"
+#include "KRNeural/StepProfile.h"
 #include "KRNeural/ThreadPool.h"
 
 #include <algorithm>
@@ -202,6 +203,7 @@ std::size_t rowGrain(std::size_t rows, std::size_t align, const ThreadPool& pool
 ScratchPool::Buffer prepareFor(const Linear& layer, const float* x) {
     switch (layer.kind) {
     case Linear::Kind::Quantized: {
+        const StepProfile::Scope step(StepProfile::PrepareInput);
         auto prepared = ScratchPool::shared().acquire(kernels::preparedInputFloats(layer.q));
         kernels::prepareInput(layer.q, x, prepared.data());
         return prepared;
@@ -484,8 +486,42 @@ ScratchPool::Buffer applyGatedRow(const Linear& gate, const Linear& up, const fl
         }
     };
     pool.parallelFor(rows, gatedGrain(gate, feeds, pool), gatedRows, next);
-    if (prepareNext)
+    if (prepareNext) {
+        const StepProfile::Scope step(StepProfile::PrepareInput);
         kernels::finishPreparedInput(feeds->q, preparedNext.data());
+    }
+    return preparedNext;
+}
+
+ScratchPool::Buffer applyActivatedRow(const Linear& layer, const float* x, float* y,
+                                      void (*activation)(float*, std::size_t), ThreadPool& pool,
+                                      const ThreadPool::ReadAhead& next, const Linear* feeds) {
+    // As applyGatedRow: the activation and the next layer's preparation by
+    // the thread that produced the rows, not by the calling thread after
+    // the loop while the workers wait.
+    ScratchPool::Buffer preparedNext;
+    const bool prepareNext = preparesInLoop(layer, feeds);
+    if (prepareNext)
+        preparedNext = ScratchPool::shared().acquire(kernels::preparedInputFloats(feeds->q));
+    const ScratchPool::Buffer prepared = prepareFor(layer, x);
+    pool.parallelFor(
+        static_cast<std::size_t>(layer.out), gatedGrain(layer, feeds, pool),
+        [&](std::size_t b, std::size_t e) {
+            rowsOf(layer, x, prepared.data(), y + b, static_cast<int>(b), static_cast<int>(e));
+            if (!layer.bias.empty())
+                kernels::axpy(1.0f, layer.bias.data() + b, y + b, e - b);
+            activation(y + b, e - b);
+            if (prepareNext) {
+                const auto group = static_cast<std::size_t>(feeds->q.groupSize);
+                kernels::prepareInputGroups(feeds->q, y, preparedNext.data(), b / group,
+                                            (e + group - 1) / group);
+            }
+        },
+        next);
+    if (prepareNext) {
+        const StepProfile::Scope step(StepProfile::PrepareInput);
+        kernels::finishPreparedInput(feeds->q, preparedNext.data());
+    }
     return preparedNext;
 }
 
@@ -522,6 +558,15 @@ ThreadPool::ReadAhead readAheadOf(std::span<const Linear* const> layers, const T
         ahead.count += static_cast<std::size_t>(layer->out);
     }
     ahead.grain = rowGrain(ahead.count, rowAlign, pool);
+    return ahead;
+}
+
+ThreadPool::ReadAhead readAheadOfActivated(const Linear& layer, const Linear* feeds,
+                                           const ThreadPool& pool) {
+    ThreadPool::ReadAhead ahead;
+    addWeightSpans(ahead, layer, 0);
+    ahead.count = static_cast<std::size_t>(layer.out);
+    ahead.grain = gatedGrain(layer, feeds, pool);
     return ahead;
 }
 

@@ -90,6 +90,16 @@ void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
 ScratchPool::Buffer applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* act,
                                   ThreadPool& pool, const ThreadPool::ReadAhead& next = {},
                                   const Linear* feeds = nullptr);
+// y = activation(layer x) for one input row, in one parallel loop: each
+// chunk applies `activation` in place to its rows, and, given `feeds`,
+// prepares them for that layer as applyGated does (returned likewise).
+ScratchPool::Buffer applyActivatedRow(const Linear& layer, const float* x, float* y,
+                                      void (*activation)(float*, std::size_t), ThreadPool& pool,
+                                      const ThreadPool::ReadAhead& next = {},
+                                      const Linear* feeds = nullptr);
+// The same for applyActivatedRow.
+ThreadPool::ReadAhead readAheadOfActivated(const Linear& layer, const Linear* feeds,
+                                           const ThreadPool& pool);
 
 // What the one-row loop over these layers reads (applyLinearsToRow, or
 // applyLinear over one row of a single layer), as a read-ahead for the loop

@@ -1,6 +1,7 @@
 #include "KRNeural/WhisperModel.h"
 
 #include "../ConfigJson.h"
+#include "../kernels/Kernels.h"
 #include "../model/Linear.h"
 #include "../model/Ops.h"
 #include "KRNeural/Error.h"
@@ -130,10 +131,20 @@ void applyMlp(const Mlp& m, float* x, int rows, int d, float* h, float* hidden, 
     using namespace whisper_ops;
     layerNorm(x, m.norm.weight.data(), m.norm.bias.data(), rows, d, layerNormEps, h, pool);
     const Linear* const fc2[] = {&m.fc2};
-    applyLinear(m.fc1, h, rows, hidden, pool,
-                readAhead ? readAheadOf(fc2, pool) : ThreadPool::ReadAhead{});
-    gelu(hidden, static_cast<std::size_t>(rows) * m.fc1.out, pool);
-    applyLinear(m.fc2, hidden, rows, h, pool, afterFc2);
+    const ThreadPool::ReadAhead aheadOfFc2 =
+        readAhead ? readAheadOf(fc2, pool) : ThreadPool::ReadAhead{};
+    if (rows == 1) {
+        // GELU and fc2's input in fc1's loop, by the threads that produced
+        // each chunk: on the calling thread after it, both kept the workers
+        // waiting.
+        const ScratchPool::Buffer preparedFc2 =
+            applyActivatedRow(m.fc1, h, hidden, kernels::gelu, pool, aheadOfFc2, &m.fc2);
+        applyLinear(m.fc2, hidden, 1, h, pool, afterFc2, preparedFc2.data());
+    } else {
+        applyLinear(m.fc1, h, rows, hidden, pool, aheadOfFc2);
+        gelu(hidden, static_cast<std::size_t>(rows) * m.fc1.out, pool);
+        applyLinear(m.fc2, hidden, rows, h, pool, afterFc2);
+    }
     kernels::axpy(1.0f, h, x, static_cast<std::size_t>(rows) * d);
 }
 
@@ -346,7 +357,6 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
         const Linear* const selfOut[] = {&l.self.out};
         const Linear* const crossQ[] = {&l.cross.q};
         const Linear* const crossOut[] = {&l.cross.out};
-        const Linear* const fc1[] = {&l.mlp.fc1};
         layerNorm(x.data(), l.selfNorm.weight.data(), l.selfNorm.bias.data(), rows, d, layerNormEps,
                   h.data(), pool);
         const Linear* projections[] = {&l.self.q, &l.self.k, &l.self.v};
@@ -387,7 +397,9 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
                 }
             },
             aheadOf(crossOut));
-        applyLinear(l.cross.out, a.data(), rows, h.data(), pool, aheadOf(fc1));
+        applyLinear(l.cross.out, a.data(), rows, h.data(), pool,
+                    readAhead ? readAheadOfActivated(l.mlp.fc1, &l.mlp.fc2, pool)
+                              : ThreadPool::ReadAhead{});
         kernels::axpy(1.0f, h.data(), x.data(), size);
 
         ThreadPool::ReadAhead afterMlp;
