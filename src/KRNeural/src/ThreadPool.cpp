@@ -1,5 +1,7 @@
 #include "KRNeural/ThreadPool.h"
 
+#include "KRNeural/CpuBudget.h"
+
 #include <algorithm>
 
 namespace kr::neural {
@@ -94,7 +96,7 @@ private:
 
 ThreadPool::ThreadPool(unsigned threads) {
     if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = usableCpus();
     slots_ = std::make_unique<Slot[]>(threads);
     for (unsigned i = 1; i < threads; ++i)
         workers_.emplace_back([this, i] { workerLoop(i); });

@@ -15,7 +15,8 @@ namespace kr::neural {
 class ThreadPool;
 
 struct LoadOptions {
-    // Worker threads including the caller; 0 means one per hardware thread.
+    // Worker threads including the caller; 0 means one per CPU the process may
+    // use (usableCpus()).
     unsigned threads = 0;
 };
 
