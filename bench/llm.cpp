@@ -33,6 +33,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -710,13 +711,56 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
     return f;
 }
 
+// Attention at a long context: 4,096 tokens of prompt fed in 512-token steps
+// into a fresh cache (the rate over all of them), then 16 decoding steps
+// against that cache; and the bytes of keys and values one position of the
+// cache takes, which bound how long a context fits beside the recorder.
+struct ContextFigures {
+    std::size_t cacheBytesPerToken = 0;
+    double prefillRate = 0, decodeRate = 0;
+};
+
+constexpr int longContext = 4096;
+
+ContextFigures contextFigures(const Shape& s, ThreadPool& pool, const fs::path& root,
+                              unsigned threads, int rounds) {
+    const fs::path folder = root / (std::string(s.name) + "-context");
+    writeModel(folder, s, pool);
+    auto model = LanguageModel::load(folder, LoadOptions{threads});
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<std::int32_t> pick(0, s.vocab - 1);
+    std::vector<std::int32_t> tokens(longContext + 16 * rounds);
+    for (auto& t : tokens)
+        t = pick(rng);
+    ContextFigures f;
+    std::vector<float> logits;
+    for (int round = 0; round < rounds; ++round) {
+        auto cache = model->newCache();
+        f.cacheBytesPerToken = cache.bytesPerPosition();
+        const auto start = Clock::now();
+        for (int at = 0; at < longContext; at += prefillStep)
+            model->forward(std::span(tokens).subspan(at, prefillStep), cache,
+                           at + prefillStep < longContext ? Logits::None : Logits::Last);
+        f.prefillRate = std::max(f.prefillRate, longContext / secondsSince(start));
+        constexpr int steps = 16;
+        const auto decodeStart = Clock::now();
+        for (int i = 0; i < steps; ++i)
+            model->forward(std::span(tokens).subspan(longContext + i, 1), cache, Logits::Last,
+                           logits);
+        f.decodeRate = std::max(f.decodeRate, steps / secondsSince(decodeStart));
+    }
+    model.reset();
+    fs::remove_all(folder);
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // "--threads 2,4,8" (the default) gives the thread counts of the decode
     // and prefill figures (_t2 and so on); the precision figures and the
     // model generator run on the largest. Parts named on the command line
-    // ("0.5b", "1.5b", "precision") run alone.
+    // ("0.5b", "1.5b", "context", "precision") run alone.
     std::vector<unsigned> threadCounts = {2, 4, 8};
     std::vector<std::string> parts;
     for (int i = 1; i < argc; ++i) {
@@ -756,6 +800,9 @@ int main(int argc, char** argv) {
     // far as the outliers drive them), and with those and 36 layers.
     Shape deep = shapes[0];
     deep.layers = 36;
+    std::optional<ContextFigures> context;
+    if (wanted("context"))
+        context = contextFigures(shapes[0], pool, root, threadCounts.back(), 2);
     std::vector<Precision> precision;
     if (wanted("precision"))
         precision = {
@@ -797,6 +844,12 @@ int main(int argc, char** argv) {
         const char* n = f.name.c_str();
         std::printf("load_s_%s: %.3f s\n", n, f.loadSeconds);
         std::printf("peak_rss_mib_%s: %.0f MiB\n", n, f.rss);
+    }
+    if (context) {
+        const std::string n = "0.5b_t" + std::to_string(threadCounts.back()) + "_ctx4096";
+        std::printf("kv_cache_bytes_per_token: %zu bytes\n", context->cacheBytesPerToken);
+        std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", n.c_str(), context->prefillRate);
+        std::printf("decode_tokens_per_s_%s: %.2f tokens/s\n", n.c_str(), context->decodeRate);
     }
     for (const Precision& p : precision) {
         const char* n = p.name.c_str();

@@ -25,6 +25,10 @@ public:
     int kvHeads() const { return kvHeads_; }
     int headDim() const { return headDim_; }
     int maxPositions() const { return maxPositions_; }
+    // Bytes of keys and values one position takes.
+    std::size_t bytesPerPosition() const {
+        return 2 * static_cast<std::size_t>(kvHeads_) * headDim_ * sizeof(float);
+    }
 
     // Makes room for `count` more positions (throws at the context length).
     void reserveMore(int count);
@@ -69,6 +73,13 @@ public:
     int offset() const { return layers_.empty() ? 0 : layers_.front().offset(); }
     int trim(int n);
     KVCache copy() const { return *this; }
+    // Bytes of keys and values one position takes over all layers.
+    std::size_t bytesPerPosition() const {
+        std::size_t bytes = 0;
+        for (const auto& l : layers_)
+            bytes += l.bytesPerPosition();
+        return bytes;
+    }
 
 private:
     std::vector<LayerCache> layers_;
