@@ -714,10 +714,13 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
 // Attention at a long context: 4,096 tokens of prompt fed in 512-token steps
 // into a fresh cache (the rate over all of them), then 16 decoding steps
 // against that cache; and the bytes of keys and values one position of the
-// cache takes, which bound how long a context fits beside the recorder.
+// cache takes, which bound how long a context fits beside the recorder. The
+// runtime's own cache (F16) and an F32 one run round by round in alternating
+// order, so that both meet the same moments of a shared machine; the rates
+// are the best rounds.
 struct ContextFigures {
-    std::size_t cacheBytesPerToken = 0;
-    double prefillRate = 0, decodeRate = 0;
+    std::size_t cacheBytesPerToken = 0, f32CacheBytesPerToken = 0;
+    double prefillRate = 0, decodeRate = 0, f32PrefillRate = 0, f32DecodeRate = 0;
 };
 
 constexpr int longContext = 4096;
@@ -727,29 +730,38 @@ ContextFigures contextFigures(const Shape& s, ThreadPool& pool, const fs::path& 
     const fs::path folder = root / (std::string(s.name) + "-context");
     writeModel(folder, s, pool);
     auto model = LanguageModel::load(folder, LoadOptions{threads});
+    auto f32Model = LanguageModel::load(folder, LoadOptions{threads, KVFormat::F32});
     std::mt19937 rng(11);
     std::uniform_int_distribution<std::int32_t> pick(0, s.vocab - 1);
-    std::vector<std::int32_t> tokens(longContext + 16 * rounds);
+    constexpr int steps = 16;
+    std::vector<std::int32_t> tokens(longContext + steps);
     for (auto& t : tokens)
         t = pick(rng);
     ContextFigures f;
     std::vector<float> logits;
-    for (int round = 0; round < rounds; ++round) {
-        auto cache = model->newCache();
-        f.cacheBytesPerToken = cache.bytesPerPosition();
+    const auto measure = [&](LanguageModel& m, std::size_t& bytes, double& prefill,
+                             double& decode) {
+        auto cache = m.newCache();
+        bytes = cache.bytesPerPosition();
         const auto start = Clock::now();
         for (int at = 0; at < longContext; at += prefillStep)
-            model->forward(std::span(tokens).subspan(at, prefillStep), cache,
-                           at + prefillStep < longContext ? Logits::None : Logits::Last);
-        f.prefillRate = std::max(f.prefillRate, longContext / secondsSince(start));
-        constexpr int steps = 16;
+            m.forward(std::span(tokens).subspan(at, prefillStep), cache,
+                      at + prefillStep < longContext ? Logits::None : Logits::Last);
+        prefill = std::max(prefill, longContext / secondsSince(start));
         const auto decodeStart = Clock::now();
         for (int i = 0; i < steps; ++i)
-            model->forward(std::span(tokens).subspan(longContext + i, 1), cache, Logits::Last,
-                           logits);
-        f.decodeRate = std::max(f.decodeRate, steps / secondsSince(decodeStart));
-    }
+            m.forward(std::span(tokens).subspan(longContext + i, 1), cache, Logits::Last, logits);
+        decode = std::max(decode, steps / secondsSince(decodeStart));
+    };
+    for (int round = 0; round < rounds; ++round)
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (round % 2 == 0))
+                measure(*model, f.cacheBytesPerToken, f.prefillRate, f.decodeRate);
+            else
+                measure(*f32Model, f.f32CacheBytesPerToken, f.f32PrefillRate, f.f32DecodeRate);
+        }
     model.reset();
+    f32Model.reset();
     fs::remove_all(folder);
     return f;
 }
@@ -850,6 +862,12 @@ int main(int argc, char** argv) {
         std::printf("kv_cache_bytes_per_token: %zu bytes\n", context->cacheBytesPerToken);
         std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", n.c_str(), context->prefillRate);
         std::printf("decode_tokens_per_s_%s: %.2f tokens/s\n", n.c_str(), context->decodeRate);
+        // The same with an F32 cache, as the runtime had before.
+        std::printf("kv_cache_bytes_per_token_f32: %zu bytes\n", context->f32CacheBytesPerToken);
+        std::printf("prefill_tokens_per_s_%s_f32: %.1f tokens/s\n", n.c_str(),
+                    context->f32PrefillRate);
+        std::printf("decode_tokens_per_s_%s_f32: %.2f tokens/s\n", n.c_str(),
+                    context->f32DecodeRate);
     }
     for (const Precision& p : precision) {
         const char* n = p.name.c_str();
