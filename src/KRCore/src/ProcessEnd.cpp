@@ -1,5 +1,7 @@
 #include "KRCore/ProcessEnd.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <cstdio>
 #include <unistd.h>
 
@@ -8,6 +10,16 @@
 #endif
 
 namespace kr {
+
+void finishPostedWork() {
+    if (!QCoreApplication::instance())
+        return;
+    // Each turn may post the next: a task's waiters, a waker's deferred delete.
+    for (int turn = 0; turn < 8; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 void endProcess(int status) {
 #if defined(__SANITIZE_ADDRESS__)
