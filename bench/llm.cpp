@@ -410,15 +410,17 @@ double peakRssMiB() {
     return std::max(0L, statusKiB("VmHWM")) / 1024.0;
 }
 
-// Prefill: 1024 tokens in two 512-token steps into a fresh cache.
+// Prefill: one 512-token step into a fresh cache (a second step, which the
+// figures once took as well, only doubled the time on a two-core machine: its
+// rate differs by the attention over 512 more positions, which the context
+// figures below measure at 4,096).
 constexpr int prefillStep = 512;
 
 double prefillOnce(LanguageModel& model, const std::vector<std::int32_t>& prompt) {
     auto fresh = model.newCache();
     const auto start = Clock::now();
-    model.forward(std::span(prompt).first(prefillStep), fresh, Logits::None);
-    model.forward(std::span(prompt).subspan(prefillStep, prefillStep), fresh, Logits::Last);
-    return 2 * prefillStep / secondsSince(start);
+    model.forward(std::span(prompt).first(prefillStep), fresh, Logits::Last);
+    return prefillStep / secondsSince(start);
 }
 
 // Prefill on the runtime's own kernels (the best the CPU has: with the
@@ -553,17 +555,21 @@ struct Figures {
     std::vector<AtThreads> runs;
 };
 
-// The logits of a 100-token prompt, fed at once or one token at a time, and
-// of the 32 decoding steps after it, on `threads` threads.
+// The logits of a 48-token prompt, fed at once or one token at a time, and
+// of the 16 decoding steps after it, on `threads` threads (a longer prompt
+// and more steps took minutes of the portable kernels on two cores).
 std::vector<std::vector<float>> decodingLogits(const fs::path& folder, int vocab, bool promptAtOnce,
                                                unsigned threads) {
-    auto model = LanguageModel::load(folder, LoadOptions{threads});
+    // F32 caches: these figures are the kernels', and rounding keys and values
+    // to F16 turns two kernels' last-bit differences into whole F16 steps now
+    // and then (the cache's own cost is a test's, ReferenceLogits).
+    auto model = LanguageModel::load(folder, LoadOptions{threads, KVFormat::F32});
     std::mt19937 rng(9);
     std::uniform_int_distribution<std::int32_t> pick(0, vocab - 1);
-    std::vector<std::int32_t> tokens(132);
+    std::vector<std::int32_t> tokens(64);
     for (auto& t : tokens)
         t = pick(rng);
-    constexpr std::size_t prompt = 100;
+    constexpr std::size_t prompt = 48;
     auto cache = model->newCache();
     std::vector<std::vector<float>> logits;
     if (promptAtOnce) {
@@ -600,7 +606,7 @@ double worstOf(const std::vector<double>& v) {
 }
 
 // How far the vector kernels' logits stray on a model made from float
-// weights, over the prompt's last logits and 32 decoding steps: the kernel
+// weights, over the prompt's last logits and 16 decoding steps: the kernel
 // distance (the vector kernels, best and 256-bit, from the portable float
 // kernels on the same 4-bit weights) and the format distance (the same
 // model's unquantized weights from those portable kernels' logits). The
@@ -680,7 +686,7 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
         model->forward(std::span(prompt).first(16), cache, Logits::Last);
         for (int i = 0; i < 4; ++i) // warm the mapping and the thread pool
             model->forward(std::span(prompt).subspan(16 + i, 1), cache, Logits::Last);
-        at.decode = compareDecode(*model, cache, prompt, 20, 12);
+        at.decode = compareDecode(*model, cache, prompt, 20, 4);
         bandwidth = std::max(bandwidth, at.decode.bestBandwidth);
         // Peak memory from here: the bound's buffer is gone, the model's pages
         // and its cache stay resident.
@@ -689,11 +695,11 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
         // The path the panels replaced at the largest thread count only: on
         // two threads it alone took minutes.
         const bool sgemmPath = threads == threadCounts.back();
-        at.prefill = comparePrefill(*model, prompt, 3, sgemmPath);
+        at.prefill = comparePrefill(*model, prompt, 2, sgemmPath);
         if (f.runs.empty())
             f.rss = peakRssMiB();
         const ModelConfig& c = model->config();
-        const double tokens = 2.0 * prefillStep;
+        const double tokens = prefillStep;
         // Useful work only: every linear layer per token, and causal attention
         // (scores and weighted values) per layer.
         const double attentionFlops =
@@ -814,7 +820,7 @@ int main(int argc, char** argv) {
     deep.layers = 36;
     std::optional<ContextFigures> context;
     if (wanted("context"))
-        context = contextFigures(shapes[0], pool, root, threadCounts.back(), 2);
+        context = contextFigures(shapes[0], pool, root, threadCounts.back(), 1);
     std::vector<Precision> precision;
     if (wanted("precision"))
         precision = {
