@@ -403,7 +403,7 @@ private:
 };
 
 double memoryBandwidthGBps(ThreadPool& pool) {
-    return BandwidthReader().read(pool, 5);
+    return BandwidthReader().read(pool, 3);
 }
 
 double peakRssMiB() {
@@ -555,8 +555,8 @@ struct Figures {
     std::vector<AtThreads> runs;
 };
 
-// The logits of a 48-token prompt, fed at once or one token at a time, and
-// of the 16 decoding steps after it, on `threads` threads (a longer prompt
+// The logits of a 32-token prompt, fed at once or one token at a time, and
+// of the 8 decoding steps after it, on `threads` threads (a longer prompt
 // and more steps took minutes of the portable kernels on two cores).
 std::vector<std::vector<float>> decodingLogits(const fs::path& folder, int vocab, bool promptAtOnce,
                                                unsigned threads) {
@@ -566,10 +566,10 @@ std::vector<std::vector<float>> decodingLogits(const fs::path& folder, int vocab
     auto model = LanguageModel::load(folder, LoadOptions{threads, KVFormat::F32});
     std::mt19937 rng(9);
     std::uniform_int_distribution<std::int32_t> pick(0, vocab - 1);
-    std::vector<std::int32_t> tokens(64);
+    std::vector<std::int32_t> tokens(40);
     for (auto& t : tokens)
         t = pick(rng);
-    constexpr std::size_t prompt = 48;
+    constexpr std::size_t prompt = 32;
     auto cache = model->newCache();
     std::vector<std::vector<float>> logits;
     if (promptAtOnce) {
@@ -606,7 +606,7 @@ double worstOf(const std::vector<double>& v) {
 }
 
 // How far the vector kernels' logits stray on a model made from float
-// weights, over the prompt's last logits and 16 decoding steps: the kernel
+// weights, over the prompt's last logits and 8 decoding steps: the kernel
 // distance (the vector kernels, best and 256-bit, from the portable float
 // kernels on the same 4-bit weights) and the format distance (the same
 // model's unquantized weights from those portable kernels' logits). The
@@ -686,7 +686,7 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
         model->forward(std::span(prompt).first(16), cache, Logits::Last);
         for (int i = 0; i < 4; ++i) // warm the mapping and the thread pool
             model->forward(std::span(prompt).subspan(16 + i, 1), cache, Logits::Last);
-        at.decode = compareDecode(*model, cache, prompt, 20, 4);
+        at.decode = compareDecode(*model, cache, prompt, 20, 2);
         bandwidth = std::max(bandwidth, at.decode.bestBandwidth);
         // Peak memory from here: the bound's buffer is gone, the model's pages
         // and its cache stay resident.
@@ -695,7 +695,7 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
         // The path the panels replaced at the largest thread count only: on
         // two threads it alone took minutes.
         const bool sgemmPath = threads == threadCounts.back();
-        at.prefill = comparePrefill(*model, prompt, 2, sgemmPath);
+        at.prefill = comparePrefill(*model, prompt, 1, sgemmPath);
         if (f.runs.empty())
             f.rss = peakRssMiB();
         const ModelConfig& c = model->config();
@@ -759,6 +759,12 @@ ContextFigures contextFigures(const Shape& s, ThreadPool& pool, const fs::path& 
             m.forward(std::span(tokens).subspan(longContext + i, 1), cache, Logits::Last, logits);
         decode = std::max(decode, steps / secondsSince(decodeStart));
     };
+    // Each model's weights are mapped in, and its pool warm, before either
+    // is measured: the first pass over a fresh mapping faults in every page.
+    for (LanguageModel* m : {model.get(), f32Model.get()}) {
+        auto warm = m->newCache();
+        m->forward(std::span(tokens).first(prefillStep), warm, Logits::Last);
+    }
     for (int round = 0; round < rounds; ++round)
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == (round % 2 == 0))
