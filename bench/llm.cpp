@@ -40,6 +40,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -458,22 +459,24 @@ double matvecGBpsPerThread() {
 }
 
 double memoryBandwidthGBps(ThreadPool& pool) {
-    return BandwidthReader().read(pool, 5);
+    return BandwidthReader().read(pool, 3);
 }
 
 double peakRssMiB() {
     return std::max(0L, statusKiB("VmHWM")) / 1024.0;
 }
 
-// Prefill: 1024 tokens in two 512-token steps into a fresh cache.
+// Prefill: one 512-token step into a fresh cache (a second step, which the
+// figures once took as well, only doubled the time on a two-core machine: its
+// rate differs by the attention over 512 more positions, which the context
+// figures below measure at 4,096).
 constexpr int prefillStep = 512;
 
 double prefillOnce(LanguageModel& model, const std::vector<std::int32_t>& prompt) {
     auto fresh = model.newCache();
     const auto start = Clock::now();
-    model.forward(std::span(prompt).first(prefillStep), fresh, Logits::None);
-    model.forward(std::span(prompt).subspan(prefillStep, prefillStep), fresh, Logits::Last);
-    return 2 * prefillStep / secondsSince(start);
+    model.forward(std::span(prompt).first(prefillStep), fresh, Logits::Last);
+    return prefillStep / secondsSince(start);
 }
 
 // Prefill on the runtime's own kernels (the best the CPU has: with the
@@ -626,17 +629,21 @@ struct Figures {
     std::vector<AtThreads> runs;
 };
 
-// The logits of a 100-token prompt, fed at once or one token at a time, and
-// of the 32 decoding steps after it, on `threads` threads.
+// The logits of a 32-token prompt, fed at once or one token at a time, and
+// of the 8 decoding steps after it, on `threads` threads (a longer prompt
+// and more steps took minutes of the portable kernels on two cores).
 std::vector<std::vector<float>> decodingLogits(const fs::path& folder, int vocab, bool promptAtOnce,
                                                unsigned threads) {
-    auto model = LanguageModel::load(folder, LoadOptions{threads});
+    // F32 caches: these figures are the kernels', and rounding keys and values
+    // to F16 turns two kernels' last-bit differences into whole F16 steps now
+    // and then (the cache's own cost is a test's, ReferenceLogits).
+    auto model = LanguageModel::load(folder, LoadOptions{threads, KVFormat::F32});
     std::mt19937 rng(9);
     std::uniform_int_distribution<std::int32_t> pick(0, vocab - 1);
-    std::vector<std::int32_t> tokens(132);
+    std::vector<std::int32_t> tokens(40);
     for (auto& t : tokens)
         t = pick(rng);
-    constexpr std::size_t prompt = 100;
+    constexpr std::size_t prompt = 32;
     auto cache = model->newCache();
     std::vector<std::vector<float>> logits;
     if (promptAtOnce) {
@@ -673,7 +680,7 @@ double worstOf(const std::vector<double>& v) {
 }
 
 // How far the vector kernels' logits stray on a model made from float
-// weights, over the prompt's last logits and 32 decoding steps: the kernel
+// weights, over the prompt's last logits and 8 decoding steps: the kernel
 // distance (the vector kernels, best and 256-bit, from the portable float
 // kernels on the same 4-bit weights) and the format distance (the same
 // model's unquantized weights from those portable kernels' logits). The
@@ -754,7 +761,7 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
         model->forward(std::span(prompt).first(16), cache, Logits::Last);
         for (int i = 0; i < 4; ++i) // warm the mapping and the thread pool
             model->forward(std::span(prompt).subspan(16 + i, 1), cache, Logits::Last);
-        at.decode = compareDecode(*model, cache, prompt, 20, 12);
+        at.decode = compareDecode(*model, cache, prompt, 20, 2);
         bandwidth = std::max(bandwidth, at.decode.bestBandwidth);
         // Peak memory from here: the bound's buffer is gone, the model's pages
         // and its cache stay resident.
@@ -769,11 +776,11 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
         // The path the panels replaced at the largest thread count only: on
         // two threads it alone took minutes.
         const bool sgemmPath = threads == threadCounts.back();
-        at.prefill = comparePrefill(*model, prompt, 3, sgemmPath);
+        at.prefill = comparePrefill(*model, prompt, 1, sgemmPath);
         if (f.runs.empty())
             f.rss = peakRssMiB();
         const ModelConfig& c = model->config();
-        const double tokens = 2.0 * prefillStep;
+        const double tokens = prefillStep;
         // Useful work only: every linear layer per token, and causal attention
         // (scores and weighted values) per layer.
         const double attentionFlops =
@@ -791,13 +798,74 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
     return f;
 }
 
+// Attention at a long context: 4,096 tokens of prompt fed in 512-token steps
+// into a fresh cache (the rate over all of them), then 16 decoding steps
+// against that cache; and the bytes of keys and values one position of the
+// cache takes, which bound how long a context fits beside the recorder. The
+// runtime's own cache (F16) and an F32 one run round by round in alternating
+// order, so that both meet the same moments of a shared machine; the rates
+// are the best rounds.
+struct ContextFigures {
+    std::size_t cacheBytesPerToken = 0, f32CacheBytesPerToken = 0;
+    double prefillRate = 0, decodeRate = 0, f32PrefillRate = 0, f32DecodeRate = 0;
+};
+
+constexpr int longContext = 4096;
+
+ContextFigures contextFigures(const Shape& s, ThreadPool& pool, const fs::path& root,
+                              unsigned threads, int rounds) {
+    const fs::path folder = root / (std::string(s.name) + "-context");
+    writeModel(folder, s, pool);
+    auto model = LanguageModel::load(folder, LoadOptions{threads});
+    auto f32Model = LanguageModel::load(folder, LoadOptions{threads, KVFormat::F32});
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<std::int32_t> pick(0, s.vocab - 1);
+    constexpr int steps = 16;
+    std::vector<std::int32_t> tokens(longContext + steps);
+    for (auto& t : tokens)
+        t = pick(rng);
+    ContextFigures f;
+    std::vector<float> logits;
+    const auto measure = [&](LanguageModel& m, std::size_t& bytes, double& prefill,
+                             double& decode) {
+        auto cache = m.newCache();
+        bytes = cache.bytesPerPosition();
+        const auto start = Clock::now();
+        for (int at = 0; at < longContext; at += prefillStep)
+            m.forward(std::span(tokens).subspan(at, prefillStep), cache,
+                      at + prefillStep < longContext ? Logits::None : Logits::Last);
+        prefill = std::max(prefill, longContext / secondsSince(start));
+        const auto decodeStart = Clock::now();
+        for (int i = 0; i < steps; ++i)
+            m.forward(std::span(tokens).subspan(longContext + i, 1), cache, Logits::Last, logits);
+        decode = std::max(decode, steps / secondsSince(decodeStart));
+    };
+    // Each model's weights are mapped in, and its pool warm, before either
+    // is measured: the first pass over a fresh mapping faults in every page.
+    for (LanguageModel* m : {model.get(), f32Model.get()}) {
+        auto warm = m->newCache();
+        m->forward(std::span(tokens).first(prefillStep), warm, Logits::Last);
+    }
+    for (int round = 0; round < rounds; ++round)
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (round % 2 == 0))
+                measure(*model, f.cacheBytesPerToken, f.prefillRate, f.decodeRate);
+            else
+                measure(*f32Model, f.f32CacheBytesPerToken, f.f32PrefillRate, f.f32DecodeRate);
+        }
+    model.reset();
+    f32Model.reset();
+    fs::remove_all(folder);
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // "--threads 2,4,8" (the default) gives the thread counts of the decode
     // and prefill figures (_t2 and so on); the precision figures and the
     // model generator run on the largest. Parts named on the command line
-    // ("0.5b", "1.5b", "precision") run alone.
+    // ("0.5b", "1.5b", "context", "precision") run alone.
     std::vector<unsigned> threadCounts = {2, 4, 8};
     std::vector<std::string> parts;
     // "--decode-only" skips the prefill figures (minutes on two cores).
@@ -842,6 +910,9 @@ int main(int argc, char** argv) {
     // far as the outliers drive them), and with those and 36 layers.
     Shape deep = shapes[0];
     deep.layers = 36;
+    std::optional<ContextFigures> context;
+    if (wanted("context"))
+        context = contextFigures(shapes[0], pool, root, threadCounts.back(), 1);
     std::vector<Precision> precision;
     // With --decode-only, only when named.
     const bool named =
@@ -905,6 +976,18 @@ int main(int argc, char** argv) {
         const char* n = f.name.c_str();
         std::printf("load_s_%s: %.3f s\n", n, f.loadSeconds);
         std::printf("peak_rss_mib_%s: %.0f MiB\n", n, f.rss);
+    }
+    if (context) {
+        const std::string n = "0.5b_t" + std::to_string(threadCounts.back()) + "_ctx4096";
+        std::printf("kv_cache_bytes_per_token: %zu bytes\n", context->cacheBytesPerToken);
+        std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", n.c_str(), context->prefillRate);
+        std::printf("decode_tokens_per_s_%s: %.2f tokens/s\n", n.c_str(), context->decodeRate);
+        // The same with an F32 cache, as the runtime had before.
+        std::printf("kv_cache_bytes_per_token_f32: %zu bytes\n", context->f32CacheBytesPerToken);
+        std::printf("prefill_tokens_per_s_%s_f32: %.1f tokens/s\n", n.c_str(),
+                    context->f32PrefillRate);
+        std::printf("decode_tokens_per_s_%s_f32: %.2f tokens/s\n", n.c_str(),
+                    context->f32DecodeRate);
     }
     for (const Precision& p : precision) {
         const char* n = p.name.c_str();

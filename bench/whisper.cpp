@@ -6,6 +6,7 @@
 
 #include "SgemmRate.h"
 
+#include <KRNeural/CpuBudget.h>
 #include <KRNeural/ThreadPool.h>
 #include <KRNeural/WhisperModel.h>
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -122,8 +122,8 @@ void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& thre
 int main(int argc, char** argv) {
     // Shape names given on the command line run only those shapes;
     // "--threads 2,15" gives the thread counts (default: two, the live
-    // cadence's, and one per hardware thread; the encoder's sgemm ratio is
-    // taken on the first).
+    // cadence's, and one per CPU the process may use; the encoder's sgemm
+    // ratio is taken on the first).
     std::vector<std::string> names;
     std::vector<unsigned> threadCounts;
     for (int i = 1; i < argc; ++i) {
@@ -143,7 +143,9 @@ int main(int argc, char** argv) {
         fs::temp_directory_path() / ("kr-whisper-bench-" + std::to_string(getpid()));
     fs::create_directories(root);
     if (threadCounts.empty()) {
-        const unsigned all = std::max(1u, std::thread::hardware_concurrency());
+        // The CPUs this process may use, not the machine's: under taskset or
+        // a quota, threads beyond them only queue.
+        const unsigned all = usableCpus();
         threadCounts = {2};
         if (all != 2)
             threadCounts.push_back(all);

@@ -4,8 +4,10 @@
 Reads a model folder (config.json, model.safetensors or its shards) written
 in the affine group-quantized layout or unquantized, runs the whole token
 sequence at once with a causal mask and writes the logits of every position
-as little-endian float32, row after row, to --out. It shares no code with the
-C++ runtime and exists to check it.
+as little-endian float32, row after row, to --out. With --kv-dtype f16 the
+keys (after rotation) and values are rounded to IEEE half precision before
+attention reads them, as the runtime's F16 cache stores them. It shares no
+code with the C++ runtime and exists to check it.
 """
 
 import argparse
@@ -84,7 +86,7 @@ def rope(x, positions, theta):
     return np.concatenate([a * cos - b * sin, b * cos + a * sin], axis=-1)
 
 
-def forward(folder, tokens):
+def forward(folder, tokens, kv_dtype="f32"):
     with open(os.path.join(folder, "config.json")) as f:
         cfg = json.load(f)
     quant = cfg.get("quantization")
@@ -121,6 +123,9 @@ def forward(folder, tokens):
             k = rms_norm(k, vec(pre + "self_attn.k_norm.weight"), eps)
         q = rope(q, positions, theta)
         k = rope(k, positions, theta)
+        if kv_dtype == "f16":
+            k = k.astype(np.float16).astype(np.float64)
+            v = v.astype(np.float16).astype(np.float64)
         group = heads // kv_heads
         out = np.zeros((t, heads, head_dim))
         for hd in range(heads):
@@ -144,9 +149,11 @@ def main():
     p.add_argument("--model", required=True)
     p.add_argument("--tokens", required=True, help="comma-separated token ids")
     p.add_argument("--out", required=True)
+    p.add_argument("--kv-dtype", choices=("f32", "f16"), default="f32",
+                   help="how the keys and values are stored between positions")
     args = p.parse_args()
     tokens = [int(s) for s in args.tokens.split(",") if s]
-    logits = forward(args.model, tokens)
+    logits = forward(args.model, tokens, args.kv_dtype)
     logits.astype("<f4").tofile(args.out)
 
 

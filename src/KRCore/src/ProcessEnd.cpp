@@ -2,6 +2,8 @@
 
 #include "KRCore/Sanitizers.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <cstdio>
 #include <unistd.h>
 
@@ -10,6 +12,16 @@
 #endif
 
 namespace kr {
+
+void finishPostedWork() {
+    if (!QCoreApplication::instance())
+        return;
+    // Each turn may post the next: a task's waiters, a waker's deferred delete.
+    for (int turn = 0; turn < 8; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 void endProcess(int status) {
 #if KR_ADDRESS_SANITIZER

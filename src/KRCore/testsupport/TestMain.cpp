@@ -1,8 +1,8 @@
+#include "KRCore/ProcessEnd.h"
+
 #include <gtest/gtest.h>
 
 #ifdef KR_TEST_GUI
-#include "KRCore/ProcessEnd.h"
-
 #include <QApplication>
 using App = QApplication;
 #elif defined(KR_TEST_GUI_ONLY)
@@ -51,7 +51,10 @@ int runTests(int argc, char** argv) {
 #endif
     App app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // What the last tests' objects posted as they went (see ProcessEnd.h).
+    kr::finishPostedWork();
+    return status;
 }
 
 } // namespace

@@ -1,14 +1,34 @@
 #include "KRNeural/KVCache.h"
 
 #include "KRNeural/Error.h"
+#include "kernels/Kernels.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace kr::neural {
 
-LayerCache::LayerCache(int kvHeads, int headDim, int maxPositions)
-    : kvHeads_(kvHeads), headDim_(headDim), maxPositions_(maxPositions) {}
+namespace {
+
+// Each head's first `rows` rows of `from` (heads `oldCapacity` rows apart)
+// into `to`, whose heads are `newCapacity` rows apart.
+template <class T>
+void regrow(std::vector<T>& storage, int heads, int oldCapacity, int newCapacity, int rows,
+            std::size_t rowElements) {
+    std::vector<T> grown(static_cast<std::size_t>(heads) * newCapacity * rowElements);
+    const std::size_t n = static_cast<std::size_t>(rows) * rowElements;
+    if (n > 0)
+        for (int h = 0; h < heads; ++h)
+            std::memcpy(grown.data() + h * newCapacity * rowElements,
+                        storage.data() + h * oldCapacity * rowElements, n * sizeof(T));
+    storage = std::move(grown);
+}
+
+} // namespace
+
+LayerCache::LayerCache(int kvHeads, int headDim, int maxPositions, KVFormat format)
+    : kvHeads_(kvHeads), headDim_(headDim), maxPositions_(maxPositions), format_(format) {}
 
 int LayerCache::trim(int n) {
     const int dropped = std::clamp(n, 0, offset_);
@@ -25,19 +45,38 @@ void LayerCache::reserveMore(int count) {
         return;
     const int grown = static_cast<int>(std::min<long>(
         maxPositions_, (needed + blockPositions - 1) / blockPositions * blockPositions));
-    const std::size_t rowFloats = static_cast<std::size_t>(headDim_);
-    std::vector<float> keys(static_cast<std::size_t>(kvHeads_) * grown * rowFloats);
-    std::vector<float> values(keys.size());
-    for (int h = 0; h < kvHeads_; ++h) {
-        const std::size_t n = static_cast<std::size_t>(offset_) * rowFloats;
-        if (n == 0)
-            continue;
-        std::memcpy(keys.data() + h * grown * rowFloats, this->keys(h), n * sizeof(float));
-        std::memcpy(values.data() + h * grown * rowFloats, this->values(h), n * sizeof(float));
+    const auto row = static_cast<std::size_t>(headDim_);
+    if (format_ == KVFormat::F16) {
+        regrow(halfKeys_, kvHeads_, capacity_, grown, offset_, row);
+        regrow(halfValues_, kvHeads_, capacity_, grown, offset_, row);
+    } else {
+        regrow(keys_, kvHeads_, capacity_, grown, offset_, row);
+        regrow(values_, kvHeads_, capacity_, grown, offset_, row);
     }
-    keys_ = std::move(keys);
-    values_ = std::move(values);
     capacity_ = grown;
+}
+
+void LayerCache::storeKey(int h, int position, const float* key) {
+    const std::size_t at = headStart(h) + static_cast<std::size_t>(position) * headDim_;
+    const auto n = static_cast<std::size_t>(headDim_);
+    if (format_ == KVFormat::F16)
+        kernels::narrowToHalf(key, halfKeys_.data() + at, n);
+    else
+        std::memcpy(keys_.data() + at, key, n * sizeof(float));
+}
+
+void LayerCache::storeValue(int h, int position, const float* value) {
+    const std::size_t at = headStart(h) + static_cast<std::size_t>(position) * headDim_;
+    const auto n = static_cast<std::size_t>(headDim_);
+    if (format_ == KVFormat::F16)
+        kernels::narrowToHalf(value, halfValues_.data() + at, n);
+    else
+        std::memcpy(values_.data() + at, value, n * sizeof(float));
+}
+
+void LayerCache::store(int h, int position, const float* key, const float* value) {
+    storeKey(h, position, key);
+    storeValue(h, position, value);
 }
 
 void LayerCache::append(const float* keys, const float* values, int count, std::size_t rowStride) {
@@ -46,9 +85,7 @@ void LayerCache::append(const float* keys, const float* values, int count, std::
     for (int t = 0; t < count; ++t)
         for (int h = 0; h < kvHeads_; ++h) {
             const std::size_t src = static_cast<std::size_t>(t) * rowStride + h * rowFloats;
-            const std::size_t dst = static_cast<std::size_t>(offset_ + t) * rowFloats;
-            std::memcpy(this->keys(h) + dst, keys + src, sizeof(float) * rowFloats);
-            std::memcpy(this->values(h) + dst, values + src, sizeof(float) * rowFloats);
+            store(h, offset_ + t, keys + src, values + src);
         }
     offset_ += count;
 }

@@ -35,6 +35,7 @@ struct LanguageModel::Impl {
     std::vector<float> finalNorm;
     std::vector<DecoderLayer> layers;
     ThreadPool pool;
+    KVFormat kvCache = KVFormat::F16;
 
     Impl(ModelConfig c, WeightStore w, unsigned threads)
         : config(std::move(c)), weights(std::move(w)), pool(threads) {}
@@ -57,6 +58,7 @@ std::unique_ptr<LanguageModel> LanguageModel::load(const std::filesystem::path& 
     ModelConfig config = ModelConfig::fromFolder(folder);
     WeightStore weights = WeightStore::openFolder(folder);
     auto impl = std::make_unique<Impl>(std::move(config), std::move(weights), options.threads);
+    impl->kvCache = options.kvCache;
     const ModelConfig& c = impl->config;
     const WeightStore& w = impl->weights;
     const auto& quant = c.quantization;
@@ -101,7 +103,7 @@ KVCache LanguageModel::newCache() const {
     std::vector<LayerCache> layers;
     layers.reserve(static_cast<std::size_t>(c.layerCount));
     for (int i = 0; i < c.layerCount; ++i)
-        layers.emplace_back(c.kvHeadCount, c.headDim, c.maxPositions);
+        layers.emplace_back(c.kvHeadCount, c.headDim, c.maxPositions, impl_->kvCache);
     return KVCache(std::move(layers));
 }
 
@@ -207,10 +209,10 @@ void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache
                         rmsNorm(head, norm->data(), 1, c.headDim, eps, head, m.pool);
                     if (layer < 2)
                         applyRope(head, 1, 1, c.headDim, rope);
-                    if (layer > 0)
-                        std::memcpy((layer == 1 ? lc.keys(h) : lc.values(h)) +
-                                        static_cast<std::size_t>(position) * headDim,
-                                    head, headDim * sizeof(float));
+                    if (layer == 1)
+                        lc.storeKey(h, position, head);
+                    else if (layer == 2)
+                        lc.storeValue(h, position, head);
                 }
             };
             applyLinearsToRow(projections, x.data(), outputs, m.pool, aheadOfOutput, &placeHeads,

@@ -1,5 +1,6 @@
 #include "KRNeural/ThreadPool.h"
 
+#include "KRNeural/CpuBudget.h"
 #include "KRNeural/StepProfile.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ private:
 
 ThreadPool::ThreadPool(unsigned threads) {
     if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = usableCpus();
     slots_ = std::make_unique<Slot[]>(threads);
     for (unsigned i = 1; i < threads; ++i)
         workers_.emplace_back([this, i] { workerLoop(i); });

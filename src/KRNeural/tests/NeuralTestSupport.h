@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KRNeural/KVCache.h"
+#include "KRNeural/LanguageModel.h"
 #include "TinyModels.h"
 
 #include <algorithm>
@@ -70,13 +72,17 @@ inline std::vector<float> readFloats(const std::filesystem::path& path) {
 }
 
 // Logits of every position of `tokens` from the NumPy reference.
+// The reference's logits of every position of `tokens`, its keys and values
+// stored as a cache of `kvCache` stores them (by default the runtime's own).
 inline std::vector<float> referenceLogits(const TempDir& dir, const std::filesystem::path& model,
-                                          const std::vector<std::int32_t>& tokens) {
+                                          const std::vector<std::int32_t>& tokens,
+                                          KVFormat kvCache = LoadOptions{}.kvCache) {
     const std::string list = tokenList(tokens);
     const auto out = dir.path() / "reference.f32";
     const int status =
         runTool("reference_forward.py", "--model '" + model.string() + "' --tokens " + list +
-                                            " --out '" + out.string() + "'");
+                                            " --out '" + out.string() + "' --kv-dtype " +
+                                            (kvCache == KVFormat::F16 ? "f16" : "f32"));
     EXPECT_EQ(status, 0) << "reference_forward.py";
     return readFloats(out);
 }

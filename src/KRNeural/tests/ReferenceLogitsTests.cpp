@@ -95,10 +95,20 @@ Worst expectWithinTheBound(const TempDir& dir, const TinyModel& m, Kernels kerne
     }
     const auto unquantized = testing::referenceLogits(dir, m.floatFolder, tokens);
     std::vector<float> portable = actual;
+    // The kernels' distance is read on F32 caches: rounding to F16 turns the
+    // last-bit differences of two kernels' keys into whole F16 steps now and
+    // then, which the ill-conditioned steps of the deep models with outlier
+    // channels magnify past the bound, and that is the cache's cost, which
+    // TheHalfCacheMovesTheLogitsLessThanTheBound holds, not the kernels'.
+    std::vector<float> kernelLogits = actual, portableKernelLogits;
     if (kernels != Kernels::Portable) {
         useKernels(Kernels::Portable);
         portable = feed(*LanguageModel::load(m.folder, LoadOptions{4}));
+        portableKernelLogits = feed(*LanguageModel::load(m.folder, LoadOptions{4, KVFormat::F32}));
         useKernels(kernels);
+        kernelLogits = feed(*LanguageModel::load(m.folder, LoadOptions{4, KVFormat::F32}));
+    } else {
+        portableKernelLogits = kernelLogits;
     }
     EXPECT_EQ(portable.size(), actual.size()) << what;
     EXPECT_EQ(unquantized.size(), reference.size()) << what;
@@ -115,7 +125,9 @@ Worst expectWithinTheBound(const TempDir& dir, const TinyModel& m, Kernels kerne
         EXPECT_LT(testing::relativeError(p, referenceRow(r), tinyVocab),
                   kernels == Kernels::Portable ? tolerance : testing::kernelBound(format))
             << what << ", portable kernels, position " << firstRow + r;
-        const double distance = testing::relativeError(actual.data() + r * tinyVocab, p, tinyVocab);
+        const double distance =
+            testing::relativeError(kernelLogits.data() + r * tinyVocab,
+                                   portableKernelLogits.data() + r * tinyVocab, tinyVocab);
         EXPECT_LE(distance, testing::kernelBound(format))
             << what << ", position " << firstRow + r
             << "; the quantization itself moves the logits there by " << format;
@@ -231,6 +243,36 @@ TEST_P(ReferenceLogits, CacheTrimmedAndRefed) {
             return model.forward(continuation, cache, Logits::All);
         },
         tokens, 500, "after trim");
+}
+
+// The reference rounds keys and values to F16 as the runtime's cache does;
+// what that rounding itself costs is held to the bound of unquantized weights
+// here: the same runtime on the same kernels with an F32 cache, at every row
+// of a prefill step and of the decoding steps after it.
+TEST_P(ReferenceLogits, TheHalfCacheMovesTheLogitsLessThanTheBound) {
+    const auto tokens = testing::randomTokens(560, tinyVocab, 8);
+    const auto feed = [&](LanguageModel& model) {
+        auto cache = model.newCache();
+        const std::span<const std::int32_t> all(tokens);
+        model.forward(all.first(512), cache, Logits::None);
+        auto logits = model.forward(all.subspan(512, 16), cache, Logits::All);
+        for (std::size_t i = 528; i < tokens.size(); ++i) {
+            const auto step = model.forward(all.subspan(i, 1), cache, Logits::Last);
+            logits.insert(logits.end(), step.begin(), step.end());
+        }
+        return logits;
+    };
+    const auto half = feed(*LanguageModel::load(model_.folder, LoadOptions{4, KVFormat::F16}));
+    const auto full = feed(*LanguageModel::load(model_.folder, LoadOptions{4, KVFormat::F32}));
+    ASSERT_EQ(half.size(), full.size());
+    double worst = 0;
+    for (std::size_t r = 0; r < half.size() / tinyVocab; ++r) {
+        const double error = testing::relativeError(half.data() + r * tinyVocab,
+                                                    full.data() + r * tinyVocab, tinyVocab);
+        EXPECT_LT(error, tolerance) << "row " << r;
+        worst = std::max(worst, error);
+    }
+    RecordProperty("worst_relative_error", std::to_string(worst));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ReferenceLogits, ::testing::ValuesIn(variants),

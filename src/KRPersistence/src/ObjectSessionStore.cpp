@@ -435,8 +435,11 @@ bool writeChanges(sqlite::Database& db, const Session& s, const SessionChanges& 
     if (changes.splicesTranscript()) {
         keptIndex = next++;
         tailIndex = next++;
-        assign("notes = substr(coalesce(notes, ''), 1, ?" + std::to_string(keptIndex) + ") || ?" +
-               std::to_string(tailIndex));
+        // In bytes: SQLite's substr() and length() of a text count its
+        // characters only up to a U+0000, those of a blob count every byte.
+        // substr() of an empty blob is NULL, hence the coalesce around it.
+        assign("notes = CAST(coalesce(substr(CAST(notes AS BLOB), 1, ?" +
+               std::to_string(keptIndex) + "), '') || ?" + std::to_string(tailIndex) + " AS TEXT)");
     } else if (changes.has(SessionChanges::transcript)) {
         tailIndex = next++;
         assign("notes = ?" + std::to_string(tailIndex));
@@ -448,7 +451,7 @@ bool writeChanges(sqlite::Database& db, const Session& s, const SessionChanges& 
     sql += " WHERE id = ?1";
     if (changes.splicesTranscript()) {
         storedIndex = next++;
-        sql += " AND length(coalesce(notes, '')) = ?" + std::to_string(storedIndex);
+        sql += " AND coalesce(length(CAST(notes AS BLOB)), 0) = ?" + std::to_string(storedIndex);
     }
 
     sqlite::Statement update = db.prepare(sql);
@@ -458,11 +461,11 @@ bool writeChanges(sqlite::Database& db, const Session& s, const SessionChanges& 
         if (changes.has(c.field))
             bindField(update, index++, c.field, s);
     if (keptIndex)
-        update.bind(keptIndex, std::int64_t(changes.keptCodePoints));
+        update.bind(keptIndex, std::int64_t(changes.keptBytes));
     if (tailIndex)
         update.bind(tailIndex, changes.tail);
     if (storedIndex)
-        update.bind(storedIndex, std::int64_t(changes.storedCodePoints));
+        update.bind(storedIndex, std::int64_t(changes.storedBytes));
     update.run();
     if (db.changes() == 0)
         return false;

@@ -22,14 +22,26 @@ bool sameDates(const std::optional<Date>& a, const std::optional<Date>& b) {
 
 } // namespace
 
-qsizetype SessionChanges::codePoints(QStringView text) {
-    qsizetype count = 0;
+qsizetype SessionChanges::utf8Bytes(QStringView text) {
+    // What the encoder puts for a lone surrogate ("?" in some versions of Qt,
+    // U+FFFD in others), asked of the encoder itself.
+    static const qsizetype loneSurrogate = QString(QChar(0xD800)).toUtf8().size();
+    qsizetype bytes = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        const char16_t u = text[i].unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (!QChar::isSurrogate(u))
+            bytes += 3;
+        else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            bytes += 4;
             ++i;
-        ++count;
+        } else
+            bytes += loneSurrogate;
     }
-    return count;
+    return bytes;
 }
 
 SessionChanges SessionChanges::between(const Session& stored, const Session& next) {
@@ -70,23 +82,16 @@ SessionChanges SessionChanges::between(const Session& stored, const Session& nex
     const QString& after = next.transcript;
     if (before != after) {
         c.fields |= transcript;
-        // SQLite counts a text's characters only up to its first U+0000.
-        if (before.contains(QChar(0)) || after.contains(QChar(0))) {
-            c.keptCodePoints = -1;
-            c.storedCodePoints = -1;
-            c.tail = after;
-        } else {
-            qsizetype kept = 0;
-            const qsizetype limit = std::min(before.size(), after.size());
-            while (kept < limit && before[kept] == after[kept])
-                ++kept;
-            // The kept part never ends between the two halves of a pair.
-            if (kept > 0 && before[kept - 1].isHighSurrogate())
-                --kept;
-            c.keptCodePoints = codePoints(QStringView(before).first(kept));
-            c.storedCodePoints = codePoints(before);
-            c.tail = after.mid(kept);
-        }
+        qsizetype kept = 0;
+        const qsizetype limit = std::min(before.size(), after.size());
+        while (kept < limit && before[kept] == after[kept])
+            ++kept;
+        // The kept part never ends between the two halves of a pair.
+        if (kept > 0 && before[kept - 1].isHighSurrogate())
+            --kept;
+        c.keptBytes = utf8Bytes(QStringView(before).first(kept));
+        c.storedBytes = utf8Bytes(before);
+        c.tail = after.mid(kept);
     }
     return c;
 }

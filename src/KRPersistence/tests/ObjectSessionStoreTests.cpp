@@ -173,6 +173,55 @@ TEST_F(ObjectStoreTest, EveryKindOfChangeIsWrittenWithoutAWholeSave) {
     }
 }
 
+TEST_F(ObjectStoreTest, ATranscriptHoldingU0000IsSplicedNotWrittenWhole) {
+    const QUuid id = newUuid();
+    QString text = QStringLiteral("First") + QChar(0) + QStringLiteral(" paragraph.");
+    for (int i = 0; i < 100; ++i)
+        text += QStringLiteral("\n\nParagraph %1.").arg(i) + QChar(0);
+    const Session stored = makeSession(id, 10, QStringLiteral("T"), text);
+    store.save(stored);
+    auto db = raw();
+    const auto storedBytes = [&] {
+        return scalar(db, "SELECT length(CAST(notes AS BLOB)) FROM Meeting WHERE id = ?1",
+                      uuidText(id));
+    };
+    ASSERT_EQ(storedBytes(), text.toUtf8().size());
+
+    struct Step {
+        const char* name;
+        QString transcript;
+    };
+    const QString newer = text + QStringLiteral("\n\nNew") + QChar(0) + QStringLiteral(" one.");
+    const std::vector<Step> steps = {
+        {"a paragraph added", newer},
+        {"the last paragraph rewritten", newer.chopped(4) + QString::fromUtf8("\u00e9t\u00e9.")},
+        {"the text cut before a U+0000", text.first(5)},
+    };
+    Session before = stored;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        {
+            // Changed behind the store's back: only a whole save would undo it.
+            auto st = db.prepare("UPDATE Meeting SET title = 'Elsewhere' WHERE id = ?1");
+            st.bind(1, uuidText(id));
+            st.run();
+        }
+        Session next = before;
+        next.transcript = step.transcript;
+        const SessionChanges changes = SessionChanges::between(before, next);
+        ASSERT_TRUE(changes.splicesTranscript());
+        EXPECT_LT(changes.tail.size(), 20);
+        store.saveChanges(next, changes);
+        EXPECT_FALSE(store.lastWriteError());
+        const auto read = store.session(id);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->title, QStringLiteral("Elsewhere")) << "written whole";
+        EXPECT_EQ(read->transcript, step.transcript);
+        EXPECT_EQ(storedBytes(), step.transcript.toUtf8().size());
+        before = next;
+    }
+}
+
 TEST_F(ObjectStoreTest, ASpliceNeedsTheStoredTextItWasMadeFromElseTheSessionIsWrittenWhole) {
     const QUuid id = newUuid();
     const Session stored = makeSession(id, 10, QStringLiteral("T"), QStringLiteral("Hello"));

@@ -51,8 +51,8 @@ inline std::vector<SessionChangeCase> sessionChangeCases(const QUuid& id) {
     const auto spliced = [](qsizetype kept, qsizetype stored, const QString& tail) {
         SessionChanges c;
         c.fields = SessionChanges::transcript;
-        c.keptCodePoints = kept;
-        c.storedCodePoints = stored;
+        c.keptBytes = kept;
+        c.storedBytes = stored;
         c.tail = tail;
         return c;
     };
@@ -61,14 +61,11 @@ inline std::vector<SessionChangeCase> sessionChangeCases(const QUuid& id) {
         c.fields = fields;
         return c;
     };
+    // A lone surrogate's bytes as the encoder writes them.
+    const qsizetype lone = QString(QChar(0xD800)).toUtf8().size();
     SessionChanges briefings = only(SessionChanges::briefings);
     briefings.briefingKinds = {QStringLiteral("actions"), QStringLiteral("auto"),
                                QStringLiteral("new")};
-    SessionChanges withNul = only(SessionChanges::transcript);
-    withNul.keptCodePoints = -1;
-    withNul.storedCodePoints = -1;
-    withNul.tail = QStringLiteral("a") + QChar(0) + QStringLiteral("bc");
-
     return {
         {"nothing", transcript("Same."), transcript("Same."), {}},
         {"an appended tail", transcript("Hello world."), transcript("Hello world. More."),
@@ -77,11 +74,11 @@ inline std::vector<SessionChangeCase> sessionChangeCases(const QUuid& id) {
          spliced(6, 9, QStringLiteral("wo."))},
         {"an emoji at the boundary", transcript(QString::fromUtf8("a\U0001F44D")),
          transcript(QString::fromUtf8("a\U0001F44E")),
-         spliced(1, 2, QString::fromUtf8("\U0001F44E"))},
+         spliced(1, 5, QString::fromUtf8("\U0001F44E"))},
         {"a combining mark at the boundary", transcript(QStringLiteral("cafe")),
          transcript(QString::fromUtf8("cafe\u0301s")), spliced(4, 4, QString::fromUtf8("\u0301s"))},
         {"another normalisation of the same text", transcript(QString::fromUtf8("caf\u00e9")),
-         transcript(QString::fromUtf8("cafe\u0301")), spliced(3, 4, QString::fromUtf8("e\u0301"))},
+         transcript(QString::fromUtf8("cafe\u0301")), spliced(3, 5, QString::fromUtf8("e\u0301"))},
         {"empty, then text", transcript(QString()), transcript(QStringLiteral("Hi.")),
          spliced(0, 0, QStringLiteral("Hi."))},
         {"text, then shorter", transcript(QStringLiteral("Hello there")),
@@ -89,10 +86,18 @@ inline std::vector<SessionChangeCase> sessionChangeCases(const QUuid& id) {
         {"a lone surrogate before the tail",
          transcript(QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y")),
          transcript(QStringLiteral("x") + QChar(0xD800) + QStringLiteral("yz")),
-         spliced(3, 3, QStringLiteral("z"))},
-        {"a transcript with U+0000 is written whole",
+         spliced(2 + lone, 2 + lone, QStringLiteral("z"))},
+        {"a transcript with U+0000 is spliced like any other",
          transcript(QStringLiteral("a") + QChar(0) + QStringLiteral("b")),
-         transcript(QStringLiteral("a") + QChar(0) + QStringLiteral("bc")), withNul},
+         transcript(QStringLiteral("a") + QChar(0) + QStringLiteral("bc")),
+         spliced(3, 3, QStringLiteral("c"))},
+        {"U+0000 in the tail", transcript(QString::fromUtf8("\u00e9t\u00e9")),
+         transcript(QString::fromUtf8("\u00e9t\u00e9") + QChar(0) + QString::fromUtf8("\u00e0")),
+         spliced(5, 5, QString(QChar(0)) + QString::fromUtf8("\u00e0"))},
+        {"a rewritten tail after U+0000",
+         transcript(QStringLiteral("x") + QChar(0) + QStringLiteral("yz")),
+         transcript(QStringLiteral("x") + QChar(0) + QStringLiteral("yw")),
+         spliced(3, 4, QStringLiteral("w"))},
         {"no language, then one", with([](Session& s) { s.spokenLanguage.reset(); }),
          with([](Session& s) { s.spokenLanguage = QStringLiteral("de"); }),
          only(SessionChanges::spokenLanguage)},

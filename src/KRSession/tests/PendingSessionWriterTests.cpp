@@ -118,6 +118,29 @@ TEST_F(PendingSessionWriterTest, OnlyTheChangedColumnsAreWritten) {
     }
 }
 
+TEST_F(PendingSessionWriterTest, ATranscriptHoldingU0000GetsOnlyItsNewParagraphsWritten) {
+    // A long transcript with a U+0000 in its first paragraph, as a recognizer
+    // might once have left one in an older session.
+    QString text = QStringLiteral("Opening") + QChar(0) + QStringLiteral(" words.");
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("\n\nParagraph %1 of what was said.").arg(i);
+    writer->write(pending(text, 60));
+    flush();
+    const QString added = QStringLiteral("\n\nThe newest paragraph.");
+    writer->write(pending(text + added, 75));
+    flush();
+
+    const auto writes = store->writes();
+    ASSERT_EQ(writes.size(), 2u);
+    ASSERT_TRUE(writes[1].changes);
+    ASSERT_TRUE(writes[1].changes->splicesTranscript());
+    // What reaches the store of the transcript is the new paragraph's bytes,
+    // not the text's.
+    EXPECT_EQ(writes[1].changes->tail, added);
+    EXPECT_EQ(writes[1].changes->keptBytes, (text).toUtf8().size());
+    EXPECT_EQ(stored()->transcript, text + added);
+}
+
 TEST_F(PendingSessionWriterTest, AFailedWriteIsReportedAndTheNextOneIsWhole) {
     writer->write(pending(QStringLiteral("One.")));
     flush();

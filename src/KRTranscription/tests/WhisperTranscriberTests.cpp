@@ -293,7 +293,7 @@ TEST(WhisperTranscriber, TheFixedOptionsTranscribeTheDetectedLanguageWithTimesta
     EXPECT_EQ(longer.windows, (std::vector<std::int64_t>{0, 3000}));
 }
 
-TEST(WhisperTranscriber, SpansWithoutSpecialTokensOrLoops) {
+TEST(WhisperTranscriber, SpansWithoutSpecialTokensU0000OrLoops) {
     const QString sentence = QStringLiteral("Guten Morgen, wie geht es?");
     const struct {
         const char* name;
@@ -317,6 +317,15 @@ TEST(WhisperTranscriber, SpansWithoutSpecialTokensOrLoops) {
         {"a loop inside a segment",
          {result("", {{"na na na na na na na", 0, 2}})},
          {{"na na na", 0, 2}}},
+        {"U+0000 inside and around the text",
+         {result("", {{QString(QChar(0)) + QStringLiteral("<|0.00|> Gu") + QChar(0) +
+                           QStringLiteral("ten Tag.") + QChar(0) + QChar(0) +
+                           QStringLiteral("<|1.00|>"),
+                       0, 1}})},
+         {{QStringLiteral("Guten Tag."), 0, 1}}},
+        {"a segment of U+0000 and spaces",
+         {result("", {{QString(QChar(0)) + QStringLiteral(" ") + QChar(0), 0, 1}, {"next", 1, 2}})},
+         {{"next", 1, 2}}},
         {"a run of equal segments",
          {result("", {{"Hi.", 0, 1}, {"Hi.", 1, 2}, {"Hi.", 2, 3}, {"Hi.", 3, 4}, {"Hi.", 4, 5}})},
          {{"Hi.", 0, 1}, {"Hi.", 1, 5}}},

@@ -2,11 +2,11 @@
 
 #include "KRCore/Cancellation.h"
 #include "KRInferenceLocal/LocalInferenceEngine.h"
+#include "KRNeural/CpuBudget.h"
 #include "KRTranslation/QwenTranslator.h"
 #include "KRTranslation/TranslationError.h"
 
 #include <QPointer>
-#include <QThread>
 #include <algorithm>
 
 namespace kr::translation {
@@ -33,7 +33,7 @@ std::shared_ptr<LocalModelBackend>
 LocalModelBackend::forModelFolder(const std::filesystem::path& folder) {
     LocalInferenceEngine::Options options;
     // Live transcription shares the processor: translation takes half of it.
-    options.threads = std::max(1u, static_cast<unsigned>(QThread::idealThreadCount()) / 2);
+    options.threads = std::max(1u, neural::usableCpus() / 2);
     options.greedyFaithful = true;
     // Translations carry no watermark: they are the user's words in another
     // language, not drafted text.

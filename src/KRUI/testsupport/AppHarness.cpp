@@ -40,17 +40,22 @@ int run(int argc, char** argv) {
         return 3;
     }
 
-    AppCore::Options options;
-    // Long enough that the check runs until the test's server lets it end.
-    options.updateConfiguration = UpdateCheckClient::Configuration{manifest, 120};
-    AppCore core(std::move(options));
-    QApplication::setWindowIcon(Icons::get(QStringLiteral("waveform")));
-    AppWindows windows(core);
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &windows,
-                     [&windows] { windows.quit(); });
-    windows.show();
-    return app.exec();
+    int status = 0;
+    {
+        AppCore::Options options;
+        // Long enough that the check runs until the test's server lets it end.
+        options.updateConfiguration = UpdateCheckClient::Configuration{manifest, 120};
+        AppCore core(std::move(options));
+        QApplication::setWindowIcon(Icons::get(QStringLiteral("waveform")));
+        AppWindows windows(core);
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::terminationRequested, &windows,
+                         [&windows] { windows.quit(); });
+        windows.show();
+        status = app.exec();
+    }
+    kr::finishPostedWork();
+    return status;
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 
 #include <KRAudioCapture/CaptureBackendFactory.h>
 #include <KRCore/Futures.h>
+#include <KRCore/ProcessEnd.h>
 #include <KRCore/ProcessingRate.h>
 #include <KRCore/UserDefaults.h>
 #include <KRTranscription/HeardAudio.h>
@@ -128,10 +129,7 @@ QJsonObject stateOf(AppCore& core) {
     };
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+int run(QCoreApplication& app) {
     QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);
     double snapshotInterval = 1;
@@ -214,4 +212,14 @@ int main(int argc, char** argv) {
     });
     app.exec();
     return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int status = run(app);
+    // What the core's teardown posted (see KRCore/ProcessEnd.h).
+    kr::finishPostedWork();
+    return status;
 }

@@ -25,15 +25,20 @@ int run(int argc, char** argv) {
         return 3;
     }
 
-    AppCore core;
-    QApplication::setWindowIcon(Icons::get(QStringLiteral("waveform")));
-    AppWindows windows(core);
-    // Ctrl+C or a termination request ends the application as Quit does.
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &windows,
-                     [&windows] { windows.quit(); });
-    windows.show();
-    return app.exec();
+    int status = 0;
+    {
+        AppCore core;
+        QApplication::setWindowIcon(Icons::get(QStringLiteral("waveform")));
+        AppWindows windows(core);
+        // Ctrl+C or a termination request ends the application as Quit does.
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::terminationRequested, &windows,
+                         [&windows] { windows.quit(); });
+        windows.show();
+        status = app.exec();
+    }
+    kr::finishPostedWork();
+    return status;
 }
 
 } // namespace

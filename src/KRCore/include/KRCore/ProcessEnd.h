@@ -19,4 +19,12 @@ namespace kr {
 // still checks for leaks (as its own exit handler would).
 [[noreturn]] void endProcess(int status);
 
+// Runs what the teardown of a process's objects posted to the event loop,
+// before the application object goes: ending a stream resumes the coroutine
+// that followed it on a later turn of the loop, and that turn frees its frame
+// and what the frame holds (the stream's queue among it). Discarded with the
+// application object, such turns would leave the frames allocated for good.
+// Called once the objects are gone and the loop has returned.
+void finishPostedWork();
+
 } // namespace kr

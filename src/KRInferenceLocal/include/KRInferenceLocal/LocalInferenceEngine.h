@@ -58,7 +58,7 @@ private:
 class LocalInferenceEngine : public InferenceEngine {
 public:
     struct Options {
-        // Worker threads of the model; 0 means one per hardware thread.
+        // Worker threads of the model; 0 means one per CPU the process may use.
         unsigned threads = 0;
         // Seeds every request's sampler; none draws a seed per request.
         std::optional<std::uint64_t> seed;

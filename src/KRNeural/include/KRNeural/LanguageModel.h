@@ -15,8 +15,13 @@ namespace kr::neural {
 class ThreadPool;
 
 struct LoadOptions {
-    // Worker threads including the caller; 0 means one per hardware thread.
+    // Worker threads including the caller; 0 means one per CPU the process may
+    // use (usableCpus()).
     unsigned threads = 0;
+    // How newCache() stores keys and values: F16 halves the cache's memory
+    // and what attention reads at long contexts; F32 is there to be measured
+    // against.
+    KVFormat kvCache = KVFormat::F16;
 };
 
 // Which positions of a forward pass produce logits.

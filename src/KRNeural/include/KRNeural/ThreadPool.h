@@ -17,7 +17,8 @@ namespace kr::neural {
 // loop itself.
 class ThreadPool {
 public:
-    // `threads` counts the calling thread; 0 means one per hardware thread.
+    // `threads` counts the calling thread; 0 means one per CPU the process may
+    // use (usableCpus()).
     explicit ThreadPool(unsigned threads = 0);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;

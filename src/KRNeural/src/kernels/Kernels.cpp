@@ -1,5 +1,6 @@
 #include "Kernels.h"
 
+#include "../Half.h"
 #include "ByteTiles.h"
 #include "QuantCommon.h"
 #include "VectorMath.h"
@@ -37,6 +38,10 @@ void geluAvx2(float* x, std::size_t n);
 void siluMultiplyAvx2(float* x, const float* up, std::size_t n);
 bool scoreKeysAvx2(const float* q, const float* keys, int count, int headDim, float* scores);
 bool weightedSumAvx2(const float* weights, const float* values, int count, int headDim, float* out);
+bool scoreKeysAvx2(const float* q, const std::uint16_t* keys, int count, int headDim,
+                   float* scores);
+bool weightedSumAvx2(const float* weights, const std::uint16_t* values, int count, int headDim,
+                     float* out);
 // Implemented in MatvecAvx512.cpp, which is compiled for AVX-512 with VNNI.
 void quantMatvecAvx512(const QuantView& m, const float* prepared, float* y, int r0, int r1);
 // Groups [firstGroup, endGroup) of x; returns how many values it set apart.
@@ -577,6 +582,29 @@ void weightedSum(const float* weights, const float* values, int count, int headD
     for (int j = 0; j < count; ++j)
         axpy(weights[j], values + static_cast<std::size_t>(j) * headDim, out,
              static_cast<std::size_t>(headDim));
+}
+
+void scoreKeys(const float* q, const std::uint16_t* keys, int count, int headDim, float* scores) {
+    if (haveAvx2 && scoreKeysAvx2(q, keys, count, headDim, scores))
+        return;
+    for (int j = 0; j < count; ++j) {
+        const std::uint16_t* key = keys + static_cast<std::size_t>(j) * headDim;
+        float s = 0.0f;
+        for (int d = 0; d < headDim; ++d)
+            s += q[d] * halfToFloat(key[d]);
+        scores[j] = s;
+    }
+}
+
+void weightedSum(const float* weights, const std::uint16_t* values, int count, int headDim,
+                 float* out) {
+    if (haveAvx2 && weightedSumAvx2(weights, values, count, headDim, out))
+        return;
+    for (int j = 0; j < count; ++j) {
+        const std::uint16_t* value = values + static_cast<std::size_t>(j) * headDim;
+        for (int d = 0; d < headDim; ++d)
+            out[d] += weights[j] * halfToFloat(value[d]);
+    }
 }
 
 float dot(const float* a, const float* b, std::size_t n) {

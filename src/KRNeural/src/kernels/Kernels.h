@@ -171,6 +171,10 @@ void siluMultiply(float* x, const float* up, std::size_t n);
 // one after another; and out += sum over j < count of weights[j] * values[j].
 void scoreKeys(const float* q, const float* keys, int count, int headDim, float* scores);
 void weightedSum(const float* weights, const float* values, int count, int headDim, float* out);
+// The same against a cache of F16 keys and values (raw 16-bit values).
+void scoreKeys(const float* q, const std::uint16_t* keys, int count, int headDim, float* scores);
+void weightedSum(const float* weights, const std::uint16_t* values, int count, int headDim,
+                 float* out);
 
 float dot(const float* a, const float* b, std::size_t n);
 // y += a * x

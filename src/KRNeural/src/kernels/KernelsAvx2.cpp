@@ -785,23 +785,32 @@ void axpyAvx2(float a, const float* x, float* y, std::size_t n) {
 // after the other, about four times slower.
 namespace {
 
-template <int FixedVectors>
-void scoreKeysOfWidth(const float* q, const float* keys, int count, int headDim, float* scores) {
+// Eight values of a cached row: floats, or F16 widened on the way (F16C),
+// which halves what a long context reads from memory.
+inline __m256 load8(const float* p) {
+    return _mm256_loadu_ps(p);
+}
+inline __m256 load8(const std::uint16_t* p) {
+    return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+template <int FixedVectors, class Key>
+void scoreKeysOfWidth(const float* q, const Key* keys, int count, int headDim, float* scores) {
     const int vectors = FixedVectors > 0 ? FixedVectors : headDim / 8;
     __m256 query[32];
 #pragma GCC unroll 32
     for (int v = 0; v < vectors; ++v)
         query[v] = _mm256_loadu_ps(q + 8 * v);
-    const auto lanes = [&](const float* key) {
+    const auto lanes = [&](const Key* key) {
         __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps();
         int v = 0;
 #pragma GCC unroll 16
         for (; v + 2 <= vectors; v += 2) {
-            s0 = _mm256_fmadd_ps(query[v], _mm256_loadu_ps(key + 8 * v), s0);
-            s1 = _mm256_fmadd_ps(query[v + 1], _mm256_loadu_ps(key + 8 * v + 8), s1);
+            s0 = _mm256_fmadd_ps(query[v], load8(key + 8 * v), s0);
+            s1 = _mm256_fmadd_ps(query[v + 1], load8(key + 8 * v + 8), s1);
         }
         if (v < vectors)
-            s0 = _mm256_fmadd_ps(query[v], _mm256_loadu_ps(key + 8 * v), s0);
+            s0 = _mm256_fmadd_ps(query[v], load8(key + 8 * v), s0);
         return _mm256_add_ps(s0, s1);
     };
     // horizontalSum of two keys' lanes at a time: lane i plus lane i + 4.
@@ -835,7 +844,10 @@ void scoreKeysOfWidth(const float* q, const float* keys, int count, int headDim,
 
 } // namespace
 
-bool scoreKeysAvx2(const float* q, const float* keys, int count, int headDim, float* scores) {
+namespace {
+
+template <class Key>
+bool scoreKeysOf(const float* q, const Key* keys, int count, int headDim, float* scores) {
     if (headDim % 8 != 0 || headDim > 256)
         return false;
     if (headDim == 64)
@@ -847,12 +859,23 @@ bool scoreKeysAvx2(const float* q, const float* keys, int count, int headDim, fl
     return true;
 }
 
+} // namespace
+
+bool scoreKeysAvx2(const float* q, const float* keys, int count, int headDim, float* scores) {
+    return scoreKeysOf(q, keys, count, headDim, scores);
+}
+
+bool scoreKeysAvx2(const float* q, const std::uint16_t* keys, int count, int headDim,
+                   float* scores) {
+    return scoreKeysOf(q, keys, count, headDim, scores);
+}
+
 namespace {
 
 // `Vectors` x 8 columns of the weighted sum, added to `out`, held in
 // registers across all keys.
-template <int Vectors>
-void weightedColumns(const float* weights, const float* values, int count, std::size_t stride,
+template <int Vectors, class Value>
+void weightedColumns(const float* weights, const Value* values, int count, std::size_t stride,
                      float* out) {
     // Unrolled, or GCC keeps a[] in memory and every multiply-add waits for
     // the store of the one before it (five times slower).
@@ -862,23 +885,21 @@ void weightedColumns(const float* weights, const float* values, int count, std::
         a[k] = _mm256_loadu_ps(out + 8 * k);
     for (int j = 0; j < count; ++j) {
         const __m256 w = _mm256_broadcast_ss(weights + j);
-        const float* v = values + static_cast<std::size_t>(j) * stride;
+        const Value* v = values + static_cast<std::size_t>(j) * stride;
 #pragma GCC unroll 8
         for (int k = 0; k < Vectors; ++k)
-            a[k] = _mm256_fmadd_ps(w, _mm256_loadu_ps(v + 8 * k), a[k]);
+            a[k] = _mm256_fmadd_ps(w, load8(v + 8 * k), a[k]);
     }
 #pragma GCC unroll 8
     for (int k = 0; k < Vectors; ++k)
         _mm256_storeu_ps(out + 8 * k, a[k]);
 }
 
-} // namespace
-
 // The output stays in registers across all keys, 64 columns at a time
 // (eight independent chains of multiply-adds): no load and store of it per
 // key, as a multiply-add call per key made.
-bool weightedSumAvx2(const float* weights, const float* values, int count, int headDim,
-                     float* out) {
+template <class Value>
+bool weightedSumOf(const float* weights, const Value* values, int count, int headDim, float* out) {
     if (headDim % 8 != 0)
         return false;
     const auto stride = static_cast<std::size_t>(headDim);
@@ -901,6 +922,18 @@ bool weightedSumAvx2(const float* weights, const float* values, int count, int h
         break;
     }
     return true;
+}
+
+} // namespace
+
+bool weightedSumAvx2(const float* weights, const float* values, int count, int headDim,
+                     float* out) {
+    return weightedSumOf(weights, values, count, headDim, out);
+}
+
+bool weightedSumAvx2(const float* weights, const std::uint16_t* values, int count, int headDim,
+                     float* out) {
+    return weightedSumOf(weights, values, count, headDim, out);
 }
 
 float softmaxUnnormalisedAvx2(float* row, int length) {

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cblas.h>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace kr::neural {
 
@@ -88,6 +90,9 @@ void groupAttention(const float* q, int rows, int heads, AttentionSource keys,
     // inputs row by row: the group kernels then read only contiguous data.
     const int layoutRows = std::max(padded, groups * AttentionLayout::groupRows);
     pool.parallelFor(static_cast<std::size_t>(layoutRows), 64, [&](std::size_t b, std::size_t e) {
+        // An F16 source's rows, widened one at a time.
+        std::vector<float> widened(keys.half || values.half ? 2 * static_cast<std::size_t>(headDim)
+                                                            : 0);
         for (int j = static_cast<int>(b); j < static_cast<int>(e); ++j) {
             for (int h = 0; h < kvHeads; ++h) {
                 float* keyTiles = keyBuffer.data() + h * layout.keyFloats();
@@ -101,6 +106,21 @@ void groupAttention(const float* q, int rows, int heads, AttentionSource keys,
                 }
                 const float* k = keys.data + h * keys.headStride + j * keys.rowStride;
                 const float* v = values.data + h * values.headStride + j * values.rowStride;
+                if (keys.half) {
+                    kernels::widenHalf(DType::F16,
+                                       reinterpret_cast<const std::byte*>(
+                                           keys.half + h * keys.headStride + j * keys.rowStride),
+                                       widened.data(), static_cast<std::size_t>(headDim));
+                    k = widened.data();
+                }
+                if (values.half) {
+                    kernels::widenHalf(DType::F16,
+                                       reinterpret_cast<const std::byte*>(values.half +
+                                                                          h * values.headStride +
+                                                                          j * values.rowStride),
+                                       widened.data() + headDim, static_cast<std::size_t>(headDim));
+                    v = widened.data() + headDim;
+                }
                 for (int d = 0; d < headDim; ++d)
                     keyTiles[layout.keyIndex(j, d)] = k[d];
                 // A panel's columns of one key are contiguous.
@@ -178,6 +198,7 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
     const int group = headCount / kvHeads;
     const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
     const std::size_t stride = static_cast<std::size_t>(headCount) * headDim;
+    const bool half = cache.format() == KVFormat::F16;
     const int wanted = (2 * static_cast<int>(pool.size()) + kvHeads * rows - 1) / (kvHeads * rows);
     const int possible = std::max(1, length / minimumRunKeys);
     // A multiple of 16 keys, so that runs start on whole cache lines.
@@ -234,16 +255,28 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
             const int begin = std::min(visible, run * keysPerRun);
             const int end = std::min(visible, begin + keysPerRun);
             const int count = end - begin;
-            const float* keys = cache.keys(g) + static_cast<std::size_t>(begin) * headDim;
-            const float* values = cache.values(g) + static_cast<std::size_t>(begin) * headDim;
+            const std::size_t at = static_cast<std::size_t>(begin) * headDim;
+            const auto scoreBlock = [&](const float* query, int k0, int n, float* scores) {
+                const std::size_t from = at + static_cast<std::size_t>(k0) * headDim;
+                if (half)
+                    kernels::scoreKeys(query, cache.halfKeys(g) + from, n, headDim, scores);
+                else
+                    kernels::scoreKeys(query, cache.keys(g) + from, n, headDim, scores);
+            };
+            const auto weighBlock = [&](const float* weights, int k0, int n, float* sum) {
+                const std::size_t from = at + static_cast<std::size_t>(k0) * headDim;
+                if (half)
+                    kernels::weightedSum(weights, cache.halfValues(g) + from, n, headDim, sum);
+                else
+                    kernels::weightedSum(weights, cache.values(g) + from, n, headDim, sum);
+            };
             const auto queryOf = [&](int i) {
                 return q + t * stride + static_cast<std::size_t>(g * group + i) * headDim;
             };
             for (int k0 = 0; k0 < count; k0 += decodeKeyBlock) {
                 const int n = std::min(decodeKeyBlock, count - k0);
                 for (int i = 0; i < group; ++i)
-                    kernels::scoreKeys(queryOf(i), keys + static_cast<std::size_t>(k0) * headDim, n,
-                                       headDim, scoreRows + i * width + k0);
+                    scoreBlock(queryOf(i), k0, n, scoreRows + i * width + k0);
             }
             float* part = parts.data() + task * group * partFloats;
             for (int i = 0; i < group; ++i) {
@@ -261,9 +294,7 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
             for (int k0 = 0; k0 < count; k0 += decodeKeyBlock) {
                 const int n = std::min(decodeKeyBlock, count - k0);
                 for (int i = 0; i < group; ++i)
-                    kernels::weightedSum(scoreRows + i * width + k0,
-                                         values + static_cast<std::size_t>(k0) * headDim, n,
-                                         headDim, part + i * partFloats + 2);
+                    weighBlock(scoreRows + i * width + k0, k0, n, part + i * partFloats + 2);
             }
             // The last run to finish sees every other run's part (the
             // counter's read-modify-writes carry them to it).
@@ -293,9 +324,12 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
 
     if (kernels::usingAvx2() && kernels::manyRowKernels() != kernels::ManyRowKernels::Sgemm) {
         const auto headStride = static_cast<std::size_t>(cache.capacity()) * headDim;
-        const AttentionSource keys{cache.keys(0), headStride, static_cast<std::size_t>(headDim)};
-        const AttentionSource values{cache.values(0), headStride,
-                                     static_cast<std::size_t>(headDim)};
+        const auto rowStride = static_cast<std::size_t>(headDim);
+        const bool half = cache.format() == KVFormat::F16;
+        const AttentionSource keys{half ? nullptr : cache.keys(0), headStride, rowStride,
+                                   half ? cache.halfKeys(0) : nullptr};
+        const AttentionSource values{half ? nullptr : cache.values(0), headStride, rowStride,
+                                     half ? cache.halfValues(0) : nullptr};
         groupAttention(q, rows, headCount, keys, values, length, cache.kvHeads(), headDim, first,
                        out, pool);
         return;
@@ -307,9 +341,26 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
         auto scores = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * (length + 1));
         float* s = scores.data();
         float* inverse = s + static_cast<std::size_t>(rows) * length;
+        // An F16 cache's head, widened for the library's sgemm.
+        const bool half = cache.format() == KVFormat::F16;
+        auto widened = ScratchPool::shared().acquire(
+            half ? 2 * static_cast<std::size_t>(length) * headDim : 0);
+        int widenedHead = -1;
         for (std::size_t h = b; h < e; ++h) {
-            const float* keys = cache.keys(static_cast<int>(h) / group);
-            const float* values = cache.values(static_cast<int>(h) / group);
+            const int kvHead = static_cast<int>(h) / group;
+            const float* keys = half ? widened.data() : cache.keys(kvHead);
+            const float* values = half ? widened.data() + static_cast<std::size_t>(length) * headDim
+                                       : cache.values(kvHead);
+            if (half && widenedHead != kvHead) {
+                const std::size_t n = static_cast<std::size_t>(length) * headDim;
+                kernels::widenHalf(DType::F16,
+                                   reinterpret_cast<const std::byte*>(cache.halfKeys(kvHead)),
+                                   widened.data(), n);
+                kernels::widenHalf(DType::F16,
+                                   reinterpret_cast<const std::byte*>(cache.halfValues(kvHead)),
+                                   widened.data() + n, n);
+                widenedHead = kvHead;
+            }
             cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, length, headDim, scale,
                         q + h * headDim, static_cast<int>(stride), keys, headDim, 0.0f, s, length);
             for (int t = 0; t < rows; ++t) {

@@ -3,6 +3,8 @@
 #include "KRNeural/KVCache.h"
 #include "KRNeural/ThreadPool.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace kr::neural {
@@ -23,11 +25,13 @@ struct RopeTable {
 void applyRope(float* x, int rows, int heads, int headDim, const RopeTable& table);
 
 // Where the keys or the values of an attention are: row j of head h at
-// data + h * headStride + j * rowStride, headDim floats.
+// data + h * headStride + j * rowStride, headDim floats; or, with `half` set
+// instead of `data`, headDim F16 values at the same offset from it.
 struct AttentionSource {
     const float* data;
     std::size_t headStride;
     std::size_t rowStride;
+    const std::uint16_t* half = nullptr;
 };
 
 // softmax(Q K^T / sqrt(headDim)) V of `rows` query rows (heads x headDim

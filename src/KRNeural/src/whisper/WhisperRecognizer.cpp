@@ -1,5 +1,6 @@
 #include "KRNeural/WhisperRecognizer.h"
 
+#include "KRNeural/CpuBudget.h"
 #include "KRNeural/Error.h"
 #include "KRNeural/ThreadPool.h"
 #include "KRNeural/WhisperModel.h"
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <thread>
 
 namespace kr::neural {
 
@@ -56,8 +56,9 @@ std::unique_ptr<WhisperRecognizer> WhisperRecognizer::create(const WhisperRecogn
         // Narrow models spend more on waking workers than on arithmetic, most
         // of all on a busy machine; wide ones use the cores, up to the point
         // where memory bandwidth, not arithmetic, bounds a decoder step.
-        const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-        threads = config.modelSize < 256 ? 1 : std::min(hardware, 8u);
+        // Counted from the CPUs the process may use, not the machine's: on
+        // two allowed CPUs eight threads spend most of their time queued.
+        threads = config.modelSize < 256 ? 1 : std::min(usableCpus(), 8u);
     }
     r->pool_ = std::make_unique<ThreadPool>(threads);
     r->model_ = WhisperModel::load(folder, std::move(config), *r->pool_);

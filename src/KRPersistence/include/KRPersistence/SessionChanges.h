@@ -35,13 +35,15 @@ struct SessionChanges {
     };
 
     std::uint32_t fields = 0;
-    // With `transcript`: the stored transcript's first keptCodePoints code
-    // points stay, followed by `tail`; storedCodePoints is the stored text's
-    // whole length, which a store checks before it splices. A transcript that
-    // holds U+0000 is never spliced (keptCodePoints and storedCodePoints are
-    // then -1 and `tail` is the whole text).
-    qsizetype keptCodePoints = 0;
-    qsizetype storedCodePoints = 0;
+    // With `transcript`: the stored transcript's first keptBytes bytes (of its
+    // UTF-8 form, as a store keeps it) stay, followed by `tail`; storedBytes is
+    // the stored text's whole length in those bytes, which a store checks
+    // before it splices. Counted in bytes, not characters, because SQLite's
+    // character functions stop at a U+0000 and its byte functions do not: a
+    // transcript holding one is spliced like any other. A negative keptBytes
+    // asks for the transcript whole (`tail` is then all of it).
+    qsizetype keptBytes = 0;
+    qsizetype storedBytes = 0;
     QString tail;
     // With `briefings`: the kinds whose text was added, changed or removed.
     std::vector<QString> briefingKinds;
@@ -49,15 +51,15 @@ struct SessionChanges {
     bool has(Field field) const { return (fields & field) != 0; }
     bool isEmpty() const { return fields == 0; }
     // Whether the transcript change is a splice onto the stored text.
-    bool splicesTranscript() const { return has(transcript) && keptCodePoints >= 0; }
+    bool splicesTranscript() const { return has(transcript) && keptBytes >= 0; }
 
     // `stored` and `next` are the same session (same id); both as a store keeps
     // them (Session::withFiniteNumbers).
     static SessionChanges between(const Session& stored, const Session& next);
 
-    // Code points as a store counts them: a surrogate pair is one, and so is
-    // every other UTF-16 unit (a lone surrogate is stored as U+FFFD).
-    static qsizetype codePoints(QStringView text);
+    // The length of a text in UTF-8 as a store writes it (QString::toUtf8,
+    // lone surrogates included), without making the copy.
+    static qsizetype utf8Bytes(QStringView text);
 
     friend bool operator==(const SessionChanges&, const SessionChanges&) = default;
 };

@@ -155,7 +155,7 @@ void WhisperTranscriber::captureLanguage(const std::vector<RecognitionResult>& r
 }
 
 namespace {
-// Removes every "<|...|>" (no "|" inside) from the text.
+// Removes every "<|...|>" (no "|" inside) and every U+0000 from the text.
 QString withoutSpecialTokens(const QString& text) {
     QString out;
     out.reserve(text.size());
@@ -171,7 +171,11 @@ QString withoutSpecialTokens(const QString& text) {
                 continue;
             }
         }
-        out.append(text[i]);
+        // A U+0000 (the byte a model of random or damaged weights can
+        // decode) is never text: kept, it is shown as a box, and it ends
+        // strings in the database's character functions and in C APIs.
+        if (!text[i].isNull())
+            out.append(text[i]);
         ++i;
     }
     return out;
