@@ -82,7 +82,13 @@ xdotool key --clearmodifiers Return
 wait_for 30 bash -c '! xdotool search --onlyvisible --name "^Welcome to Kestrel Room$"' ||
   fail "Agree did not close the consent dialog"
 wait_for 30 window_named "Kestrel Room" || fail "the main window did not show"
-main=$(xdotool search --onlyvisible --name "^Kestrel Room$" | head -n 1)
+# The tray's panel has the same name where there is no tray; the main window
+# is the larger.
+main="" largest=0
+for window in $(xdotool search --onlyvisible --name "^Kestrel Room$"); do
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  if [ $((WIDTH * HEIGHT)) -gt "$largest" ]; then main=$window largest=$((WIDTH * HEIGHT)); fi
+done
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 sleep 1
 import -window root "$OUT/main-window.png"
