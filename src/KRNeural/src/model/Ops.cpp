@@ -104,8 +104,13 @@ void groupAttention(const float* q, int rows, int heads, AttentionSource keys,
                             keyTiles[layout.keyIndex(j, d)] = 0.0f;
                     continue;
                 }
-                const float* k = keys.data + h * keys.headStride + j * keys.rowStride;
-                const float* v = values.data + h * values.headStride + j * values.rowStride;
+                // A source is either F32 or F16: the other pointer is null,
+                // and no offset may be applied to it.
+                const float* k =
+                    keys.half ? nullptr : keys.data + h * keys.headStride + j * keys.rowStride;
+                const float* v = values.half
+                                     ? nullptr
+                                     : values.data + h * values.headStride + j * values.rowStride;
                 if (keys.half) {
                     kernels::widenHalf(DType::F16,
                                        reinterpret_cast<const std::byte*>(
