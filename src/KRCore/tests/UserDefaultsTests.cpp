@@ -2,6 +2,7 @@
 #include "KRTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -69,4 +70,67 @@ TEST(UserDefaults, DamagedFileReadsAsEmptyAndIsReplacedOnWrite) {
     EXPECT_FALSE(d.contains("library.showsPlayer"));
     d.set("library.showsPlayer", false);
     EXPECT_EQ(UserDefaults(path).boolValue("library.showsPlayer"), false);
+}
+
+namespace {
+
+QByteArray nested(int depth, const QByteArray& inner = "1") {
+    return "{\"k\": " + QByteArray(depth, '[') + inner + QByteArray(depth, ']') + "}";
+}
+
+} // namespace
+
+// The parsed value is copied and written out recursively, and indenting
+// multiplies the size of a deep value: such a file is refused and kept.
+TEST(UserDefaults, AFileNestedTooDeepIsRefusedAndKept) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"as deep as allowed", nested(UserDefaults::maxDepth - 1), false},
+        {"one level deeper", nested(UserDefaults::maxDepth), true},
+        {"30,000 levels", nested(30'000), true},
+        {"400,000 levels", nested(400'000), true},
+        {"brackets inside a string do not count",
+         "{\"k\": \"" + QByteArray(100'000, '[') + "\\\"\"}", false},
+        {"larger than a settings file may be",
+         "{\"k\": \"" + QByteArray(UserDefaults::maxFileBytes, 'x') + "\"}", true},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/Defaults.json";
+        ASSERT_TRUE(kr::test::writeAll(path, c.text));
+        UserDefaults d(path);
+        EXPECT_EQ(d.problem().has_value(), c.refused) << c.name;
+        EXPECT_EQ(d.contains("k"), !c.refused) << c.name;
+        d.set("other", true);
+        EXPECT_EQ(d.boolValue("other"), true) << c.name;
+        if (c.refused) {
+            EXPECT_TRUE(d.problem()->contains(path)) << c.name;
+            EXPECT_EQ(kr::test::readAll(path), c.text) << c.name;
+        } else {
+            EXPECT_EQ(UserDefaults(path).boolValue("other"), true) << c.name;
+        }
+    }
+}
+
+TEST(UserDefaults, WrittenFileStaysNearTheSizeOfItsValues) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/Defaults.json";
+    // 200 KB of numbers 60 levels deep: indented, every one would take a line
+    // of 120 spaces.
+    QByteArray many = "1";
+    for (int i = 0; i < 100'000; ++i)
+        many += ",1";
+    ASSERT_TRUE(kr::test::writeAll(path, nested(60, many)));
+    UserDefaults d(path);
+    ASSERT_FALSE(d.problem());
+    d.set("other", true);
+    const qint64 written = QFileInfo(path).size();
+    EXPECT_LT(written, 2 * many.size());
+    UserDefaults again(path);
+    EXPECT_EQ(again.object("k"), d.object("k"));
+    EXPECT_EQ(again.boolValue("other"), true);
 }
