@@ -64,6 +64,9 @@ Session ObjectSessionStore::session(const Meeting& m) {
 
 std::vector<Session> ObjectSessionStore::load() {
     std::vector<Session> out;
+    // A fetch that fails says so: the sessions the list shows are still there,
+    // and an empty answer would pass for an empty library.
+    setLastReadFailed(false);
     try {
         ModelContext context(container_);
         const auto meetings = context.fetchMeetings({std::nullopt, true, std::nullopt});
@@ -72,6 +75,7 @@ std::vector<Session> ObjectSessionStore::load() {
             out.push_back(session(*m));
     } catch (const std::exception&) {
         out.clear();
+        setLastReadFailed(true);
     }
     if (waiting_.empty())
         return out;
@@ -187,12 +191,14 @@ void ObjectSessionStore::deleteSession(const QUuid& id) {
 }
 
 std::optional<Session> ObjectSessionStore::session(const QUuid& id) {
+    setLastReadFailed(false);
     try {
         ModelContext context(container_);
         const auto found = context.fetchMeetings({std::vector<QUuid>{id}, false, 1});
         if (!found.empty())
             return session(*found.front());
     } catch (const std::exception&) {
+        setLastReadFailed(true);
     }
     if (const auto kept = waiting_.find(id); kept != waiting_.end())
         return kept->second;
@@ -201,10 +207,12 @@ std::optional<Session> ObjectSessionStore::session(const QUuid& id) {
 
 std::vector<SessionSummary> ObjectSessionStore::summaries() {
     std::vector<SessionSummary> rows;
+    setLastReadFailed(false);
     try {
         rows = listRows();
     } catch (const std::exception&) {
         rows.clear();
+        setLastReadFailed(true);
     }
     return withWaiting(std::move(rows));
 }
