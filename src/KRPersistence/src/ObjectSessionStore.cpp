@@ -82,7 +82,10 @@ std::vector<Session> ObjectSessionStore::load() {
     std::set<QUuid> stored;
     for (const Session& s : out)
         stored.insert(s.id);
-    for (const auto& [id, kept] : waiting_) {
+    // Named, not bound: the lambda below captures them.
+    for (const auto& entry : waiting_) {
+        const QUuid& id = entry.first;
+        const Session& kept = entry.second;
         if (stored.contains(id))
             continue;
         // Newest first, as the store lists them.
@@ -219,7 +222,9 @@ std::vector<SessionSummary> ObjectSessionStore::summaries() {
 
 std::vector<SessionSummary>
 ObjectSessionStore::withWaiting(std::vector<SessionSummary> rows) const {
-    for (const auto& [id, kept] : waiting_) {
+    for (const auto& entry : waiting_) {
+        const QUuid& id = entry.first;
+        const Session& kept = entry.second;
         const bool stored = std::any_of(rows.begin(), rows.end(),
                                         [&](const SessionSummary& r) { return r.id == id; });
         if (stored)
