@@ -107,22 +107,32 @@ void UserDefaults::loadLocked() {
     problem_.reset();
     if (path_.isEmpty())
         return;
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     const auto refuse = [&](const QString& why) {
         problem_ = QStringLiteral("The settings file %1 was not read: %2. It is kept as it is; "
                                   "settings changed now last until the application quits.")
                        .arg(path_, why);
         qWarning("%s", qUtf8Printable(*problem_));
     };
-    // A settings file is a regular file of a few kilobytes; reading stops one
-    // byte past the limit, whatever the path names.
-    const QByteArray bytes = file.read(maxFileBytes + 1);
-    if (bytes.size() > maxFileBytes) {
+    // A settings file is a regular file of a few kilobytes; whatever else
+    // the path names is neither waited on nor read to its end.
+    const AppFolders::SmallFileRead file = AppFolders::readSmallFile(path_, maxFileBytes);
+    using Outcome = AppFolders::SmallFileRead::Outcome;
+    switch (file.outcome) {
+    case Outcome::read:
+        break;
+    case Outcome::missing:
+        return;
+    case Outcome::notRegular:
+        refuse(QStringLiteral("it is not a regular file"));
+        return;
+    case Outcome::tooLarge:
         refuse(QStringLiteral("it is larger than %1 bytes").arg(maxFileBytes));
         return;
+    case Outcome::failed:
+        refuse(file.error);
+        return;
     }
+    const QByteArray& bytes = file.bytes;
     if (nestsDeeperThan(bytes, maxDepth)) {
         refuse(QStringLiteral("its values nest deeper than %1 levels").arg(maxDepth));
         return;

@@ -4,7 +4,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using kr::UserDefaults;
 
@@ -133,4 +139,35 @@ TEST(UserDefaults, WrittenFileStaysNearTheSizeOfItsValues) {
     UserDefaults again(path);
     EXPECT_EQ(again.object("k"), d.object("k"));
     EXPECT_EQ(again.boolValue("other"), true);
+}
+
+// Whatever stands at the path, reading neither waits on it nor reads it to
+// its end, and what is refused stays where it is.
+TEST(UserDefaults, AFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
+    QTemporaryDir dir;
+    const QString fifo = dir.path() + "/fifo.json";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.path() + "/zero.json";
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString folder = dir.path() + "/folder.json";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString& path : {fifo, zero, folder}) {
+        auto opened = std::async(std::launch::async, [&] {
+            auto d = std::make_unique<UserDefaults>(path);
+            d->set("k", true);
+            return d;
+        });
+        if (opened.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << path.toStdString() << " blocks";
+            const int w = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0)
+                ::close(w);
+        }
+        const auto d = opened.get();
+        EXPECT_TRUE(d->problem()) << path.toStdString();
+        EXPECT_EQ(d->boolValue("k"), true) << path.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    EXPECT_TRUE(QFileInfo(zero).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
