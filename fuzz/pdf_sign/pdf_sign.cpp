@@ -30,6 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         out = PDFMark::sign(pdf, content, kr::Date::fromUnixSeconds(seconds));
     } catch (const PDFMark::StructureError&) {
+        // Refused only where the update cannot be appended: one that can be
+        // is also one the signer finds again.
+        bool appends = true;
+        try {
+            (void)PDFMark::appending(PDFMark::packet(content, kr::Date::fromUnixSeconds(seconds)),
+                                     pdf);
+        } catch (const PDFMark::StructureError&) {
+            appends = false;
+        }
+        kr::fuzz::expect(!appends, "a document refused although its update appends");
         return 0;
     }
     kr::fuzz::expect(out.startsWith(pdf), "signing changed the document's own bytes");

@@ -21,14 +21,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     QByteArray file = kr::fuzz::bytes(data, size);
+    bool signedHere = false;
     if (file.startsWith("%S")) {
         try {
             file = PDFMark::sign(file.mid(2), PDFMark::Content::briefing,
                                  kr::Date::fromUnixSeconds(1735787045));
+            signedHere = true;
         } catch (const PDFMark::StructureError&) {
         }
     }
     const auto v = PDFMark::verify(file);
+    if (signedHere)
+        kr::fuzz::expect(v && v->isValid && v->content == PDFMark::Content::briefing,
+                         "a statement signed here that does not verify as signed");
     if (v && v->isValid) {
         // Valid means: the published version, a signature over every byte but
         // its own, and fields read from the one packet it covers.
