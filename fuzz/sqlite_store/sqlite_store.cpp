@@ -1,12 +1,14 @@
 // A store file: opening refuses it (ModelContainerError, or SQLite's own
-// error for a file it cannot open), or the store lists and loads the same
-// sessions; a read that fails says so instead of passing for an empty store.
+// error for a file it cannot open), or every session the list shows loads
+// (the list also leaves out rows whose title is not text, by its column
+// rules); a read that fails says so instead of passing for an empty store.
 #include "FuzzSupport.h"
 #include "KRPersistence/ModelContainer.h"
 #include "KRPersistence/ObjectSessionStore.h"
 #include "KRPersistence/Sqlite.h"
 
 #include <QFile>
+#include <algorithm>
 #include <set>
 
 using namespace kr;
@@ -29,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 loaded.insert(s.id);
             for (const auto& r : rows)
                 listed.insert(r.id);
-            kr::fuzz::expect(loaded == listed, "load() and summaries() disagree");
+            kr::fuzz::expect(
+                std::includes(loaded.begin(), loaded.end(), listed.begin(), listed.end()),
+                "a listed session that load() does not give");
         }
         for (const auto& r : rows)
             (void)store.session(r.id);
