@@ -9,12 +9,9 @@
 
 using kr::PDFMark;
 
-namespace {
-kr::test::ScopedMarkKeys* keys = nullptr;
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    keys = new kr::test::ScopedMarkKeys();
+    // Throw-away keys for the life of the process.
+    static const kr::test::ScopedMarkKeys keys;
     return 0;
 }
 
