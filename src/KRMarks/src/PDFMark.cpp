@@ -283,14 +283,16 @@ QByteArray PDFMark::sign(const QByteArray& pdf, Content content, Date at) {
 }
 
 std::optional<PDFMark::Verification> PDFMark::verify(const QByteArray& file) {
-    if (!signatureRange(file))
-        return std::nullopt;
-    // A signature element somewhere but no statement where the update puts
-    // it: something that looks like a statement and does not hold.
     const auto packet = statementPacket(file);
     const auto range = packetSignatureRange(file, packet);
-    if (!range)
-        return Verification{};
+    if (!range) {
+        // No statement where the update puts it. A signature element elsewhere
+        // looks like a statement that does not hold; none at all is no
+        // statement.
+        if (signatureRange(file))
+            return Verification{};
+        return std::nullopt;
+    }
     // The fields come from the signed packet alone.
     const QByteArrayView statement = QByteArrayView(file).sliced(packet->begin, packet->length);
     Verification v;

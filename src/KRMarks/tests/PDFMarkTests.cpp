@@ -284,6 +284,7 @@ TEST(PDFMark, StatementTextInTheCatalogIsNotTheStatement) {
         {"a damaged earlier packet",
          "<Iptc4xmpExt:DigitalSourceType><xmp:MetadataDate><krai:KeyVersion>"},
         {"a signature element", "<krai:Signature>" + QByteArray(88, 'A') + "</krai:Signature>"},
+        {"an unfinished signature element", "<krai:Signature>AAAA"},
     };
     for (const auto& c : cases) {
         const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R /Note (" + c.note + ") >>";
