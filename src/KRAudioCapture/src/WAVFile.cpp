@@ -266,7 +266,9 @@ WAVLayout readLayout(int fd, uint64_t length, const QString& path) {
             break;
         const uint32_t size = getU32(ch.data() + 4);
         if (tagIs(ch.data(), "fmt ") && !w.haveFmt) {
-            if (size < 16)
+            // The body is read whole, so its size is held to the file's first:
+            // a 44-byte file may declare 4 GiB.
+            if (size < 16 || size > length - (p + 8))
                 break;
             w.fmtBody.resize(size);
             if (preadUpTo(fd, w.fmtBody.data(), size, off_t(p + 8)) != ssize_t(size))
@@ -316,7 +318,9 @@ std::optional<double> WAVFileInfo::duration(const QString& path) {
     Contents c;
     try {
         c = read(path);
-    } catch (const AudioFileError&) {
+    } catch (const std::exception&) {
+        // Whatever went wrong reading it (memory included), the file has no
+        // length this can tell.
         return std::nullopt;
     }
     if (c.sampleRate == 0 || c.frames == 0)

@@ -1,6 +1,7 @@
 #include "AudioTestSupport.h"
 #include "KRAudioCapture/AudioFormatConverter.h"
 #include "KRAudioCapture/WAVFile.h"
+#include "KRCore/Sanitizers.h"
 #include "KRTestSupport.h"
 
 #include <QDir>
@@ -11,7 +12,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kr;
 
@@ -337,5 +341,67 @@ TEST(WAVFrames, ReadsARecordingWhileItIsWrittenAndRefusesOtherFormats) {
         ADD_FAILURE() << "another format must not be read as a recording";
     } catch (const AudioFileError& e) {
         EXPECT_EQ(e.reason(), AudioFileError::Reason::notAudio);
+    }
+}
+
+namespace {
+
+// duration() in a child process that may use at most 256 MiB more memory
+// than it has: the exit status is 0 when it answered without throwing. (Not
+// under AddressSanitizer, whose shadow memory a limit would refuse.)
+int durationWithLittleMemory(const QString& path) {
+#if KR_ADDRESS_SANITIZER
+    (void)path;
+    return 0;
+#else
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_DATA, &limit);
+        limit.rlim_cur = 256u << 20;
+        ::setrlimit(RLIMIT_DATA, &limit);
+        try {
+            (void)WAVFileInfo::duration(QFile::decodeName(name));
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
+}
+
+} // namespace
+
+// The "fmt " body is read whole: a chunk size beyond the file is refused
+// before anything is allocated, by every reader of the header, and duration()
+// keeps its promise to throw nothing.
+TEST(WAVFileInfo, AChunkSizeBeyondTheFileIsRefusedBeforeAnythingIsAllocated) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        uint32_t fmtSize;
+    };
+    for (const Case& c :
+         {Case{"4 GiB", 0xFFFFFFF0u}, Case{"one past the file", 21u}, Case{"2 GiB", 0x80000000u}}) {
+        // 44 bytes, as a finished recording's header with no audio.
+        QByteArray bytes = wavBytes(36, 0, {});
+        ASSERT_EQ(bytes.size(), 44);
+        bytes.replace(16, 4, u32(c.fmtSize));
+        const QString path = dir.filePath(QStringLiteral("%1.wav").arg(c.fmtSize));
+        ASSERT_TRUE(test::writeAll(path, bytes));
+        EXPECT_EQ(WAVFileInfo::duration(path), std::nullopt) << c.name;
+        EXPECT_EQ(durationWithLittleMemory(path), 0) << c.name;
+        try {
+            (void)WAVFileInfo::read(path);
+            ADD_FAILURE() << c.name << ": read";
+        } catch (const AudioFileError& e) {
+            EXPECT_EQ(e.reason(), AudioFileError::Reason::notAudio) << c.name;
+        }
+        EXPECT_THROW(AudioFileCrop::crop(path, 0.5), AudioFileError) << c.name;
+        EXPECT_EQ(test::readAll(path), bytes) << c.name;
     }
 }

@@ -1,8 +1,10 @@
 #include "KRCore/AppFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +95,49 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
     if (!ok)
         ::unlink(name.constData());
     return ok;
+}
+
+SmallFileRead readSmallFile(const QString& path, qint64 maxBytes) {
+    using Outcome = SmallFileRead::Outcome;
+    SmallFileRead r;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        r.outcome = errno == ENOENT ? Outcome::missing : Outcome::failed;
+        r.error = QString::fromLocal8Bit(std::strerror(errno));
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        r.outcome = Outcome::notRegular;
+        return r;
+    }
+    // One byte more than allowed tells a file that grew past the limit.
+    QByteArray bytes(static_cast<qsizetype>(std::min<qint64>(st.st_size, maxBytes) + 1),
+                     Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            r.error = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            return r;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    if (done > maxBytes) {
+        r.outcome = Outcome::tooLarge;
+        return r;
+    }
+    bytes.truncate(done);
+    r.outcome = Outcome::read;
+    r.bytes = std::move(bytes);
+    return r;
 }
 
 } // namespace kr::AppFolders

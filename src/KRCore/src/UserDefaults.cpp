@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtGlobal>
 #include <cmath>
 
 namespace kr {
@@ -31,6 +32,43 @@ bool stringBool(const std::string& s) {
         return false;
     const char c = s[i];
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
+// Whether the JSON text nests arrays and objects deeper than `limit`, read
+// without building anything: the parsed value is copied and written out
+// recursively, and a file of a few kilobytes nested thousands deep would
+// overflow the stack there or be rewritten, indented, a thousandfold larger.
+bool nestsDeeperThan(const QByteArray& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// The file's text: indented for the reader of the file, unless indenting would
+// make it larger than a settings file may be (deep values gain two spaces a
+// level on every line).
+std::string fileText(const nlohmann::json& values) {
+    std::string compact = values.dump();
+    if (static_cast<qint64>(compact.size()) > UserDefaults::maxFileBytes / 8)
+        return compact;
+    std::string indented = values.dump(2);
+    return static_cast<qint64>(indented.size()) <= UserDefaults::maxFileBytes ? indented : compact;
 }
 
 std::optional<double> stringDouble(const std::string& s) {
@@ -66,12 +104,39 @@ void UserDefaults::setStandard(std::shared_ptr<UserDefaults> defaults) {
 
 void UserDefaults::loadLocked() {
     values_ = nlohmann::json::object();
+    problem_.reset();
     if (path_.isEmpty())
         return;
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto refuse = [&](const QString& why) {
+        problem_ = QStringLiteral("The settings file %1 was not read: %2. It is kept as it is; "
+                                  "settings changed now last until the application quits.")
+                       .arg(path_, why);
+        qWarning("%s", qUtf8Printable(*problem_));
+    };
+    // A settings file is a regular file of a few kilobytes; whatever else
+    // the path names is neither waited on nor read to its end.
+    const AppFolders::SmallFileRead file = AppFolders::readSmallFile(path_, maxFileBytes);
+    using Outcome = AppFolders::SmallFileRead::Outcome;
+    switch (file.outcome) {
+    case Outcome::read:
+        break;
+    case Outcome::missing:
         return;
-    const QByteArray bytes = file.readAll();
+    case Outcome::notRegular:
+        refuse(QStringLiteral("it is not a regular file"));
+        return;
+    case Outcome::tooLarge:
+        refuse(QStringLiteral("it is larger than %1 bytes").arg(maxFileBytes));
+        return;
+    case Outcome::failed:
+        refuse(file.error);
+        return;
+    }
+    const QByteArray& bytes = file.bytes;
+    if (nestsDeeperThan(bytes, maxDepth)) {
+        refuse(QStringLiteral("its values nest deeper than %1 levels").arg(maxDepth));
+        return;
+    }
     // A damaged file reads as empty defaults; it is replaced on the next write.
     auto parsed =
         nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
@@ -84,11 +149,22 @@ void UserDefaults::reload() {
     loadLocked();
 }
 
+std::optional<QString> UserDefaults::problem() const {
+    std::lock_guard lock(mutex_);
+    return problem_;
+}
+
 void UserDefaults::persistLocked() const {
-    if (path_.isEmpty())
+    if (path_.isEmpty() || problem_)
         return;
+    const std::string text = fileText(values_);
+    // What could not be read back is not written either.
+    if (static_cast<qint64>(text.size()) > maxFileBytes) {
+        qWarning("The settings were not saved: they would take more than %lld bytes.",
+                 static_cast<long long>(maxFileBytes));
+        return;
+    }
     AppFolders::makePrivateFolder(QFileInfo(path_).absolutePath());
-    const std::string text = values_.dump(2);
     AppFolders::writeFileAtomically(path_, QByteArray::fromStdString(text));
 }
 

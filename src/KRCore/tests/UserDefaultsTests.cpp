@@ -2,8 +2,15 @@
 #include "KRTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using kr::UserDefaults;
 
@@ -69,4 +76,98 @@ TEST(UserDefaults, DamagedFileReadsAsEmptyAndIsReplacedOnWrite) {
     EXPECT_FALSE(d.contains("library.showsPlayer"));
     d.set("library.showsPlayer", false);
     EXPECT_EQ(UserDefaults(path).boolValue("library.showsPlayer"), false);
+}
+
+namespace {
+
+QByteArray nested(int depth, const QByteArray& inner = "1") {
+    return "{\"k\": " + QByteArray(depth, '[') + inner + QByteArray(depth, ']') + "}";
+}
+
+} // namespace
+
+// The parsed value is copied and written out recursively, and indenting
+// multiplies the size of a deep value: such a file is refused and kept.
+TEST(UserDefaults, AFileNestedTooDeepIsRefusedAndKept) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"as deep as allowed", nested(UserDefaults::maxDepth - 1), false},
+        {"one level deeper", nested(UserDefaults::maxDepth), true},
+        {"30,000 levels", nested(30'000), true},
+        {"400,000 levels", nested(400'000), true},
+        {"brackets inside a string do not count",
+         "{\"k\": \"" + QByteArray(100'000, '[') + "\\\"\"}", false},
+        {"larger than a settings file may be",
+         "{\"k\": \"" + QByteArray(UserDefaults::maxFileBytes, 'x') + "\"}", true},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/Defaults.json";
+        ASSERT_TRUE(kr::test::writeAll(path, c.text));
+        UserDefaults d(path);
+        EXPECT_EQ(d.problem().has_value(), c.refused) << c.name;
+        EXPECT_EQ(d.contains("k"), !c.refused) << c.name;
+        d.set("other", true);
+        EXPECT_EQ(d.boolValue("other"), true) << c.name;
+        if (c.refused) {
+            EXPECT_TRUE(d.problem()->contains(path)) << c.name;
+            EXPECT_EQ(kr::test::readAll(path), c.text) << c.name;
+        } else {
+            EXPECT_EQ(UserDefaults(path).boolValue("other"), true) << c.name;
+        }
+    }
+}
+
+TEST(UserDefaults, WrittenFileStaysNearTheSizeOfItsValues) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/Defaults.json";
+    // 200 KB of numbers 60 levels deep: indented, every one would take a line
+    // of 120 spaces.
+    QByteArray many = "1";
+    for (int i = 0; i < 100'000; ++i)
+        many += ",1";
+    ASSERT_TRUE(kr::test::writeAll(path, nested(60, many)));
+    UserDefaults d(path);
+    ASSERT_FALSE(d.problem());
+    d.set("other", true);
+    const qint64 written = QFileInfo(path).size();
+    EXPECT_LT(written, 2 * many.size());
+    UserDefaults again(path);
+    EXPECT_EQ(again.object("k"), d.object("k"));
+    EXPECT_EQ(again.boolValue("other"), true);
+}
+
+// Whatever stands at the path, reading neither waits on it nor reads it to
+// its end, and what is refused stays where it is.
+TEST(UserDefaults, AFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
+    QTemporaryDir dir;
+    const QString fifo = dir.path() + "/fifo.json";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.path() + "/zero.json";
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString folder = dir.path() + "/folder.json";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString& path : {fifo, zero, folder}) {
+        auto opened = std::async(std::launch::async, [&] {
+            auto d = std::make_unique<UserDefaults>(path);
+            d->set("k", true);
+            return d;
+        });
+        if (opened.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << path.toStdString() << " blocks";
+            const int w = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0)
+                ::close(w);
+        }
+        const auto d = opened.get();
+        EXPECT_TRUE(d->problem()) << path.toStdString();
+        EXPECT_EQ(d->boolValue("k"), true) << path.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    EXPECT_TRUE(QFileInfo(zero).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }

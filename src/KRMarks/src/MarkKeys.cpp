@@ -3,10 +3,9 @@
 #include "KRCore/AppFolders.h"
 
 #include <charconv>
-#include <fstream>
 #include <mutex>
-#include <sodium.h>
 #include <sstream>
+#include <sodium.h>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -159,18 +158,15 @@ bool verifyDetached(std::span<const unsigned char> signature,
 
 namespace {
 
+// A key file, not a document: a FIFO or device in its place is neither waited
+// on nor read to its end.
 std::optional<std::string> readSmallFile(const std::string& path) {
     if (path.empty())
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const auto file = AppFolders::readSmallFile(QString::fromStdString(path), 64 * 1024);
+    if (file.outcome != AppFolders::SmallFileRead::Outcome::read)
         return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string s = ss.str();
-    if (s.size() > 64 * 1024) // a key file, not a document
-        return std::nullopt;
-    return s;
+    return file.bytes.toStdString();
 }
 
 std::string_view trimmedAscii(std::string_view s) {

@@ -63,7 +63,7 @@ std::optional<unsigned> fixedDigits(std::string_view s, size_t at, size_t count)
 }
 
 // The 88 bytes between the last opening tag and the closing tag after it.
-std::optional<PDFMark::Range> signatureRange(QByteArrayView file) {
+std::optional<PDFMark::Range> signatureRange(QByteArrayView file, qsizetype offset = 0) {
     const qsizetype open = file.lastIndexOf(view(PDFMark::signatureOpen));
     if (open < 0)
         return std::nullopt;
@@ -71,7 +71,17 @@ std::optional<PDFMark::Range> signatureRange(QByteArrayView file) {
     const qsizetype close = file.indexOf(view(PDFMark::signatureClose), begin);
     if (close < 0 || close - begin != PDFMark::signatureLength)
         return std::nullopt;
-    return PDFMark::Range{begin, PDFMark::signatureLength};
+    return PDFMark::Range{offset + begin, PDFMark::signatureLength};
+}
+
+// The signature of the newest statement's packet. Only that packet is read:
+// the copied catalog after it is the input's text, and a statement-like string
+// there must neither be signed nor be believed.
+std::optional<PDFMark::Range> packetSignatureRange(QByteArrayView file,
+                                                   std::optional<PDFMark::Range> packet) {
+    if (!packet)
+        return std::nullopt;
+    return signatureRange(file.sliced(packet->begin, packet->length), packet->begin);
 }
 
 } // namespace
@@ -249,7 +259,7 @@ std::optional<QString> PDFMark::value(std::string_view element, QByteArrayView f
 
 QByteArray PDFMark::sign(const QByteArray& pdf, Content content, Date at) {
     QByteArray out = appending(packet(content, at), pdf);
-    const auto range = signatureRange(out);
+    const auto range = packetSignatureRange(out, statementPacket(out));
     if (!range)
         throw StructureError();
     const auto key = signingKey();
@@ -273,17 +283,26 @@ QByteArray PDFMark::sign(const QByteArray& pdf, Content content, Date at) {
 }
 
 std::optional<PDFMark::Verification> PDFMark::verify(const QByteArray& file) {
-    const auto range = signatureRange(file);
-    if (!range)
+    const auto packet = statementPacket(file);
+    const auto range = packetSignatureRange(file, packet);
+    if (!range) {
+        // No statement where the update puts it. A signature element elsewhere
+        // looks like a statement that does not hold; none at all is no
+        // statement.
+        if (signatureRange(file))
+            return Verification{};
         return std::nullopt;
+    }
+    // The fields come from the signed packet alone.
+    const QByteArrayView statement = QByteArrayView(file).sliced(packet->begin, packet->length);
     Verification v;
-    if (const auto text = value("krai:KeyVersion", file)) {
+    if (const auto text = value("krai:KeyVersion", statement)) {
         const QByteArray utf8 = text->toUtf8();
         v.version = pdfbytes::decimal(utf8).value_or(0);
     }
-    if (const auto text = value("Iptc4xmpExt:DigitalSourceType", file))
+    if (const auto text = value("Iptc4xmpExt:DigitalSourceType", statement))
         v.content = content(text->toStdString());
-    if (const auto text = value("xmp:MetadataDate", file))
+    if (const auto text = value("xmp:MetadataDate", statement))
         v.date = parseInternetDateTime(text->toStdString());
 
     const auto keys = publicKeys();

@@ -568,7 +568,97 @@ bool sectionChainReads(std::int64_t xref, QByteArrayView file) {
     }
 }
 
+// Reads the update's own fixed text one piece at a time: literals must match
+// byte for byte, numbers are runs of digits.
+class StrictCursor {
+public:
+    StrictCursor(QByteArrayView file, qsizetype at) : file_(file), pos_(at) {}
+
+    bool literal(QByteArrayView text) {
+        if (pos_ < 0 || pos_ > file_.size() || !file_.sliced(pos_).startsWith(text))
+            return false;
+        pos_ += text.size();
+        return true;
+    }
+
+    std::optional<std::int64_t> number() {
+        if (pos_ < 0 || pos_ > file_.size())
+            return std::nullopt;
+        const qsizetype end = skipDigits(file_, pos_);
+        if (end == pos_)
+            return std::nullopt;
+        const auto v = digitsValue(file_.sliced(pos_, end - pos_));
+        pos_ = end;
+        return v;
+    }
+
+    qsizetype position() const { return pos_; }
+
+private:
+    QByteArrayView file_;
+    qsizetype pos_;
+};
+
 } // namespace
+
+std::optional<PDFMark::Range> PDFMark::statementPacket(QByteArrayView file) {
+    // The last startxref is the update's own: nothing the input's bytes hold
+    // (strings of the copied catalog included) comes after it.
+    const qsizetype startxref = file.lastIndexOf("startxref");
+    if (startxref < 0)
+        return std::nullopt;
+    const auto y = integer(startxref + 9, file);
+    if (!y || *y >= startxref)
+        return std::nullopt;
+
+    StrictCursor table(file, static_cast<qsizetype>(*y));
+    if (!table.literal("xref\n0 1\n0000000000 65535 f \n"))
+        return std::nullopt;
+    const auto rootNumber = table.number();
+    if (!rootNumber || !table.literal(" 1\n"))
+        return std::nullopt;
+    const auto catalogAt = table.number();
+    if (!catalogAt || !table.literal(" "))
+        return std::nullopt;
+    const auto rootGeneration = table.number();
+    if (!rootGeneration || !table.literal(" n \n"))
+        return std::nullopt;
+    const auto metadataNumber = table.number();
+    if (!metadataNumber || !table.literal(" 1\n"))
+        return std::nullopt;
+    const auto metadataAt = table.number();
+    if (!metadataAt || !table.literal(" 00000 n \ntrailer\n"))
+        return std::nullopt;
+    if (*metadataAt >= *catalogAt || *catalogAt >= *y)
+        return std::nullopt;
+
+    StrictCursor object(file, static_cast<qsizetype>(*metadataAt));
+    if (object.number() != metadataNumber ||
+        !object.literal(" 0 obj\n<< /Type /Metadata /Subtype /XML /Length "))
+        return std::nullopt;
+    const auto length = object.number();
+    if (!length || !object.literal(" >>\nstream\n"))
+        return std::nullopt;
+    const qsizetype begin = object.position();
+    if (*length > *catalogAt - begin)
+        return std::nullopt;
+    StrictCursor after(file, begin + static_cast<qsizetype>(*length));
+    if (!after.literal("\nendstream\nendobj\n") || after.position() != *catalogAt)
+        return std::nullopt;
+
+    // The catalog copy that names the packet, from its header to the table.
+    StrictCursor catalog(file, static_cast<qsizetype>(*catalogAt));
+    if (catalog.number() != rootNumber || !catalog.literal(" ") ||
+        catalog.number() != rootGeneration || !catalog.literal(" obj\n<< "))
+        return std::nullopt;
+    QByteArray tail = " /Metadata ";
+    tail.append(QByteArray::number(static_cast<qlonglong>(*metadataNumber)));
+    tail.append(" 0 R >>\nendobj\n");
+    const qsizetype tailAt = static_cast<qsizetype>(*y) - tail.size();
+    if (tailAt < catalog.position() || file.sliced(tailAt, tail.size()) != tail)
+        return std::nullopt;
+    return Range{begin, static_cast<qsizetype>(*length)};
+}
 
 QByteArray PDFMark::appending(const QByteArray& packet, const QByteArray& pdf) {
     const QByteArrayView file(pdf);

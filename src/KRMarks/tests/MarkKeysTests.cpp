@@ -4,8 +4,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using kr::MarkKeys;
 namespace crypto = kr::markcrypto;
@@ -227,4 +231,53 @@ TEST(MarkKeys, TheUsersFileLivesBesideTheDefaults) {
     EXPECT_EQ(QString::fromStdString(MarkKeys::userKeysPath()),
               kr::AppFolders::configHome() + "/KestrelRoom/MarkKeys.conf");
     EXPECT_EQ(MarkKeys::buildFiles().userKeys, MarkKeys::userKeysPath());
+}
+
+// Key files are the user's or the packager's: a FIFO or a device in a key
+// file's place reads as no key, at once.
+TEST(MarkKeys, AKeyFileThatIsNotARegularFileIsNoKey) {
+    KeyFiles files;
+    const std::string fifo = files.path("fifo.key");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string published =
+        files.write("published.keys", "pdf-statement 1 " +
+                                          QByteArray::fromStdString(kr::markcrypto::base64(
+                                              kr::markcrypto::publicKey(kr::test::randomSeed()))) +
+                                          "\n");
+    struct Case {
+        const char* name;
+        MarkKeys::Files files;
+    };
+    const auto keys = [](std::string pdf, std::string publishedKeys, std::string watermark,
+                         std::string user) {
+        MarkKeys::Files f;
+        f.pdfSigningKey = std::move(pdf);
+        f.publishedKeys = std::move(publishedKeys);
+        f.watermarkKey = std::move(watermark);
+        f.userKeys = std::move(user);
+        return f;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO as the signing key", keys(fifo, published, "", "")},
+        {"a FIFO as the user's file", keys("", published, "", fifo)},
+        {"a FIFO as the published keys", keys("", fifo, "", "")},
+        {"/dev/zero as the signing key", keys("/dev/zero", published, "", "")},
+        {"/dev/zero as the watermark key", keys("", "", "/dev/zero", "")},
+    };
+    for (const auto& c : cases) {
+        MarkKeys::setFiles(c.files);
+        auto status = std::async(std::launch::async, [] {
+            const auto s = MarkKeys::pdfSigningKeyStatus(1);
+            (void)MarkKeys::watermarkKey();
+            return s.state;
+        });
+        if (status.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << c.name << " blocks";
+            const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0)
+                ::close(w);
+        }
+        EXPECT_EQ(status.get(), MarkKeys::PdfKeyState::noKey) << c.name;
+        EXPECT_EQ(MarkKeys::watermarkKey(), MarkKeys::buildWatermarkKey()) << c.name;
+    }
 }

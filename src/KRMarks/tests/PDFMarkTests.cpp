@@ -264,3 +264,60 @@ TEST(PDFMark, NoUsableSigningKeyLeavesTheFileUnsigned) {
                      PDFMark::StructureError);
     }
 }
+
+// The input's catalog is copied after the packet, so statement text in one of
+// its strings lies nearer the end than the packet itself; it must be neither
+// believed nor signed in place of the packet.
+TEST(PDFMark, StatementTextInTheCatalogIsNotTheStatement) {
+    ScopedMarkKeys keys;
+    const std::string transcriptSource(PDFMark::rawValue(Content::briefingWithTranscript));
+    struct Case {
+        const char* name;
+        QByteArray note;
+    };
+    const std::vector<Case> cases = {
+        {"another content kind", QByteArray("<Iptc4xmpExt:DigitalSourceType>") +
+                                     QByteArray::fromStdString(transcriptSource) +
+                                     "</Iptc4xmpExt:DigitalSourceType>"},
+        {"an earlier date", "<xmp:MetadataDate>2019-05-06T07:08:09Z</xmp:MetadataDate>"},
+        {"another key version", "<krai:KeyVersion>2</krai:KeyVersion>"},
+        {"a damaged earlier packet",
+         "<Iptc4xmpExt:DigitalSourceType><xmp:MetadataDate><krai:KeyVersion>"},
+        {"a signature element", "<krai:Signature>" + QByteArray(88, 'A') + "</krai:Signature>"},
+        {"an unfinished signature element", "<krai:Signature>AAAA"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R /Note (" + c.note + ") >>";
+        const QByteArray pdf = classicPdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                           "<< /Type /Page /Parent 2 0 R >>"});
+        const QByteArray out = PDFMark::sign(pdf, Content::briefing, signingTime);
+        // The copy of the catalog after the packet carries the text unchanged.
+        EXPECT_TRUE(out.mid(out.lastIndexOf("<?xpacket end")).contains(c.note)) << c.name;
+        const auto v = PDFMark::verify(out);
+        ASSERT_TRUE(v) << c.name;
+        EXPECT_TRUE(v->isValid) << c.name;
+        EXPECT_EQ(v->version, 1) << c.name;
+        EXPECT_EQ(v->content, Content::briefing) << c.name;
+        EXPECT_EQ(v->date, Date::fromUnixSeconds(1735787045)) << c.name;
+    }
+}
+
+// What verify() reads is the update appending() writes; a file whose update
+// does not read as one has no statement that holds, whatever its text says.
+TEST(PDFMark, AStatementOutsideTheUpdateIsNotValid) {
+    ScopedMarkKeys keys;
+    const QByteArray out = PDFMark::sign(samplePdf(), Content::briefing, signingTime);
+    const auto packet = PDFMark::statementPacket(out);
+    ASSERT_TRUE(packet);
+    EXPECT_TRUE(out.mid(packet->begin, packet->length).startsWith("<?xpacket begin="));
+    EXPECT_TRUE(out.mid(packet->begin, packet->length).endsWith("<?xpacket end=\"r\"?>"));
+    for (const char* change : {"/Length 1", "endstream\nendobj\n1 0 obj", "/Metadata 5 0 R >>"}) {
+        QByteArray bad = out;
+        const qsizetype at = bad.lastIndexOf(change);
+        ASSERT_GE(at, 0) << change;
+        bad[at + qsizetype(qstrlen(change)) - 1] = '9';
+        const auto v = PDFMark::verify(bad);
+        ASSERT_TRUE(v) << change;
+        EXPECT_EQ(*v, PDFMark::Verification{}) << change;
+    }
+}

@@ -78,7 +78,9 @@ std::int64_t TensorInfo::elementCount() const {
 }
 
 MappedFile::MappedFile(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO in a model's place would block a blocking open
+    // until something writes to it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw NeuralError("cannot open " + path.string() + ": " + std::strerror(errno));
     struct stat st {};

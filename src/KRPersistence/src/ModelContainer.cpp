@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sqlite3.h>
 
 namespace kr {
@@ -149,6 +150,31 @@ void checkIntegrity(sqlite::Database& db) {
                                       first.value_or(QStringLiteral("no answer")).toStdString());
 }
 
+// Every column the schema declares can be read. SQLite's integrity check reads
+// the schema text as it finds it, so a changed name there passes it, and every
+// fetch naming the column then fails: the store would open and look empty.
+void checkColumns(sqlite::Database& db, const Schema& schema) {
+    for (const auto& m : schema.models()) {
+        // Names compared as SQLite does, without regard to case. (A statement
+        // naming the columns would not do: a double-quoted name that no column
+        // has reads as a string.)
+        std::set<QString> present;
+        sqlite::Statement st = db.prepare("SELECT name FROM pragma_table_info(?1)");
+        st.bind(1, m.entityName);
+        while (st.step())
+            if (const auto name = st.textIfText(0))
+                present.insert(name->toCaseFolded());
+        for (const auto& a : *m.attributes) {
+            if (a.type == AttributeType::toMany || present.contains(a.name.toCaseFolded()))
+                continue;
+            throw ModelContainerError(StoreRefusal::unreadable,
+                                      "the store cannot be read: the table " +
+                                          m.entityName.toStdString() + " has no column " +
+                                          a.name.toStdString());
+        }
+    }
+}
+
 void prepareStore(sqlite::Database& db, const Schema& schema) {
     if (inspectStore(db, schema) == StoreState::current)
         return;
@@ -173,8 +199,10 @@ sqlite::Database openFileStore(const QString& path, const Schema& schema) {
         try {
             sqlite::Database reader =
                 sqlite::Database::openFile(path, sqlite::Database::Mode::readOnly);
-            if (inspectStore(reader, schema) == StoreState::current)
+            if (inspectStore(reader, schema) == StoreState::current) {
                 checkIntegrity(reader);
+                checkColumns(reader, schema);
+            }
             inspected = true;
         } catch (const sqlite::Error& e) {
             // A journal left by an interrupted write can only be rolled back by
@@ -186,8 +214,10 @@ sqlite::Database openFileStore(const QString& path, const Schema& schema) {
     }
     sqlite::Database db = sqlite::Database::openFile(path);
     const StoreState state = inspectStore(db, schema);
-    if (state == StoreState::current && !inspected)
+    if (state == StoreState::current && !inspected) {
         checkIntegrity(db);
+        checkColumns(db, schema);
+    }
     prepareStore(db, schema);
     if (!db.isReadOnly())
         db.enableWriteAheadLog();

@@ -64,6 +64,9 @@ Session ObjectSessionStore::session(const Meeting& m) {
 
 std::vector<Session> ObjectSessionStore::load() {
     std::vector<Session> out;
+    // A fetch that fails says so: the sessions the list shows are still there,
+    // and an empty answer would pass for an empty library.
+    setLastReadFailed(false);
     try {
         ModelContext context(container_);
         const auto meetings = context.fetchMeetings({std::nullopt, true, std::nullopt});
@@ -72,15 +75,18 @@ std::vector<Session> ObjectSessionStore::load() {
             out.push_back(session(*m));
     } catch (const std::exception&) {
         out.clear();
+        setLastReadFailed(true);
     }
     if (waiting_.empty())
         return out;
     std::set<QUuid> stored;
     for (const Session& s : out)
         stored.insert(s.id);
+    // Named, not bound: the lambda below captures them.
     for (const auto& entry : waiting_) {
+        const QUuid& id = entry.first;
         const Session& kept = entry.second;
-        if (stored.contains(entry.first))
+        if (stored.contains(id))
             continue;
         // Newest first, as the store lists them.
         auto at = std::find_if(out.begin(), out.end(), [&](const Session& s) {
@@ -188,12 +194,14 @@ void ObjectSessionStore::deleteSession(const QUuid& id) {
 }
 
 std::optional<Session> ObjectSessionStore::session(const QUuid& id) {
+    setLastReadFailed(false);
     try {
         ModelContext context(container_);
         const auto found = context.fetchMeetings({std::vector<QUuid>{id}, false, 1});
         if (!found.empty())
             return session(*found.front());
     } catch (const std::exception&) {
+        setLastReadFailed(true);
     }
     if (const auto kept = waiting_.find(id); kept != waiting_.end())
         return kept->second;
@@ -202,10 +210,12 @@ std::optional<Session> ObjectSessionStore::session(const QUuid& id) {
 
 std::vector<SessionSummary> ObjectSessionStore::summaries() {
     std::vector<SessionSummary> rows;
+    setLastReadFailed(false);
     try {
         rows = listRows();
     } catch (const std::exception&) {
         rows.clear();
+        setLastReadFailed(true);
     }
     return withWaiting(std::move(rows));
 }

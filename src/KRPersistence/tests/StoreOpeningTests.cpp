@@ -205,6 +205,23 @@ TEST(StoreOpening, RefusedFilesKeepEveryByte) {
          [](const QString& p) { sqlite::Database::openFile(p).exec("CREATE TABLE Something (x)"); },
          StoreRefusal::foreignTables},
         {"a damaged store", makeDamagedStore, StoreRefusal::damaged},
+        {"a column renamed in the schema text",
+         [](const QString& p) {
+             {
+                 SessionModelContainer container(p, false);
+                 ObjectSessionStore store(container, std::nullopt, QStringLiteral("local"));
+                 for (int i = 0; i < 3; ++i)
+                     store.save(makeSession(newUuid(), i, QStringLiteral("S%1").arg(i), "words",
+                                            std::nullopt, {{"auto", "Gist"}}));
+             }
+             ASSERT_TRUE(kr::test::renameInsightColumnInFile(p));
+             // SQLite itself finds nothing wrong with the file.
+             auto db = sqlite::Database::openFile(p, sqlite::Database::Mode::readOnly);
+             auto st = db.prepare("PRAGMA integrity_check");
+             ASSERT_TRUE(st.step());
+             ASSERT_EQ(st.textIfText(0), QStringLiteral("ok"));
+         },
+         StoreRefusal::unreadable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,4 +262,30 @@ TEST(StoreOpening, OnlyAStoreInUseIsSwitchedToTheWriteAheadLog) {
         EXPECT_EQ(store.summaries().size(), 1u);
     }
     EXPECT_EQ(journalMode(classic), QStringLiteral("wal"));
+}
+
+// A fetch that fails after the store opened is reported, never an empty
+// library.
+TEST(StoreOpening, AFetchThatFailsIsReported) {
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/KestrelRoom.store";
+    SessionModelContainer container(path, false);
+    ObjectSessionStore store(container, std::nullopt, QStringLiteral("local"),
+                             tmp.path() + "/Sessions");
+    const QUuid id = newUuid();
+    for (int i = 0; i < 3; ++i)
+        store.save(makeSession(i == 0 ? id : newUuid(), i, QStringLiteral("S%1").arg(i)));
+    EXPECT_EQ(store.load().size(), 3u);
+    EXPECT_FALSE(store.lastReadFailed());
+    EXPECT_EQ(store.summaries().size(), 3u);
+    EXPECT_FALSE(store.lastReadFailed());
+
+    container.container->database().exec("ALTER TABLE Insight RENAME COLUMN kind TO kine");
+    EXPECT_TRUE(store.load().empty());
+    EXPECT_TRUE(store.lastReadFailed());
+    EXPECT_FALSE(store.session(id));
+    EXPECT_TRUE(store.lastReadFailed());
+    // The list still reads, and says so.
+    EXPECT_EQ(store.summaries().size(), 3u);
+    EXPECT_FALSE(store.lastReadFailed());
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QUuid>
 #include <optional>
@@ -59,6 +60,19 @@ inline bool touch(const QString& path, const QByteArray& bytes = "RIFF") {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Changes one byte of the Insight table's schema text in a closed store file:
+// its "kind" column becomes "kine". SQLite's integrity check passes such a
+// file; every fetch of the insights fails.
+inline bool renameInsightColumnInFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = f.readAll();
+    const qsizetype table = bytes.indexOf("CREATE TABLE \"Insight\"");
+    const qsizetype column = table < 0 ? -1 : bytes.indexOf("\"kind\"", table);
+    return column >= 0 && f.seek(column + 4) && f.write("e", 1) == 1;
 }
 
 } // namespace kr::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -34,5 +35,18 @@ QString configHome();
 // file in place of the previous one. The temporary name starts with '.' and ends
 // in ".tmp". Returns false when any step fails; the old file is then untouched.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// The whole of a small file the user or another program may have put in
+// place (settings, key files). It is opened without waiting, so a FIFO there
+// is refused instead of blocking, only a regular file is read, and never more
+// than `maxBytes` of it: /dev/zero under the name ends as tooLarge.
+struct SmallFileRead {
+    enum class Outcome { read, missing, notRegular, tooLarge, failed };
+    Outcome outcome = Outcome::failed;
+    QByteArray bytes;
+    // The system's words when opening or reading failed.
+    QString error;
+};
+SmallFileRead readSmallFile(const QString& path, qint64 maxBytes);
 
 } // namespace kr::AppFolders

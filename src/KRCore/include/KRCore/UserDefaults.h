@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -60,6 +61,16 @@ public:
     // Reads the file again (for values written by another instance).
     void reload();
 
+    // Why the file was refused: nested deeper than maxDepth or larger than
+    // maxFileBytes. A refused file reads as empty defaults and is never
+    // written over, so the user's file stays as it was; absent otherwise.
+    std::optional<QString> problem() const;
+
+    // Settings are a flat set of small values; a file beyond these limits was
+    // not written by this application.
+    static constexpr int maxDepth = 64;
+    static constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
+
 private:
     void loadLocked();
     void persistLocked() const;
@@ -67,6 +78,7 @@ private:
     QString path_;
     mutable std::mutex mutex_;
     nlohmann::json values_ = nlohmann::json::object();
+    std::optional<QString> problem_;
 };
 
 } // namespace kr

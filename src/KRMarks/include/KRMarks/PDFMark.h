@@ -100,6 +100,11 @@ public:
     static std::optional<QByteArray> rawEntry(std::string_view key, QByteArrayView dict);
     static std::optional<std::int64_t> offset(std::int64_t object, std::int64_t xref,
                                               QByteArrayView file);
+    // Where the packet of the newest statement lies, read from the update
+    // exactly as appending() writes it: the last startxref, its cross-reference
+    // table, the Metadata object it names and the catalog copy after it.
+    // Nothing when the file does not end in such an update.
+    static std::optional<Range> statementPacket(QByteArrayView file);
 
     // "YYYY-MM-DDTHH:MM:SSZ" in UTC, whole seconds (fractions dropped).
     static QByteArray internetDateTime(Date date);

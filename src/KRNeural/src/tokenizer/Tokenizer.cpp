@@ -1,11 +1,10 @@
 #include "KRNeural/Tokenizer.h"
 
+#include "ReadFile.h"
 #include "tokenizer/TokenizerData.h"
 #include "tokenizer/Utf8.h"
 
-#include <fstream>
 #include <queue>
-#include <sstream>
 
 namespace kr::neural {
 
@@ -22,13 +21,12 @@ std::optional<std::string> readFile(const std::filesystem::path& path, bool requ
         }
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!in || in.bad()) {
-        throw TokenizerError(TokenizerErrorCode::FileUnreadable, "cannot read " + path.string());
+    // The largest vocabularies in use come to tens of megabytes.
+    try {
+        return readWholeFile(path, 512u << 20);
+    } catch (const NeuralError& e) {
+        throw TokenizerError(TokenizerErrorCode::FileUnreadable, e.what());
     }
-    return std::move(content).str();
 }
 
 bool isWhitespaceByte(char c) {

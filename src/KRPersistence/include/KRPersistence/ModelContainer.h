@@ -69,6 +69,7 @@ enum class StoreRefusal {
     unknownVersion, // a schema version this program does not know
     foreignTables,  // an unversioned database that already holds tables
     damaged,        // the integrity check found damage
+    unreadable,     // a table lacks a column the store reads (a changed schema)
 };
 
 // A store file that cannot serve as the store. The file is left as it was.
@@ -84,9 +85,9 @@ private:
 
 // Opens (creating when new) the store of one configuration. Model contexts made
 // on the container share its connection. An existing file is first inspected
-// through a read-only connection (schema version, integrity): a refused file is
-// never written to. Only a store that will be used is switched to the
-// write-ahead log.
+// through a read-only connection (schema version, integrity, every column of
+// the schema readable): a refused file is never written to. Only a store that will be used is
+// switched to the write-ahead log.
 class ModelContainer {
 public:
     // Throws sqlite::Error (not a database, cannot be opened) or
@@ -113,6 +114,10 @@ StoreState inspectStore(sqlite::Database& db, const Schema& schema);
 // SQLite's quick integrity check over the whole file (every page is read).
 // Throws ModelContainerError (damaged) when it finds damage.
 void checkIntegrity(sqlite::Database& db);
+
+// Whether every column of every table of `schema` can be read. Throws
+// ModelContainerError (unreadable) naming the first that cannot.
+void checkColumns(sqlite::Database& db, const Schema& schema);
 
 // Checks (and for a new, empty file creates) the tables of `schema`. Throws
 // ModelContainerError when the file holds another schema version.

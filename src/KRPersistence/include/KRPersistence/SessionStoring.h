@@ -20,8 +20,9 @@ enum class StoreWriteError {
 };
 
 // The library's access to the stored session records. No operation throws: a
-// failed read gives an empty result, and a failed write leaves its error in
-// lastWriteError() for the caller to show. Lists come newest `date` first.
+// failed read gives an empty result and sets lastReadFailed(), and a failed
+// write leaves its error in lastWriteError() for the caller to show. Lists come newest `date`
+// first.
 // (`delete` is a C++ keyword, hence deleteSession / deleteSessions.)
 class SessionStoring {
 public:
@@ -52,12 +53,17 @@ public:
     // The outcome of the most recent write (save, deleteSession, deleteSessions,
     // setDeletedAt): none when it reached the store, else what became of it.
     std::optional<StoreWriteError> lastWriteError() const { return lastWriteError_; }
+    // Whether the most recent read (load, summaries, session) could not read
+    // the store: its empty or short answer is not what the store holds.
+    bool lastReadFailed() const { return lastReadFailed_; }
 
 protected:
     void setLastWriteError(std::optional<StoreWriteError> error) { lastWriteError_ = error; }
+    void setLastReadFailed(bool failed) { lastReadFailed_ = failed; }
 
 private:
     std::optional<StoreWriteError> lastWriteError_;
+    bool lastReadFailed_ = false;
 };
 
 // The worse of two write outcomes: nothing written beats kept as a file.

@@ -12,6 +12,9 @@ QString libraryErrorMessage(LibraryError error) {
     case LibraryError::storeDamaged:
         return message(QStringLiteral("The library is damaged and was left as it is. New "
                                       "sessions are saved as files until it is repaired."));
+    case LibraryError::storeUnreadable:
+        return message(QStringLiteral("The library cannot be read and was left as it is. New "
+                                      "sessions are saved as files until it is repaired."));
     case LibraryError::writeFailed:
         return message(QStringLiteral("A change could not be saved to the library."));
     case LibraryError::writeKeptAsFile:

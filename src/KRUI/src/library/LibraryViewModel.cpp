@@ -31,8 +31,9 @@ LibraryViewModel::StoreChoice LibraryViewModel::openStore(const StoreLocations& 
         store->takeBackKeptSessions();
         return {std::move(store), false, std::nullopt};
     } catch (const ModelContainerError& e) {
-        error = e.reason() == StoreRefusal::damaged ? LibraryError::storeDamaged
-                                                    : LibraryError::storeUnavailable;
+        error = e.reason() == StoreRefusal::damaged      ? LibraryError::storeDamaged
+                : e.reason() == StoreRefusal::unreadable ? LibraryError::storeUnreadable
+                                                         : LibraryError::storeUnavailable;
     } catch (const std::exception&) {
         error = LibraryError::storeUnavailable;
     }
@@ -51,7 +52,12 @@ LibraryViewModel::LibraryViewModel(StoreChoice choice, Date now, QObject* parent
       store_(std::make_shared<SharedSessionStore>(std::move(choice.store))),
       writer_(std::make_unique<session::PendingSessionWriter>(store_)),
       isFallback_(choice.isFallback), lastError_(choice.error), clock_(&Date::now) {
-    sessions_ = lease()->summaries();
+    {
+        const auto store = lease();
+        sessions_ = store->summaries();
+        if (store->lastReadFailed() && !lastError_)
+            lastError_ = LibraryError::storeUnreadable;
+    }
     // A pending session left by the last run is the writer's to end.
     if (const auto pending = pendingSession())
         writer_->setID(pending->id);
@@ -108,7 +114,8 @@ QString LibraryViewModel::lastErrorMessage() const {
 
 void LibraryViewModel::noteError(LibraryError error) {
     // A store that could not be opened stays the warning for the whole run.
-    if (lastError_ == LibraryError::storeUnavailable || lastError_ == LibraryError::storeDamaged)
+    if (lastError_ == LibraryError::storeUnavailable || lastError_ == LibraryError::storeDamaged ||
+        lastError_ == LibraryError::storeUnreadable)
         return;
     if (lastError_ == error)
         return;
@@ -146,7 +153,12 @@ void LibraryViewModel::write(const Session& record) {
 }
 
 void LibraryViewModel::reload() {
-    setSessions(lease()->summaries());
+    {
+        const auto store = lease();
+        setSessions(store->summaries());
+        if (store->lastReadFailed())
+            noteError(LibraryError::storeUnreadable);
+    }
     held_.clear();
     unsaved_.clear();
     holdSelection();

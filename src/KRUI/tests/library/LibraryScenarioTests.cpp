@@ -2,6 +2,7 @@
 // choice of store, with what the library reports when the store fails it.
 #include "KRDocuments/DefaultTitleCatalog.h"
 #include "LibraryTestSupport.h"
+#include "StoreTestSupport.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -221,6 +222,26 @@ TEST(LibraryStore, ADamagedStoreIsReportedAsSuchAndLeftAsItIs) {
     const QByteArray before = test::readAll(folders.storeFile());
     LibraryViewModel library(LibraryViewModel::openStore(locations), Date{100});
     EXPECT_EQ(library.lastError(), LibraryError::storeDamaged);
+    EXPECT_TRUE(library.isOnFallbackStore());
+    EXPECT_EQ(test::readAll(folders.storeFile()), before);
+}
+
+// SQLite's own checks pass a store whose schema text names a column the store
+// does not read; its sessions cannot be fetched, and the library says so
+// instead of showing none.
+TEST(LibraryStore, AStoreThatCannotBeReadIsReportedAndLeftAsItIs) {
+    test::LibraryFolders folders;
+    const auto locations = folders.locations();
+    {
+        auto store = folders.objectStore();
+        for (int i = 0; i < 3; ++i)
+            store->save(record(newUuid(), i, QStringLiteral("S%1").arg(i), "words"));
+    }
+    ASSERT_TRUE(test::renameInsightColumnInFile(folders.storeFile()));
+    const QByteArray before = test::readAll(folders.storeFile());
+    LibraryViewModel library(LibraryViewModel::openStore(locations), Date{100});
+    EXPECT_EQ(library.lastError(), LibraryError::storeUnreadable);
+    EXPECT_TRUE(library.lastErrorMessage().contains(QStringLiteral("cannot be read")));
     EXPECT_TRUE(library.isOnFallbackStore());
     EXPECT_EQ(test::readAll(folders.storeFile()), before);
 }
