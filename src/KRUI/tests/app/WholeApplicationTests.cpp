@@ -111,9 +111,16 @@ bool requestClose(const QString& display, const QString& window) {
     xcb_send_event(c, 0, rootOf(c),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+    // Only a reply shows that the server has handled the request: one that
+    // is merely flushed is still unread when the connection closes, and the
+    // server drops the unread requests of a client that has hung up. The
+    // window manager then never hears of the request.
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool handled = reply != nullptr;
+    std::free(reply);
     xcb_disconnect(c);
-    return true;
+    return handled;
 }
 
 // The windows a property of the root window lists (the window manager's
