@@ -133,6 +133,20 @@ struct Fd {
     }
 };
 
+// Opens path for reading into f and returns its length; only a regular file
+// is read. Not blocking: a pipe would otherwise wait for a writer.
+uint64_t openRegular(Fd& f, const QString& path) {
+    f.fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (f.fd < 0)
+        throw AudioFileError(AudioFileError::Reason::cannotOpen, errno, path);
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0)
+        throw AudioFileError(AudioFileError::Reason::readFailed, errno, path);
+    if (!S_ISREG(st.st_mode))
+        throw AudioFileError(AudioFileError::Reason::notAudio, 0, path);
+    return uint64_t(st.st_size);
+}
+
 std::array<std::byte, 44> canonicalHeader(uint32_t dataBytes) {
     std::array<std::byte, 44> h{};
     std::memcpy(h.data(), "RIFF", 4);
@@ -292,16 +306,7 @@ WAVLayout readLayout(int fd, uint64_t length, const QString& path) {
 
 WAVFileInfo::Contents WAVFileInfo::read(const QString& path) {
     Fd f;
-    // Not blocking: a pipe would otherwise wait for a writer.
-    f.fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (f.fd < 0)
-        throw AudioFileError(AudioFileError::Reason::cannotOpen, errno, path);
-    struct stat st {};
-    if (::fstat(f.fd, &st) != 0)
-        throw AudioFileError(AudioFileError::Reason::readFailed, errno, path);
-    if (!S_ISREG(st.st_mode))
-        throw AudioFileError(AudioFileError::Reason::notAudio, 0, path);
-    const uint64_t length = uint64_t(st.st_size);
+    const uint64_t length = openRegular(f, path);
     const WAVLayout w = readLayout(f.fd, length, path);
     const uint64_t align = getU16(w.fmt.data() + 12);
     if (align == 0)
@@ -333,15 +338,7 @@ std::vector<float> WAVFrames::read(const QString& path, int64_t start, int64_t f
     if (start < 0 || frames <= 0)
         return out;
     Fd f;
-    f.fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (f.fd < 0)
-        throw AudioFileError(AudioFileError::Reason::cannotOpen, errno, path);
-    struct stat st {};
-    if (::fstat(f.fd, &st) != 0)
-        throw AudioFileError(AudioFileError::Reason::readFailed, errno, path);
-    if (!S_ISREG(st.st_mode))
-        throw AudioFileError(AudioFileError::Reason::notAudio, 0, path);
-    const WAVLayout w = readLayout(f.fd, uint64_t(st.st_size), path);
+    const WAVLayout w = readLayout(f.fd, openRegular(f, path), path);
     if (getU16(w.fmt.data()) != 1 || getU16(w.fmt.data() + 2) != 1 ||
         getU32(w.fmt.data() + 4) != uint32_t(processingSampleRate) ||
         getU16(w.fmt.data() + 14) != 16)
