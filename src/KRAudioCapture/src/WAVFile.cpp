@@ -338,7 +338,8 @@ std::vector<float> WAVFrames::read(const QString& path, int64_t start, int64_t f
     if (start < 0 || frames <= 0)
         return out;
     Fd f;
-    const WAVLayout w = readLayout(f.fd, openRegular(f, path), path);
+    const uint64_t length = openRegular(f, path);
+    const WAVLayout w = readLayout(f.fd, length, path);
     if (getU16(w.fmt.data()) != 1 || getU16(w.fmt.data() + 2) != 1 ||
         getU32(w.fmt.data() + 4) != uint32_t(processingSampleRate) ||
         getU16(w.fmt.data() + 14) != 16)
