@@ -25,6 +25,7 @@
 #include "KRNeural/StepProfile.h"
 #include "KRNeural/ThreadPool.h"
 #include "SgemmRate.h"
+#include "kernels/KernelSet.h"
 #include "kernels/Kernels.h"
 
 #include <algorithm>
@@ -415,7 +416,7 @@ private:
 // thread's CPU time, so that neither memory nor other work on a shared
 // machine enters it. Against the bandwidth one thread reads, it says whether
 // the kernel or the memory bounds a decoding thread.
-double matvecGBpsPerThread() {
+double matvecGBpsPerThread(const kernels::KernelSet& k) {
     constexpr int rows = 256, cols = 1536;
     std::uint64_t state = 3;
     std::vector<std::uint32_t> packed(static_cast<std::size_t>(rows) * cols / 8);
@@ -440,7 +441,7 @@ double matvecGBpsPerThread() {
     for (auto& v : x)
         v = static_cast<float>(static_cast<std::int64_t>(splitmix(state) % 2001) - 1000) / 1000.0f;
     std::vector<float> prepared(kernels::preparedInputFloats(m)), y(rows);
-    kernels::prepareInput(m, x.data(), prepared.data());
+    k.prepareInput(m, x.data(), prepared.data());
     const double bytes = static_cast<double>(packed.size()) * 4 + 4.0 * groups;
     const auto cpuSeconds = [] {
         timespec t{};
@@ -452,7 +453,7 @@ double matvecGBpsPerThread() {
         constexpr int passes = 2000;
         const double start = cpuSeconds();
         for (int i = 0; i < passes; ++i)
-            kernels::quantMatvec(m, x.data(), prepared.data(), y.data(), 0, rows);
+            k.quantMatvec(m, x.data(), prepared.data(), y.data(), 0, rows);
         best = std::max(best, bytes * passes / (cpuSeconds() - start) / 1e9);
     }
     return best;
@@ -503,7 +504,8 @@ double median(std::vector<double> values) {
 PrefillFigures comparePrefill(LanguageModel& model, const std::vector<std::int32_t>& prompt,
                               int rounds, bool sgemmPath) {
     enum Path { Best, FloatPanels, Avx2, SgemmPath, pathCount };
-    const bool wide = kernels::usingAvx512();
+    const kernels::KernelSet& best = kernels::chosenKernels();
+    const bool wide = best.path == kernels::KernelPath::Vector512;
     std::vector<Path> paths = {Best, FloatPanels};
     if (wide)
         paths.push_back(Avx2);
@@ -515,10 +517,11 @@ PrefillFigures comparePrefill(LanguageModel& model, const std::vector<std::int32
         double rates[pathCount] = {};
         for (std::size_t turn = 0; turn < paths.size(); ++turn) {
             const Path path = paths[(static_cast<std::size_t>(round) + turn) % paths.size()];
-            kernels::setManyRowKernels(path == SgemmPath     ? kernels::ManyRowKernels::Sgemm
-                                       : path == FloatPanels ? kernels::ManyRowKernels::FloatPanels
-                                                             : kernels::ManyRowKernels::Panels);
-            kernels::setAvx512KernelsEnabled(wide && path != Avx2);
+            model.useKernels(
+                kernels::kernelSet(path == Avx2 ? kernels::KernelPath::Vector256 : best.path,
+                                   path == SgemmPath     ? kernels::ManyRowKernels::Sgemm
+                                   : path == FloatPanels ? kernels::ManyRowKernels::FloatPanels
+                                                         : kernels::ManyRowKernels::Panels));
             rates[path] = prefillOnce(model, prompt);
         }
         if (!wide)
@@ -533,8 +536,7 @@ PrefillFigures comparePrefill(LanguageModel& model, const std::vector<std::int32
             avx2OverSgemm.push_back(rates[Avx2] / rates[SgemmPath]);
         }
     }
-    kernels::setManyRowKernels(kernels::ManyRowKernels::Panels);
-    kernels::setAvx512KernelsEnabled(wide);
+    model.useKernels(best);
     f.overFloatPanels = median(overFloat);
     if (sgemmPath) {
         f.overSgemmPath = median(overSgemm);
@@ -578,7 +580,10 @@ DecodeFigures compareDecode(LanguageModel& model, KVCache& cache,
                             int rounds) {
     constexpr int steps = 16;
     const double bytes = static_cast<double>(model.weightBytesPerToken());
-    const bool best512 = kernels::usingAvx512();
+    const kernels::KernelSet& bestKernels = kernels::chosenKernels();
+    const kernels::KernelSet& kernels256 = bestKernels.path == kernels::KernelPath::Vector512
+                                               ? kernels::kernelSet(kernels::KernelPath::Vector256)
+                                               : bestKernels;
     BandwidthReader reader;
     DecodeFigures f;
     std::vector<double> ratios, boundRatios, avx2BoundRatios;
@@ -591,7 +596,7 @@ DecodeFigures compareDecode(LanguageModel& model, KVCache& cache,
         double best = 0, avx2 = 0;
         for (int turn = 0; turn < 2; ++turn) {
             const bool use256 = (turn == 1) == (round % 2 == 0);
-            kernels::setAvx512KernelsEnabled(best512 && !use256);
+            model.useKernels(use256 ? kernels256 : bestKernels);
             // Only while the path decodes: not over the bandwidth reading.
             StepProfile profile;
             const auto start = Clock::now();
@@ -607,7 +612,7 @@ DecodeFigures compareDecode(LanguageModel& model, KVCache& cache,
         boundRatios.push_back(bytes * best / (bandwidth * 1e9));
         avx2BoundRatios.push_back(bytes * avx2 / (bandwidth * 1e9));
     }
-    kernels::setAvx512KernelsEnabled(best512);
+    model.useKernels(bestKernels);
     f.speedup = median(ratios);
     f.boundRatio = median(boundRatios);
     f.avx2BoundRatio = median(avx2BoundRatios);
@@ -702,23 +707,24 @@ Precision precisionOf(const std::string& name, const Shape& s, float outlierScal
     writeModel(folder, s, pool, outlierScale, attention, Weights::FromFloats, unquantized);
     const unsigned threads = pool.size();
     const auto vector = decodingLogits(folder, s.vocab, true, threads);
-    const bool wide = kernels::usingAvx512();
-    kernels::setAvx512KernelsEnabled(false);
+    const kernels::KernelSet& best = kernels::chosenKernels();
+    const bool wide = best.path == kernels::KernelPath::Vector512;
+    kernels::chooseKernels(wide ? kernels::kernelSet(kernels::KernelPath::Vector256) : best);
     const auto avx2 = wide ? decodingLogits(folder, s.vocab, true, threads) : vector;
-    kernels::setAvx512KernelsEnabled(wide);
+    kernels::chooseKernels(best);
     // The unquantized weights are F16, which the vector kernels multiply as
     // floats, as the portable ones do (to within float rounding, a
     // thousandth of any distance the format makes).
     const auto floats = decodingLogits(unquantized, s.vocab, true, threads);
     fs::remove_all(unquantized);
-    kernels::setVectorKernelsEnabled(false);
+    kernels::chooseKernels(kernels::kernelSet(kernels::KernelPath::Portable));
     const auto portable = decodingLogits(folder, s.vocab, true, threads);
     Precision p;
     p.name = name;
     if (floor)
         p.floatFloor =
             worstOf(relativeL2(decodingLogits(folder, s.vocab, false, threads), portable));
-    kernels::setVectorKernelsEnabled(true);
+    kernels::chooseKernels(best);
     fs::remove_all(folder);
     const auto kernel = relativeL2(vector, portable), kernelAvx2 = relativeL2(avx2, portable);
     const auto format = relativeL2(floats, portable);
@@ -930,11 +936,12 @@ int main(int argc, char** argv) {
     std::printf("memory_bandwidth_gbps: %.2f GB/s\n", bandwidth);
     {
         // On the best kernels, then the 256-bit ones.
-        const bool wide = kernels::usingAvx512();
-        std::printf("matvec_gbps_per_thread: %.2f GB/s\n", matvecGBpsPerThread());
-        kernels::setAvx512KernelsEnabled(false);
-        std::printf("matvec_gbps_per_thread_avx2: %.2f GB/s\n", matvecGBpsPerThread());
-        kernels::setAvx512KernelsEnabled(wide);
+        const kernels::KernelSet& best = kernels::chosenKernels();
+        std::printf("matvec_gbps_per_thread: %.2f GB/s\n", matvecGBpsPerThread(best));
+        std::printf("matvec_gbps_per_thread_avx2: %.2f GB/s\n",
+                    matvecGBpsPerThread(best.path == kernels::KernelPath::Vector512
+                                            ? kernels::kernelSet(kernels::KernelPath::Vector256)
+                                            : best));
         std::printf("memory_bandwidth_gbps_t1: %.2f GB/s\n", memoryBandwidthGBps(single));
     }
     for (const auto& f : figures) {

@@ -1,7 +1,7 @@
 #include "KRNeural/KVCache.h"
 
 #include "KRNeural/Error.h"
-#include "kernels/Kernels.h"
+#include "kernels/KernelSet.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,8 +27,10 @@ void regrow(std::vector<T>& storage, int heads, int oldCapacity, int newCapacity
 
 } // namespace
 
-LayerCache::LayerCache(int kvHeads, int headDim, int maxPositions, KVFormat format)
-    : kvHeads_(kvHeads), headDim_(headDim), maxPositions_(maxPositions), format_(format) {}
+LayerCache::LayerCache(int kvHeads, int headDim, int maxPositions, KVFormat format,
+                       NarrowToHalf narrow)
+    : kvHeads_(kvHeads), headDim_(headDim), maxPositions_(maxPositions), format_(format),
+      narrow_(narrow ? narrow : kernels::chosenKernels().narrowToHalf) {}
 
 int LayerCache::trim(int n) {
     const int dropped = std::clamp(n, 0, offset_);
@@ -60,7 +62,7 @@ void LayerCache::storeKey(int h, int position, const float* key) {
     const std::size_t at = headStart(h) + static_cast<std::size_t>(position) * headDim_;
     const auto n = static_cast<std::size_t>(headDim_);
     if (format_ == KVFormat::F16)
-        kernels::narrowToHalf(key, halfKeys_.data() + at, n);
+        narrow_(key, halfKeys_.data() + at, n);
     else
         std::memcpy(keys_.data() + at, key, n * sizeof(float));
 }
@@ -69,7 +71,7 @@ void LayerCache::storeValue(int h, int position, const float* value) {
     const std::size_t at = headStart(h) + static_cast<std::size_t>(position) * headDim_;
     const auto n = static_cast<std::size_t>(headDim_);
     if (format_ == KVFormat::F16)
-        kernels::narrowToHalf(value, halfValues_.data() + at, n);
+        narrow_(value, halfValues_.data() + at, n);
     else
         std::memcpy(values_.data() + at, value, n * sizeof(float));
 }

@@ -4,6 +4,7 @@
 #include "KRNeural/ScratchPool.h"
 #include "KRNeural/StepProfile.h"
 #include "KRNeural/ThreadPool.h"
+#include "kernels/KernelSet.h"
 #include "model/Linear.h"
 #include "model/Ops.h"
 
@@ -11,6 +12,9 @@
 #include <array>
 #include <cblas.h>
 #include <cstring>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace kr::neural {
 
@@ -36,6 +40,8 @@ struct LanguageModel::Impl {
     std::vector<DecoderLayer> layers;
     ThreadPool pool;
     KVFormat kvCache = KVFormat::F16;
+    // The kernels every pass runs, chosen at load.
+    const kernels::KernelSet* kernelSet = &kernels::chosenKernels();
 
     Impl(ModelConfig c, WeightStore w, unsigned threads)
         : config(std::move(c)), weights(std::move(w)), pool(threads) {}
@@ -59,15 +65,17 @@ std::unique_ptr<LanguageModel> LanguageModel::load(const std::filesystem::path& 
     WeightStore weights = WeightStore::openFolder(folder);
     auto impl = std::make_unique<Impl>(std::move(config), std::move(weights), options.threads);
     impl->kvCache = options.kvCache;
+    const kernels::KernelSet& ks = *impl->kernelSet;
     const ModelConfig& c = impl->config;
     const WeightStore& w = impl->weights;
     const auto& quant = c.quantization;
     const int qSize = c.headCount * c.headDim;
     const int kvSize = c.kvHeadCount * c.headDim;
 
-    impl->embedding = loadLinear(w, "model.embed_tokens", c.vocabSize, c.hiddenSize, quant, false);
+    impl->embedding =
+        loadLinear(ks, w, "model.embed_tokens", c.vocabSize, c.hiddenSize, quant, false);
     if (!c.tieWordEmbeddings)
-        impl->head = loadLinear(w, "lm_head", c.vocabSize, c.hiddenSize, quant, false);
+        impl->head = loadLinear(ks, w, "lm_head", c.vocabSize, c.hiddenSize, quant, false);
     impl->finalNorm = loadVector(w, "model.norm.weight", c.hiddenSize);
     impl->layers.resize(static_cast<std::size_t>(c.layerCount));
     for (int i = 0; i < c.layerCount; ++i) {
@@ -75,17 +83,22 @@ std::unique_ptr<LanguageModel> LanguageModel::load(const std::filesystem::path& 
         DecoderLayer& l = impl->layers[static_cast<std::size_t>(i)];
         l.inputNorm = loadVector(w, p + "input_layernorm.weight", c.hiddenSize);
         l.postAttentionNorm = loadVector(w, p + "post_attention_layernorm.weight", c.hiddenSize);
-        l.q = loadLinear(w, p + "self_attn.q_proj", qSize, c.hiddenSize, quant, c.attentionBias);
-        l.k = loadLinear(w, p + "self_attn.k_proj", kvSize, c.hiddenSize, quant, c.attentionBias);
-        l.v = loadLinear(w, p + "self_attn.v_proj", kvSize, c.hiddenSize, quant, c.attentionBias);
-        l.o = loadLinear(w, p + "self_attn.o_proj", c.hiddenSize, qSize, quant, false);
+        l.q =
+            loadLinear(ks, w, p + "self_attn.q_proj", qSize, c.hiddenSize, quant, c.attentionBias);
+        l.k =
+            loadLinear(ks, w, p + "self_attn.k_proj", kvSize, c.hiddenSize, quant, c.attentionBias);
+        l.v =
+            loadLinear(ks, w, p + "self_attn.v_proj", kvSize, c.hiddenSize, quant, c.attentionBias);
+        l.o = loadLinear(ks, w, p + "self_attn.o_proj", c.hiddenSize, qSize, quant, false);
         if (c.family == DecoderFamily::Qwen3) {
             l.qNorm = loadVector(w, p + "self_attn.q_norm.weight", c.headDim);
             l.kNorm = loadVector(w, p + "self_attn.k_norm.weight", c.headDim);
         }
-        l.gate = loadLinear(w, p + "mlp.gate_proj", c.intermediateSize, c.hiddenSize, quant, false);
-        l.up = loadLinear(w, p + "mlp.up_proj", c.intermediateSize, c.hiddenSize, quant, false);
-        l.down = loadLinear(w, p + "mlp.down_proj", c.hiddenSize, c.intermediateSize, quant, false);
+        l.gate =
+            loadLinear(ks, w, p + "mlp.gate_proj", c.intermediateSize, c.hiddenSize, quant, false);
+        l.up = loadLinear(ks, w, p + "mlp.up_proj", c.intermediateSize, c.hiddenSize, quant, false);
+        l.down =
+            loadLinear(ks, w, p + "mlp.down_proj", c.hiddenSize, c.intermediateSize, quant, false);
     }
     return std::unique_ptr<LanguageModel>(new LanguageModel(std::move(impl)));
 }
@@ -98,12 +111,17 @@ ThreadPool& LanguageModel::threadPool() {
     return impl_->pool;
 }
 
+void LanguageModel::useKernels(const kernels::KernelSet& set) {
+    impl_->kernelSet = &set;
+}
+
 KVCache LanguageModel::newCache() const {
     const ModelConfig& c = impl_->config;
     std::vector<LayerCache> layers;
     layers.reserve(static_cast<std::size_t>(c.layerCount));
     for (int i = 0; i < c.layerCount; ++i)
-        layers.emplace_back(c.kvHeadCount, c.headDim, c.maxPositions, impl_->kvCache);
+        layers.emplace_back(c.kvHeadCount, c.headDim, c.maxPositions, impl_->kvCache,
+                            impl_->kernelSet->narrowToHalf);
     return KVCache(std::move(layers));
 }
 
@@ -131,12 +149,230 @@ std::vector<float> LanguageModel::forward(std::span<const std::int32_t> tokens, 
     return logits;
 }
 
+namespace {
+
+// One pass's activations, rows x width each, from the shared scratch pool.
+struct Activations {
+    ScratchPool::Buffer h;        // the residual stream
+    ScratchPool::Buffer x;        // a normed copy of it, then a block's output
+    ScratchPool::Buffer q, k, v;  // the attention projections
+    ScratchPool::Buffer attended; // attention's output, the output projection's input
+    ScratchPool::Buffer gate;     // the gated MLP's activation, the down projection's input
+
+    Activations(const ModelConfig& c, std::size_t rows) {
+        const auto hidden = static_cast<std::size_t>(c.hiddenSize);
+        const auto qSize = static_cast<std::size_t>(c.headCount) * c.headDim;
+        const auto kvSize = static_cast<std::size_t>(c.kvHeadCount) * c.headDim;
+        auto& scratch = ScratchPool::shared();
+        h = scratch.acquire(rows * hidden);
+        x = scratch.acquire(rows * std::max(hidden, qSize));
+        q = scratch.acquire(rows * qSize);
+        k = scratch.acquire(rows * kvSize);
+        v = scratch.acquire(rows * kvSize);
+        attended = scratch.acquire(rows * qSize);
+        gate = scratch.acquire(rows * static_cast<std::size_t>(c.intermediateSize));
+    }
+};
+
+} // namespace
+
+// A pass over its tokens at the cache's offset, layer by layer. A decoding
+// step (one token, decodeToken) and a prompt (more, feedPrompt) share every
+// step of a layer but the attention projections, and differ in what their
+// loops fetch ahead: each loop of a token fetches what the loop after it
+// reads, and its q/k/v loop places the heads in the cache as they are
+// produced; a prompt runs few, long loops over all its rows, which gain
+// nothing from fetching ahead, and norms, rotates and stores its heads
+// after the loop.
+class LanguageModel::Pass {
+public:
+    Pass(Impl& m, KVCache& cache, std::span<const std::int32_t> tokens, Logits which)
+        : m_(m), k_(*m.kernelSet), c_(m.config), cache_(cache),
+          rows_(static_cast<int>(tokens.size())), first_(cache.offset()), which_(which),
+          a_(m.config, tokens.size()), rope_(c_.headDim, c_.ropeTheta, first_, rows_) {
+        for (int t = 0; t < rows_; ++t)
+            linearRow(k_, m_.embedding, tokens[static_cast<std::size_t>(t)],
+                      a_.h.data() + static_cast<std::size_t>(t) * c_.hiddenSize);
+    }
+
+    void decodeToken() {
+        for (std::size_t li = 0; li < m_.layers.size(); ++li) {
+            const DecoderLayer& l = m_.layers[li];
+            const ThreadPool::ReadAhead aheadOfOutput = aheadOf(std::array{&l.o});
+            normInput(l);
+            const StepProfile::Scope products(StepProfile::Matmul);
+            projectTokenAttention(l, cache_.layers()[li], aheadOfOutput);
+            attend(l, cache_.layers()[li], aheadOfOutput,
+                   readAheadOfGated(k_, l.gate, l.up, &l.down, m_.pool));
+            const ScratchPool::Buffer preparedForDown =
+                applyGated(k_, l.gate, l.up, a_.x.data(), 1, a_.gate.data(), m_.pool,
+                           aheadOf(std::array{&l.down}), &l.down);
+            down(l, afterDown(li), preparedForDown.data());
+        }
+    }
+
+    void feedPrompt() {
+        for (std::size_t li = 0; li < m_.layers.size(); ++li) {
+            const DecoderLayer& l = m_.layers[li];
+            normInput(l);
+            const StepProfile::Scope products(StepProfile::Matmul);
+            projectPromptAttention(l, cache_.layers()[li]);
+            attend(l, cache_.layers()[li], {}, {});
+            applyGated(k_, l.gate, l.up, a_.x.data(), rows_, a_.gate.data(), m_.pool);
+            down(l, {}, nullptr);
+        }
+    }
+
+    void writeLogits(std::vector<float>& logits) {
+        if (which_ == Logits::None) {
+            logits.clear();
+            return;
+        }
+        const int firstRow = which_ == Logits::Last ? rows_ - 1 : 0;
+        const int outRows = rows_ - firstRow;
+        {
+            const StepProfile::Scope step(StepProfile::NormsElementwise);
+            rmsNorm(k_, a_.h.data() + static_cast<std::size_t>(firstRow) * c_.hiddenSize,
+                    m_.finalNorm.data(), outRows, c_.hiddenSize, eps(), a_.x.data(), m_.pool);
+        }
+        const StepProfile::Scope products(StepProfile::Matmul);
+        // Every element is written by the product.
+        logits.resize(static_cast<std::size_t>(outRows) * c_.vocabSize);
+        applyLinear(k_, m_.outputHead(), a_.x.data(), outRows, logits.data(), m_.pool);
+    }
+
+private:
+    float eps() const { return static_cast<float>(c_.rmsNormEps); }
+    std::size_t residualFloats() const {
+        return static_cast<std::size_t>(rows_) * static_cast<std::size_t>(c_.hiddenSize);
+    }
+
+    // What the one-token loop over `layers` reads, for the loop before it.
+    ThreadPool::ReadAhead aheadOf(std::span<const Linear* const> layers,
+                                  std::size_t rowAlign = 1) const {
+        return readAheadOf(layers, m_.pool, rowAlign);
+    }
+
+    // What the loop after a token's down projection reads: the next layer's
+    // q/k/v, or the output head.
+    ThreadPool::ReadAhead afterDown(std::size_t li) const {
+        if (li + 1 < m_.layers.size()) {
+            const DecoderLayer& next = m_.layers[li + 1];
+            return aheadOf(std::array{&next.q, &next.k, &next.v},
+                           static_cast<std::size_t>(c_.headDim));
+        }
+        if (which_ != Logits::None)
+            return aheadOf(std::array{&m_.outputHead()});
+        return {};
+    }
+
+    void normInput(const DecoderLayer& l) {
+        const StepProfile::Scope step(StepProfile::NormsElementwise);
+        rmsNorm(k_, a_.h.data(), l.inputNorm.data(), rows_, c_.hiddenSize, eps(), a_.x.data(),
+                m_.pool);
+    }
+
+    // A token's q, k and v in one loop. Each head of q and k is normed (where
+    // the model does) and rotated, and k and v go to the cache, by the thread
+    // that produced them: on the calling thread after the loop, pulling them
+    // from the other cores' caches took a few microseconds per layer. The
+    // output projection's weights are fetched ahead, not the cache: at long
+    // contexts attention is bound by its arithmetic, and fetching its keys
+    // ahead measured slower.
+    void projectTokenAttention(const DecoderLayer& l, LayerCache& lc,
+                               const ThreadPool::ReadAhead& aheadOfOutput) {
+        const auto headDim = static_cast<std::size_t>(c_.headDim);
+        float* outputs[] = {a_.q.data(), a_.k.data(), a_.v.data()};
+        const int position = first_;
+        const RowsDone placeHeads = [&](std::size_t layer, std::size_t b, std::size_t e) {
+            const std::vector<float>* norm = layer == 0   ? &l.qNorm
+                                             : layer == 1 ? &l.kNorm
+                                                          : nullptr;
+            for (std::size_t at = b; at < e; at += headDim) {
+                float* head = outputs[layer] + at;
+                const int h = static_cast<int>(at / headDim);
+                if (norm && !norm->empty())
+                    rmsNorm(k_, head, norm->data(), 1, c_.headDim, eps(), head, m_.pool);
+                if (layer < 2)
+                    applyRope(head, 1, 1, c_.headDim, rope_);
+                if (layer == 1)
+                    lc.storeKey(h, position, head);
+                else if (layer == 2)
+                    lc.storeValue(h, position, head);
+            }
+        };
+        applyLinearsToRow(k_, std::array{&l.q, &l.k, &l.v}, a_.x.data(), outputs, m_.pool,
+                          aheadOfOutput, &placeHeads, headDim);
+        lc.advance(1);
+    }
+
+    // A prompt's q, k and v over all rows, then their norms, rotations and
+    // the cache.
+    void projectPromptAttention(const DecoderLayer& l, LayerCache& lc) {
+        float* outputs[] = {a_.q.data(), a_.k.data(), a_.v.data()};
+        applyLinears(k_, std::array{&l.q, &l.k, &l.v}, a_.x.data(), rows_, outputs, m_.pool);
+        if (!l.qNorm.empty()) {
+            rmsNorm(k_, a_.q.data(), l.qNorm.data(), rows_ * c_.headCount, c_.headDim, eps(),
+                    a_.q.data(), m_.pool);
+            rmsNorm(k_, a_.k.data(), l.kNorm.data(), rows_ * c_.kvHeadCount, c_.headDim, eps(),
+                    a_.k.data(), m_.pool);
+        }
+        applyRope(a_.q.data(), rows_, c_.headCount, c_.headDim, rope_);
+        applyRope(a_.k.data(), rows_, c_.kvHeadCount, c_.headDim, rope_);
+        lc.append(a_.k.data(), a_.v.data(), rows_,
+                  static_cast<std::size_t>(c_.kvHeadCount) * c_.headDim);
+    }
+
+    // Attention against the cache, the output projection, the residual and
+    // the norm before the MLP (into x). The loops fetch ahead what the loop
+    // after each reads: `aheadOfOutput` during attention, `aheadOfMlp` during
+    // the output projection (empty for a prompt).
+    void attend(const DecoderLayer& l, const LayerCache& lc,
+                const ThreadPool::ReadAhead& aheadOfOutput,
+                const ThreadPool::ReadAhead& aheadOfMlp) {
+        {
+            const StepProfile::Scope step(StepProfile::Attention);
+            attention(k_, a_.q.data(), rows_, c_.headCount, lc, a_.attended.data(), m_.pool,
+                      aheadOfOutput);
+        }
+        applyLinear(k_, l.o, a_.attended.data(), rows_, a_.x.data(), m_.pool, aheadOfMlp);
+        const StepProfile::Scope step(StepProfile::NormsElementwise);
+        addResidual();
+        rmsNorm(k_, a_.h.data(), l.postAttentionNorm.data(), rows_, c_.hiddenSize, eps(),
+                a_.x.data(), m_.pool);
+    }
+
+    // The down projection of the MLP's activation and the residual; a token's
+    // input may come prepared from the gate/up loop.
+    void down(const DecoderLayer& l, const ThreadPool::ReadAhead& next, const float* prepared) {
+        applyLinear(k_, l.down, a_.gate.data(), rows_, a_.x.data(), m_.pool, next, prepared);
+        const StepProfile::Scope step(StepProfile::NormsElementwise);
+        addResidual();
+    }
+
+    void addResidual() {
+        float* h = a_.h.data();
+        const float* x = a_.x.data();
+        const std::size_t n = residualFloats();
+        for (std::size_t i = 0; i < n; ++i)
+            h[i] += x[i];
+    }
+
+    Impl& m_;
+    const kernels::KernelSet& k_;
+    const ModelConfig& c_;
+    KVCache& cache_;
+    const int rows_;
+    const int first_;
+    const Logits which_;
+    Activations a_;
+    const RopeTable rope_;
+};
+
 void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache, Logits which,
                             std::vector<float>& logits) {
-    Impl& m = *impl_;
-    const ModelConfig& c = m.config;
-    const int rows = static_cast<int>(tokens.size());
-    if (rows == 0)
+    const ModelConfig& c = impl_->config;
+    if (tokens.empty())
         throw NeuralError("forward pass over no tokens");
     if (cache.layers().size() != static_cast<std::size_t>(c.layerCount) ||
         cache.layers().front().kvHeads() != c.kvHeadCount ||
@@ -146,131 +382,14 @@ void LanguageModel::forward(std::span<const std::int32_t> tokens, KVCache& cache
         if (t < 0 || t >= c.vocabSize)
             throw NeuralError("token id " + std::to_string(t) + " is outside the vocabulary");
     for (auto& layer : cache.layers())
-        layer.reserveMore(rows);
+        layer.reserveMore(static_cast<int>(tokens.size()));
 
-    const int first = cache.offset();
-    const int hidden = c.hiddenSize;
-    const int qSize = c.headCount * c.headDim;
-    const int kvSize = c.kvHeadCount * c.headDim;
-    const float eps = static_cast<float>(c.rmsNormEps);
-    const auto n = static_cast<std::size_t>(rows);
-    auto& scratch = ScratchPool::shared();
-    auto h = scratch.acquire(n * hidden);
-    auto x = scratch.acquire(n * std::max(hidden, qSize));
-    auto q = scratch.acquire(n * qSize);
-    auto k = scratch.acquire(n * kvSize);
-    auto v = scratch.acquire(n * kvSize);
-    auto attended = scratch.acquire(n * qSize);
-    auto gate = scratch.acquire(n * c.intermediateSize);
-    const RopeTable rope(c.headDim, c.ropeTheta, first, rows);
-
-    for (int t = 0; t < rows; ++t)
-        linearRow(m.embedding, tokens[static_cast<std::size_t>(t)],
-                  h.data() + static_cast<std::size_t>(t) * hidden);
-
-    // One token's loops each fetch ahead what the next one reads; prompts
-    // run few, long loops that gain nothing from it.
-    const bool readAhead = rows == 1;
-    const auto qkvOf = [](const DecoderLayer& l) { return std::array{&l.q, &l.k, &l.v}; };
-    const auto aheadOf = [&](std::span<const Linear* const> layers, std::size_t rowAlign = 1) {
-        return readAhead ? readAheadOf(layers, m.pool, rowAlign) : ThreadPool::ReadAhead{};
-    };
-    const auto headDim = static_cast<std::size_t>(c.headDim);
-    for (std::size_t li = 0; li < m.layers.size(); ++li) {
-        const DecoderLayer& l = m.layers[li];
-        LayerCache& lc = cache.layers()[li];
-        const Linear* const output[] = {&l.o};
-        const Linear* const down[] = {&l.down};
-        const ThreadPool::ReadAhead aheadOfOutput = aheadOf(output);
-        {
-            const StepProfile::Scope step(StepProfile::NormsElementwise);
-            rmsNorm(h.data(), l.inputNorm.data(), rows, hidden, eps, x.data(), m.pool);
-        }
-        const StepProfile::Scope products(StepProfile::Matmul);
-        const auto projections = qkvOf(l);
-        float* outputs[] = {q.data(), k.data(), v.data()};
-        if (rows == 1) {
-            // Each head of q and k is normed (where the model does) and
-            // rotated, and k and v go to the cache, by the thread that
-            // produced them: on the calling thread after the loop, pulling
-            // them from the other cores' caches took a few microseconds per
-            // layer. The output projection's weights are fetched ahead, not
-            // the cache: at long contexts attention is bound by its
-            // arithmetic, and fetching its keys ahead measured slower.
-            const int position = first;
-            const RowsDone placeHeads = [&](std::size_t layer, std::size_t b, std::size_t e) {
-                for (std::size_t at = b; at < e; at += headDim) {
-                    float* head = outputs[layer] + at;
-                    const int h = static_cast<int>(at / headDim);
-                    const std::vector<float>* norm = layer == 0   ? &l.qNorm
-                                                     : layer == 1 ? &l.kNorm
-                                                                  : nullptr;
-                    if (norm && !norm->empty())
-                        rmsNorm(head, norm->data(), 1, c.headDim, eps, head, m.pool);
-                    if (layer < 2)
-                        applyRope(head, 1, 1, c.headDim, rope);
-                    if (layer == 1)
-                        lc.storeKey(h, position, head);
-                    else if (layer == 2)
-                        lc.storeValue(h, position, head);
-                }
-            };
-            applyLinearsToRow(projections, x.data(), outputs, m.pool, aheadOfOutput, &placeHeads,
-                              headDim);
-            lc.advance(1);
-        } else {
-            applyLinears(projections, x.data(), rows, outputs, m.pool);
-            if (!l.qNorm.empty()) {
-                rmsNorm(q.data(), l.qNorm.data(), rows * c.headCount, c.headDim, eps, q.data(),
-                        m.pool);
-                rmsNorm(k.data(), l.kNorm.data(), rows * c.kvHeadCount, c.headDim, eps, k.data(),
-                        m.pool);
-            }
-            applyRope(q.data(), rows, c.headCount, c.headDim, rope);
-            applyRope(k.data(), rows, c.kvHeadCount, c.headDim, rope);
-            lc.append(k.data(), v.data(), rows, kvSize);
-        }
-        {
-            const StepProfile::Scope step(StepProfile::Attention);
-            attention(q.data(), rows, c.headCount, lc, attended.data(), m.pool, aheadOfOutput);
-        }
-        applyLinear(l.o, attended.data(), rows, x.data(), m.pool,
-                    readAhead ? readAheadOfGated(l.gate, l.up, &l.down, m.pool)
-                              : ThreadPool::ReadAhead{});
-        {
-            const StepProfile::Scope step(StepProfile::NormsElementwise);
-            for (std::size_t i = 0; i < n * hidden; ++i)
-                h.data()[i] += x.data()[i];
-            rmsNorm(h.data(), l.postAttentionNorm.data(), rows, hidden, eps, x.data(), m.pool);
-        }
-        const ScratchPool::Buffer preparedForDown =
-            applyGated(l.gate, l.up, x.data(), rows, gate.data(), m.pool, aheadOf(down), &l.down);
-        ThreadPool::ReadAhead afterDown;
-        if (li + 1 < m.layers.size())
-            afterDown = aheadOf(qkvOf(m.layers[li + 1]), headDim);
-        else if (which != Logits::None)
-            afterDown = aheadOf(std::array{&m.outputHead()});
-        applyLinear(l.down, gate.data(), rows, x.data(), m.pool, afterDown, preparedForDown.data());
-        const StepProfile::Scope step(StepProfile::NormsElementwise);
-        for (std::size_t i = 0; i < n * hidden; ++i)
-            h.data()[i] += x.data()[i];
-    }
-
-    if (which == Logits::None) {
-        logits.clear();
-        return;
-    }
-    const int firstRow = which == Logits::Last ? rows - 1 : 0;
-    const int outRows = rows - firstRow;
-    {
-        const StepProfile::Scope step(StepProfile::NormsElementwise);
-        rmsNorm(h.data() + static_cast<std::size_t>(firstRow) * hidden, m.finalNorm.data(), outRows,
-                hidden, eps, x.data(), m.pool);
-    }
-    const StepProfile::Scope products(StepProfile::Matmul);
-    // Every element is written by the product.
-    logits.resize(static_cast<std::size_t>(outRows) * c.vocabSize);
-    applyLinear(m.outputHead(), x.data(), outRows, logits.data(), m.pool);
+    Pass pass(*impl_, cache, tokens, which);
+    if (tokens.size() == 1)
+        pass.decodeToken();
+    else
+        pass.feedPrompt();
+    pass.writeLogits(logits);
 }
 
 } // namespace kr::neural

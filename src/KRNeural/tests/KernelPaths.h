@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kernels/Kernels.h"
+#include "kernels/KernelSet.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -9,30 +9,23 @@ namespace kr::neural::testing {
 
 // Which kernels a case runs on: the 512-bit ones (skipped where the CPU lacks
 // AVX-512 with VNNI), the 256-bit ones, or the portable ones.
-enum class KernelPath { Vector512, Vector256, Portable };
+using kernels::KernelPath;
 
-// Whether the 512-bit kernels were in use before any test switched them:
-// what a case restores when it ends.
-inline bool avx512AtStart() {
-    static const bool atStart = kernels::usingAvx512();
-    return atStart;
-}
-
-// Switches to `path`; false (with the reason in `why`) where this CPU lacks it.
+// Chooses `path`'s kernels for what the case calls and the models it loads;
+// false (with the reason in `why`) where this CPU lacks it.
 inline bool useKernelPath(KernelPath path, std::string& why) {
-    avx512AtStart();
-    if (path == KernelPath::Vector512 && !kernels::avx512Available()) {
-        why = "no AVX-512 with VNNI on this machine";
+    if (!kernels::pathAvailable(path)) {
+        why = path == KernelPath::Vector512 ? "no AVX-512 with VNNI on this machine"
+                                            : "no AVX2 on this machine";
         return false;
     }
-    kernels::setVectorKernelsEnabled(path != KernelPath::Portable);
-    kernels::setAvx512KernelsEnabled(path == KernelPath::Vector512);
+    kernels::chooseKernels(kernels::kernelSet(path));
     return true;
 }
 
+// Back to the choice made at start.
 inline void restoreKernelPaths() {
-    kernels::setVectorKernelsEnabled(true);
-    kernels::setAvx512KernelsEnabled(avx512AtStart());
+    kernels::chooseKernels(kernels::detectedKernels());
 }
 
 // A suite whose cases run on every kernel path (instantiate with

@@ -9,12 +9,13 @@
 #include "KRNeural/LanguageModel.h"
 #include "KernelPaths.h"
 #include "NeuralTestSupport.h"
-#include "kernels/Kernels.h"
+#include "kernels/KernelSet.h"
 
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,43 @@ TEST(LogitsIntoAKeptVector, MatchFreshOnesAtEveryStep) {
     EXPECT_TRUE(logits.empty());
     model->forward(all.subspan(11, 1), kept, Logits::Last, logits);
     EXPECT_EQ(logits, model->forward(all.subspan(11, 1), fresh, Logits::Last));
+}
+
+// A model runs the kernels chosen when it was loaded: choosing others later
+// (as the tests and the benchmark do) changes only the models loaded from
+// then on, and useKernels switches a loaded model, whatever layout its rows
+// were given at load.
+TEST(ModelKernels, AModelKeepsTheKernelsItWasLoadedWith) {
+    TempDir dir;
+    const auto folder = testing::makeTinyModel(dir, "--seed 7 --family qwen2 --bits 4");
+    const auto tokens = testing::randomTokens(10, tinyVocab, 8);
+    const std::span<const std::int32_t> all(tokens);
+    // A prompt, then two decoding steps.
+    const auto run = [&](LanguageModel& model) {
+        auto cache = model.newCache();
+        std::vector<float> logits = model.forward(all.first(8), cache, Logits::All);
+        for (std::size_t i = 8; i < tokens.size(); ++i) {
+            const auto step = model.forward(all.subspan(i, 1), cache, Logits::Last);
+            logits.insert(logits.end(), step.begin(), step.end());
+        }
+        return logits;
+    };
+    useKernels(Kernels::Portable);
+    const auto portableModel = LanguageModel::load(folder, LoadOptions{4});
+    const auto portable = run(*portableModel);
+    testing::restoreKernelPaths();
+    const auto bestModel = LanguageModel::load(folder, LoadOptions{4});
+    const auto best = run(*bestModel);
+    EXPECT_EQ(run(*portableModel), portable);
+    useKernels(Kernels::Portable);
+    EXPECT_EQ(run(*bestModel), best);
+    testing::restoreKernelPaths();
+    if (kernels::detectedKernels().path == kernels::KernelPath::Portable)
+        return;
+    // The two paths round differently, so the equalities above tell them apart.
+    EXPECT_NE(best, portable);
+    bestModel->useKernels(kernels::kernelSet(kernels::KernelPath::Portable));
+    EXPECT_EQ(run(*bestModel), portable);
 }
 
 } // namespace

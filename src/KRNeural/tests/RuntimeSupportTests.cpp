@@ -7,6 +7,7 @@
 #include "KRNeural/ThreadPool.h"
 #include "KernelPaths.h"
 #include "kernels/ByteTiles.h"
+#include "kernels/KernelSet.h"
 #include "kernels/Kernels.h"
 #include "model/Linear.h"
 #include "model/Ops.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
@@ -108,9 +110,10 @@ struct QuantMatrix {
     // Rows [first, rows) times x through the mat-vec kernel.
     std::vector<float> times(const std::vector<float>& x, int first) const {
         std::vector<float> prepared(kernels::preparedInputFloats(view));
-        kernels::prepareInput(view, x.data(), prepared.data());
+        kernels::chosenKernels().prepareInput(view, x.data(), prepared.data());
         std::vector<float> y(static_cast<std::size_t>(rows));
-        kernels::quantMatvec(view, x.data(), prepared.data(), y.data() + first, first, rows);
+        kernels::chosenKernels().quantMatvec(view, x.data(), prepared.data(), y.data() + first,
+                                             first, rows);
         return y;
     }
 };
@@ -155,8 +158,8 @@ double byteTileRounding(const QuantMatrix& m, int r, const float* x) {
 
 // Whether a product over many rows of this layer takes the integer tiles.
 bool takesByteTiles(const Linear& layer) {
-    return kernels::usingAvx512() && kernels::manyRowKernels() == kernels::ManyRowKernels::Panels &&
-           layer.kind == Linear::Kind::Quantized && kernels::takesByteTiles(layer.q);
+    return kernels::chosenKernels().multiplyBytePanel && layer.kind == Linear::Kind::Quantized &&
+           kernels::takesByteTiles(layer.q);
 }
 
 class QuantKernels : public testing::KernelPathTest {};
@@ -187,7 +190,7 @@ TEST_P(QuantKernels, MatvecAndDequantizationMatchTheAffineFormula) {
             v = unit(rng);
         const std::vector<float> y = m.times(x, 3);
         std::vector<float> dense(static_cast<std::size_t>(rows) * c.cols);
-        kernels::dequantizeRows(m.view, 0, rows, dense.data());
+        kernels::chosenKernels().dequantizeRows(m.view, 0, rows, dense.data());
 
         for (int r = 0; r < rows; ++r) {
             double expected = 0.0;
@@ -244,18 +247,20 @@ TEST_P(QuantKernels, InterleavedRowsGiveExactlyThePlainLayoutsResults) {
             v = unit(rng);
         x[5] = 150.0f; // set apart from its group's integers
         std::vector<float> prepared(kernels::preparedInputFloats(plain.view));
-        kernels::prepareInput(plain.view, x.data(), prepared.data());
+        kernels::chosenKernels().prepareInput(plain.view, x.data(), prepared.data());
         for (const auto& [r0, r1] :
              {std::pair{0, 23}, std::pair{3, 9}, std::pair{4, 8}, std::pair{5, 6},
               std::pair{18, 23}, std::pair{21, 23}, std::pair{1, 20}}) {
             std::vector<float> want(static_cast<std::size_t>(r1 - r0)), got(want.size());
-            kernels::quantMatvec(plain.view, x.data(), prepared.data(), want.data(), r0, r1);
-            kernels::quantMatvec(grouped.view, x.data(), prepared.data(), got.data(), r0, r1);
+            kernels::chosenKernels().quantMatvec(plain.view, x.data(), prepared.data(), want.data(),
+                                                 r0, r1);
+            kernels::chosenKernels().quantMatvec(grouped.view, x.data(), prepared.data(),
+                                                 got.data(), r0, r1);
             EXPECT_EQ(got, want) << c.bits << "/" << c.groupSize << "/" << c.cols << " rows " << r0
                                  << ".." << r1;
             std::vector<float> wantRows(want.size() * c.cols), gotRows(wantRows.size());
-            kernels::dequantizeRows(plain.view, r0, r1, wantRows.data());
-            kernels::dequantizeRows(grouped.view, r0, r1, gotRows.data());
+            kernels::chosenKernels().dequantizeRows(plain.view, r0, r1, wantRows.data());
+            kernels::chosenKernels().dequantizeRows(grouped.view, r0, r1, gotRows.data());
             EXPECT_EQ(gotRows, wantRows) << c.cols << " rows " << r0 << ".." << r1;
         }
     }
@@ -368,11 +373,12 @@ TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
         for (const auto path :
              {kernels::ManyRowKernels::Panels, kernels::ManyRowKernels::FloatPanels,
               kernels::ManyRowKernels::Sgemm}) {
-            kernels::setManyRowKernels(path);
+            const kernels::KernelSet& before = kernels::chosenKernels();
+            kernels::chooseKernels(kernels::kernelSet(before.path, path));
             const bool byteTiles = takesByteTiles(layer);
             std::vector<float> y(static_cast<std::size_t>(s.tokens) * s.out, NAN);
-            applyLinear(layer, x.data(), s.tokens, y.data(), pool);
-            kernels::setManyRowKernels(kernels::ManyRowKernels::Panels);
+            applyLinear(kernels::chosenKernels(), layer, x.data(), s.tokens, y.data(), pool);
+            kernels::chooseKernels(before);
             for (int t = 0; t < s.tokens; ++t) {
                 const float* xt = x.data() + static_cast<std::size_t>(t) * s.in;
                 for (int r = 0; r < s.out; ++r) {
@@ -480,7 +486,7 @@ TEST_P(QuantKernels, ManyRowProductsKeepTheirPrecisionBesideOutlierChannels) {
                 xt[c.cols - 1 - 3 * i] = 0.08f;
         }
         std::vector<float> y(static_cast<std::size_t>(tokens) * out, NAN);
-        applyLinear(layer, x.data(), tokens, y.data(), pool);
+        applyLinear(kernels::chosenKernels(), layer, x.data(), tokens, y.data(), pool);
         const bool byteTiles = takesByteTiles(layer);
         for (int t = 0; t < tokens; ++t) {
             const float* xt = x.data() + static_cast<std::size_t>(t) * c.cols;
@@ -522,7 +528,7 @@ TEST_P(QuantKernels, GatedActivationMatchesTheDefinition) {
         for (auto& v : x)
             v = unit(rng);
         std::vector<float> act(static_cast<std::size_t>(rows) * width, NAN);
-        applyGated(gate, up, x.data(), rows, act.data(), pool);
+        applyGated(kernels::chosenKernels(), gate, up, x.data(), rows, act.data(), pool);
         const bool byteTiles = rows > matvecRowLimit && takesByteTiles(gate);
         for (int t = 0; t < rows; ++t) {
             const float* xt = x.data() + static_cast<std::size_t>(t) * layout.cols;
@@ -555,8 +561,8 @@ TEST_P(QuantKernels, DotAndAxpyHandleEveryLength) {
             b[i] = 1.0f - static_cast<float>(i) * 0.25f;
             expected += static_cast<double>(a[i]) * b[i];
         }
-        EXPECT_NEAR(kernels::dot(a.data(), b.data(), n), expected, 1e-3) << n;
-        kernels::axpy(2.0f, a.data(), y.data(), n);
+        EXPECT_NEAR(kernels::chosenKernels().dot(a.data(), b.data(), n), expected, 1e-3) << n;
+        kernels::chosenKernels().axpy(2.0f, a.data(), y.data(), n);
         for (std::size_t i = 0; i < n; ++i)
             EXPECT_FLOAT_EQ(y[i], 1.0f + 2.0f * a[i]);
     }
@@ -587,8 +593,10 @@ TEST_P(QuantKernels, KeyScoresAndWeightedValuesMatchTheDefinition) {
             for (int d = 0; d < headDim; ++d)
                 out[d] = unit(rng);
             const std::vector<float> before = out;
-            kernels::scoreKeys(q.data(), keys.data(), count, headDim, scores.data());
-            kernels::weightedSum(weights.data(), keys.data(), count, headDim, out.data());
+            kernels::chosenKernels().scoreKeys(q.data(), keys.data(), count, headDim,
+                                               scores.data());
+            kernels::chosenKernels().weightedSum(weights.data(), keys.data(), count, headDim,
+                                                 out.data());
             for (int j = 0; j < count; ++j) {
                 double expected = 0.0, magnitude = 0.0;
                 for (int d = 0; d < headDim; ++d) {
@@ -600,8 +608,9 @@ TEST_P(QuantKernels, KeyScoresAndWeightedValuesMatchTheDefinition) {
                     << headDim << " wide, key " << j << " of " << count;
                 // To the bit the dot product: decoding's scores do not move
                 // with the number of keys scored at a time.
-                EXPECT_EQ(scores[j], kernels::dot(q.data(), keys.data() + j * headDim,
-                                                  static_cast<std::size_t>(headDim)))
+                EXPECT_EQ(scores[j],
+                          kernels::chosenKernels().dot(q.data(), keys.data() + j * headDim,
+                                                       static_cast<std::size_t>(headDim)))
                     << headDim << " wide, key " << j << " of " << count;
             }
             EXPECT_TRUE(std::isnan(scores[count])) << "wrote past " << count << " scores";
@@ -645,7 +654,7 @@ TEST_P(QuantKernels, FewRowAttentionMatchesTheDefinition) {
             for (auto& x : q)
                 x = normal(rng);
             std::vector<float> out(q.size(), NAN);
-            attention(q.data(), rows, heads, cache, out.data(), pool);
+            attention(kernels::chosenKernels(), q.data(), rows, heads, cache, out.data(), pool);
             for (int t = 0; t < rows; ++t)
                 for (int h = 0; h < heads; ++h) {
                     const int g = h / (heads / kvHeads);
@@ -684,7 +693,7 @@ TEST_P(QuantKernels, SoftmaxGeluAndSiluMatchTheLibraryFunctions) {
             x = spread(rng);
         const float top = *std::max_element(row.begin(), row.end());
         std::vector<float> scores = row;
-        const float inverse = kernels::softmaxUnnormalised(scores.data(), n);
+        const float inverse = kernels::chosenKernels().softmaxUnnormalised(scores.data(), n);
         double sum = 0;
         for (int j = 0; j < n; ++j) {
             const double expected = std::exp(static_cast<double>(row[j]) - top);
@@ -697,7 +706,7 @@ TEST_P(QuantKernels, SoftmaxGeluAndSiluMatchTheLibraryFunctions) {
         for (int j = 0; j < n; ++j)
             x[j] = -6.0f + 12.0f * static_cast<float>(j) / static_cast<float>(n);
         std::vector<float> y = x;
-        kernels::gelu(y.data(), y.size());
+        kernels::chosenKernels().gelu(y.data(), y.size());
         for (int j = 0; j < n; ++j) {
             const double v = x[j];
             EXPECT_NEAR(y[j], 0.5 * v * (1.0 + std::erf(v / std::sqrt(2.0))),
@@ -712,7 +721,7 @@ TEST_P(QuantKernels, SoftmaxGeluAndSiluMatchTheLibraryFunctions) {
             up[j] = 0.5f + static_cast<float>(j % 3);
         }
         std::vector<float> act = gate;
-        kernels::siluMultiply(act.data(), up.data(), act.size());
+        kernels::chosenKernels().siluMultiply(act.data(), up.data(), act.size());
         for (int j = 0; j < n; ++j) {
             const double g = gate[j];
             const double expected = g / (1.0 + std::exp(-g)) * up[j];
@@ -737,12 +746,13 @@ TEST_P(QuantKernels, HalfMatvecAndWideningMatchTheStoredValues) {
             for (auto& v : x)
                 v = unit(rng);
             std::vector<float> widened(w.size());
-            kernels::widenHalf(type, stored.data(), widened.data(), widened.size());
+            kernels::chosenKernels().widenHalf(type, stored.data(), widened.data(), widened.size());
             EXPECT_EQ(widened, w) << dtypeName(type) << " " << cols;
             for (int r0 : {0, 2})
                 for (int r1 : {r0 + 1, r0 + 4, r0 + 5, rows}) {
                     std::vector<float> y(static_cast<std::size_t>(r1 - r0));
-                    kernels::halfMatvec(type, stored.data(), cols, x.data(), y.data(), r0, r1);
+                    kernels::chosenKernels().halfRowsMatvec(type, stored.data(), cols, x.data(),
+                                                            y.data(), r0, r1);
                     for (int r = r0; r < r1; ++r) {
                         double expected = 0;
                         for (int j = 0; j < cols; ++j)
@@ -779,7 +789,7 @@ TEST_P(QuantKernels, InterleavedHalfRowsGiveExactlyThePlainLayoutsResults) {
                 v = unit(rng);
             for (int r = 0; r < rows; ++r) {
                 std::vector<float> row(static_cast<std::size_t>(cols));
-                kernels::widenHalfRow(interleaved, r, row.data());
+                kernels::widenHalfRow(kernels::chosenKernels(), interleaved, r, row.data());
                 EXPECT_TRUE(std::equal(row.begin(), row.end(),
                                        w.begin() + static_cast<std::ptrdiff_t>(r) * cols))
                     << dtypeName(type) << " row " << r;
@@ -790,8 +800,9 @@ TEST_P(QuantKernels, InterleavedHalfRowsGiveExactlyThePlainLayoutsResults) {
                         continue;
                     std::vector<float> expected(static_cast<std::size_t>(r1 - r0)),
                         actual(expected.size());
-                    kernels::halfMatvec(plain, x.data(), expected.data(), r0, r1);
-                    kernels::halfMatvec(interleaved, x.data(), actual.data(), r0, r1);
+                    kernels::chosenKernels().halfMatvec(plain, x.data(), expected.data(), r0, r1);
+                    kernels::chosenKernels().halfMatvec(interleaved, x.data(), actual.data(), r0,
+                                                        r1);
                     EXPECT_EQ(actual, expected) << dtypeName(type) << " " << rows << "x" << cols
                                                 << " rows " << r0 << ".." << r1;
                 }
@@ -829,7 +840,7 @@ TEST_P(QuantKernels, NarrowingToHalfRoundsToNearestEven) {
         in.push_back(c.value);
     in.push_back(std::nanf(""));
     std::vector<std::uint16_t> out(in.size());
-    kernels::narrowToHalf(in.data(), out.data(), out.size());
+    kernels::chosenKernels().narrowToHalf(in.data(), out.data(), out.size());
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(out[i], cases[i].half) << "value " << cases[i].value;
     EXPECT_EQ(out.back() & 0x7c00u, 0x7c00u);
@@ -847,9 +858,10 @@ TEST_P(QuantKernels, WeightedSumOfHalfRowsMatchesTheDefinition) {
             for (auto& v : x)
                 v = unit(rng);
             std::vector<std::uint16_t> half(w.size());
-            kernels::narrowToHalf(w.data(), half.data(), w.size());
+            kernels::chosenKernels().narrowToHalf(w.data(), half.data(), w.size());
             std::vector<float> y(static_cast<std::size_t>(cols), NAN);
-            kernels::halfMatvecTransposed(half.data(), rows, cols, x.data(), y.data());
+            kernels::chosenKernels().halfMatvecTransposed(half.data(), rows, cols, x.data(),
+                                                          y.data());
             for (int c = 0; c < cols; ++c) {
                 double expected = 0;
                 for (int r = 0; r < rows; ++r)
@@ -864,9 +876,10 @@ TEST_P(QuantKernels, WeightedSumOfHalfRowsMatchesTheDefinition) {
 // bit, ties, zeros, NaN and the largest value included: the 256-bit integer
 // kernel reads whichever one ran.
 TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
-    std::string why;
-    if (!kernels::usingAvx2() || !testing::useKernelPath(testing::KernelPath::Vector256, why))
+    if (!kernels::pathAvailable(kernels::KernelPath::Vector256))
         GTEST_SKIP() << "no vector kernels on this machine";
+    const kernels::KernelSet& vectorKernels = kernels::kernelSet(kernels::KernelPath::Vector256);
+    const kernels::KernelSet& portableKernels = kernels::kernelSet(kernels::KernelPath::Portable);
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> unit(-2.0f, 2.0f);
     for (int bits : {4, 8}) {
@@ -885,22 +898,18 @@ TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
         x[12] = std::nanf(""); // after the largest value, in its vector lane
         x[70] = 100.5f;
         std::vector<float> vector(kernels::preparedInputFloats(m)), portable(vector.size());
-        kernels::prepareInput(m, x.data(), vector.data());
-        kernels::setVectorKernelsEnabled(false);
-        kernels::prepareInput(m, x.data(), portable.data());
-        kernels::setVectorKernelsEnabled(true);
-        kernels::setAvx512KernelsEnabled(false);
+        vectorKernels.prepareInput(m, x.data(), vector.data());
+        portableKernels.prepareInput(m, x.data(), portable.data());
         EXPECT_EQ(0, std::memcmp(vector.data(), portable.data(), vector.size() * sizeof(float)))
             << bits << " bits";
     }
-    testing::restoreKernelPaths();
 }
 
 // The 512-bit and the 256-bit integer products read the input in different
 // forms; a product made after the kernels were switched follows the form its
 // input was prepared in rather than misreading it.
 TEST(QuantKernelInput, TheProductFollowsTheFormItsInputWasPreparedIn) {
-    if (!kernels::avx512Available())
+    if (!kernels::pathAvailable(kernels::KernelPath::Vector512))
         GTEST_SKIP() << "no AVX-512 with VNNI on this machine";
     std::mt19937 rng(31);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -913,11 +922,12 @@ TEST(QuantKernelInput, TheProductFollowsTheFormItsInputWasPreparedIn) {
             v = unit(rng);
         for (const bool preparedWith512 : {true, false}) {
             std::vector<float> prepared(kernels::preparedInputFloats(m.view));
-            kernels::setAvx512KernelsEnabled(preparedWith512);
-            kernels::prepareInput(m.view, x.data(), prepared.data());
-            kernels::setAvx512KernelsEnabled(!preparedWith512);
+            const kernels::KernelSet& wide = kernels::kernelSet(kernels::KernelPath::Vector512);
+            const kernels::KernelSet& narrow = kernels::kernelSet(kernels::KernelPath::Vector256);
+            (preparedWith512 ? wide : narrow).prepareInput(m.view, x.data(), prepared.data());
             std::vector<float> y(static_cast<std::size_t>(rows));
-            kernels::quantMatvec(m.view, x.data(), prepared.data(), y.data(), 0, rows);
+            (preparedWith512 ? narrow : wide)
+                .quantMatvec(m.view, x.data(), prepared.data(), y.data(), 0, rows);
             for (int r = 0; r < rows; ++r) {
                 double expected = 0.0, magnitude = 0.0;
                 for (int j = 0; j < c.cols; ++j) {
@@ -944,7 +954,7 @@ TEST_P(QuantInputPieces, PreparingInPiecesMatchesOnePreparation) {
     if (GetParam() == testing::KernelPath::Portable) {
         kernels::QuantView m;
         m.cols = 640;
-        EXPECT_FALSE(kernels::preparesInPieces(m));
+        EXPECT_FALSE(kernels::chosenKernels().preparesInPieces(m));
         return;
     }
     std::mt19937 rng(41);
@@ -957,7 +967,7 @@ TEST_P(QuantInputPieces, PreparingInPiecesMatchesOnePreparation) {
         m.groupSize = c.groupSize;
         m.cols = c.cols;
         m.rows = 1;
-        ASSERT_TRUE(kernels::preparesInPieces(m));
+        ASSERT_TRUE(kernels::chosenKernels().preparesInPieces(m));
         std::vector<float> x(static_cast<std::size_t>(c.cols));
         for (auto& v : x)
             v = unit(rng);
@@ -970,7 +980,7 @@ TEST_P(QuantInputPieces, PreparingInPiecesMatchesOnePreparation) {
         // Both start with the same garbage: neither writes the padding of the
         // sums or the unused set-apart room.
         std::vector<float> whole(kernels::preparedInputFloats(m), 7.0f), pieces(whole);
-        kernels::prepareInput(m, x.data(), whole.data());
+        kernels::chosenKernels().prepareInput(m, x.data(), whole.data());
         const std::size_t groups = m.groupsPerRow();
         std::vector<std::size_t> cuts{0, groups};
         for (int i = 0; i < 3; ++i)
@@ -982,8 +992,8 @@ TEST_P(QuantInputPieces, PreparingInPiecesMatchesOnePreparation) {
                 ranges.emplace_back(cuts[i], cuts[i + 1]);
         std::shuffle(ranges.begin(), ranges.end(), rng);
         for (const auto& [first, end] : ranges)
-            kernels::prepareInputGroups(m, x.data(), pieces.data(), first, end);
-        kernels::finishPreparedInput(m, pieces.data());
+            kernels::chosenKernels().prepareInputGroups(m, x.data(), pieces.data(), first, end);
+        kernels::chosenKernels().finishPreparedInput(m, pieces.data());
 
         const kernels::PreparedLayout layout = kernels::preparedLayout(m);
         std::int32_t count = 0;
@@ -998,19 +1008,34 @@ TEST_P(QuantInputPieces, PreparingInPiecesMatchesOnePreparation) {
 INSTANTIATE_TEST_SUITE_P(Paths, QuantInputPieces, testing::allKernelPaths(),
                          testing::kernelPathName);
 
-// Tests and the benchmark turn the vector kernels off and on again; that
-// restores the 512-bit choice made before, rather than leaving them off.
-TEST(QuantKernelInput, TurningTheVectorKernelsOffAndOnKeepsThe512BitChoice) {
-    if (!kernels::avx512Available())
-        GTEST_SKIP() << "no AVX-512 with VNNI on this machine";
-    for (const bool with512 : {true, false}) {
-        kernels::setAvx512KernelsEnabled(with512);
-        kernels::setVectorKernelsEnabled(false);
-        EXPECT_FALSE(kernels::usingAvx512());
-        kernels::setVectorKernelsEnabled(true);
-        EXPECT_EQ(kernels::usingAvx512(), with512);
+// Tests and the benchmark choose other kernels and then restore the choice:
+// that gives back the one made at start (the best the CPU has, unless the
+// environment held it back), whichever path was chosen in between.
+TEST(KernelChoice, RestoringGivesBackTheChoiceMadeAtStart) {
+    const kernels::KernelSet& atStart = kernels::detectedKernels();
+    const auto on = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value && *value != '0';
+    };
+    kernels::KernelPath expected = kernels::KernelPath::Portable;
+    if (!on("KR_NEURAL_SCALAR") && kernels::pathAvailable(kernels::KernelPath::Vector256))
+        expected =
+            !on("KR_NEURAL_NO_AVX512") && kernels::pathAvailable(kernels::KernelPath::Vector512)
+                ? kernels::KernelPath::Vector512
+                : kernels::KernelPath::Vector256;
+    EXPECT_EQ(atStart.path, expected);
+    EXPECT_EQ(atStart.manyRows, expected == kernels::KernelPath::Portable
+                                    ? kernels::ManyRowKernels::Sgemm
+                                    : kernels::ManyRowKernels::Panels);
+    for (const auto path : {testing::KernelPath::Vector512, testing::KernelPath::Vector256,
+                            testing::KernelPath::Portable}) {
+        std::string why;
+        if (!testing::useKernelPath(path, why))
+            continue;
+        EXPECT_EQ(kernels::chosenKernels().path, path);
+        testing::restoreKernelPaths();
+        EXPECT_EQ(&kernels::chosenKernels(), &atStart);
     }
-    testing::restoreKernelPaths();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, QuantKernels, testing::allKernelPaths(), testing::kernelPathName);

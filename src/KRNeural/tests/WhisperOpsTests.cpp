@@ -4,7 +4,7 @@
 // and the language model's causal prompt attention through the same kernel.
 #include "KRNeural/ThreadPool.h"
 #include "KernelPaths.h"
-#include "kernels/Kernels.h"
+#include "kernels/KernelSet.h"
 #include "model/Ops.h"
 #include "whisper/WhisperOps.h"
 
@@ -84,8 +84,8 @@ TEST_P(FullAttention, MatchesADoublePrecisionSoftmaxOfScaledScores) {
             x -= c.shift;
         // Every output float is written: the marker must not survive.
         std::vector<float> out(q.size(), NAN);
-        whisper_ops::fullAttention(q.data(), k.data(), v.data(), c.rows, c.length, c.heads,
-                                   c.headDim, out.data(), pool);
+        whisper_ops::fullAttention(kernels::chosenKernels(), q.data(), k.data(), v.data(), c.rows,
+                                   c.length, c.heads, c.headDim, out.data(), pool);
         const auto expected = referenceAttention(q, k, v, c);
         // An output is a weighted mean of values within +-spread.
         const double tolerance = 2e-5 * c.spread;
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, FullAttention, testing::allKernelPaths(), testin
 class GroupAttention : public testing::KernelPathTest {};
 
 TEST_P(GroupAttention, CausalRowsSeeOnlyThePositionsUpToTheirOwn) {
-    if (!kernels::usingAvx2())
+    if (!kernels::chosenKernels().attendGroup)
         GTEST_SKIP() << "no vector kernels on this machine";
     struct Case {
         int rows, first, heads, kvHeads, headDim;
@@ -140,8 +140,8 @@ TEST_P(GroupAttention, CausalRowsSeeOnlyThePositionsUpToTheirOwn) {
         std::vector<float> out(q.size(), NAN);
         const AttentionSource keys{k.data(), headStride, static_cast<std::size_t>(c.headDim)};
         const AttentionSource values{v.data(), headStride, static_cast<std::size_t>(c.headDim)};
-        groupAttention(q.data(), c.rows, c.heads, keys, values, length, c.kvHeads, c.headDim,
-                       c.first, out.data(), pool);
+        groupAttention(kernels::chosenKernels(), q.data(), c.rows, c.heads, keys, values, length,
+                       c.kvHeads, c.headDim, c.first, out.data(), pool);
         const double scale = 1.0 / std::sqrt(static_cast<double>(c.headDim));
         for (int h = 0; h < c.heads; ++h) {
             const int kvh = h / (c.heads / c.kvHeads);

@@ -21,8 +21,12 @@ enum class KVFormat { F32, F16 };
 class LayerCache {
 public:
     static constexpr int blockPositions = 256;
+    // How an F16 cache rounds what it stores: the narrowing of the model's
+    // kernels (null: of the kernels chosen for the process when it is made).
+    using NarrowToHalf = void (*)(const float* src, std::uint16_t* dst, std::size_t count);
 
-    LayerCache(int kvHeads, int headDim, int maxPositions, KVFormat format = KVFormat::F32);
+    LayerCache(int kvHeads, int headDim, int maxPositions, KVFormat format = KVFormat::F32,
+               NarrowToHalf narrow = nullptr);
 
     int offset() const { return offset_; }
     // Drops up to `n` positions from the end; returns how many were dropped.
@@ -71,6 +75,7 @@ private:
     int headDim_;
     int maxPositions_;
     KVFormat format_;
+    NarrowToHalf narrow_;
     int capacity_ = 0;
     int offset_ = 0;
     std::vector<float> keys_;

@@ -13,6 +13,9 @@
 namespace kr::neural {
 
 class ThreadPool;
+namespace kernels {
+struct KernelSet;
+}
 
 struct LoadOptions {
     // Worker threads including the caller; 0 means one per CPU the process may
@@ -63,9 +66,15 @@ public:
     std::size_t linearParameterCount() const;
 
     ThreadPool& threadPool();
+    // The model runs the kernels chosen when it was loaded
+    // (kernels::chosenKernels()); this lets the benchmark and the tests
+    // compare paths on one loaded model. Caches made from then on store
+    // with the new set's narrowing.
+    void useKernels(const kernels::KernelSet& set);
 
 private:
     struct Impl;
+    class Pass;
     explicit LanguageModel(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

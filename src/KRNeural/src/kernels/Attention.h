@@ -116,10 +116,10 @@ inline void forEachValueTile(const AttentionLayout& layout, const AttentionGroup
 }
 
 // softmax(query keys^T) values into the group's output rows. Vector kernels
-// only: call it where usingAvx2().
+// only: the 256-bit kernel set's.
 void attendGroup(const AttentionLayout& layout, const AttentionGroup& group);
 // The same with 512-bit vectors (a group's 24 rows as one 16-lane and one
-// 8-lane vector): call it where usingAvx512().
+// 8-lane vector): the 512-bit kernel set's.
 void attendGroupAvx512(const AttentionLayout& layout, const AttentionGroup& group);
 
 } // namespace kr::neural::kernels

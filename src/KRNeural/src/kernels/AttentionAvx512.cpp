@@ -1,5 +1,5 @@
 // Compiled with AVX-512 F/BW/VL/DQ and VNNI on top of AVX2, FMA and F16C;
-// called only where usingAvx512().
+// called only where the 512-bit kernel set points to them (KernelSet.cpp).
 #include "Attention.h"
 #include "Avx2Common.h"
 #include "VectorMath.h"
@@ -17,7 +17,7 @@ using I16 = std::int32_t __attribute__((vector_size(64)));
 template <>
 struct Lanes<F16> {
     using Int = I16;
-    static constexpr int count = 16;
+    [[maybe_unused]] static constexpr int count = 16;
 };
 
 constexpr int groupRows = AttentionLayout::groupRows;

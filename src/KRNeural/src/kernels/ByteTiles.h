@@ -10,7 +10,7 @@ namespace kr::neural::kernels {
 // Products over many input rows (a prompt's tokens) with 4-bit weights, in
 // integers, with the byte dot product of AVX-512 VNNI: four unsigned weight
 // bytes times four signed input bytes summed into each 32-bit lane in one
-// instruction. Call them where usingAvx512().
+// instruction: the 512-bit kernel set's.
 //
 // Each input row is held in two signed bytes per value. Every block of
 // values (64, or the group where groups are of 32) is scaled by its largest

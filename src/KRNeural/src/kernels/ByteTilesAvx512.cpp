@@ -1,6 +1,6 @@
 // Compiled with AVX-512 F/BW/VL/DQ and VNNI on top of AVX2/FMA/F16C; called
-// only where usingAvx512(). The integer tiles of products over many input
-// rows (see ByteTiles.h).
+// only where the 512-bit kernel set points to them (KernelSet.cpp). The
+// integer tiles of products over many input rows (see ByteTiles.h).
 
 // GCC 12's 512-bit intrinsics start from a deliberately undefined vector
 // (`__m512i __Y = __Y;`), which its own uninitialised-use warnings then report

@@ -10,7 +10,8 @@ namespace kr::neural::kernels {
 // linear layer) with the vector kernels: the weights are converted to floats
 // once per product, a block of columns of 16 rows at a time, into a panel
 // that every input row then reads from cache; six input rows at a time run
-// against it in registers. Vector kernels only: call them where usingAvx2().
+// against it in registers. Vector kernels only: reached through the kernel
+// sets of the vector paths.
 constexpr int panelRows = 16;
 // Input rows per pass of multiplyPanel.
 constexpr int panelTokens = 6;
@@ -34,7 +35,7 @@ void packPanel(const float* w, int rows, int cols, int r0, int k0, int depth, fl
 void multiplyPanel(const float* x, std::size_t ldx, int tokens, const float* panel, int depth,
                    float* y, std::size_t ldy, int width, bool accumulate);
 
-// The 512-bit kernels' own (call them where usingAvx512()): the same panels,
+// The 512-bit kernels' own (the 512-bit kernel set's): the same panels,
 // packed sixteen rows to a vector, and the products of `count` panels
 // (`stride` floats apart, their columns side by side in y) with every one of
 // `tokens` input rows, in register tiles over several panels and more input

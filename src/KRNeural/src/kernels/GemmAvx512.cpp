@@ -1,5 +1,5 @@
 // Compiled with AVX-512 F/BW/VL/DQ and VNNI on top of AVX2, FMA and F16C;
-// called only where usingAvx512().
+// called only where the 512-bit kernel set points to them (KernelSet.cpp).
 #include "Avx2Common.h"
 #include "Gemm.h"
 

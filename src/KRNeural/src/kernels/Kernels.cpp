@@ -2,102 +2,19 @@
 
 #include "../Half.h"
 #include "ByteTiles.h"
+#include "PathKernels.h"
 #include "QuantCommon.h"
 #include "VectorMath.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
 
 namespace kr::neural::kernels {
 
-// Implemented in KernelsAvx2.cpp, which is compiled for AVX2, FMA and F16C.
-void quantMatvecAvx2(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
-                     int r1);
-void dequantizeRowsAvx2(const QuantView& m, int r0, int r1, float* out);
-float dotAvx2(const float* a, const float* b, std::size_t n);
-void halfMatvecAvx2(DType type, const std::byte* w, int cols, const float* x, float* y, int r0,
-                    int r1);
-void widenHalfAvx2(DType type, const std::byte* src, float* dst, std::size_t count);
-void halfMatvecInterleavedAvx2(const HalfMatrix& m, const float* x, float* y, int r0, int r1);
-void narrowToHalfAvx2(const float* src, std::uint16_t* dst, std::size_t count);
-void halfMatvecTransposedAvx2(const std::uint16_t* w, int rows, int cols, const float* x, float* y);
-// Groups [firstGroup, endGroup) of x; returns how many values it set apart.
-std::int32_t quantizeInputAvx2(const QuantView& m, const float* x, float* scales,
-                               std::int16_t* xHigh, std::int8_t* xLow, SetApart* apart,
-                               std::size_t firstGroup, std::size_t endGroup);
-void axpyAvx2(float a, const float* x, float* y, std::size_t n);
-float softmaxUnnormalisedAvx2(float* row, int length);
-void geluAvx2(float* x, std::size_t n);
-void siluMultiplyAvx2(float* x, const float* up, std::size_t n);
-bool scoreKeysAvx2(const float* q, const float* keys, int count, int headDim, float* scores);
-bool weightedSumAvx2(const float* weights, const float* values, int count, int headDim, float* out);
-bool scoreKeysAvx2(const float* q, const std::uint16_t* keys, int count, int headDim,
-                   float* scores);
-bool weightedSumAvx2(const float* weights, const std::uint16_t* values, int count, int headDim,
-                     float* out);
-// Implemented in MatvecAvx512.cpp, which is compiled for AVX-512 with VNNI.
-void quantMatvecAvx512(const QuantView& m, const float* prepared, float* y, int r0, int r1);
-// Groups [firstGroup, endGroup) of x; returns how many values it set apart.
-std::int32_t quantizeDigitsAvx512(const QuantView& m, const float* x, float* scales,
-                                  std::int8_t* digits, SetApart* apart, std::size_t firstGroup,
-                                  std::size_t endGroup);
-
 namespace {
-
-bool detectAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    // Clang 14 knows no "f16c" for __builtin_cpu_supports; the CPUID bit is
-    // what both compilers read.
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    const bool f16c = __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_F16C) != 0;
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && f16c;
-#else
-    return false;
-#endif
-}
-
-// KR_NEURAL_SCALAR=1 forces the portable kernels, so that both paths can be
-// tested on one machine.
-bool chooseAvx2() {
-    const char* force = std::getenv("KR_NEURAL_SCALAR");
-    if (force && *force && *force != '0')
-        return false;
-    return detectAvx2();
-}
-
-bool detectAvx512() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
-           __builtin_cpu_supports("avx512vnni");
-#else
-    return false;
-#endif
-}
-
-// KR_NEURAL_NO_AVX512=1 keeps the 256-bit kernels on a machine that has the
-// 512-bit ones, for the same reason.
-bool chooseAvx512() {
-    const char* force = std::getenv("KR_NEURAL_NO_AVX512");
-    if (force && *force && *force != '0')
-        return false;
-    return detectAvx512();
-}
-
-std::atomic<bool> haveAvx2{chooseAvx2()};
-// What setAvx512KernelsEnabled last asked for (at start, the environment's
-// choice): turning the vector kernels off and on again restores it.
-std::atomic<bool> wantAvx512{chooseAvx512()};
-std::atomic<bool> haveAvx512{haveAvx2 && wantAvx512};
 
 // Which form the integer parts of a prepared input take, in the float after
 // its set-apart count: the kernel follows what the preparation wrote, so that
@@ -112,10 +29,8 @@ IntegerForm integerForm(const float* prepared, const PreparedLayout& layout) {
     std::memcpy(&form, prepared + layout.apart + 1, sizeof form);
     return static_cast<IntegerForm>(form);
 }
-std::atomic<ManyRowKernels> manyRows{ManyRowKernels::Panels};
-
-void quantMatvecPortable(const QuantView& m, const float* x, const float* prepared, float* y,
-                         int r0, int r1) {
+void quantMatvecPlain(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
+                      int r1) {
     const std::size_t words = m.rowWords();
     const std::size_t groups = m.groupsPerRow();
     const std::size_t esize = dtypeSize(m.affineType);
@@ -144,36 +59,6 @@ void quantMatvecPortable(const QuantView& m, const float* x, const float* prepar
 }
 
 } // namespace
-
-bool usingAvx2() {
-    return haveAvx2;
-}
-
-void setVectorKernelsEnabled(bool enabled) {
-    haveAvx2 = enabled && detectAvx2();
-    haveAvx512 = haveAvx2 && wantAvx512 && detectAvx512();
-}
-
-bool usingAvx512() {
-    return haveAvx512;
-}
-
-bool avx512Available() {
-    return detectAvx2() && detectAvx512();
-}
-
-void setAvx512KernelsEnabled(bool enabled) {
-    wantAvx512 = enabled;
-    haveAvx512 = enabled && haveAvx2 && detectAvx512();
-}
-
-void setManyRowKernels(ManyRowKernels kernels) {
-    manyRows = kernels;
-}
-
-ManyRowKernels manyRowKernels() {
-    return manyRows;
-}
 
 bool integerPath(const QuantView& m) {
     return m.bits == 8 || m.groupSize >= 64;
@@ -323,10 +208,10 @@ void writeIntegerHeader(const PreparedLayout& layout, float* prepared, std::int3
     std::memcpy(prepared + layout.apart + 1, &form, sizeof form);
 }
 
-} // namespace
-
-void prepareInput(const QuantView& m, const float* x, float* prepared) {
-    const PreparedLayout layout = preparedLayout(m);
+// What every path's preparation does first: the input's group sums, and for
+// the float path its whole preparation (true when that was all).
+bool prepareSumsAndFloats(const QuantView& m, const PreparedLayout& layout, const float* x,
+                          float* prepared) {
     const int blockElems = 256 / m.bits;
     const int perWord = 32 / m.bits;
     const std::size_t groups = m.groupsPerRow();
@@ -345,25 +230,61 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
         }
         for (int j = fullBlocks * blockElems; j < m.cols; ++j)
             permuted[j] = x[j];
-        return;
+        return true;
     }
-    float* scales = prepared + layout.scales;
-    std::fill(scales + groups, prepared + layout.integers, 0.0f);
-    auto* xHigh = reinterpret_cast<std::int16_t*>(prepared + layout.integers);
-    auto* xLow = reinterpret_cast<std::int8_t*>(xHigh + m.cols);
-    auto* apart = reinterpret_cast<SetApart*>(prepared + layout.apart + 2);
+    // The integer parts' scales are padded to whole vectors with zeros.
+    std::fill(prepared + layout.scales + groups, prepared + layout.integers, 0.0f);
+    return false;
+}
+
+// Where a prepared input's integer parts lie.
+struct IntegerParts {
+    float* scales;
+    std::int16_t* high;
+    std::int8_t* low;
+    SetApart* apart;
+};
+
+IntegerParts integerParts(const QuantView& m, const PreparedLayout& layout, float* prepared) {
+    auto* high = reinterpret_cast<std::int16_t*>(prepared + layout.integers);
+    return {prepared + layout.scales, high, reinterpret_cast<std::int8_t*>(high + m.cols),
+            reinterpret_cast<SetApart*>(prepared + layout.apart + 2)};
+}
+
+} // namespace
+
+void prepareInputVector512(const QuantView& m, const float* x, float* prepared) {
+    const PreparedLayout layout = preparedLayout(m);
+    if (prepareSumsAndFloats(m, layout, x, prepared))
+        return;
+    const IntegerParts p = integerParts(m, layout, prepared);
+    const std::int32_t count = quantizeDigitsAvx512(
+        m, x, p.scales, reinterpret_cast<std::int8_t*>(p.high), p.apart, 0, m.groupsPerRow());
+    writeIntegerHeader(layout, prepared, count, IntegerForm::Digits);
+}
+
+void prepareInputVector256(const QuantView& m, const float* x, float* prepared) {
+    const PreparedLayout layout = preparedLayout(m);
+    if (prepareSumsAndFloats(m, layout, x, prepared))
+        return;
+    const IntegerParts p = integerParts(m, layout, prepared);
+    const std::int32_t count =
+        quantizeInputAvx2(m, x, p.scales, p.high, p.low, p.apart, 0, m.groupsPerRow());
+    writeIntegerHeader(layout, prepared, count, IntegerForm::HighAndLow);
+}
+
+void prepareInputPortable(const QuantView& m, const float* x, float* prepared) {
+    const PreparedLayout layout = preparedLayout(m);
+    if (prepareSumsAndFloats(m, layout, x, prepared))
+        return;
+    const int blockElems = 256 / m.bits;
+    const std::size_t groups = m.groupsPerRow();
+    const IntegerParts p = integerParts(m, layout, prepared);
+    float* scales = p.scales;
+    std::int16_t* xHigh = p.high;
+    std::int8_t* xLow = p.low;
+    SetApart* apart = p.apart;
     std::int32_t count = 0;
-    if (haveAvx512) {
-        count = quantizeDigitsAvx512(m, x, scales, reinterpret_cast<std::int8_t*>(xHigh), apart, 0,
-                                     groups);
-        writeIntegerHeader(layout, prepared, count, IntegerForm::Digits);
-        return;
-    }
-    if (haveAvx2) {
-        count = quantizeInputAvx2(m, x, scales, xHigh, xLow, apart, 0, groups);
-        writeIntegerHeader(layout, prepared, count, IntegerForm::HighAndLow);
-        return;
-    }
     // The integer kernel's lane order (low nibbles, then high nibbles; in-lane
     // unpacking of the two 128-bit halves). Blocks never straddle groups.
     const int vectors = m.bits == 4 ? 4 : 2;
@@ -415,35 +336,26 @@ void prepareInput(const QuantView& m, const float* x, float* prepared) {
     writeIntegerHeader(layout, prepared, count, IntegerForm::HighAndLow);
 }
 
-// Both vector forms: on the calling thread after the loop that produced the
-// input, the 256-bit form of the MLP's width kept every worker waiting for
-// as long as a tenth of the loop.
-bool preparesInPieces(const QuantView& m) {
-    return haveAvx2 && integerPath(m);
-}
+namespace {
 
-void prepareInputGroups(const QuantView& m, const float* x, float* prepared, std::size_t firstGroup,
-                        std::size_t endGroup) {
+// Groups [firstGroup, endGroup) of x prepared by `quantize` (the 256-bit or
+// the 512-bit form), each group's values set apart in slots of its own (it
+// sets apart at most setApartPerGroup), unused ones marked, for the join.
+template <typename Quantize>
+void prepareGroups(const QuantView& m, const float* x, float* prepared, std::size_t firstGroup,
+                   std::size_t endGroup, Quantize&& quantize) {
     const PreparedLayout layout = preparedLayout(m);
     groupSums(m, x, prepared + layout.sums, firstGroup, endGroup);
-    auto* digits = reinterpret_cast<std::int8_t*>(prepared + layout.integers);
-    auto* xHigh = reinterpret_cast<std::int16_t*>(prepared + layout.integers);
-    auto* xLow = reinterpret_cast<std::int8_t*>(xHigh + m.cols);
-    // Each group's values set apart go to its own slots (it sets apart at
-    // most setApartPerGroup), unused ones marked, for the join.
-    auto* slots = reinterpret_cast<SetApart*>(prepared + layout.apart + 2);
+    const IntegerParts p = integerParts(m, layout, prepared);
     for (std::size_t g = firstGroup; g < endGroup; ++g) {
-        SetApart* slot = slots + g * setApartPerGroup;
-        const std::int32_t taken =
-            haveAvx512
-                ? quantizeDigitsAvx512(m, x, prepared + layout.scales, digits, slot, g, g + 1)
-                : quantizeInputAvx2(m, x, prepared + layout.scales, xHigh, xLow, slot, g, g + 1);
+        SetApart* slot = p.apart + g * setApartPerGroup;
+        const std::int32_t taken = quantize(p, slot, g);
         for (int i = taken; i < setApartPerGroup; ++i)
             slot[i].column = -1;
     }
 }
 
-void finishPreparedInput(const QuantView& m, float* prepared) {
+void finishPrepared(const QuantView& m, float* prepared, IntegerForm form) {
     const PreparedLayout layout = preparedLayout(m);
     const std::size_t groups = m.groupsPerRow();
     std::fill(prepared + layout.scales + groups, prepared + layout.integers, 0.0f);
@@ -453,38 +365,59 @@ void finishPreparedInput(const QuantView& m, float* prepared) {
     for (std::size_t i = 0; i < groups * setApartPerGroup; ++i)
         if (apart[i].column >= 0)
             apart[count++] = apart[i];
-    writeIntegerHeader(layout, prepared, count,
-                       haveAvx512 ? IntegerForm::Digits : IntegerForm::HighAndLow);
+    writeIntegerHeader(layout, prepared, count, form);
 }
 
-void quantMatvec(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
-                 int r1) {
-    if (haveAvx2 && integerPath(m) &&
-        integerForm(prepared, preparedLayout(m)) == IntegerForm::Digits)
+} // namespace
+
+// Both vector forms are prepared in pieces: on the calling thread after the
+// loop that produced the input, the 256-bit form of the MLP's width kept
+// every worker waiting for as long as a tenth of the loop.
+void prepareInputGroupsVector256(const QuantView& m, const float* x, float* prepared,
+                                 std::size_t firstGroup, std::size_t endGroup) {
+    prepareGroups(m, x, prepared, firstGroup, endGroup,
+                  [&](const IntegerParts& p, SetApart* slot, std::size_t g) {
+                      return quantizeInputAvx2(m, x, p.scales, p.high, p.low, slot, g, g + 1);
+                  });
+}
+
+void prepareInputGroupsVector512(const QuantView& m, const float* x, float* prepared,
+                                 std::size_t firstGroup, std::size_t endGroup) {
+    prepareGroups(m, x, prepared, firstGroup, endGroup,
+                  [&](const IntegerParts& p, SetApart* slot, std::size_t g) {
+                      return quantizeDigitsAvx512(
+                          m, x, p.scales, reinterpret_cast<std::int8_t*>(p.high), slot, g, g + 1);
+                  });
+}
+
+void finishPreparedInputVector256(const QuantView& m, float* prepared) {
+    finishPrepared(m, prepared, IntegerForm::HighAndLow);
+}
+
+void finishPreparedInputVector512(const QuantView& m, float* prepared) {
+    finishPrepared(m, prepared, IntegerForm::Digits);
+}
+
+void quantMatvecVector(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
+                       int r1) {
+    if (integerPath(m) && integerForm(prepared, preparedLayout(m)) == IntegerForm::Digits)
         quantMatvecAvx512(m, prepared, y, r0, r1);
-    else if (haveAvx2)
+    else
         quantMatvecAvx2(m, x, prepared, y, r0, r1);
-    else if (m.interleaved)
+}
+
+void quantMatvecPortable(const QuantView& m, const float* x, const float* prepared, float* y,
+                         int r0, int r1) {
+    if (m.interleaved)
         overPlainRows(m, r0, r1, [&](const QuantView& view, int first) {
-            quantMatvecPortable(view, x, prepared, y + (first - r0), 0, view.rows);
+            quantMatvecPlain(view, x, prepared, y + (first - r0), 0, view.rows);
         });
     else
-        quantMatvecPortable(m, x, prepared, y, r0, r1);
+        quantMatvecPlain(m, x, prepared, y, r0, r1);
 }
 
-void dequantizeRows(const QuantView& m, int r0, int r1, float* out) {
-    if (haveAvx2)
-        dequantizeRowsAvx2(m, r0, r1, out);
-    else
-        dequantizeRowsPortable(m, r0, r1, out);
-}
-
-void halfMatvec(DType type, const std::byte* w, int cols, const float* x, float* y, int r0,
-                int r1) {
-    if (haveAvx2) {
-        halfMatvecAvx2(type, w, cols, x, y, r0, r1);
-        return;
-    }
+void halfRowsMatvecPortable(DType type, const std::byte* w, int cols, const float* x, float* y,
+                            int r0, int r1) {
     const auto convert = type == DType::BF16 ? bf16ToFloat : halfToFloat;
     for (int r = r0; r < r1; ++r) {
         const std::byte* row = w + static_cast<std::size_t>(r) * cols * 2;
@@ -495,13 +428,9 @@ void halfMatvec(DType type, const std::byte* w, int cols, const float* x, float*
     }
 }
 
-void halfMatvec(const HalfMatrix& m, const float* x, float* y, int r0, int r1) {
+void halfMatvecPortable(const HalfMatrix& m, const float* x, float* y, int r0, int r1) {
     if (!m.interleaved) {
-        halfMatvec(m.type, m.data, m.cols, x, y, r0, r1);
-        return;
-    }
-    if (haveAvx2) {
-        halfMatvecInterleavedAvx2(m, x, y, r0, r1);
+        halfRowsMatvecPortable(m.type, m.data, m.cols, x, y, r0, r1);
         return;
     }
     // A row at a time, copied back into the plain layout.
@@ -509,39 +438,21 @@ void halfMatvec(const HalfMatrix& m, const float* x, float* y, int r0, int r1) {
     row.resize(m.rowBytes());
     for (int r = r0; r < r1; ++r) {
         copyRowsPlain(rowLayout(m), m.data, r, r + 1, row.data());
-        halfMatvec(m.type, row.data(), m.cols, x, y + (r - r0), 0, 1);
+        halfRowsMatvecPortable(m.type, row.data(), m.cols, x, y + (r - r0), 0, 1);
     }
 }
 
-void widenHalfRow(const HalfMatrix& m, int r, float* out) {
-    // Every 32 bytes of a row lie together in either layout.
-    const std::size_t step = m.interleaved ? 32 : m.rowBytes();
-    for (std::size_t at = 0; at < m.rowBytes(); at += step)
-        widenHalf(m.type, m.data + rowOffset(rowLayout(m), r, at), out + at / 2,
-                  std::min(step, m.rowBytes() - at) / 2);
+void widenHalfPortable(DType type, const std::byte* src, float* dst, std::size_t count) {
+    toFloat(type, src, dst, count);
 }
 
-void widenHalf(DType type, const std::byte* src, float* dst, std::size_t count) {
-    if (haveAvx2)
-        widenHalfAvx2(type, src, dst, count);
-    else
-        toFloat(type, src, dst, count);
-}
-
-void narrowToHalf(const float* src, std::uint16_t* dst, std::size_t count) {
-    if (haveAvx2) {
-        narrowToHalfAvx2(src, dst, count);
-        return;
-    }
+void narrowToHalfPortable(const float* src, std::uint16_t* dst, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         dst[i] = floatToHalf(src[i]);
 }
 
-void halfMatvecTransposed(const std::uint16_t* w, int rows, int cols, const float* x, float* y) {
-    if (haveAvx2) {
-        halfMatvecTransposedAvx2(w, rows, cols, x, y);
-        return;
-    }
+void halfMatvecTransposedPortable(const std::uint16_t* w, int rows, int cols, const float* x,
+                                  float* y) {
     std::fill(y, y + cols, 0.0f);
     for (int r = 0; r < rows; ++r) {
         const std::uint16_t* row = w + static_cast<std::size_t>(r) * cols;
@@ -550,43 +461,33 @@ void halfMatvecTransposed(const std::uint16_t* w, int rows, int cols, const floa
     }
 }
 
-float softmaxUnnormalised(float* row, int length) {
-    return haveAvx2 ? softmaxUnnormalisedAvx2(row, length) : softmaxRow<F4>(row, length);
+float softmaxUnnormalisedPortable(float* row, int length) {
+    return softmaxRow<F4>(row, length);
 }
 
-void gelu(float* x, std::size_t n) {
-    if (haveAvx2)
-        geluAvx2(x, n);
-    else
-        geluRange<F4>(x, n);
+void geluPortable(float* x, std::size_t n) {
+    geluRange<F4>(x, n);
 }
 
-void siluMultiply(float* x, const float* up, std::size_t n) {
-    if (haveAvx2)
-        siluMultiplyAvx2(x, up, n);
-    else
-        siluMultiplyRange<F4>(x, up, n);
+void siluMultiplyPortable(float* x, const float* up, std::size_t n) {
+    siluMultiplyRange<F4>(x, up, n);
 }
 
-void scoreKeys(const float* q, const float* keys, int count, int headDim, float* scores) {
-    if (haveAvx2 && scoreKeysAvx2(q, keys, count, headDim, scores))
-        return;
+void scoreKeysPortable(const float* q, const float* keys, int count, int headDim, float* scores) {
     for (int j = 0; j < count; ++j)
-        scores[j] =
-            dot(q, keys + static_cast<std::size_t>(j) * headDim, static_cast<std::size_t>(headDim));
+        scores[j] = dotPortable(q, keys + static_cast<std::size_t>(j) * headDim,
+                                static_cast<std::size_t>(headDim));
 }
 
-void weightedSum(const float* weights, const float* values, int count, int headDim, float* out) {
-    if (haveAvx2 && weightedSumAvx2(weights, values, count, headDim, out))
-        return;
+void weightedSumPortable(const float* weights, const float* values, int count, int headDim,
+                         float* out) {
     for (int j = 0; j < count; ++j)
-        axpy(weights[j], values + static_cast<std::size_t>(j) * headDim, out,
-             static_cast<std::size_t>(headDim));
+        axpyPortable(weights[j], values + static_cast<std::size_t>(j) * headDim, out,
+                     static_cast<std::size_t>(headDim));
 }
 
-void scoreKeys(const float* q, const std::uint16_t* keys, int count, int headDim, float* scores) {
-    if (haveAvx2 && scoreKeysAvx2(q, keys, count, headDim, scores))
-        return;
+void scoreHalfKeysPortable(const float* q, const std::uint16_t* keys, int count, int headDim,
+                           float* scores) {
     for (int j = 0; j < count; ++j) {
         const std::uint16_t* key = keys + static_cast<std::size_t>(j) * headDim;
         float s = 0.0f;
@@ -596,10 +497,8 @@ void scoreKeys(const float* q, const std::uint16_t* keys, int count, int headDim
     }
 }
 
-void weightedSum(const float* weights, const std::uint16_t* values, int count, int headDim,
-                 float* out) {
-    if (haveAvx2 && weightedSumAvx2(weights, values, count, headDim, out))
-        return;
+void weightedHalfSumPortable(const float* weights, const std::uint16_t* values, int count,
+                             int headDim, float* out) {
     for (int j = 0; j < count; ++j) {
         const std::uint16_t* value = values + static_cast<std::size_t>(j) * headDim;
         for (int d = 0; d < headDim; ++d)
@@ -607,20 +506,14 @@ void weightedSum(const float* weights, const std::uint16_t* values, int count, i
     }
 }
 
-float dot(const float* a, const float* b, std::size_t n) {
-    if (haveAvx2)
-        return dotAvx2(a, b, n);
+float dotPortable(const float* a, const float* b, std::size_t n) {
     float s = 0.0f;
     for (std::size_t i = 0; i < n; ++i)
         s += a[i] * b[i];
     return s;
 }
 
-void axpy(float a, const float* x, float* y, std::size_t n) {
-    if (haveAvx2) {
-        axpyAvx2(a, x, y, n);
-        return;
-    }
+void axpyPortable(float a, const float* x, float* y, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         y[i] += a * x[i];
 }

@@ -129,80 +129,34 @@ struct PreparedLayout {
 };
 PreparedLayout preparedLayout(const QuantView& m);
 std::size_t preparedInputFloats(const QuantView& m);
-void prepareInput(const QuantView& m, const float* x, float* prepared);
-// Whether the input can be prepared in pieces: prepareInputGroups over groups
-// [first, end) that together cover every group (in any order, on any
-// threads), then finishPreparedInput, prepare what prepareInput does.
-bool preparesInPieces(const QuantView& m);
-void prepareInputGroups(const QuantView& m, const float* x, float* prepared, std::size_t firstGroup,
-                        std::size_t endGroup);
-void finishPreparedInput(const QuantView& m, float* prepared);
-// y[r - r0] = row r of m times x, for r in [r0, r1).
-void quantMatvec(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
-                 int r1);
-// Rows [r0, r1) of m as floats, row-major with `cols` per row.
-void dequantizeRows(const QuantView& m, int r0, int r1, float* out);
 
-// y[r - r0] = row r of a matrix of 16-bit floats (F16 or BF16, `cols` per
-// row, rows contiguous) times x, for r in [r0, r1).
-void halfMatvec(DType type, const std::byte* w, int cols, const float* x, float* y, int r0, int r1);
-// The same for a matrix in either layout; each row's sum is the one above.
-void halfMatvec(const HalfMatrix& m, const float* x, float* y, int r0, int r1);
-// Row r of m as floats.
-void widenHalfRow(const HalfMatrix& m, int r, float* out);
-// `count` 16-bit floats (F16 or BF16) as floats.
-void widenHalf(DType type, const std::byte* src, float* dst, std::size_t count);
-// `count` floats rounded to F16 (nearest, ties to even), as raw 16-bit values.
-void narrowToHalf(const float* src, std::uint16_t* dst, std::size_t count);
-// y[c] = sum over r < rows of x[r] * w[r][c], for c < cols, w being F16 with
-// `cols` per row: a weighted sum of rows.
-void halfMatvecTransposed(const std::uint16_t* w, int rows, int cols, const float* x, float* y);
-
-// In place: row[j] = exp(row[j] - max(row)); returns 1 / the sum of the
-// results, for the caller to scale by where it is cheapest.
-float softmaxUnnormalised(float* row, int length);
-// In place: the exact (erf) GELU, to within 1.5e-7.
-void gelu(float* x, std::size_t n);
-// In place: x[i] = silu(x[i]) * up[i], the gated MLP's activation.
-void siluMultiply(float* x, const float* up, std::size_t n);
-
-// Decoding's attention against the cache, one query head at a time:
-// scores[j] = q . keys[j] for the `count` keys of `headDim` values laid out
-// one after another; and out += sum over j < count of weights[j] * values[j].
-void scoreKeys(const float* q, const float* keys, int count, int headDim, float* scores);
-void weightedSum(const float* weights, const float* values, int count, int headDim, float* out);
-// The same against a cache of F16 keys and values (raw 16-bit values).
-void scoreKeys(const float* q, const std::uint16_t* keys, int count, int headDim, float* scores);
-void weightedSum(const float* weights, const std::uint16_t* values, int count, int headDim,
-                 float* out);
-
-float dot(const float* a, const float* b, std::size_t n);
-// y += a * x
-void axpy(float a, const float* x, float* y, std::size_t n);
-
-bool usingAvx2();
-// Lets tests run the portable kernels on a machine that has AVX2.
-void setVectorKernelsEnabled(bool enabled);
-
-// Whether the 512-bit kernels (AVX-512 F/BW/VL/DQ with VNNI, on top of the
-// 256-bit ones) are in use: chosen at start where the CPU has them. Lets
-// tests and the benchmark run the 256-bit kernels on such a machine too.
-bool usingAvx512();
-bool avx512Available();
-void setAvx512KernelsEnabled(bool enabled);
-
-// What products over many input rows (a prompt, the speech encoder) and
-// attention over many queries take with the vector kernels: the panel
-// products and the group attention kernel (the default: with the 512-bit
-// kernels, integer tiles for the 4-bit layouts, float panels for the
-// others; see ByteTiles.h); the same
-// with float panels for every layout (what the integer tiles replaced); or
-// what runs without the vector kernels, each worker's slice of weights
-// converted to floats and multiplied by the library's single-threaded sgemm,
-// with attention by sgemm per head. Lets tests hold them to their results
-// and the benchmark measure them side by side in one run.
-enum class ManyRowKernels { Panels, FloatPanels, Sgemm };
-void setManyRowKernels(ManyRowKernels kernels);
-ManyRowKernels manyRowKernels();
+// What each path's kernels compute (KernelSet.h holds the functions of the
+// path a model runs):
+// - prepareInput(m, x, prepared): x as quantMatvec reads it.
+// - prepareInputGroups(m, x, prepared, firstGroup, endGroup), then
+//   finishPreparedInput(m, prepared): the same in pieces, over groups that
+//   together cover every group (in any order, on any threads).
+// - quantMatvec(m, x, prepared, y, r0, r1): y[r - r0] = row r of m times x,
+//   for r in [r0, r1).
+// - dequantizeRows(m, r0, r1, out): rows [r0, r1) of m as floats, row-major
+//   with `cols` per row.
+// - halfMatvec(m, x, y, r0, r1): the same product for a matrix of 16-bit
+//   floats in either layout, each row's sum the one of halfRowsMatvec over
+//   plain rows (type F16 or BF16, `cols` per row, rows contiguous).
+// - widenHalf(type, src, dst, count): 16-bit floats as floats; narrowToHalf:
+//   floats rounded to F16 (nearest, ties to even), as raw 16-bit values.
+// - halfMatvecTransposed(w, rows, cols, x, y): y[c] = sum over r < rows of
+//   x[r] * w[r][c], w being F16 with `cols` per row: a weighted sum of rows.
+// - softmaxUnnormalised(row, length): in place, row[j] = exp(row[j] -
+//   max(row)); returns 1 / the sum of the results, for the caller to scale
+//   by where it is cheapest.
+// - gelu(x, n): in place, the exact (erf) GELU, to within 1.5e-7;
+//   siluMultiply(x, up, n): in place, x[i] = silu(x[i]) * up[i].
+// - scoreKeys(q, keys, count, headDim, scores): decoding's attention, one
+//   query head at a time, scores[j] = q . keys[j] for `count` keys of
+//   `headDim` values laid out one after another; weightedSum(weights,
+//   values, count, headDim, out): out += sum over j of weights[j] *
+//   values[j]; the half forms read a cache of F16 keys and values.
+// - dot(a, b, n); axpy(a, x, y, n): y += a * x.
 
 } // namespace kr::neural::kernels

@@ -2,6 +2,7 @@
 
 #include "../kernels/ByteTiles.h"
 #include "../kernels/Gemm.h"
+#include "../kernels/KernelSet.h"
 #include "KRNeural/Error.h"
 #include "KRNeural/ScratchPool.h"
 #include "KRNeural/StepProfile.h"
@@ -62,8 +63,9 @@ std::size_t Linear::weightBytes() const {
     return biasBytes + dense.size() * sizeof(float);
 }
 
-Linear loadLinear(const WeightStore& store, const std::string& prefix, int out, int in,
-                  const std::optional<QuantizationConfig>& quantization, bool withBias) {
+Linear loadLinear(const kernels::KernelSet& k, const WeightStore& store, const std::string& prefix,
+                  int out, int in, const std::optional<QuantizationConfig>& quantization,
+                  bool withBias) {
     Linear layer;
     layer.out = out;
     layer.in = in;
@@ -98,8 +100,8 @@ Linear loadLinear(const WeightStore& store, const std::string& prefix, int out, 
         layer.q.bits = bits;
         layer.q.groupSize = groupSize;
         // The layout the 512-bit mat-vec kernel streams fastest (every other
-        // kernel reads it too, should the kernels be switched later).
-        if (kernels::usingAvx512() && kernels::canInterleave(layer.q)) {
+        // kernel reads it too, should the model's kernels be switched later).
+        if (k.path == kernels::KernelPath::Vector512 && kernels::canInterleave(layer.q)) {
             layer.q.packed = store.rearranged(weight, [&](const std::byte* from, std::byte* to) {
                 kernels::QuantView plain = layer.q;
                 plain.packed = from;
@@ -115,7 +117,7 @@ Linear loadLinear(const WeightStore& store, const std::string& prefix, int out, 
             layer.half = {weight.data, weight.dtype, out, in, false};
             // The layout the vector mat-vec kernel streams fastest, as for
             // the packed values above.
-            if (kernels::usingAvx2() && kernels::canInterleave(layer.half)) {
+            if (k.vector() && kernels::canInterleave(layer.half)) {
                 layer.half.data =
                     store.rearranged(weight, [&](const std::byte* from, std::byte* to) {
                         kernels::interleaveRows(kernels::rowLayout(layer.half), from, to);
@@ -150,14 +152,14 @@ std::vector<float> loadVector(const WeightStore& store, const std::string& name,
     return loadFloats(store, name, {size});
 }
 
-void linearRow(const Linear& layer, int index, float* out) {
+void linearRow(const kernels::KernelSet& k, const Linear& layer, int index, float* out) {
     const auto row = static_cast<std::size_t>(index) * layer.in;
     switch (layer.kind) {
     case Linear::Kind::Quantized:
-        kernels::dequantizeRows(layer.q, index, index + 1, out);
+        k.dequantizeRows(layer.q, index, index + 1, out);
         return;
     case Linear::Kind::Half:
-        kernels::widenHalfRow(layer.half, index, out);
+        kernels::widenHalfRow(k, layer.half, index, out);
         return;
     case Linear::Kind::Float:
         std::memcpy(out, layer.dense.data() + row, sizeof(float) * layer.in);
@@ -168,18 +170,19 @@ void linearRow(const Linear& layer, int index, float* out) {
 namespace {
 
 // Rows [r0, r1) of the layer times x, into y[0 .. r1 - r0).
-void rowsOf(const Linear& layer, const float* x, const float* prepared, float* y, int r0, int r1) {
+void rowsOf(const kernels::KernelSet& k, const Linear& layer, const float* x, const float* prepared,
+            float* y, int r0, int r1) {
     switch (layer.kind) {
     case Linear::Kind::Quantized:
-        kernels::quantMatvec(layer.q, x, prepared, y, r0, r1);
+        k.quantMatvec(layer.q, x, prepared, y, r0, r1);
         return;
     case Linear::Kind::Half:
-        kernels::halfMatvec(layer.half, x, y, r0, r1);
+        k.halfMatvec(layer.half, x, y, r0, r1);
         return;
     case Linear::Kind::Float:
         for (int r = r0; r < r1; ++r)
-            y[r - r0] = kernels::dot(layer.dense.data() + static_cast<std::size_t>(r) * layer.in, x,
-                                     static_cast<std::size_t>(layer.in));
+            y[r - r0] = k.dot(layer.dense.data() + static_cast<std::size_t>(r) * layer.in, x,
+                              static_cast<std::size_t>(layer.in));
         return;
     }
 }
@@ -200,12 +203,12 @@ std::size_t rowGrain(std::size_t rows, std::size_t align, const ThreadPool& pool
 
 // The input as the layer's mat-vec kernel reads it: quantized layers read a
 // prepared copy, the others x itself (an empty buffer).
-ScratchPool::Buffer prepareFor(const Linear& layer, const float* x) {
+ScratchPool::Buffer prepareFor(const kernels::KernelSet& k, const Linear& layer, const float* x) {
     switch (layer.kind) {
     case Linear::Kind::Quantized: {
         const StepProfile::Scope step(StepProfile::PrepareInput);
         auto prepared = ScratchPool::shared().acquire(kernels::preparedInputFloats(layer.q));
-        kernels::prepareInput(layer.q, x, prepared.data());
+        k.prepareInput(layer.q, x, prepared.data());
         return prepared;
     }
     case Linear::Kind::Half:
@@ -244,39 +247,37 @@ std::size_t panelGrain(std::size_t panels, const ThreadPool& pool) {
 
 // Whether products over many rows take the panels rather than the library's
 // sgemm.
-bool panelProducts() {
-    return kernels::usingAvx2() && kernels::manyRowKernels() != kernels::ManyRowKernels::Sgemm;
+bool panelProducts(const kernels::KernelSet& k) {
+    return k.panels();
 }
 
-// Whether the layer's products over many rows take the integer tiles: with
-// the byte dot product of VNNI only. With AVX2's byte multiply-add (two bytes
-// of input need 36 instructions per 256 products where the float tile needs
-// 32) they ran prompts at 0.7 times the float panels' rate.
-bool byteTiles(const Linear& layer) {
-    return panelProducts() && kernels::usingAvx512() &&
-           kernels::manyRowKernels() == kernels::ManyRowKernels::Panels &&
-           layer.kind == Linear::Kind::Quantized && kernels::takesByteTiles(layer.q);
+// Whether the layer's products over many rows take the integer tiles: where
+// the kernels have them (the 512-bit ones, with the byte dot product of VNNI;
+// see KernelSet.cpp) and the layout suits them.
+bool byteTiles(const kernels::KernelSet& k, const Linear& layer) {
+    return k.multiplyBytePanel && layer.kind == Linear::Kind::Quantized &&
+           kernels::takesByteTiles(layer.q);
 }
 
 // Whether b's integer tiles read the input prepared for a's.
-bool sharesByteRows(const Linear& a, const Linear& b) {
-    return byteTiles(a) && byteTiles(b) && a.q.cols == b.q.cols && a.q.groupSize == b.q.groupSize;
+bool sharesByteRows(const kernels::KernelSet& k, const Linear& a, const Linear& b) {
+    return byteTiles(k, a) && byteTiles(k, b) && a.q.cols == b.q.cols &&
+           a.q.groupSize == b.q.groupSize;
 }
 
 // The input rows as the layer's integer tiles read them, prepared across the
 // pool (a prompt's rows are many; on the calling thread alone the workers
 // would wait for them).
-ScratchPool::Buffer prepareByteRows(const Linear& layer, const float* x, int rows,
-                                    ThreadPool& pool) {
+ScratchPool::Buffer prepareByteRows(const kernels::KernelSet& k, const Linear& layer,
+                                    const float* x, int rows, ThreadPool& pool) {
     const std::size_t stride = kernels::byteRowsLayout(layer.q).stride;
     auto buffer = ScratchPool::shared().acquire((static_cast<std::size_t>(rows) * stride + 3) / 4);
     auto* out = reinterpret_cast<std::byte*>(buffer.data());
     const auto count = static_cast<std::size_t>(rows);
     pool.parallelFor(count, std::max<std::size_t>(1, count / (4 * pool.size())),
                      [&](std::size_t b, std::size_t e) {
-                         kernels::prepareByteRowsAvx512(
-                             layer.q, x, static_cast<std::size_t>(layer.in), static_cast<int>(b),
-                             static_cast<int>(e), out);
+                         k.prepareByteRows(layer.q, x, static_cast<std::size_t>(layer.in),
+                                           static_cast<int>(b), static_cast<int>(e), out);
                      });
     return buffer;
 }
@@ -292,22 +293,22 @@ constexpr int byteRowsPerPass = 32;
 // Panels [b, e) of the layer times every input row (prepared for the integer
 // tiles), as multiplyPanels below. Each panel is packed once, over all
 // columns (a panel of the levels as bytes is a quarter of a float one).
-void multiplyBytePanels(const Linear& layer, const std::byte* rows, int count, float* y,
-                        std::size_t ldy, std::size_t b, std::size_t e) {
+void multiplyBytePanels(const kernels::KernelSet& k, const Linear& layer, const std::byte* rows,
+                        int count, float* y, std::size_t ldy, std::size_t b, std::size_t e) {
     const std::size_t panelBytes = kernels::bytePanelBytes(layer.q);
     auto buffer = ScratchPool::shared().acquire((panelBytes * (e - b) + 3) / 4);
     auto* panels = reinterpret_cast<std::byte*>(buffer.data());
     const std::size_t first = b * kernels::panelRows;
     for (std::size_t p = 0; p < e - b; ++p)
-        kernels::packBytePanelAvx512(layer.q, static_cast<int>(first + p * kernels::panelRows),
-                                     panels + p * panelBytes);
+        k.packBytePanel(layer.q, static_cast<int>(first + p * kernels::panelRows),
+                        panels + p * panelBytes);
     const std::size_t stride = kernels::byteRowsLayout(layer.q).stride;
     const auto out = static_cast<std::size_t>(layer.out);
     for (int t = 0; t < count; t += byteRowsPerPass) {
         const int tokens = std::min(byteRowsPerPass, count - t);
         for (std::size_t p = 0; p < e - b; ++p) {
             const std::size_t column = p * kernels::panelRows;
-            kernels::multiplyBytePanelAvx512(
+            k.multiplyBytePanel(
                 layer.q, rows + static_cast<std::size_t>(t) * stride, tokens,
                 panels + p * panelBytes, y + static_cast<std::size_t>(t) * ldy + column, ldy,
                 static_cast<int>(std::min<std::size_t>(kernels::panelRows, out - first - column)));
@@ -318,17 +319,17 @@ void multiplyBytePanels(const Linear& layer, const std::byte* rows, int count, f
 // Panels [b, e) of the layer times every input row: y[t][j] is weight row
 // 16 * b + j times input row t, rows of y `ldy` floats apart. With
 // `byteRows`, the input rows prepared for the integer tiles, those take them.
-void multiplyPanels(const Linear& layer, const float* x, int rows, float* y, std::size_t ldy,
-                    std::size_t b, std::size_t e, const std::byte* byteRows = nullptr) {
+void multiplyPanels(const kernels::KernelSet& k, const Linear& layer, const float* x, int rows,
+                    float* y, std::size_t ldy, std::size_t b, std::size_t e,
+                    const std::byte* byteRows = nullptr) {
     if (byteRows) {
-        multiplyBytePanels(layer, byteRows, rows, y, ldy, b, e);
+        multiplyBytePanels(k, layer, byteRows, rows, y, ldy, b, e);
         return;
     }
     const int in = layer.in;
     const auto out = static_cast<std::size_t>(layer.out);
     const std::size_t first = b * kernels::panelRows;
     auto buffer = ScratchPool::shared().acquire(kernels::panelFloats(depthBlock) * (e - b));
-    const bool wide = kernels::usingAvx512();
     for (int k0 = 0; k0 < in; k0 += depthBlock) {
         const int depth = std::min(depthBlock, in - k0);
         const std::size_t stride = kernels::panelFloats(depth);
@@ -337,36 +338,19 @@ void multiplyPanels(const Linear& layer, const float* x, int rows, float* y, std
             const int r0 = static_cast<int>(first + p * kernels::panelRows);
             switch (layer.kind) {
             case Linear::Kind::Quantized:
-                if (wide)
-                    kernels::packPanelAvx512(layer.q, r0, k0, depth, panel);
-                else
-                    kernels::packPanel(layer.q, r0, k0, depth, panel);
+                k.packQuantPanel(layer.q, r0, k0, depth, panel);
                 break;
             case Linear::Kind::Half:
-                kernels::packPanel(layer.half, r0, k0, depth, panel);
+                k.packHalfPanel(layer.half, r0, k0, depth, panel);
                 break;
             case Linear::Kind::Float:
-                kernels::packPanel(layer.dense.data(), layer.out, in, r0, k0, depth, panel);
+                k.packFloatPanel(layer.dense.data(), layer.out, in, r0, k0, depth, panel);
                 break;
             }
         }
-        if (wide) {
-            kernels::multiplyPanelsAvx512(x + k0, static_cast<std::size_t>(in), rows, buffer.data(),
-                                          stride, static_cast<int>(e - b), depth, y, ldy,
-                                          static_cast<int>(out - first), k0 > 0);
-            continue;
-        }
-        for (int t = 0; t < rows; t += kernels::panelTokens)
-            for (std::size_t p = 0; p < e - b; ++p) {
-                const std::size_t column = p * kernels::panelRows;
-                kernels::multiplyPanel(
-                    x + static_cast<std::size_t>(t) * in + k0, static_cast<std::size_t>(in),
-                    std::min(kernels::panelTokens, rows - t), buffer.data() + p * stride, depth,
-                    y + static_cast<std::size_t>(t) * ldy + column, ldy,
-                    static_cast<int>(
-                        std::min<std::size_t>(kernels::panelRows, out - first - column)),
-                    k0 > 0);
-            }
+        k.multiplyPanels(x + k0, static_cast<std::size_t>(in), rows, buffer.data(), stride,
+                         static_cast<int>(e - b), depth, y, ldy, static_cast<int>(out - first),
+                         k0 > 0);
     }
 }
 
@@ -382,8 +366,8 @@ void addBias(const Linear& layer, float* y, int rows) {
 
 } // namespace
 
-void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
-                       std::span<float* const> outputs, ThreadPool& pool,
+void applyLinearsToRow(const kernels::KernelSet& k, std::span<const Linear* const> layers,
+                       const float* x, std::span<float* const> outputs, ThreadPool& pool,
                        const ThreadPool::ReadAhead& next, const RowsDone* done,
                        std::size_t rowAlign) {
     // Per layer: its prepared input (shared with an earlier layer where they
@@ -400,7 +384,7 @@ void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
             if (sharesPreparedInput(*layers[j], *layers[i]))
                 p.input = parts[j].input;
         if (!p.input) {
-            p.prepared = prepareFor(*layers[i], x);
+            p.prepared = prepareFor(k, *layers[i], x);
             p.input = p.prepared.data();
         }
         p.start = i == 0 ? 0 : parts[i - 1].end;
@@ -414,12 +398,12 @@ void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
                 continue;
             const std::size_t end = std::min(e, p.end);
             const std::size_t r0 = b - p.start, r1 = end - p.start;
-            rowsOf(*layers[i], x, p.input, outputs[i] + r0, static_cast<int>(r0),
+            rowsOf(k, *layers[i], x, p.input, outputs[i] + r0, static_cast<int>(r0),
                    static_cast<int>(r1));
             // Here rather than after the loop, where the calling thread pulled
             // every output line from the core that wrote it.
             if (!layers[i]->bias.empty())
-                kernels::axpy(1.0f, layers[i]->bias.data() + r0, outputs[i] + r0, r1 - r0);
+                k.axpy(1.0f, layers[i]->bias.data() + r0, outputs[i] + r0, r1 - r0);
             if (done)
                 (*done)(i, r0, r1);
             b = end;
@@ -431,16 +415,17 @@ void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
 namespace {
 
 // Whether a gated loop prepares its output for `feeds` as it goes.
-bool preparesInLoop(const Linear& gate, const Linear* feeds) {
+bool preparesInLoop(const kernels::KernelSet& k, const Linear& gate, const Linear* feeds) {
     return feeds && feeds->kind == Linear::Kind::Quantized && feeds->in == gate.out &&
-           kernels::preparesInPieces(feeds->q);
+           k.preparesInPieces(feeds->q);
 }
 
 // Rows per chunk of a gated loop: whole groups of the input of the layer it
 // prepares for.
-std::size_t gatedGrain(const Linear& gate, const Linear* feeds, const ThreadPool& pool) {
+std::size_t gatedGrain(const kernels::KernelSet& k, const Linear& gate, const Linear* feeds,
+                       const ThreadPool& pool) {
     const std::size_t grain = rowGrain(static_cast<std::size_t>(gate.out), pool);
-    if (!preparesInLoop(gate, feeds))
+    if (!preparesInLoop(k, gate, feeds))
         return grain;
     const auto group = static_cast<std::size_t>(feeds->q.groupSize);
     return std::max(group, grain / group * group);
@@ -448,21 +433,21 @@ std::size_t gatedGrain(const Linear& gate, const Linear* feeds, const ThreadPool
 
 } // namespace
 
-ScratchPool::Buffer applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* act,
-                                  ThreadPool& pool, const ThreadPool::ReadAhead& next,
-                                  const Linear* feeds) {
+ScratchPool::Buffer applyGatedRow(const kernels::KernelSet& k, const Linear& gate, const Linear& up,
+                                  const float* x, float* act, ThreadPool& pool,
+                                  const ThreadPool::ReadAhead& next, const Linear* feeds) {
     // Preparing the next layer's input here, a chunk's groups by the thread
     // that produced them, rather than on the calling thread after the loop:
     // there the workers waited while it pulled every chunk's output from
     // their caches.
     ScratchPool::Buffer preparedNext;
-    const bool prepareNext = preparesInLoop(gate, feeds);
+    const bool prepareNext = preparesInLoop(k, gate, feeds);
     if (prepareNext)
         preparedNext = ScratchPool::shared().acquire(kernels::preparedInputFloats(feeds->q));
-    const ScratchPool::Buffer preparedGate = prepareFor(gate, x);
+    const ScratchPool::Buffer preparedGate = prepareFor(k, gate, x);
     ScratchPool::Buffer preparedUp;
     if (!sharesPreparedInput(gate, up))
-        preparedUp = prepareFor(up, x);
+        preparedUp = prepareFor(k, up, x);
     const float* upInput = sharesPreparedInput(gate, up) ? preparedGate.data() : preparedUp.data();
     const auto rows = static_cast<std::size_t>(gate.out);
     const auto gatedRows = [&](std::size_t b, std::size_t e) {
@@ -470,57 +455,58 @@ ScratchPool::Buffer applyGatedRow(const Linear& gate, const Linear& up, const fl
         float upRows[block];
         for (std::size_t r0 = b; r0 < e; r0 += block) {
             const std::size_t r1 = std::min(e, r0 + block);
-            rowsOf(gate, x, preparedGate.data(), act + r0, static_cast<int>(r0),
+            rowsOf(k, gate, x, preparedGate.data(), act + r0, static_cast<int>(r0),
                    static_cast<int>(r1));
-            rowsOf(up, x, upInput, upRows, static_cast<int>(r0), static_cast<int>(r1));
+            rowsOf(k, up, x, upInput, upRows, static_cast<int>(r0), static_cast<int>(r1));
             if (!gate.bias.empty())
-                kernels::axpy(1.0f, gate.bias.data() + r0, act + r0, r1 - r0);
+                k.axpy(1.0f, gate.bias.data() + r0, act + r0, r1 - r0);
             if (!up.bias.empty())
-                kernels::axpy(1.0f, up.bias.data() + r0, upRows, r1 - r0);
-            kernels::siluMultiply(act + r0, upRows, r1 - r0);
+                k.axpy(1.0f, up.bias.data() + r0, upRows, r1 - r0);
+            k.siluMultiply(act + r0, upRows, r1 - r0);
         }
         if (prepareNext) {
             const auto group = static_cast<std::size_t>(feeds->q.groupSize);
-            kernels::prepareInputGroups(feeds->q, act, preparedNext.data(), b / group,
-                                        (e + group - 1) / group);
+            k.prepareInputGroups(feeds->q, act, preparedNext.data(), b / group,
+                                 (e + group - 1) / group);
         }
     };
-    pool.parallelFor(rows, gatedGrain(gate, feeds, pool), gatedRows, next);
+    pool.parallelFor(rows, gatedGrain(k, gate, feeds, pool), gatedRows, next);
     if (prepareNext) {
         const StepProfile::Scope step(StepProfile::PrepareInput);
-        kernels::finishPreparedInput(feeds->q, preparedNext.data());
+        k.finishPreparedInput(feeds->q, preparedNext.data());
     }
     return preparedNext;
 }
 
-ScratchPool::Buffer applyActivatedRow(const Linear& layer, const float* x, float* y,
+ScratchPool::Buffer applyActivatedRow(const kernels::KernelSet& k, const Linear& layer,
+                                      const float* x, float* y,
                                       void (*activation)(float*, std::size_t), ThreadPool& pool,
                                       const ThreadPool::ReadAhead& next, const Linear* feeds) {
     // As applyGatedRow: the activation and the next layer's preparation by
     // the thread that produced the rows, not by the calling thread after
     // the loop while the workers wait.
     ScratchPool::Buffer preparedNext;
-    const bool prepareNext = preparesInLoop(layer, feeds);
+    const bool prepareNext = preparesInLoop(k, layer, feeds);
     if (prepareNext)
         preparedNext = ScratchPool::shared().acquire(kernels::preparedInputFloats(feeds->q));
-    const ScratchPool::Buffer prepared = prepareFor(layer, x);
+    const ScratchPool::Buffer prepared = prepareFor(k, layer, x);
     pool.parallelFor(
-        static_cast<std::size_t>(layer.out), gatedGrain(layer, feeds, pool),
+        static_cast<std::size_t>(layer.out), gatedGrain(k, layer, feeds, pool),
         [&](std::size_t b, std::size_t e) {
-            rowsOf(layer, x, prepared.data(), y + b, static_cast<int>(b), static_cast<int>(e));
+            rowsOf(k, layer, x, prepared.data(), y + b, static_cast<int>(b), static_cast<int>(e));
             if (!layer.bias.empty())
-                kernels::axpy(1.0f, layer.bias.data() + b, y + b, e - b);
+                k.axpy(1.0f, layer.bias.data() + b, y + b, e - b);
             activation(y + b, e - b);
             if (prepareNext) {
                 const auto group = static_cast<std::size_t>(feeds->q.groupSize);
-                kernels::prepareInputGroups(feeds->q, y, preparedNext.data(), b / group,
-                                            (e + group - 1) / group);
+                k.prepareInputGroups(feeds->q, y, preparedNext.data(), b / group,
+                                     (e + group - 1) / group);
             }
         },
         next);
     if (prepareNext) {
         const StepProfile::Scope step(StepProfile::PrepareInput);
-        kernels::finishPreparedInput(feeds->q, preparedNext.data());
+        k.finishPreparedInput(feeds->q, preparedNext.data());
     }
     return preparedNext;
 }
@@ -561,27 +547,29 @@ ThreadPool::ReadAhead readAheadOf(std::span<const Linear* const> layers, const T
     return ahead;
 }
 
-ThreadPool::ReadAhead readAheadOfActivated(const Linear& layer, const Linear* feeds,
-                                           const ThreadPool& pool) {
+ThreadPool::ReadAhead readAheadOfActivated(const kernels::KernelSet& k, const Linear& layer,
+                                           const Linear* feeds, const ThreadPool& pool) {
     ThreadPool::ReadAhead ahead;
     addWeightSpans(ahead, layer, 0);
     ahead.count = static_cast<std::size_t>(layer.out);
-    ahead.grain = gatedGrain(layer, feeds, pool);
+    ahead.grain = gatedGrain(k, layer, feeds, pool);
     return ahead;
 }
 
-ThreadPool::ReadAhead readAheadOfGated(const Linear& gate, const Linear& up, const Linear* feeds,
+ThreadPool::ReadAhead readAheadOfGated(const kernels::KernelSet& k, const Linear& gate,
+                                       const Linear& up, const Linear* feeds,
                                        const ThreadPool& pool) {
     ThreadPool::ReadAhead ahead;
     addWeightSpans(ahead, gate, 0);
     addWeightSpans(ahead, up, 0);
     ahead.count = static_cast<std::size_t>(gate.out);
-    ahead.grain = gatedGrain(gate, feeds, pool);
+    ahead.grain = gatedGrain(k, gate, feeds, pool);
     return ahead;
 }
 
-void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool,
-                 const ThreadPool::ReadAhead& next, const float* prepared) {
+void applyLinear(const kernels::KernelSet& k, const Linear& layer, const float* x, int rows,
+                 float* y, ThreadPool& pool, const ThreadPool::ReadAhead& next,
+                 const float* prepared) {
     const int out = layer.out;
     const int in = layer.in;
     if (rows <= matvecRowLimit) {
@@ -590,25 +578,26 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
         for (int t = 0; t < rows; ++t) {
             const float* xt = x + static_cast<std::size_t>(t) * in;
             float* yt = y + static_cast<std::size_t>(t) * out;
-            const ScratchPool::Buffer own = given ? ScratchPool::Buffer{} : prepareFor(layer, xt);
+            const ScratchPool::Buffer own =
+                given ? ScratchPool::Buffer{} : prepareFor(k, layer, xt);
             const float* input = given ? prepared : own.data();
             pool.parallelFor(
                 out, grain,
                 [&](std::size_t b, std::size_t e) {
-                    rowsOf(layer, xt, input, yt + b, static_cast<int>(b), static_cast<int>(e));
+                    rowsOf(k, layer, xt, input, yt + b, static_cast<int>(b), static_cast<int>(e));
                     // Where the rows are produced (see applyLinearsToRow).
                     if (!layer.bias.empty())
-                        kernels::axpy(1.0f, layer.bias.data() + b, yt + b, e - b);
+                        k.axpy(1.0f, layer.bias.data() + b, yt + b, e - b);
                 },
                 t == rows - 1 ? next : ThreadPool::ReadAhead{});
         }
         return;
-    } else if (panelProducts()) {
+    } else if (panelProducts(k)) {
         const ScratchPool::Buffer byteRows =
-            byteTiles(layer) ? prepareByteRows(layer, x, rows, pool) : ScratchPool::Buffer{};
+            byteTiles(k, layer) ? prepareByteRows(k, layer, x, rows, pool) : ScratchPool::Buffer{};
         const std::size_t panels = panelCount(layer);
         pool.parallelFor(panels, panelGrain(panels, pool), [&](std::size_t b, std::size_t e) {
-            multiplyPanels(layer, x, rows, y + b * kernels::panelRows,
+            multiplyPanels(k, layer, x, rows, y + b * kernels::panelRows,
                            static_cast<std::size_t>(out), b, e, bytes(byteRows));
         });
     } else {
@@ -626,14 +615,13 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
             switch (layer.kind) {
             case Linear::Kind::Quantized:
                 tile = ScratchPool::shared().acquire((e - b) * in);
-                kernels::dequantizeRows(layer.q, static_cast<int>(b), static_cast<int>(e),
-                                        tile.data());
+                k.dequantizeRows(layer.q, static_cast<int>(b), static_cast<int>(e), tile.data());
                 weights = tile.data();
                 break;
             case Linear::Kind::Half:
                 tile = ScratchPool::shared().acquire((e - b) * in);
                 for (std::size_t r = b; r < e; ++r)
-                    kernels::widenHalfRow(layer.half, static_cast<int>(r),
+                    kernels::widenHalfRow(k, layer.half, static_cast<int>(r),
                                           tile.data() + (r - b) * in);
                 weights = tile.data();
                 break;
@@ -648,22 +636,22 @@ void applyLinear(const Linear& layer, const float* x, int rows, float* y, Thread
     addBias(layer, y, rows);
 }
 
-void applyLinears(std::span<const Linear* const> layers, const float* x, int rows,
-                  std::span<float* const> outputs, ThreadPool& pool,
+void applyLinears(const kernels::KernelSet& k, std::span<const Linear* const> layers,
+                  const float* x, int rows, std::span<float* const> outputs, ThreadPool& pool,
                   const ThreadPool::ReadAhead& next) {
     if (rows <= matvecRowLimit) {
         std::vector<float*> rowOutputs(outputs.size());
         for (int t = 0; t < rows; ++t) {
             for (std::size_t i = 0; i < layers.size(); ++i)
                 rowOutputs[i] = outputs[i] + static_cast<std::size_t>(t) * layers[i]->out;
-            applyLinearsToRow(layers, x + static_cast<std::size_t>(t) * layers[0]->in, rowOutputs,
-                              pool, t == rows - 1 ? next : ThreadPool::ReadAhead{});
+            applyLinearsToRow(k, layers, x + static_cast<std::size_t>(t) * layers[0]->in,
+                              rowOutputs, pool, t == rows - 1 ? next : ThreadPool::ReadAhead{});
         }
         return;
     }
-    if (!panelProducts()) {
+    if (!panelProducts(k)) {
         for (std::size_t i = 0; i < layers.size(); ++i)
-            applyLinear(*layers[i], x, rows, outputs[i], pool);
+            applyLinear(k, *layers[i], x, rows, outputs[i], pool);
         return;
     }
     // Where each layer's panels start in the loop over all of them, and the
@@ -674,13 +662,13 @@ void applyLinears(std::span<const Linear* const> layers, const float* x, int row
     std::vector<const std::byte*> byteInput(layers.size(), nullptr);
     for (std::size_t i = 0; i < layers.size(); ++i) {
         starts[i + 1] = starts[i] + panelCount(*layers[i]);
-        if (!byteTiles(*layers[i]))
+        if (!byteTiles(k, *layers[i]))
             continue;
         for (std::size_t j = 0; j < i && !byteInput[i]; ++j)
-            if (sharesByteRows(*layers[j], *layers[i]))
+            if (sharesByteRows(k, *layers[j], *layers[i]))
                 byteInput[i] = byteInput[j];
         if (!byteInput[i]) {
-            byteRows[i] = prepareByteRows(*layers[i], x, rows, pool);
+            byteRows[i] = prepareByteRows(k, *layers[i], x, rows, pool);
             byteInput[i] = bytes(byteRows[i]);
         }
     }
@@ -690,7 +678,8 @@ void applyLinears(std::span<const Linear* const> layers, const float* x, int row
             if (b >= starts[i + 1])
                 continue;
             const std::size_t end = std::min(e, starts[i + 1]);
-            multiplyPanels(*layers[i], x, rows, outputs[i] + (b - starts[i]) * kernels::panelRows,
+            multiplyPanels(k, *layers[i], x, rows,
+                           outputs[i] + (b - starts[i]) * kernels::panelRows,
                            static_cast<std::size_t>(layers[i]->out), b - starts[i], end - starts[i],
                            byteInput[i]);
             b = end;
@@ -700,50 +689,50 @@ void applyLinears(std::span<const Linear* const> layers, const float* x, int row
         addBias(*layers[i], outputs[i], rows);
 }
 
-ScratchPool::Buffer applyGated(const Linear& gate, const Linear& up, const float* x, int rows,
-                               float* act, ThreadPool& pool, const ThreadPool::ReadAhead& next,
-                               const Linear* feeds) {
+ScratchPool::Buffer applyGated(const kernels::KernelSet& k, const Linear& gate, const Linear& up,
+                               const float* x, int rows, float* act, ThreadPool& pool,
+                               const ThreadPool::ReadAhead& next, const Linear* feeds) {
     const auto width = static_cast<std::size_t>(gate.out);
     if (rows == 1)
-        return applyGatedRow(gate, up, x, act, pool, next, feeds);
+        return applyGatedRow(k, gate, up, x, act, pool, next, feeds);
     if (rows <= matvecRowLimit) {
         for (int t = 0; t < rows; ++t)
-            applyGatedRow(gate, up, x + static_cast<std::size_t>(t) * gate.in, act + t * width,
+            applyGatedRow(k, gate, up, x + static_cast<std::size_t>(t) * gate.in, act + t * width,
                           pool, t == rows - 1 ? next : ThreadPool::ReadAhead{});
         return {};
     }
-    if (!panelProducts()) {
+    if (!panelProducts(k)) {
         auto upRows = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * width);
-        applyLinear(gate, x, rows, act, pool);
-        applyLinear(up, x, rows, upRows.data(), pool);
+        applyLinear(k, gate, x, rows, act, pool);
+        applyLinear(k, up, x, rows, upRows.data(), pool);
         pool.parallelFor(rows * width, 4096, [&](std::size_t b, std::size_t e) {
-            kernels::siluMultiply(act + b, upRows.data() + b, e - b);
+            k.siluMultiply(act + b, upRows.data() + b, e - b);
         });
         return {};
     }
     // Each task takes the same panels of both and applies SiLU to its block
     // while it is in cache: no pass of its own over the two outputs.
     const ScratchPool::Buffer gateRows =
-        byteTiles(gate) ? prepareByteRows(gate, x, rows, pool) : ScratchPool::Buffer{};
-    const ScratchPool::Buffer upRows = byteTiles(up) && !sharesByteRows(gate, up)
-                                           ? prepareByteRows(up, x, rows, pool)
+        byteTiles(k, gate) ? prepareByteRows(k, gate, x, rows, pool) : ScratchPool::Buffer{};
+    const ScratchPool::Buffer upRows = byteTiles(k, up) && !sharesByteRows(k, gate, up)
+                                           ? prepareByteRows(k, up, x, rows, pool)
                                            : ScratchPool::Buffer{};
-    const std::byte* upInput = sharesByteRows(gate, up) ? bytes(gateRows) : bytes(upRows);
+    const std::byte* upInput = sharesByteRows(k, gate, up) ? bytes(gateRows) : bytes(upRows);
     const std::size_t panels = panelCount(gate);
     pool.parallelFor(panels, panelGrain(panels, pool), [&](std::size_t b, std::size_t e) {
         const std::size_t first = b * kernels::panelRows;
         const std::size_t columns = std::min(width, e * kernels::panelRows) - first;
         auto upBlock = ScratchPool::shared().acquire(static_cast<std::size_t>(rows) * columns);
-        multiplyPanels(gate, x, rows, act + first, width, b, e, bytes(gateRows));
-        multiplyPanels(up, x, rows, upBlock.data(), columns, b, e, upInput);
+        multiplyPanels(k, gate, x, rows, act + first, width, b, e, bytes(gateRows));
+        multiplyPanels(k, up, x, rows, upBlock.data(), columns, b, e, upInput);
         for (int t = 0; t < rows; ++t) {
             float* g = act + static_cast<std::size_t>(t) * width + first;
             float* u = upBlock.data() + static_cast<std::size_t>(t) * columns;
             if (!gate.bias.empty())
-                kernels::axpy(1.0f, gate.bias.data() + first, g, columns);
+                k.axpy(1.0f, gate.bias.data() + first, g, columns);
             if (!up.bias.empty())
-                kernels::axpy(1.0f, up.bias.data() + first, u, columns);
-            kernels::siluMultiply(g, u, columns);
+                k.axpy(1.0f, up.bias.data() + first, u, columns);
+            k.siluMultiply(g, u, columns);
         }
     });
     return {};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../kernels/Kernels.h"
+#include "../kernels/KernelSet.h"
 #include "KRNeural/ModelConfig.h"
 #include "KRNeural/Safetensors.h"
 #include "KRNeural/ScratchPool.h"
@@ -39,10 +39,14 @@ struct Linear {
     std::size_t weightBytes() const;
 };
 
+// Every product below runs on the kernels `k`, the set of the model that
+// holds the layer (see kernels::KernelSet); loading reads it to lay out the
+// rows its mat-vec kernels stream fastest.
 // Loads "<prefix>.weight" (with ".scales" and ".biases" when quantized, and
 // ".bias" when `withBias`), checking every shape and dtype against out x in.
-Linear loadLinear(const WeightStore& store, const std::string& prefix, int out, int in,
-                  const std::optional<QuantizationConfig>& quantization, bool withBias);
+Linear loadLinear(const kernels::KernelSet& k, const WeightStore& store, const std::string& prefix,
+                  int out, int in, const std::optional<QuantizationConfig>& quantization,
+                  bool withBias);
 // A float tensor (F32, F16 or BF16 in the file) of exactly `shape`, as floats.
 std::vector<float> loadFloats(const WeightStore& store, const std::string& name,
                               const std::vector<std::int64_t>& shape);
@@ -56,22 +60,24 @@ std::vector<float> loadVector(const WeightStore& store, const std::string& name,
 // ThreadPool::ReadAhead).
 // `prepared`, where given, is x prepared for the layer's mat-vec kernel (see
 // applyGated).
-void applyLinear(const Linear& layer, const float* x, int rows, float* y, ThreadPool& pool,
-                 const ThreadPool::ReadAhead& next = {}, const float* prepared = nullptr);
+void applyLinear(const kernels::KernelSet& k, const Linear& layer, const float* x, int rows,
+                 float* y, ThreadPool& pool, const ThreadPool::ReadAhead& next = {},
+                 const float* prepared = nullptr);
 // Rows at or below this count go through the mat-vec kernels.
 constexpr int matvecRowLimit = 2;
 // Several layers applied to the same input rows (q, k and v) in one parallel
 // loop: one synchronisation instead of one per layer, and their rows balance
 // across the pool together.
-void applyLinears(std::span<const Linear* const> layers, const float* x, int rows,
-                  std::span<float* const> outputs, ThreadPool& pool,
+void applyLinears(const kernels::KernelSet& k, std::span<const Linear* const> layers,
+                  const float* x, int rows, std::span<float* const> outputs, ThreadPool& pool,
                   const ThreadPool::ReadAhead& next = {});
 // act = silu(gate X) * (up X) for `rows` input rows (gate.out per row).
 // Given `feeds`, the layer that takes act as its input next, a single row's
 // loop also prepares act for that layer's kernel where each group of it is
 // produced, and returns it for applyLinear (empty where the kernels cannot).
-ScratchPool::Buffer applyGated(const Linear& gate, const Linear& up, const float* x, int rows,
-                               float* act, ThreadPool& pool, const ThreadPool::ReadAhead& next = {},
+ScratchPool::Buffer applyGated(const kernels::KernelSet& k, const Linear& gate, const Linear& up,
+                               const float* x, int rows, float* act, ThreadPool& pool,
+                               const ThreadPool::ReadAhead& next = {},
                                const Linear* feeds = nullptr);
 
 // What a one-row loop over several layers does next with rows [begin, end)
@@ -82,24 +88,26 @@ using RowsDone = std::function<void(std::size_t layer, std::size_t begin, std::s
 // loop is a synchronisation point, and decoding runs hundreds per token.
 // With `done`, chunks are whole multiples of `rowAlign` rows (which every
 // layer's row count must be), so that `done` sees whole units (heads).
-void applyLinearsToRow(std::span<const Linear* const> layers, const float* x,
-                       std::span<float* const> outputs, ThreadPool& pool,
+void applyLinearsToRow(const kernels::KernelSet& k, std::span<const Linear* const> layers,
+                       const float* x, std::span<float* const> outputs, ThreadPool& pool,
                        const ThreadPool::ReadAhead& next = {}, const RowsDone* done = nullptr,
                        std::size_t rowAlign = 1);
 // act = silu(gate x) * (up x) for one input row, in one parallel loop.
-ScratchPool::Buffer applyGatedRow(const Linear& gate, const Linear& up, const float* x, float* act,
-                                  ThreadPool& pool, const ThreadPool::ReadAhead& next = {},
+ScratchPool::Buffer applyGatedRow(const kernels::KernelSet& k, const Linear& gate, const Linear& up,
+                                  const float* x, float* act, ThreadPool& pool,
+                                  const ThreadPool::ReadAhead& next = {},
                                   const Linear* feeds = nullptr);
 // y = activation(layer x) for one input row, in one parallel loop: each
 // chunk applies `activation` in place to its rows, and, given `feeds`,
 // prepares them for that layer as applyGated does (returned likewise).
-ScratchPool::Buffer applyActivatedRow(const Linear& layer, const float* x, float* y,
+ScratchPool::Buffer applyActivatedRow(const kernels::KernelSet& k, const Linear& layer,
+                                      const float* x, float* y,
                                       void (*activation)(float*, std::size_t), ThreadPool& pool,
                                       const ThreadPool::ReadAhead& next = {},
                                       const Linear* feeds = nullptr);
 // The same for applyActivatedRow.
-ThreadPool::ReadAhead readAheadOfActivated(const Linear& layer, const Linear* feeds,
-                                           const ThreadPool& pool);
+ThreadPool::ReadAhead readAheadOfActivated(const kernels::KernelSet& k, const Linear& layer,
+                                           const Linear* feeds, const ThreadPool& pool);
 
 // What the one-row loop over these layers reads (applyLinearsToRow, or
 // applyLinear over one row of a single layer), as a read-ahead for the loop
@@ -107,10 +115,11 @@ ThreadPool::ReadAhead readAheadOfActivated(const Linear& layer, const Linear* fe
 ThreadPool::ReadAhead readAheadOf(std::span<const Linear* const> layers, const ThreadPool& pool,
                                   std::size_t rowAlign = 1);
 // The same for applyGatedRow.
-ThreadPool::ReadAhead readAheadOfGated(const Linear& gate, const Linear& up, const Linear* feeds,
+ThreadPool::ReadAhead readAheadOfGated(const kernels::KernelSet& k, const Linear& gate,
+                                       const Linear& up, const Linear* feeds,
                                        const ThreadPool& pool);
 
 // Row `index` of the weight matrix as floats (an embedding lookup).
-void linearRow(const Linear& layer, int index, float* out);
+void linearRow(const kernels::KernelSet& k, const Linear& layer, int index, float* out);
 
 } // namespace kr::neural

@@ -23,13 +23,13 @@ constexpr int directQueryLimit = 8;
 
 } // namespace
 
-void rmsNorm(const float* x, const float* weight, int rows, int size, float eps, float* y,
-             ThreadPool& pool) {
+void rmsNorm(const kernels::KernelSet& k, const float* x, const float* weight, int rows, int size,
+             float eps, float* y, ThreadPool& pool) {
     auto body = [&](std::size_t b, std::size_t e) {
         for (std::size_t r = b; r < e; ++r) {
             const float* xr = x + r * size;
             float* yr = y + r * size;
-            const double ms = kernels::dot(xr, xr, size) / size;
+            const double ms = k.dot(xr, xr, size) / size;
             const float scale = static_cast<float>(1.0 / std::sqrt(ms + eps));
             for (int i = 0; i < size; ++i)
                 yr[i] = xr[i] * scale * weight[i];
@@ -72,9 +72,9 @@ void applyRope(float* x, int rows, int heads, int headDim, const RopeTable& tabl
     }
 }
 
-void groupAttention(const float* q, int rows, int heads, AttentionSource keys,
-                    AttentionSource values, int length, int kvHeads, int headDim, int causalFirst,
-                    float* out, ThreadPool& pool) {
+void groupAttention(const kernels::KernelSet& k, const float* q, int rows, int heads,
+                    AttentionSource keys, AttentionSource values, int length, int kvHeads,
+                    int headDim, int causalFirst, float* out, ThreadPool& pool) {
     using kernels::AttentionLayout;
     const AttentionLayout layout{rows, length, headDim};
     const int padded = layout.paddedKeys();
@@ -106,28 +106,27 @@ void groupAttention(const float* q, int rows, int heads, AttentionSource keys,
                 }
                 // A source is either F32 or F16: the other pointer is null,
                 // and no offset may be applied to it.
-                const float* k =
+                const float* key =
                     keys.half ? nullptr : keys.data + h * keys.headStride + j * keys.rowStride;
                 const float* v = values.half
                                      ? nullptr
                                      : values.data + h * values.headStride + j * values.rowStride;
                 if (keys.half) {
-                    kernels::widenHalf(DType::F16,
-                                       reinterpret_cast<const std::byte*>(
-                                           keys.half + h * keys.headStride + j * keys.rowStride),
-                                       widened.data(), static_cast<std::size_t>(headDim));
-                    k = widened.data();
+                    k.widenHalf(DType::F16,
+                                reinterpret_cast<const std::byte*>(keys.half + h * keys.headStride +
+                                                                   j * keys.rowStride),
+                                widened.data(), static_cast<std::size_t>(headDim));
+                    key = widened.data();
                 }
                 if (values.half) {
-                    kernels::widenHalf(DType::F16,
-                                       reinterpret_cast<const std::byte*>(values.half +
-                                                                          h * values.headStride +
-                                                                          j * values.rowStride),
-                                       widened.data() + headDim, static_cast<std::size_t>(headDim));
+                    k.widenHalf(DType::F16,
+                                reinterpret_cast<const std::byte*>(
+                                    values.half + h * values.headStride + j * values.rowStride),
+                                widened.data() + headDim, static_cast<std::size_t>(headDim));
                     v = widened.data() + headDim;
                 }
                 for (int d = 0; d < headDim; ++d)
-                    keyTiles[layout.keyIndex(j, d)] = k[d];
+                    keyTiles[layout.keyIndex(j, d)] = key[d];
                 // A panel's columns of one key are contiguous.
                 for (int c0 = 0; c0 < headDim; c0 += AttentionLayout::tileCols) {
                     float* panel = valuePanels + layout.valueIndex(j, c0);
@@ -149,8 +148,7 @@ void groupAttention(const float* q, int rows, int heads, AttentionSource keys,
 
     // Head-major task order: the threads at work share one head's keys and
     // values in the last-level cache.
-    const auto attendGroup =
-        kernels::usingAvx512() ? kernels::attendGroupAvx512 : kernels::attendGroup;
+    const auto attendGroup = k.attendGroup;
     pool.parallelFor(
         static_cast<std::size_t>(heads) * groups, 1, [&](std::size_t b, std::size_t e) {
             auto work = scratch.acquire(layout.workFloats());
@@ -194,8 +192,9 @@ constexpr int minimumRunKeys = 32;
 // from memory (a decoding step streams all the weights between two visits),
 // so even a cache of a few hundred positions is split rather than left to
 // one thread per KV head.
-void decodeAttention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
-                     ThreadPool& pool, const ThreadPool::ReadAhead& next) {
+void decodeAttention(const kernels::KernelSet& k, const float* q, int rows, int headCount,
+                     const LayerCache& cache, float* out, ThreadPool& pool,
+                     const ThreadPool::ReadAhead& next) {
     const int headDim = cache.headDim();
     const int length = cache.offset();
     const int first = length - rows;
@@ -243,7 +242,7 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
                     continue;
                 const float weight = std::exp(p[0] - largest);
                 sum += weight * p[1];
-                kernels::axpy(weight, p + 2, o, static_cast<std::size_t>(headDim));
+                k.axpy(weight, p + 2, o, static_cast<std::size_t>(headDim));
             }
             const float inverse = 1.0f / sum;
             for (int i = 0; i < headDim; ++i)
@@ -264,16 +263,16 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
             const auto scoreBlock = [&](const float* query, int k0, int n, float* scores) {
                 const std::size_t from = at + static_cast<std::size_t>(k0) * headDim;
                 if (half)
-                    kernels::scoreKeys(query, cache.halfKeys(g) + from, n, headDim, scores);
+                    k.scoreHalfKeys(query, cache.halfKeys(g) + from, n, headDim, scores);
                 else
-                    kernels::scoreKeys(query, cache.keys(g) + from, n, headDim, scores);
+                    k.scoreKeys(query, cache.keys(g) + from, n, headDim, scores);
             };
             const auto weighBlock = [&](const float* weights, int k0, int n, float* sum) {
                 const std::size_t from = at + static_cast<std::size_t>(k0) * headDim;
                 if (half)
-                    kernels::weightedSum(weights, cache.halfValues(g) + from, n, headDim, sum);
+                    k.weightedHalfSum(weights, cache.halfValues(g) + from, n, headDim, sum);
                 else
-                    kernels::weightedSum(weights, cache.values(g) + from, n, headDim, sum);
+                    k.weightedSum(weights, cache.values(g) + from, n, headDim, sum);
             };
             const auto queryOf = [&](int i) {
                 return q + t * stride + static_cast<std::size_t>(g * group + i) * headDim;
@@ -293,7 +292,7 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
                     largest = std::max(largest, s[j]);
                 }
                 p[0] = largest;
-                p[1] = count > 0 ? 1.0f / kernels::softmaxUnnormalised(s, count) : 0.0f;
+                p[1] = count > 0 ? 1.0f / k.softmaxUnnormalised(s, count) : 0.0f;
                 std::fill(p + 2, p + partFloats, 0.0f);
             }
             for (int k0 = 0; k0 < count; k0 += decodeKeyBlock) {
@@ -313,8 +312,9 @@ void decodeAttention(const float* q, int rows, int headCount, const LayerCache& 
 
 } // namespace
 
-void attention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
-               ThreadPool& pool, const ThreadPool::ReadAhead& next) {
+void attention(const kernels::KernelSet& k, const float* q, int rows, int headCount,
+               const LayerCache& cache, float* out, ThreadPool& pool,
+               const ThreadPool::ReadAhead& next) {
     const int headDim = cache.headDim();
     const int length = cache.offset();
     const int first = length - rows;
@@ -323,11 +323,11 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
     const std::size_t stride = static_cast<std::size_t>(headCount) * headDim;
 
     if (rows <= directQueryLimit) {
-        decodeAttention(q, rows, headCount, cache, out, pool, next);
+        decodeAttention(k, q, rows, headCount, cache, out, pool, next);
         return;
     }
 
-    if (kernels::usingAvx2() && kernels::manyRowKernels() != kernels::ManyRowKernels::Sgemm) {
+    if (k.attendGroup) {
         const auto headStride = static_cast<std::size_t>(cache.capacity()) * headDim;
         const auto rowStride = static_cast<std::size_t>(headDim);
         const bool half = cache.format() == KVFormat::F16;
@@ -335,7 +335,7 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
                                    half ? cache.halfKeys(0) : nullptr};
         const AttentionSource values{half ? nullptr : cache.values(0), headStride, rowStride,
                                      half ? cache.halfValues(0) : nullptr};
-        groupAttention(q, rows, headCount, keys, values, length, cache.kvHeads(), headDim, first,
+        groupAttention(k, q, rows, headCount, keys, values, length, cache.kvHeads(), headDim, first,
                        out, pool);
         return;
     }
@@ -358,12 +358,11 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
                                        : cache.values(kvHead);
             if (half && widenedHead != kvHead) {
                 const std::size_t n = static_cast<std::size_t>(length) * headDim;
-                kernels::widenHalf(DType::F16,
-                                   reinterpret_cast<const std::byte*>(cache.halfKeys(kvHead)),
-                                   widened.data(), n);
-                kernels::widenHalf(DType::F16,
-                                   reinterpret_cast<const std::byte*>(cache.halfValues(kvHead)),
-                                   widened.data() + n, n);
+                k.widenHalf(DType::F16, reinterpret_cast<const std::byte*>(cache.halfKeys(kvHead)),
+                            widened.data(), n);
+                k.widenHalf(DType::F16,
+                            reinterpret_cast<const std::byte*>(cache.halfValues(kvHead)),
+                            widened.data() + n, n);
                 widenedHead = kvHead;
             }
             cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, length, headDim, scale,
@@ -371,7 +370,7 @@ void attention(const float* q, int rows, int headCount, const LayerCache& cache,
             for (int t = 0; t < rows; ++t) {
                 float* row = s + static_cast<std::size_t>(t) * length;
                 const int visible = first + t + 1;
-                inverse[t] = kernels::softmaxUnnormalised(row, visible);
+                inverse[t] = k.softmaxUnnormalised(row, visible);
                 std::fill(row + visible, row + length, 0.0f);
             }
             float* o = out + h * headDim;

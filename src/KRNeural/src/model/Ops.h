@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../kernels/KernelSet.h"
 #include "KRNeural/KVCache.h"
 #include "KRNeural/ThreadPool.h"
 
@@ -10,8 +11,8 @@
 namespace kr::neural {
 
 // y[r] = x[r] / rms(x[r]) * weight, for `rows` rows of `size` values.
-void rmsNorm(const float* x, const float* weight, int rows, int size, float eps, float* y,
-             ThreadPool& pool);
+void rmsNorm(const kernels::KernelSet& k, const float* x, const float* weight, int rows, int size,
+             float eps, float* y, ThreadPool& pool);
 
 // Rotation tables for `count` positions from `first`: cos then sin, each
 // count x headDim/2.
@@ -37,17 +38,18 @@ struct AttentionSource {
 // softmax(Q K^T / sqrt(headDim)) V of `rows` query rows (heads x headDim
 // floats each, as is `out`) against `length` keys and values of `kvHeads`
 // heads (query head h reads KV head h / (heads / kvHeads)), with the vector
-// kernels only (usingAvx2()). With causalFirst >= 0 query row r is position
+// kernels only (where k.attendGroup is set). With causalFirst >= 0 query row r is position
 // causalFirst + r and sees the keys up to it; below, every key.
-void groupAttention(const float* q, int rows, int heads, AttentionSource keys,
-                    AttentionSource values, int length, int kvHeads, int headDim, int causalFirst,
-                    float* out, ThreadPool& pool);
+void groupAttention(const kernels::KernelSet& k, const float* q, int rows, int heads,
+                    AttentionSource keys, AttentionSource values, int length, int kvHeads,
+                    int headDim, int causalFirst, float* out, ThreadPool& pool);
 
 // Causal attention of `rows` query rows (positions offset-rows .. offset-1 of
 // the cache, already written to it) against the cache. q and out hold
 // headCount x headDim values per row. A decoding step's loop takes `next`,
 // what the loop after it reads (see ThreadPool::ReadAhead).
-void attention(const float* q, int rows, int headCount, const LayerCache& cache, float* out,
-               ThreadPool& pool, const ThreadPool::ReadAhead& next = {});
+void attention(const kernels::KernelSet& k, const float* q, int rows, int headCount,
+               const LayerCache& cache, float* out, ThreadPool& pool,
+               const ThreadPool::ReadAhead& next = {});
 
 } // namespace kr::neural

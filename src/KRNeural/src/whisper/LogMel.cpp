@@ -1,3 +1,4 @@
+#include "../kernels/KernelSet.h"
 #include "../model/Linear.h"
 #include "KRNeural/ScratchPool.h"
 #include "KRNeural/ThreadPool.h"
@@ -90,6 +91,9 @@ std::vector<float> melFilters(int melBins) {
 
 std::vector<float> logMel(const float* samples, std::size_t count, std::size_t first,
                           int frameCount, int melBins, ThreadPool& pool) {
+    // The front end belongs to no model: it runs the kernels chosen for the
+    // process.
+    const kernels::KernelSet& ks = kernels::chosenKernels();
     const std::size_t frames = static_cast<std::size_t>(frameCount);
     auto framed = ScratchPool::shared().acquire(frames * fftSize);
     // Frames are centred on their hop: the audio is reflected at its start
@@ -107,7 +111,7 @@ std::vector<float> logMel(const float* samples, std::size_t count, std::size_t f
         }
     });
     auto spectrum = ScratchPool::shared().acquire(frames * 2 * fftBins);
-    applyLinear(dftLayer(), framed.data(), frameCount, spectrum.data(), pool);
+    applyLinear(ks, dftLayer(), framed.data(), frameCount, spectrum.data(), pool);
     auto power = ScratchPool::shared().acquire(frames * fftBins);
     for (std::size_t t = 0; t < frames; ++t) {
         const float* s = spectrum.data() + t * 2 * fftBins;
@@ -116,7 +120,7 @@ std::vector<float> logMel(const float* samples, std::size_t count, std::size_t f
             p[k] = s[k] * s[k] + s[k + fftBins] * s[k + fftBins];
     }
     auto mel = ScratchPool::shared().acquire(frames * melBins);
-    applyLinear(melLayer(melBins), power.data(), frameCount, mel.data(), pool);
+    applyLinear(ks, melLayer(melBins), power.data(), frameCount, mel.data(), pool);
 
     std::vector<float> out(frames * melBins);
     float top = -INFINITY;

@@ -1,7 +1,7 @@
 #include "KRNeural/WhisperModel.h"
 
 #include "../ConfigJson.h"
-#include "../kernels/Kernels.h"
+#include "../kernels/KernelSet.h"
 #include "../model/Linear.h"
 #include "../model/Ops.h"
 #include "KRNeural/Error.h"
@@ -87,6 +87,8 @@ WhisperConfig WhisperConfig::fromFolder(const std::filesystem::path& folder) {
 }
 
 struct WhisperModel::Weights {
+    // The kernels the model runs, chosen when it was loaded.
+    const kernels::KernelSet* kernelSet = &kernels::chosenKernels();
     WeightStore store;
     Linear conv1, conv2;
     std::vector<float> encoderPositions;
@@ -104,30 +106,31 @@ Norm loadNorm(const WeightStore& s, const std::string& p, int size) {
     return {loadVector(s, p + ".weight", size), loadVector(s, p + ".bias", size)};
 }
 
-Attention loadAttention(const WeightStore& s, const std::string& p, int d,
-                        const std::optional<QuantizationConfig>& q) {
+Attention loadAttention(const kernels::KernelSet& ks, const WeightStore& s, const std::string& p,
+                        int d, const std::optional<QuantizationConfig>& q) {
     Attention a;
-    a.q = loadLinear(s, p + ".q_proj", d, d, q, true);
-    a.k = loadLinear(s, p + ".k_proj", d, d, q, false);
-    a.v = loadLinear(s, p + ".v_proj", d, d, q, true);
-    a.out = loadLinear(s, p + ".out_proj", d, d, q, true);
+    a.q = loadLinear(ks, s, p + ".q_proj", d, d, q, true);
+    a.k = loadLinear(ks, s, p + ".k_proj", d, d, q, false);
+    a.v = loadLinear(ks, s, p + ".v_proj", d, d, q, true);
+    a.out = loadLinear(ks, s, p + ".out_proj", d, d, q, true);
     return a;
 }
 
-Mlp loadMlp(const WeightStore& s, const std::string& p, int d, int ffn,
-            const std::optional<QuantizationConfig>& q) {
+Mlp loadMlp(const kernels::KernelSet& ks, const WeightStore& s, const std::string& p, int d,
+            int ffn, const std::optional<QuantizationConfig>& q) {
     Mlp m;
     m.norm = loadNorm(s, p + ".final_layer_norm", d);
-    m.fc1 = loadLinear(s, p + ".fc1", ffn, d, q, true);
-    m.fc2 = loadLinear(s, p + ".fc2", d, ffn, q, true);
+    m.fc1 = loadLinear(ks, s, p + ".fc1", ffn, d, q, true);
+    m.fc2 = loadLinear(ks, s, p + ".fc2", d, ffn, q, true);
     return m;
 }
 
 // x += fc2(gelu(fc1(norm(x)))) over `rows` rows; `h` holds rows x d and
 // `hidden` rows x the block's width. With `readAhead` (a one-token step), fc1
 // fetches fc2's weights ahead and fc2 `afterFc2`.
-void applyMlp(const Mlp& m, float* x, int rows, int d, float* h, float* hidden, ThreadPool& pool,
-              bool readAhead = false, const ThreadPool::ReadAhead& afterFc2 = {}) {
+void applyMlp(const kernels::KernelSet& ks, const Mlp& m, float* x, int rows, int d, float* h,
+              float* hidden, ThreadPool& pool, bool readAhead = false,
+              const ThreadPool::ReadAhead& afterFc2 = {}) {
     using namespace whisper_ops;
     layerNorm(x, m.norm.weight.data(), m.norm.bias.data(), rows, d, layerNormEps, h, pool);
     const Linear* const fc2[] = {&m.fc2};
@@ -138,14 +141,14 @@ void applyMlp(const Mlp& m, float* x, int rows, int d, float* h, float* hidden, 
         // each chunk: on the calling thread after it, both kept the workers
         // waiting.
         const ScratchPool::Buffer preparedFc2 =
-            applyActivatedRow(m.fc1, h, hidden, kernels::gelu, pool, aheadOfFc2, &m.fc2);
-        applyLinear(m.fc2, hidden, 1, h, pool, afterFc2, preparedFc2.data());
+            applyActivatedRow(ks, m.fc1, h, hidden, ks.gelu, pool, aheadOfFc2, &m.fc2);
+        applyLinear(ks, m.fc2, hidden, 1, h, pool, afterFc2, preparedFc2.data());
     } else {
-        applyLinear(m.fc1, h, rows, hidden, pool, aheadOfFc2);
-        gelu(hidden, static_cast<std::size_t>(rows) * m.fc1.out, pool);
-        applyLinear(m.fc2, hidden, rows, h, pool, afterFc2);
+        applyLinear(ks, m.fc1, h, rows, hidden, pool, aheadOfFc2);
+        gelu(ks, hidden, static_cast<std::size_t>(rows) * m.fc1.out, pool);
+        applyLinear(ks, m.fc2, hidden, rows, h, pool, afterFc2);
     }
-    kernels::axpy(1.0f, h, x, static_cast<std::size_t>(rows) * d);
+    ks.axpy(1.0f, h, x, static_cast<std::size_t>(rows) * d);
 }
 
 // Convolution kernels (out x in x 3) stay floats: they are small and the
@@ -177,6 +180,7 @@ std::unique_ptr<WhisperModel> WhisperModel::load(const std::filesystem::path& fo
     m->pool_ = &pool;
     const WhisperConfig& c = m->config_;
     auto w = std::make_unique<Weights>();
+    const kernels::KernelSet& ks = *w->kernelSet;
     w->store = WeightStore::openFolder(folder);
     const WeightStore& s = w->store;
     // Checkpoints converted from the training framework name every tensor
@@ -192,22 +196,22 @@ std::unique_ptr<WhisperModel> WhisperModel::load(const std::filesystem::path& fo
         const std::string p = root + "encoder.layers." + std::to_string(i);
         EncoderLayer l;
         l.attnNorm = loadNorm(s, p + ".self_attn_layer_norm", d);
-        l.attn = loadAttention(s, p + ".self_attn", d, q);
-        l.mlp = loadMlp(s, p, d, c.encoderFfn, q);
+        l.attn = loadAttention(ks, s, p + ".self_attn", d, q);
+        l.mlp = loadMlp(ks, s, p, d, c.encoderFfn, q);
         w->encoder.push_back(std::move(l));
     }
     w->encoderNorm = loadNorm(s, root + "encoder.layer_norm", d);
-    w->embed = loadLinear(s, root + "decoder.embed_tokens", c.vocabSize, d, q, false);
+    w->embed = loadLinear(ks, s, root + "decoder.embed_tokens", c.vocabSize, d, q, false);
     w->decoderPositions =
         loadFloats(s, root + "decoder.embed_positions.weight", {c.targetPositions, d});
     for (int i = 0; i < c.decoderLayers; ++i) {
         const std::string p = root + "decoder.layers." + std::to_string(i);
         DecoderLayer l;
         l.selfNorm = loadNorm(s, p + ".self_attn_layer_norm", d);
-        l.self = loadAttention(s, p + ".self_attn", d, q);
+        l.self = loadAttention(ks, s, p + ".self_attn", d, q);
         l.crossNorm = loadNorm(s, p + ".encoder_attn_layer_norm", d);
-        l.cross = loadAttention(s, p + ".encoder_attn", d, q);
-        l.mlp = loadMlp(s, p, d, c.decoderFfn, q);
+        l.cross = loadAttention(ks, s, p + ".encoder_attn", d, q);
+        l.mlp = loadMlp(ks, s, p, d, c.decoderFfn, q);
         w->decoder.push_back(std::move(l));
     }
     w->decoderNorm = loadNorm(s, root + "decoder.layer_norm", d);
@@ -232,6 +236,7 @@ std::size_t WhisperModel::weightBytes() const {
 std::vector<float> WhisperModel::encode(const float* mel) const {
     using namespace whisper_ops;
     ThreadPool& pool = *pool_;
+    const kernels::KernelSet& ks = *w_->kernelSet;
     const WhisperConfig& c = config_;
     const int d = c.modelSize;
     const int n = c.sourcePositions;
@@ -239,11 +244,11 @@ std::vector<float> WhisperModel::encode(const float* mel) const {
     auto& scratch = ScratchPool::shared();
 
     auto first = scratch.acquire(static_cast<std::size_t>(2 * n) * d);
-    conv1d3(w_->conv1, mel, c.melBins, 2 * n, 1, first.data(), pool);
-    gelu(first.data(), static_cast<std::size_t>(2 * n) * d, pool);
+    conv1d3(ks, w_->conv1, mel, c.melBins, 2 * n, 1, first.data(), pool);
+    gelu(ks, first.data(), static_cast<std::size_t>(2 * n) * d, pool);
     std::vector<float> x(size);
-    conv1d3TimeMajor(w_->conv2, first.data(), d, 2 * n, 2, x.data(), pool);
-    gelu(x.data(), size, pool);
+    conv1d3TimeMajor(ks, w_->conv2, first.data(), d, 2 * n, 2, x.data(), pool);
+    gelu(ks, x.data(), size, pool);
     for (std::size_t i = 0; i < size; ++i)
         x[i] += w_->encoderPositions[i];
 
@@ -259,11 +264,11 @@ std::vector<float> WhisperModel::encode(const float* mel) const {
                   h.data(), pool);
         const Linear* projections[] = {&l.attn.q, &l.attn.k, &l.attn.v};
         float* outputs[] = {q.data(), k.data(), v.data()};
-        applyLinears(projections, h.data(), n, outputs, pool);
-        fullAttention(q.data(), k.data(), v.data(), n, n, c.encoderHeads, hd, a.data(), pool);
-        applyLinear(l.attn.out, a.data(), n, h.data(), pool);
-        kernels::axpy(1.0f, h.data(), x.data(), size);
-        applyMlp(l.mlp, x.data(), n, d, h.data(), mlp.data(), pool);
+        applyLinears(ks, projections, h.data(), n, outputs, pool);
+        fullAttention(ks, q.data(), k.data(), v.data(), n, n, c.encoderHeads, hd, a.data(), pool);
+        applyLinear(ks, l.attn.out, a.data(), n, h.data(), pool);
+        ks.axpy(1.0f, h.data(), x.data(), size);
+        applyMlp(ks, l.mlp, x.data(), n, d, h.data(), mlp.data(), pool);
     }
     std::vector<float> out(size);
     layerNorm(x.data(), w_->encoderNorm.weight.data(), w_->encoderNorm.bias.data(), n, d,
@@ -279,6 +284,7 @@ WhisperModel::Sequence WhisperModel::startSequence(const std::vector<float>& enc
     const int hd = d / heads;
     if (encoded.size() != static_cast<std::size_t>(n) * d)
         throw NeuralError("encoder output has the wrong size");
+    const kernels::KernelSet& ks = *w_->kernelSet;
     Sequence s;
     s.model_ = this;
     std::vector<LayerCache> layers;
@@ -288,15 +294,15 @@ WhisperModel::Sequence WhisperModel::startSequence(const std::vector<float>& enc
         layers.emplace_back(heads, hd, c.targetPositions);
         const Linear* projections[] = {&l.cross.k, &l.cross.v};
         float* outputs[] = {k.data(), v.data()};
-        applyLinears(projections, encoded.data(), n, outputs, *pool_);
+        applyLinears(ks, projections, encoded.data(), n, outputs, *pool_);
         // Head-major so that a query row reads each head's keys contiguously.
         std::vector<std::uint16_t> keys(static_cast<std::size_t>(n) * d), values(keys.size());
         for (int h = 0; h < heads; ++h)
             for (int t = 0; t < n; ++t) {
                 const std::size_t src = static_cast<std::size_t>(t) * d + h * hd;
                 const std::size_t dst = (static_cast<std::size_t>(h) * n + t) * hd;
-                kernels::narrowToHalf(k.data() + src, keys.data() + dst, hd);
-                kernels::narrowToHalf(v.data() + src, values.data() + dst, hd);
+                ks.narrowToHalf(k.data() + src, keys.data() + dst, hd);
+                ks.narrowToHalf(v.data() + src, values.data() + dst, hd);
             }
         s.crossKeys_.push_back(std::move(keys));
         s.crossValues_.push_back(std::move(values));
@@ -314,6 +320,7 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
     const WhisperModel& m = *model_;
     const WhisperConfig& c = m.config_;
     ThreadPool& pool = *m.pool_;
+    const kernels::KernelSet& ks = *m.w_->kernelSet;
     const int d = c.modelSize;
     const int rows = static_cast<int>(tokens.size());
     const int heads = c.decoderHeads;
@@ -332,7 +339,7 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
         if (id < 0 || id >= c.vocabSize)
             throw NeuralError("token id " + std::to_string(id) + " is outside the vocabulary");
         float* xr = x.data() + static_cast<std::size_t>(r) * d;
-        linearRow(m.w_->embed, id, xr);
+        linearRow(ks, m.w_->embed, id, xr);
         const float* pos = m.w_->decoderPositions.data() + static_cast<std::size_t>(offset + r) * d;
         for (int i = 0; i < d; ++i)
             xr[i] += pos[i];
@@ -361,15 +368,15 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
                   h.data(), pool);
         const Linear* projections[] = {&l.self.q, &l.self.k, &l.self.v};
         float* outputs[] = {q.data(), k.data(), v.data()};
-        applyLinears(projections, h.data(), rows, outputs, pool, aheadOf(selfOut));
+        applyLinears(ks, projections, h.data(), rows, outputs, pool, aheadOf(selfOut));
         cache.append(k.data(), v.data(), rows, static_cast<std::size_t>(d));
-        attention(q.data(), rows, heads, cache, a.data(), pool, aheadOf(selfOut));
-        applyLinear(l.self.out, a.data(), rows, h.data(), pool, aheadOf(crossQ));
-        kernels::axpy(1.0f, h.data(), x.data(), size);
+        attention(ks, q.data(), rows, heads, cache, a.data(), pool, aheadOf(selfOut));
+        applyLinear(ks, l.self.out, a.data(), rows, h.data(), pool, aheadOf(crossQ));
+        ks.axpy(1.0f, h.data(), x.data(), size);
 
         layerNorm(x.data(), l.crossNorm.weight.data(), l.crossNorm.bias.data(), rows, d,
                   layerNormEps, h.data(), pool);
-        applyLinear(l.cross.q, h.data(), rows, q.data(), pool, aheadOf(crossOut));
+        applyLinear(ks, l.cross.q, h.data(), rows, q.data(), pool, aheadOf(crossOut));
         // Scaled once here rather than every score of every head.
         for (std::size_t i = 0; i < size; ++i)
             q.data()[i] *= scale;
@@ -387,20 +394,20 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
                     const std::uint16_t* vh = values + static_cast<std::size_t>(g) * n * hd;
                     // Scores and the weighted sum as two matrix-vector
                     // products over this head's 1,500 positions.
-                    kernels::halfMatvec(DType::F16, reinterpret_cast<const std::byte*>(kh), hd, qv,
-                                        s.data(), 0, n);
-                    const float inverse = kernels::softmaxUnnormalised(s.data(), n);
+                    ks.halfRowsMatvec(DType::F16, reinterpret_cast<const std::byte*>(kh), hd, qv,
+                                      s.data(), 0, n);
+                    const float inverse = ks.softmaxUnnormalised(s.data(), n);
                     float* o = a.data() + static_cast<std::size_t>(r) * d + g * hd;
-                    kernels::halfMatvecTransposed(vh, n, hd, s.data(), o);
+                    ks.halfMatvecTransposed(vh, n, hd, s.data(), o);
                     for (int i = 0; i < hd; ++i)
                         o[i] *= inverse;
                 }
             },
             aheadOf(crossOut));
-        applyLinear(l.cross.out, a.data(), rows, h.data(), pool,
-                    readAhead ? readAheadOfActivated(l.mlp.fc1, &l.mlp.fc2, pool)
+        applyLinear(ks, l.cross.out, a.data(), rows, h.data(), pool,
+                    readAhead ? readAheadOfActivated(ks, l.mlp.fc1, &l.mlp.fc2, pool)
                               : ThreadPool::ReadAhead{});
-        kernels::axpy(1.0f, h.data(), x.data(), size);
+        ks.axpy(1.0f, h.data(), x.data(), size);
 
         ThreadPool::ReadAhead afterMlp;
         if (li + 1 < m.w_->decoder.size()) {
@@ -409,14 +416,14 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
         } else {
             afterMlp = aheadOf(std::array{&m.w_->embed});
         }
-        applyMlp(l.mlp, x.data(), rows, d, h.data(), mlp.data(), pool, readAhead, afterMlp);
+        applyMlp(ks, l.mlp, x.data(), rows, d, h.data(), mlp.data(), pool, readAhead, afterMlp);
     }
     const float* last = x.data() + static_cast<std::size_t>(rows - 1) * d;
     std::vector<float> normed(d);
     layerNorm(last, m.w_->decoderNorm.weight.data(), m.w_->decoderNorm.bias.data(), 1, d,
               layerNormEps, normed.data(), pool);
     std::vector<float> logits(c.vocabSize);
-    applyLinear(m.w_->embed, normed.data(), 1, logits.data(), pool);
+    applyLinear(ks, m.w_->embed, normed.data(), 1, logits.data(), pool);
     return logits;
 }
 

@@ -1,6 +1,6 @@
 #include "WhisperOps.h"
 
-#include "../kernels/Kernels.h"
+#include "../kernels/KernelSet.h"
 #include "../model/Ops.h"
 #include "KRNeural/ScratchPool.h"
 #include "KRNeural/ThreadPool.h"
@@ -36,8 +36,8 @@ void layerNorm(const float* x, const float* weight, const float* bias, int rows,
     });
 }
 
-void gelu(float* x, std::size_t n, ThreadPool& pool) {
-    pool.parallelFor(n, 16384, [&](std::size_t b, std::size_t e) { kernels::gelu(x + b, e - b); });
+void gelu(const kernels::KernelSet& ks, float* x, std::size_t n, ThreadPool& pool) {
+    pool.parallelFor(n, 16384, [&](std::size_t b, std::size_t e) { ks.gelu(x + b, e - b); });
 }
 
 namespace {
@@ -45,8 +45,8 @@ namespace {
 // convolution becomes one linear layer over outLength rows. `at(c, t)` reads
 // channel c at time t; positions outside [0, length) are the zero padding.
 template <typename At>
-void convolve(const Linear& layer, At at, int channels, int length, int stride, float* out,
-              ThreadPool& pool) {
+void convolve(const kernels::KernelSet& ks, const Linear& layer, At at, int channels, int length,
+              int stride, float* out, ThreadPool& pool) {
     const int outLength = length / stride;
     const std::size_t cols = static_cast<std::size_t>(channels) * 3;
     auto columns = ScratchPool::shared().acquire(cols * outLength);
@@ -62,21 +62,21 @@ void convolve(const Linear& layer, At at, int channels, int length, int stride, 
                 }
         }
     });
-    applyLinear(layer, col, outLength, out, pool);
+    applyLinear(ks, layer, col, outLength, out, pool);
 }
 } // namespace
 
-void conv1d3(const Linear& layer, const float* in, int channels, int length, int stride, float* out,
-             ThreadPool& pool) {
+void conv1d3(const kernels::KernelSet& ks, const Linear& layer, const float* in, int channels,
+             int length, int stride, float* out, ThreadPool& pool) {
     convolve(
-        layer, [&](int c, int t) { return in[static_cast<std::size_t>(c) * length + t]; }, channels,
-        length, stride, out, pool);
+        ks, layer, [&](int c, int t) { return in[static_cast<std::size_t>(c) * length + t]; },
+        channels, length, stride, out, pool);
 }
 
-void conv1d3TimeMajor(const Linear& layer, const float* in, int channels, int length, int stride,
-                      float* out, ThreadPool& pool) {
+void conv1d3TimeMajor(const kernels::KernelSet& ks, const Linear& layer, const float* in,
+                      int channels, int length, int stride, float* out, ThreadPool& pool) {
     convolve(
-        layer, [&](int c, int t) { return in[static_cast<std::size_t>(t) * channels + c]; },
+        ks, layer, [&](int c, int t) { return in[static_cast<std::size_t>(t) * channels + c]; },
         channels, length, stride, out, pool);
 }
 
@@ -84,8 +84,8 @@ namespace {
 // Without AVX2 the library's sgemm, which has kernels for whatever CPU it
 // finds, is far faster than portable code: per head and block of query rows,
 // scores, softmax, then the product with V.
-void blasAttention(const float* q, const float* k, const float* v, int rows, int length, int heads,
-                   int headDim, float* out, ThreadPool& pool) {
+void blasAttention(const kernels::KernelSet& ks, const float* q, const float* k, const float* v,
+                   int rows, int length, int heads, int headDim, float* out, ThreadPool& pool) {
     const int stride = heads * headDim;
     const float scale = 1.0f / std::sqrt(static_cast<float>(headDim));
     // One task per head and block of query rows, each with single-threaded
@@ -108,8 +108,8 @@ void blasAttention(const float* q, const float* k, const float* v, int rows, int
                             q + rowOff + off, stride, k + off, stride, 0.0f, s, length);
                 float inverse[block];
                 for (int r = 0; r < n; ++r)
-                    inverse[r] = kernels::softmaxUnnormalised(
-                        s + static_cast<std::size_t>(r) * length, length);
+                    inverse[r] =
+                        ks.softmaxUnnormalised(s + static_cast<std::size_t>(r) * length, length);
                 // Normalised after the product: head-width rows, not key-length rows.
                 float* o = out + rowOff + off;
                 cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, headDim, length, 1.0f, s,
@@ -122,8 +122,8 @@ void blasAttention(const float* q, const float* k, const float* v, int rows, int
 }
 } // namespace
 
-void fullAttention(const float* q, const float* k, const float* v, int rows, int length, int heads,
-                   int headDim, float* out, ThreadPool& pool) {
+void fullAttention(const kernels::KernelSet& ks, const float* q, const float* k, const float* v,
+                   int rows, int length, int heads, int headDim, float* out, ThreadPool& pool) {
     if (rows <= 0 || heads <= 0 || headDim <= 0)
         return;
     const std::size_t stride = static_cast<std::size_t>(heads) * headDim;
@@ -132,13 +132,13 @@ void fullAttention(const float* q, const float* k, const float* v, int rows, int
         std::fill(out, out + static_cast<std::size_t>(rows) * stride, 0.0f);
         return;
     }
-    if (!kernels::usingAvx2() || kernels::manyRowKernels() == kernels::ManyRowKernels::Sgemm) {
-        blasAttention(q, k, v, rows, length, heads, headDim, out, pool);
+    if (!ks.attendGroup) {
+        blasAttention(ks, q, k, v, rows, length, heads, headDim, out, pool);
         return;
     }
     const AttentionSource keys{k, static_cast<std::size_t>(headDim), stride};
     const AttentionSource values{v, static_cast<std::size_t>(headDim), stride};
-    groupAttention(q, rows, heads, keys, values, length, heads, headDim, -1, out, pool);
+    groupAttention(ks, q, rows, heads, keys, values, length, heads, headDim, -1, out, pool);
 }
 
 } // namespace kr::neural::whisper_ops
