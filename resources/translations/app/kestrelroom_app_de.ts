@@ -7,5 +7,13 @@
         <source>Kestrel Room is already running. Only one copy can record at a time.</source>
         <translation>Kestrel Room läuft bereits. Es kann immer nur eine Kopie aufnehmen.</translation>
     </message>
+    <message>
+        <source>%lld recordings without a session were put in Recently Deleted, where they stay for 30 days.</source>
+        <translation>%lld Aufnahmen ohne Sitzung wurden nach „Zuletzt gelöscht“ verschoben, wo sie 30 Tage bleiben.</translation>
+    </message>
+    <message>
+        <source>A recording without a session was put in Recently Deleted, where it stays for 30 days.</source>
+        <translation>Eine Aufnahme ohne Sitzung wurde nach „Zuletzt gelöscht“ verschoben, wo sie 30 Tage bleibt.</translation>
+    </message>
 </context>
 </TS>

@@ -91,5 +91,61 @@
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>Die Aufnahme konnte nicht gesichert werden: In die Mediathek kann nicht geschrieben werden. Prüfe, ob auf dem Datenträger genug Platz frei ist, und sichere sie erneut. Bis dahin bleibt sie hier ungesichert.</translation>
     </message>
+    <message>
+        <source>Couldn't read “%@” as audio: %@.</source>
+        <translation>„%@“ konnte nicht als Audio gelesen werden: %@.</translation>
+    </message>
+    <message>
+        <source>Finishing the transcript…</source>
+        <translation>Transkript wird fertiggestellt…</translation>
+    </message>
+    <message>
+        <source>Kestrel Room cannot write to %@: %@</source>
+        <translation>Kestrel Room kann nicht in %@ schreiben: %@</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
+        <translation>Der Computer kann während dieses Imports in den Ruhezustand wechseln: Das System hat Kestrel Room nicht erlaubt, ihn wach zu halten.</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this recording: the system did not let Kestrel Room keep it awake.</source>
+        <translation>Der Computer kann während dieser Aufnahme in den Ruhezustand wechseln: Das System hat Kestrel Room nicht erlaubt, ihn wach zu halten.</translation>
+    </message>
+    <message>
+        <source>The transcript has caught up with the recording.</source>
+        <translation>Das Transkript hat die Aufnahme eingeholt.</translation>
+    </message>
+    <message>
+        <source>The transcript is %@ behind the recording.</source>
+        <translation>Das Transkript liegt %@ hinter der Aufnahme.</translation>
+    </message>
+    <message>
+        <source>Transcribing the rest of the recording: %@ of audio left.</source>
+        <translation>Der Rest der Aufnahme wird transkribiert: noch %@ Audio.</translation>
+    </message>
+    <message>
+        <source>it has no sound track</source>
+        <translation>sie hat keine Tonspur</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>sie ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>it is not an audio or video file</source>
+        <translation>sie ist keine Audio- oder Videodatei</translation>
+    </message>
+    <message>
+        <source>its sound is in a format that can't be decoded</source>
+        <translation>ihr Ton liegt in einem Format vor, das nicht dekodiert werden kann</translation>
+    </message>
+    <message>
+        <source>reading it failed</source>
+        <translation>das Lesen ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>the file can't be opened</source>
+        <translation>die Datei kann nicht geöffnet werden</translation>
+    </message>
 </context>
 </TS>

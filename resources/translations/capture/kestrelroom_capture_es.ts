@@ -91,5 +91,61 @@
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>No se pudo guardar la grabación: no se puede escribir en la biblioteca. Comprueba que el disco tenga espacio libre y vuelve a guardarla. Hasta entonces sigue aquí sin guardar.</translation>
     </message>
+    <message>
+        <source>Couldn't read “%@” as audio: %@.</source>
+        <translation>No se pudo leer «%@» como audio: %@.</translation>
+    </message>
+    <message>
+        <source>Finishing the transcript…</source>
+        <translation>Terminando la transcripción…</translation>
+    </message>
+    <message>
+        <source>Kestrel Room cannot write to %@: %@</source>
+        <translation>Kestrel Room no puede escribir en %@: %@</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
+        <translation>El ordenador puede entrar en reposo durante esta importación: el sistema no permitió que Kestrel Room lo mantuviera activo.</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this recording: the system did not let Kestrel Room keep it awake.</source>
+        <translation>El ordenador puede entrar en reposo durante esta grabación: el sistema no permitió que Kestrel Room lo mantuviera activo.</translation>
+    </message>
+    <message>
+        <source>The transcript has caught up with the recording.</source>
+        <translation>La transcripción ha alcanzado a la grabación.</translation>
+    </message>
+    <message>
+        <source>The transcript is %@ behind the recording.</source>
+        <translation>La transcripción va %@ por detrás de la grabación.</translation>
+    </message>
+    <message>
+        <source>Transcribing the rest of the recording: %@ of audio left.</source>
+        <translation>Transcribiendo el resto de la grabación: quedan %@ de audio.</translation>
+    </message>
+    <message>
+        <source>it has no sound track</source>
+        <translation>no tiene pista de sonido</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>no es un archivo normal</translation>
+    </message>
+    <message>
+        <source>it is not an audio or video file</source>
+        <translation>no es un archivo de audio o vídeo</translation>
+    </message>
+    <message>
+        <source>its sound is in a format that can't be decoded</source>
+        <translation>su sonido está en un formato que no se puede descodificar</translation>
+    </message>
+    <message>
+        <source>reading it failed</source>
+        <translation>la lectura falló</translation>
+    </message>
+    <message>
+        <source>the file can't be opened</source>
+        <translation>no se puede abrir el archivo</translation>
+    </message>
 </context>
 </TS>

@@ -91,5 +91,61 @@
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>L’enregistrement n’a pas pu être sauvegardé : la bibliothèque ne peut pas être écrite. Vérifiez qu’il reste de l’espace sur le disque, puis enregistrez de nouveau. D’ici là, il reste ici non enregistré.</translation>
     </message>
+    <message>
+        <source>Couldn't read “%@” as audio: %@.</source>
+        <translation>Impossible de lire « %@ » comme audio : %@.</translation>
+    </message>
+    <message>
+        <source>Finishing the transcript…</source>
+        <translation>Finalisation de la transcription…</translation>
+    </message>
+    <message>
+        <source>Kestrel Room cannot write to %@: %@</source>
+        <translation>Kestrel Room ne peut pas écrire dans %@ : %@</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
+        <translation>L’ordinateur peut se mettre en veille pendant cette importation : le système n’a pas permis à Kestrel Room de le garder éveillé.</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this recording: the system did not let Kestrel Room keep it awake.</source>
+        <translation>L’ordinateur peut se mettre en veille pendant cet enregistrement : le système n’a pas permis à Kestrel Room de le garder éveillé.</translation>
+    </message>
+    <message>
+        <source>The transcript has caught up with the recording.</source>
+        <translation>La transcription a rattrapé l’enregistrement.</translation>
+    </message>
+    <message>
+        <source>The transcript is %@ behind the recording.</source>
+        <translation>La transcription a %@ de retard sur l’enregistrement.</translation>
+    </message>
+    <message>
+        <source>Transcribing the rest of the recording: %@ of audio left.</source>
+        <translation>Transcription du reste de l’enregistrement : il reste %@ d’audio.</translation>
+    </message>
+    <message>
+        <source>it has no sound track</source>
+        <translation>il n’a pas de piste son</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>ce n’est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>it is not an audio or video file</source>
+        <translation>ce n’est pas un fichier audio ou vidéo</translation>
+    </message>
+    <message>
+        <source>its sound is in a format that can't be decoded</source>
+        <translation>son audio est dans un format qui ne peut pas être décodé</translation>
+    </message>
+    <message>
+        <source>reading it failed</source>
+        <translation>la lecture a échoué</translation>
+    </message>
+    <message>
+        <source>the file can't be opened</source>
+        <translation>le fichier ne peut pas être ouvert</translation>
+    </message>
 </context>
 </TS>

@@ -91,5 +91,61 @@
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>録音を保存できませんでした。ライブラリに書き込めません。ディスクの空き容量を確認してから、もう一度保存してください。それまでは未保存のままここに残ります。</translation>
     </message>
+    <message>
+        <source>Couldn't read “%@” as audio: %@.</source>
+        <translation>「%@」を音声として読み込めませんでした: %@。</translation>
+    </message>
+    <message>
+        <source>Finishing the transcript…</source>
+        <translation>文字起こしを仕上げています…</translation>
+    </message>
+    <message>
+        <source>Kestrel Room cannot write to %@: %@</source>
+        <translation>Kestrel Room は %@ に書き込めません: %@</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
+        <translation>この読み込み中にコンピュータがスリープする可能性があります: システムが Kestrel Room によるスリープ防止を許可しませんでした。</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this recording: the system did not let Kestrel Room keep it awake.</source>
+        <translation>この録音中にコンピュータがスリープする可能性があります: システムが Kestrel Room によるスリープ防止を許可しませんでした。</translation>
+    </message>
+    <message>
+        <source>The transcript has caught up with the recording.</source>
+        <translation>文字起こしが録音に追いつきました。</translation>
+    </message>
+    <message>
+        <source>The transcript is %@ behind the recording.</source>
+        <translation>文字起こしは録音より %@ 遅れています。</translation>
+    </message>
+    <message>
+        <source>Transcribing the rest of the recording: %@ of audio left.</source>
+        <translation>録音の残りを文字起こししています: 残りの音声 %@。</translation>
+    </message>
+    <message>
+        <source>it has no sound track</source>
+        <translation>音声トラックがありません</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>it is not an audio or video file</source>
+        <translation>オーディオまたはビデオファイルではありません</translation>
+    </message>
+    <message>
+        <source>its sound is in a format that can't be decoded</source>
+        <translation>音声がデコードできない形式です</translation>
+    </message>
+    <message>
+        <source>reading it failed</source>
+        <translation>読み込みに失敗しました</translation>
+    </message>
+    <message>
+        <source>the file can't be opened</source>
+        <translation>ファイルを開けません</translation>
+    </message>
 </context>
 </TS>

@@ -91,5 +91,61 @@
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>녹음을 저장할 수 없습니다. 보관함에 쓸 수 없습니다. 디스크에 여유 공간이 있는지 확인한 다음 다시 저장하세요. 그때까지는 저장되지 않은 상태로 여기에 남아 있습니다.</translation>
     </message>
+    <message>
+        <source>Couldn't read “%@” as audio: %@.</source>
+        <translation>‘%@’을(를) 오디오로 읽을 수 없습니다: %@.</translation>
+    </message>
+    <message>
+        <source>Finishing the transcript…</source>
+        <translation>전사본을 마무리하는 중…</translation>
+    </message>
+    <message>
+        <source>Kestrel Room cannot write to %@: %@</source>
+        <translation>Kestrel Room이 %@에 쓸 수 없습니다: %@</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
+        <translation>이 가져오기 중에 컴퓨터가 잠자기 상태가 될 수 있습니다: 시스템이 Kestrel Room의 잠자기 방지를 허용하지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this recording: the system did not let Kestrel Room keep it awake.</source>
+        <translation>이 녹음 중에 컴퓨터가 잠자기 상태가 될 수 있습니다: 시스템이 Kestrel Room의 잠자기 방지를 허용하지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>The transcript has caught up with the recording.</source>
+        <translation>전사본이 녹음을 따라잡았습니다.</translation>
+    </message>
+    <message>
+        <source>The transcript is %@ behind the recording.</source>
+        <translation>전사본이 녹음보다 %@ 늦습니다.</translation>
+    </message>
+    <message>
+        <source>Transcribing the rest of the recording: %@ of audio left.</source>
+        <translation>녹음의 나머지를 받아쓰는 중: 남은 오디오 %@.</translation>
+    </message>
+    <message>
+        <source>it has no sound track</source>
+        <translation>사운드 트랙이 없습니다</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>일반 파일이 아닙니다</translation>
+    </message>
+    <message>
+        <source>it is not an audio or video file</source>
+        <translation>오디오 또는 비디오 파일이 아닙니다</translation>
+    </message>
+    <message>
+        <source>its sound is in a format that can't be decoded</source>
+        <translation>소리가 디코딩할 수 없는 형식입니다</translation>
+    </message>
+    <message>
+        <source>reading it failed</source>
+        <translation>읽기에 실패했습니다</translation>
+    </message>
+    <message>
+        <source>the file can't be opened</source>
+        <translation>파일을 열 수 없습니다</translation>
+    </message>
 </context>
 </TS>

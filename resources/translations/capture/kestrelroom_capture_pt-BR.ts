@@ -91,5 +91,61 @@
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>Não foi possível salvar a gravação: não é possível gravar na biblioteca. Verifique se há espaço livre no disco e salve novamente. Até lá, ela continua aqui sem salvar.</translation>
     </message>
+    <message>
+        <source>Couldn't read “%@” as audio: %@.</source>
+        <translation>Não foi possível ler “%@” como áudio: %@.</translation>
+    </message>
+    <message>
+        <source>Finishing the transcript…</source>
+        <translation>Concluindo a transcrição…</translation>
+    </message>
+    <message>
+        <source>Kestrel Room cannot write to %@: %@</source>
+        <translation>O Kestrel Room não consegue gravar em %@: %@</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
+        <translation>O computador pode entrar em repouso durante esta importação: o sistema não permitiu que o Kestrel Room o mantivesse ativo.</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this recording: the system did not let Kestrel Room keep it awake.</source>
+        <translation>O computador pode entrar em repouso durante esta gravação: o sistema não permitiu que o Kestrel Room o mantivesse ativo.</translation>
+    </message>
+    <message>
+        <source>The transcript has caught up with the recording.</source>
+        <translation>A transcrição alcançou a gravação.</translation>
+    </message>
+    <message>
+        <source>The transcript is %@ behind the recording.</source>
+        <translation>A transcrição está %@ atrás da gravação.</translation>
+    </message>
+    <message>
+        <source>Transcribing the rest of the recording: %@ of audio left.</source>
+        <translation>Transcrevendo o restante da gravação: faltam %@ de áudio.</translation>
+    </message>
+    <message>
+        <source>it has no sound track</source>
+        <translation>não tem faixa de som</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>não é um arquivo comum</translation>
+    </message>
+    <message>
+        <source>it is not an audio or video file</source>
+        <translation>não é um arquivo de áudio ou vídeo</translation>
+    </message>
+    <message>
+        <source>its sound is in a format that can't be decoded</source>
+        <translation>o som está em um formato que não pode ser decodificado</translation>
+    </message>
+    <message>
+        <source>reading it failed</source>
+        <translation>a leitura falhou</translation>
+    </message>
+    <message>
+        <source>the file can't be opened</source>
+        <translation>não é possível abrir o arquivo</translation>
+    </message>
 </context>
 </TS>

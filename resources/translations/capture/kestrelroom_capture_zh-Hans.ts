@@ -91,5 +91,61 @@
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>无法保存录音：无法写入资料库。请检查磁盘是否有可用空间，然后再次保存。在此之前，它会以未保存状态留在这里。</translation>
     </message>
+    <message>
+        <source>Couldn't read “%@” as audio: %@.</source>
+        <translation>无法将“%@”读取为音频：%@。</translation>
+    </message>
+    <message>
+        <source>Finishing the transcript…</source>
+        <translation>正在完成转写…</translation>
+    </message>
+    <message>
+        <source>Kestrel Room cannot write to %@: %@</source>
+        <translation>Kestrel Room 无法写入 %@：%@</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
+        <translation>导入期间电脑可能会进入睡眠：系统不允许 Kestrel Room 使其保持唤醒。</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this recording: the system did not let Kestrel Room keep it awake.</source>
+        <translation>录音期间电脑可能会进入睡眠：系统不允许 Kestrel Room 使其保持唤醒。</translation>
+    </message>
+    <message>
+        <source>The transcript has caught up with the recording.</source>
+        <translation>转写已赶上录音。</translation>
+    </message>
+    <message>
+        <source>The transcript is %@ behind the recording.</source>
+        <translation>转写落后录音 %@。</translation>
+    </message>
+    <message>
+        <source>Transcribing the rest of the recording: %@ of audio left.</source>
+        <translation>正在转写录音的其余部分：还剩 %@ 音频。</translation>
+    </message>
+    <message>
+        <source>it has no sound track</source>
+        <translation>它没有音轨</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>它不是普通文件</translation>
+    </message>
+    <message>
+        <source>it is not an audio or video file</source>
+        <translation>它不是音频或视频文件</translation>
+    </message>
+    <message>
+        <source>its sound is in a format that can't be decoded</source>
+        <translation>其声音格式无法解码</translation>
+    </message>
+    <message>
+        <source>reading it failed</source>
+        <translation>读取失败</translation>
+    </message>
+    <message>
+        <source>the file can't be opened</source>
+        <translation>无法打开该文件</translation>
+    </message>
 </context>
 </TS>

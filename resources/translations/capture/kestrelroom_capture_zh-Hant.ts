@@ -91,5 +91,61 @@
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>無法儲存錄音：無法寫入資料庫。請檢查磁碟是否有可用空間，然後再次儲存。在此之前，它會以未儲存狀態留在這裡。</translation>
     </message>
+    <message>
+        <source>Couldn't read “%@” as audio: %@.</source>
+        <translation>無法將「%@」讀取為音訊：%@。</translation>
+    </message>
+    <message>
+        <source>Finishing the transcript…</source>
+        <translation>正在完成轉寫…</translation>
+    </message>
+    <message>
+        <source>Kestrel Room cannot write to %@: %@</source>
+        <translation>Kestrel Room 無法寫入 %@：%@</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
+        <translation>匯入期間電腦可能會進入睡眠：系統不允許 Kestrel Room 使其保持喚醒。</translation>
+    </message>
+    <message>
+        <source>The computer may go to sleep during this recording: the system did not let Kestrel Room keep it awake.</source>
+        <translation>錄音期間電腦可能會進入睡眠：系統不允許 Kestrel Room 使其保持喚醒。</translation>
+    </message>
+    <message>
+        <source>The transcript has caught up with the recording.</source>
+        <translation>轉寫已趕上錄音。</translation>
+    </message>
+    <message>
+        <source>The transcript is %@ behind the recording.</source>
+        <translation>轉寫落後錄音 %@。</translation>
+    </message>
+    <message>
+        <source>Transcribing the rest of the recording: %@ of audio left.</source>
+        <translation>正在轉寫錄音的其餘部分：還剩 %@ 音訊。</translation>
+    </message>
+    <message>
+        <source>it has no sound track</source>
+        <translation>它沒有音軌</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>它不是一般檔案</translation>
+    </message>
+    <message>
+        <source>it is not an audio or video file</source>
+        <translation>它不是音訊或影片檔案</translation>
+    </message>
+    <message>
+        <source>its sound is in a format that can't be decoded</source>
+        <translation>其聲音格式無法解碼</translation>
+    </message>
+    <message>
+        <source>reading it failed</source>
+        <translation>讀取失敗</translation>
+    </message>
+    <message>
+        <source>the file can't be opened</source>
+        <translation>無法開啟該檔案</translation>
+    </message>
 </context>
 </TS>

@@ -23,5 +23,9 @@
         <source>A session could not be saved to the library. A copy was kept in the Sessions folder.</source>
         <translation>Eine Sitzung konnte nicht in der Mediathek gesichert werden. Eine Kopie liegt im Ordner „Sessions“.</translation>
     </message>
+    <message>
+        <source>The library cannot be read and was left as it is. New sessions are saved as files until it is repaired.</source>
+        <translation>Die Mediathek kann nicht gelesen werden und wurde unverändert gelassen. Neue Sitzungen werden als Dateien gesichert, bis sie repariert ist.</translation>
+    </message>
 </context>
 </TS>

@@ -23,5 +23,9 @@
         <source>A session could not be saved to the library. A copy was kept in the Sessions folder.</source>
         <translation>No se ha podido guardar una sesión en la biblioteca. Se ha conservado una copia en la carpeta Sessions.</translation>
     </message>
+    <message>
+        <source>The library cannot be read and was left as it is. New sessions are saved as files until it is repaired.</source>
+        <translation>No se puede leer la biblioteca y se ha dejado tal como estaba. Las sesiones nuevas se guardan como archivos hasta que se repare.</translation>
+    </message>
 </context>
 </TS>

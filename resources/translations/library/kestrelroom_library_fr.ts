@@ -23,5 +23,9 @@
         <source>A session could not be saved to the library. A copy was kept in the Sessions folder.</source>
         <translation>Impossible d’enregistrer une session dans la bibliothèque. Une copie a été conservée dans le dossier Sessions.</translation>
     </message>
+    <message>
+        <source>The library cannot be read and was left as it is. New sessions are saved as files until it is repaired.</source>
+        <translation>La bibliothèque ne peut pas être lue et a été laissée telle quelle. Les nouvelles sessions sont enregistrées dans des fichiers jusqu’à sa réparation.</translation>
+    </message>
 </context>
 </TS>

@@ -23,5 +23,9 @@
         <source>A session could not be saved to the library. A copy was kept in the Sessions folder.</source>
         <translation>セッションをライブラリに保存できませんでした。コピーを Sessions フォルダに保存しました。</translation>
     </message>
+    <message>
+        <source>The library cannot be read and was left as it is. New sessions are saved as files until it is repaired.</source>
+        <translation>ライブラリを読み込めないため、そのままにしてあります。修復されるまで、新しいセッションはファイルとして保存されます。</translation>
+    </message>
 </context>
 </TS>

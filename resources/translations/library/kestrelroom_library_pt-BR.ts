@@ -23,5 +23,9 @@
         <source>A session could not be saved to the library. A copy was kept in the Sessions folder.</source>
         <translation>Não foi possível salvar uma sessão na biblioteca. Uma cópia foi mantida na pasta Sessions.</translation>
     </message>
+    <message>
+        <source>The library cannot be read and was left as it is. New sessions are saved as files until it is repaired.</source>
+        <translation>Não é possível ler a biblioteca, e ela foi deixada como estava. Novas sessões são salvas como arquivos até que ela seja reparada.</translation>
+    </message>
 </context>
 </TS>

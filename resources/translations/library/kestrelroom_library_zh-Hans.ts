@@ -23,5 +23,9 @@
         <source>A session could not be saved to the library. A copy was kept in the Sessions folder.</source>
         <translation>无法将会话保存到资料库。已在 Sessions 文件夹中保留一份副本。</translation>
     </message>
+    <message>
+        <source>The library cannot be read and was left as it is. New sessions are saved as files until it is repaired.</source>
+        <translation>无法读取资料库，已保持原样。修复之前，新会话将保存为文件。</translation>
+    </message>
 </context>
 </TS>

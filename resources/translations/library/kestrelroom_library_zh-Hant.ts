@@ -23,5 +23,9 @@
         <source>A session could not be saved to the library. A copy was kept in the Sessions folder.</source>
         <translation>無法將工作階段儲存到資料庫。已在 Sessions 檔案夾中保留一份副本。</translation>
     </message>
+    <message>
+        <source>The library cannot be read and was left as it is. New sessions are saved as files until it is repaired.</source>
+        <translation>無法讀取資料庫，已保持原樣。修復之前，新工作階段將儲存為檔案。</translation>
+    </message>
 </context>
 </TS>

@@ -163,5 +163,25 @@
         <source>View Live Session</source>
         <translation>Live-Sitzung anzeigen</translation>
     </message>
+    <message>
+        <source>If you quit now, the recording is kept and the rest of it is transcribed the next time Kestrel Room starts.</source>
+        <translation>Wenn du jetzt beendest, bleibt die Aufnahme erhalten und der Rest wird beim nächsten Start von Kestrel Room transkribiert.</translation>
+    </message>
+    <message>
+        <source>Keep Transcribing</source>
+        <translation>Weiter transkribieren</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Quit Kestrel Room?</source>
+        <translation>Kestrel Room beenden?</translation>
+    </message>
+    <message>
+        <source>The transcript isn't finished yet.</source>
+        <translation>Das Transkript ist noch nicht fertig.</translation>
+    </message>
 </context>
 </TS>

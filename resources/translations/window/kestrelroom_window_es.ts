@@ -163,5 +163,25 @@
         <source>View Live Session</source>
         <translation>Ver sesión en directo</translation>
     </message>
+    <message>
+        <source>If you quit now, the recording is kept and the rest of it is transcribed the next time Kestrel Room starts.</source>
+        <translation>Si sales ahora, la grabación se conserva y el resto se transcribe la próxima vez que se abra Kestrel Room.</translation>
+    </message>
+    <message>
+        <source>Keep Transcribing</source>
+        <translation>Seguir transcribiendo</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Salir</translation>
+    </message>
+    <message>
+        <source>Quit Kestrel Room?</source>
+        <translation>¿Salir de Kestrel Room?</translation>
+    </message>
+    <message>
+        <source>The transcript isn't finished yet.</source>
+        <translation>La transcripción aún no ha terminado.</translation>
+    </message>
 </context>
 </TS>

@@ -163,5 +163,25 @@
         <source>View Live Session</source>
         <translation>Afficher la session en direct</translation>
     </message>
+    <message>
+        <source>If you quit now, the recording is kept and the rest of it is transcribed the next time Kestrel Room starts.</source>
+        <translation>Si vous quittez maintenant, l’enregistrement est conservé et le reste sera transcrit au prochain démarrage de Kestrel Room.</translation>
+    </message>
+    <message>
+        <source>Keep Transcribing</source>
+        <translation>Continuer la transcription</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>Quit Kestrel Room?</source>
+        <translation>Quitter Kestrel Room ?</translation>
+    </message>
+    <message>
+        <source>The transcript isn't finished yet.</source>
+        <translation>La transcription n’est pas encore terminée.</translation>
+    </message>
 </context>
 </TS>

@@ -163,5 +163,25 @@
         <source>View Live Session</source>
         <translation>ライブセッションを表示</translation>
     </message>
+    <message>
+        <source>If you quit now, the recording is kept and the rest of it is transcribed the next time Kestrel Room starts.</source>
+        <translation>今終了しても録音は保持され、残りは次回 Kestrel Room を起動したときに文字起こしされます。</translation>
+    </message>
+    <message>
+        <source>Keep Transcribing</source>
+        <translation>文字起こしを続ける</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>終了</translation>
+    </message>
+    <message>
+        <source>Quit Kestrel Room?</source>
+        <translation>Kestrel Room を終了しますか?</translation>
+    </message>
+    <message>
+        <source>The transcript isn't finished yet.</source>
+        <translation>文字起こしはまだ終わっていません。</translation>
+    </message>
 </context>
 </TS>

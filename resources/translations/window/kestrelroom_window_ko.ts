@@ -163,5 +163,25 @@
         <source>View Live Session</source>
         <translation>실시간 세션 보기</translation>
     </message>
+    <message>
+        <source>If you quit now, the recording is kept and the rest of it is transcribed the next time Kestrel Room starts.</source>
+        <translation>지금 종료해도 녹음은 보관되며, 나머지는 다음에 Kestrel Room을 시작할 때 받아쓰기됩니다.</translation>
+    </message>
+    <message>
+        <source>Keep Transcribing</source>
+        <translation>계속 받아쓰기</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>종료</translation>
+    </message>
+    <message>
+        <source>Quit Kestrel Room?</source>
+        <translation>Kestrel Room을 종료하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>The transcript isn't finished yet.</source>
+        <translation>전사본이 아직 완성되지 않았습니다.</translation>
+    </message>
 </context>
 </TS>

@@ -163,5 +163,25 @@
         <source>View Live Session</source>
         <translation>Ver Sessão ao Vivo</translation>
     </message>
+    <message>
+        <source>If you quit now, the recording is kept and the rest of it is transcribed the next time Kestrel Room starts.</source>
+        <translation>Se você encerrar agora, a gravação é mantida e o restante é transcrito na próxima vez que o Kestrel Room for aberto.</translation>
+    </message>
+    <message>
+        <source>Keep Transcribing</source>
+        <translation>Continuar transcrevendo</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Encerrar</translation>
+    </message>
+    <message>
+        <source>Quit Kestrel Room?</source>
+        <translation>Encerrar o Kestrel Room?</translation>
+    </message>
+    <message>
+        <source>The transcript isn't finished yet.</source>
+        <translation>A transcrição ainda não terminou.</translation>
+    </message>
 </context>
 </TS>

@@ -163,5 +163,25 @@
         <source>View Live Session</source>
         <translation>查看实时会话</translation>
     </message>
+    <message>
+        <source>If you quit now, the recording is kept and the rest of it is transcribed the next time Kestrel Room starts.</source>
+        <translation>如果现在退出，录音会保留，其余部分将在下次启动 Kestrel Room 时转写。</translation>
+    </message>
+    <message>
+        <source>Keep Transcribing</source>
+        <translation>继续转写</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Quit Kestrel Room?</source>
+        <translation>要退出 Kestrel Room 吗？</translation>
+    </message>
+    <message>
+        <source>The transcript isn't finished yet.</source>
+        <translation>转写尚未完成。</translation>
+    </message>
 </context>
 </TS>

@@ -163,5 +163,25 @@
         <source>View Live Session</source>
         <translation>檢視即時工作階段</translation>
     </message>
+    <message>
+        <source>If you quit now, the recording is kept and the rest of it is transcribed the next time Kestrel Room starts.</source>
+        <translation>如果現在結束，錄音會保留，其餘部分將在下次啟動 Kestrel Room 時轉寫。</translation>
+    </message>
+    <message>
+        <source>Keep Transcribing</source>
+        <translation>繼續轉寫</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>結束</translation>
+    </message>
+    <message>
+        <source>Quit Kestrel Room?</source>
+        <translation>要結束 Kestrel Room 嗎？</translation>
+    </message>
+    <message>
+        <source>The transcript isn't finished yet.</source>
+        <translation>轉寫尚未完成。</translation>
+    </message>
 </context>
 </TS>
