@@ -7,7 +7,8 @@
 // - library_store_open_ms_10k: opening that store file, its integrity check
 //   included (median of 5), which the application pays before the above;
 // - delete_undo_ms_10k: a soft delete of one session and its undo at 10,000
-//   rows, store writes and adapter signals included (median of 21; goal: < 20).
+//   rows as the GUI thread pays for them, adapter signals included; the store
+//   writes run on the library's store actor (median of 21; goal: < 20).
 //
 // Usage: library [sessions]   (default 10000)
 #include "BenchSupport.h"

@@ -28,6 +28,7 @@
 #include <KRCore/Futures.h>
 #include <KRCore/ProcessingRate.h>
 #include <KRCore/SerialExecutor.h>
+#include <KRCore/Settings.h>
 #include <KRCore/UserDefaults.h>
 #include <KRSession/RecordingSession.h>
 #include <KRSession/SessionClock.h>
@@ -206,8 +207,8 @@ int main(int argc, char** argv) {
     const QString recordings = dir.filePath(QStringLiteral("Recordings"));
     auto defaults = std::make_shared<kr::UserDefaults>();
     // The microphone with voice isolation: the near-field gate is on the road.
-    defaults->set(kr::session::RecordingSession::audioSourceKey, QStringLiteral("microphone"));
-    defaults->set(kr::session::RecordingSession::voiceIsolationKey, true);
+    kr::settings::audioSource.store(*defaults, QStringLiteral("microphone"));
+    kr::settings::voiceIsolation.store(*defaults, true);
     auto options = kr::bench::coreOptions(dir, defaults, [](auto store) { return store; });
 
     const int64_t totalFrames = int64_t(recordedMinutes) * 60 * kr::processingSampleRate;
@@ -226,9 +227,14 @@ int main(int argc, char** argv) {
         };
         // The application's settings: 5 s provisional passes, refines every
         // 15 s, snapshots every 15 s.
-        return std::make_unique<kr::ui::CaptureViewModel>(std::move(backend), recognizer, 5, 15, 15,
-                                                          recordings, defaults, 6,
-                                                          std::move(environment));
+        return std::make_unique<kr::ui::CaptureViewModel>(
+            std::move(backend), recognizer,
+            kr::session::RecordingSession::Configuration{.windowSeconds = 5,
+                                                         .refineSeconds = 15,
+                                                         .snapshotInterval = 15,
+                                                         .recordingsDirectory = recordings,
+                                                         .stallThreshold = 6},
+            defaults, std::move(environment));
     };
     kr::ui::AppCore core(std::move(options));
     core.wire();

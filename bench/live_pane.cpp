@@ -90,13 +90,7 @@ struct Page {
     EngineCoordinator coordinator{nullptr};
     InsightViewModel insight{nullptr, 4000};
     CaptureViewModel capture{CaptureBackendFactory::make(AudioSource::system, false, false),
-                             nullptr,
-                             5,
-                             15,
-                             15,
-                             QString(),
-                             defaults,
-                             6};
+                             nullptr, CaptureViewModel::Session::Configuration{}, defaults};
     std::unique_ptr<LivePane> pane;
     bool refreshed = false;
 

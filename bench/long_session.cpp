@@ -180,8 +180,10 @@ kr::ui::LivePane::Inputs livePaneInputs(kr::ui::AppCore& core, kr::ui::CaptureVi
 double viewAppendMs(kr::ui::AppCore& core, const kr::session::SessionSnapshot& at) {
     auto defaults = std::make_shared<kr::UserDefaults>();
     kr::ui::CaptureViewModel capture(
-        kr::CaptureBackendFactory::make(kr::AudioSource::system, false, false), nullptr, 5, 15, 15,
-        QString(), defaults, 6);
+        kr::CaptureBackendFactory::make(kr::AudioSource::system, false, false), nullptr,
+        kr::session::RecordingSession::Configuration{
+            .windowSeconds = 5, .refineSeconds = 15, .snapshotInterval = 15, .stallThreshold = 6},
+        defaults);
     kr::ui::LivePane pane(livePaneInputs(core, capture, defaults));
     bool refreshed = false;
     QObject::connect(&pane, &kr::ui::LivePane::refreshed, [&] { refreshed = true; });
@@ -234,7 +236,13 @@ int main(int argc, char** argv) {
     options.makeCapture = [&] {
         return std::make_unique<kr::ui::CaptureViewModel>(
             kr::CaptureBackendFactory::make(kr::AudioSource::system, false, false),
-            std::make_shared<TonePhrases>(), 5, 15, 0, recordings, defaults, 6);
+            std::make_shared<TonePhrases>(),
+            kr::session::RecordingSession::Configuration{.windowSeconds = 5,
+                                                         .refineSeconds = 15,
+                                                         .snapshotInterval = 0,
+                                                         .recordingsDirectory = recordings,
+                                                         .stallThreshold = 6},
+            defaults);
     };
     kr::ui::AppCore core(std::move(options));
     core.wire();
@@ -253,27 +261,40 @@ int main(int argc, char** argv) {
         charactersPerMinute += double(phrase.size() + 1);
     Moment early, late;
     double nextSnapshotAt = snapshotEvery;
-    auto advanced = capture.onSessionAdvanced;
-    capture.onSessionAdvanced = [&](const kr::session::SessionSnapshot& snapshot) {
-        const double position = 60 * double(snapshot.transcript.size()) / charactersPerMinute;
-        if (position < nextSnapshotAt)
-            return;
-        nextSnapshotAt = (std::floor(position / snapshotEvery) + 1) * snapshotEvery;
-        for (auto [moment, mark] : {std::pair{&early, earlyMark}, std::pair{&late, lateMark}}) {
-            if (!moment->taken && position >= mark) {
-                moment->taken = true;
-                moment->rssMib = double(kr::bench::statusKiB("VmRSS")) / 1024;
-                moment->backlogSeconds = capture.transcriptionBacklogSeconds();
-                moment->snapshot = snapshot;
-            }
-        }
-        const auto t0 = kr::bench::Clock::now();
-        advanced(snapshot);
-        const double ms = kr::bench::secondsSince(t0) * 1000;
-        for (Moment* moment : {&early, &late})
-            if (moment->taken && moment->hookMs.size() < 5)
-                moment->hookMs.push_back(ms);
+    // The session's own hand-over to the pending session, timed here: the
+    // bench takes the snapshots in its place.
+    kr::session::PendingSession& taker = core.pendingSession();
+    capture.setPendingSession(nullptr);
+    QObject::connect(&capture, &kr::ui::CaptureViewModel::sessionStarting,
+                     [&taker] { taker.recordingStarted(); });
+    QObject::connect(
+        &capture, &kr::ui::CaptureViewModel::sessionEnded,
+        [&taker](const kr::session::SessionSnapshot& snapshot) { taker.recordingEnded(snapshot); });
+    const auto advanced = [&taker](const kr::session::SessionSnapshot& snapshot) {
+        taker.recordingAdvanced(snapshot);
     };
+    QObject::connect(
+        &capture, &kr::ui::CaptureViewModel::sessionAdvanced,
+        [&](const kr::session::SessionSnapshot& snapshot) {
+            const double position = 60 * double(snapshot.transcript.size()) / charactersPerMinute;
+            if (position < nextSnapshotAt)
+                return;
+            nextSnapshotAt = (std::floor(position / snapshotEvery) + 1) * snapshotEvery;
+            for (auto [moment, mark] : {std::pair{&early, earlyMark}, std::pair{&late, lateMark}}) {
+                if (!moment->taken && position >= mark) {
+                    moment->taken = true;
+                    moment->rssMib = double(kr::bench::statusKiB("VmRSS")) / 1024;
+                    moment->backlogSeconds = capture.transcriptionBacklogSeconds();
+                    moment->snapshot = snapshot;
+                }
+            }
+            const auto t0 = kr::bench::Clock::now();
+            advanced(snapshot);
+            const double ms = kr::bench::secondsSince(t0) * 1000;
+            for (Moment* moment : {&early, &late})
+                if (moment->taken && moment->hookMs.size() < 5)
+                    moment->hookMs.push_back(ms);
+        });
 
     auto importing = capture.importAudioFile(wav);
     if (!kr::bench::runUntil([&] { return importing.isReady(); }, 540000)) {

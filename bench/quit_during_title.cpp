@@ -13,6 +13,7 @@
 #include "BenchSupport.h"
 
 #include <KRCore/ProcessEnd.h>
+#include <KRCore/Settings.h>
 #include <KRCore/UserDefaults.h>
 #include <KRInferenceLocal/LocalInferenceEngine.h>
 #include <KRSession/SessionSnapshot.h>
@@ -46,7 +47,7 @@ int child(int argc, char** argv, const QString& models) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrel-room"));
     // A user who has agreed to the terms, as anyone who recorded has.
-    kr::UserDefaults::standard()->set(QStringLiteral("onboarding.didAcknowledgeConsent"), true);
+    kr::settings::consentAcknowledged.store(*kr::UserDefaults::standard(), true);
     AppCore::Options options;
     options.modelsFolder = models;
     options.makeEngine = [](const QString& folder) {
@@ -69,13 +70,13 @@ int child(int argc, char** argv, const QString& models) {
     // A recording has just ended: its title is asked of the model.
     const QString transcript = QStringLiteral(
         "We went through the budget for the quarter and agreed to move the launch to May.");
-    core.capture().onSessionEnded(
-        kr::session::SessionSnapshot{transcript,
-                                     {0},
-                                     QDir::temp().filePath(QStringLiteral("none.wav")),
-                                     kr::Date::now(),
-                                     6,
-                                     QStringLiteral("en")});
+    // As the recording session reports it: to its pending session, then to
+    // its observers.
+    const kr::session::SessionSnapshot ended{
+        transcript,      {0}, QDir::temp().filePath(QStringLiteral("none.wav")),
+        kr::Date::now(), 6,   QStringLiteral("en")};
+    core.pendingSession().recordingEnded(ended);
+    emit core.capture().session().sessionEnded(ended);
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &windows, [&] {
         if (generated < tokensBeforeQuit)

@@ -138,7 +138,13 @@ int main(int argc, char** argv) {
     options.makeCapture = [&] {
         return std::make_unique<kr::ui::CaptureViewModel>(
             kr::CaptureBackendFactory::make(kr::AudioSource::system, false, false),
-            std::make_shared<Pending100k>(), 5, 1, 0, recordings, defaults, 6);
+            std::make_shared<Pending100k>(),
+            kr::session::RecordingSession::Configuration{.windowSeconds = 5,
+                                                         .refineSeconds = 1,
+                                                         .snapshotInterval = 0,
+                                                         .recordingsDirectory = recordings,
+                                                         .stallThreshold = 6},
+            defaults);
     };
     kr::ui::AppCore core(std::move(options));
     core.wire();
@@ -146,14 +152,26 @@ int main(int argc, char** argv) {
 
     std::vector<double> hookMs;
     int snapshots = 0;
-    auto advanced = capture.onSessionAdvanced;
-    capture.onSessionAdvanced = [&](const kr::session::SessionSnapshot& snapshot) {
-        const auto t0 = kr::bench::Clock::now();
-        advanced(snapshot);
-        ++snapshots;
-        if (snapshot.transcript.size() >= pendingCharacters)
-            hookMs.push_back(kr::bench::secondsSince(t0) * 1000);
+    // The session's own hand-over to the pending session, timed here: the
+    // bench takes the snapshots in its place.
+    kr::session::PendingSession& taker = core.pendingSession();
+    capture.setPendingSession(nullptr);
+    QObject::connect(&capture, &kr::ui::CaptureViewModel::sessionStarting,
+                     [&taker] { taker.recordingStarted(); });
+    QObject::connect(
+        &capture, &kr::ui::CaptureViewModel::sessionEnded,
+        [&taker](const kr::session::SessionSnapshot& snapshot) { taker.recordingEnded(snapshot); });
+    const auto advanced = [&taker](const kr::session::SessionSnapshot& snapshot) {
+        taker.recordingAdvanced(snapshot);
     };
+    QObject::connect(&capture, &kr::ui::CaptureViewModel::sessionAdvanced,
+                     [&](const kr::session::SessionSnapshot& snapshot) {
+                         const auto t0 = kr::bench::Clock::now();
+                         advanced(snapshot);
+                         ++snapshots;
+                         if (snapshot.transcript.size() >= pendingCharacters)
+                             hookMs.push_back(kr::bench::secondsSince(t0) * 1000);
+                     });
 
     kr::bench::StallMeter meter;
     slow->counting = true;

@@ -1,12 +1,12 @@
 // The recording session's two paths with a budget:
 //  - import_pipeline_realtime_x: a 10-minute 48 kHz stereo MP3 (made with the
-//    ffmpeg command) through CaptureViewModel::importAudioFile: decoding,
+//    ffmpeg command) through RecordingSession::importAudioFile: decoding,
 //    conversion, the WAV recording, the streaming transcriber and the updates,
 //    with a recognizer that answers at once. Audio seconds per wall second.
 //  - snapshot_ms_3h: one snapshot of a 3-hour transcript (as a restored
-//    recording on view) handed through the onSessionAdvanced hook, which writes
-//    the pending session into a real object store, as the live sink does.
-//    Median of several snapshots, in milliseconds.
+//    recording on view, RecordingSession::currentSnapshot) written whole as the
+//    pending session into a real object store, as the pending session's first
+//    write is. Median of several snapshots, in milliseconds.
 
 #include "BenchSupport.h"
 #include "RecordingBench.h"
@@ -16,13 +16,13 @@
 #include <KRCore/ProcessingRate.h>
 #include <KRPersistence/ModelContainer.h>
 #include <KRPersistence/ObjectSessionStore.h>
+#include <KRSession/RecordingSession.h>
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <capture/CaptureViewModel.h>
 #include <cstdio>
 
 namespace {
@@ -50,11 +50,16 @@ void print(const char* name, double value, const char* unit) {
     std::fflush(stdout);
 }
 
-std::unique_ptr<kr::ui::CaptureViewModel> makeModel(const QString& recordings,
-                                                    std::shared_ptr<InstantRecognizer> rec) {
-    return std::make_unique<kr::ui::CaptureViewModel>(
-        kr::CaptureBackendFactory::make(kr::AudioSource::system, false, false), rec, 5, 15, 15,
-        recordings, std::make_shared<kr::UserDefaults>(), 6);
+std::unique_ptr<kr::session::RecordingSession> makeModel(const QString& recordings,
+                                                         std::shared_ptr<InstantRecognizer> rec) {
+    return std::make_unique<kr::session::RecordingSession>(
+        kr::CaptureBackendFactory::make(kr::AudioSource::system, false, false), rec,
+        kr::session::RecordingSession::Configuration{.windowSeconds = 5,
+                                                     .refineSeconds = 15,
+                                                     .snapshotInterval = 15,
+                                                     .recordingsDirectory = recordings,
+                                                     .stallThreshold = 6},
+        std::make_shared<kr::UserDefaults>());
 }
 
 // About 150 words a minute, in paragraphs of five sentences.
@@ -99,7 +104,8 @@ int main(int argc, char** argv) {
         auto recognizer = std::make_shared<InstantRecognizer>();
         auto model = makeModel(recordings, recognizer);
         std::optional<kr::session::SessionSnapshot> ended;
-        model->onSessionEnded = [&](const kr::session::SessionSnapshot& s) { ended = s; };
+        QObject::connect(model.get(), &kr::session::RecordingSession::sessionEnded,
+                         [&](const kr::session::SessionSnapshot& s) { ended = s; });
         const auto t0 = kr::bench::Clock::now();
         auto importing = model->importAudioFile(mp3);
         if (!kr::bench::runUntil([&] { return importing.isReady(); }, 600000) || !ended) {
@@ -129,7 +135,7 @@ int main(int argc, char** argv) {
                                             false);
         kr::ObjectSessionStore store(container, recordings, QStringLiteral("local"));
         const QUuid id = kr::newUuid();
-        model->onSessionAdvanced = [&](const kr::session::SessionSnapshot& s) {
+        const auto save = [&](const kr::session::SessionSnapshot& s) {
             const kr::Session session{
                 id,
                 s.startedAt,
@@ -155,7 +161,7 @@ int main(int argc, char** argv) {
         std::vector<double> ms;
         for (int i = 0; i < 15; ++i) {
             const auto t0 = kr::bench::Clock::now();
-            model->onSessionAdvanced(model->currentSnapshot());
+            save(model->currentSnapshot());
             ms.push_back(kr::bench::secondsSince(t0) * 1000);
         }
         const auto saved = store.session(id);

@@ -40,7 +40,7 @@ if(KR_UNITY_BUILD)
     # class is defined in an included file, since a header would give it to
     # several translation units. In a unit of eight files every file is
     # included, once; built file by file, the warning stays on.
-    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    add_compile_options($<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
 endif()
 
 if(KR_FAST_LINKER)

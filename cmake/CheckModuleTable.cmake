@@ -1,26 +1,38 @@
 # Run by ctest (cmake -P) as Build.ArchitectureTableMatchesModules: the module
 # table of docs/architecture.md must name the configured modules in their build
-# order, each with the KR modules it links directly, and only the interface
+# order, each with the KR modules and the outside libraries it links directly
+# (by the names cmake/ModuleGraph.cmake gives them), and only the interface
 # module and the application may reach Qt Widgets or KRUI. A failure names the
 # difference.
 #
-# Variables: GRAPH (written by kr_write_module_graph at configure time), DOC.
+# Variables: GRAPH (written by kr_write_module_graph at configure time), DOC,
+# CAPTURE_BACKENDS (KR_CAPTURE_BACKENDS: the table names the libraries of the
+# default, "pulse"; with another set a module may link fewer than it names).
 
 cmake_policy(VERSION 3.25)
 
 file(STRINGS "${GRAPH}" graph_lines)
 set(configured "")
 foreach(line IN LISTS graph_lines)
-    if(NOT line MATCHES "^([^|]*)\\|([^|]*)\\|(.*)$")
-        message(FATAL_ERROR "${GRAPH}: a line that is not module|depends|reaching: ${line}")
+    if(NOT line MATCHES "^([^|]*)\\|([^|]*)\\|([^|]*)\\|(.*)$")
+        message(FATAL_ERROR "${GRAPH}: a line that is not module|depends|reaching|outside: ${line}")
     endif()
     set(name "${CMAKE_MATCH_1}")
     set(depends "${CMAKE_MATCH_2}")
     set(reaching "${CMAKE_MATCH_3}")
+    string(REPLACE "," ";" outside "${CMAKE_MATCH_4}")
     list(APPEND configured ${name})
     separate_arguments(depends)
     list(SORT depends)
     set(configured_${name} "${depends}")
+    list(SORT outside)
+    set(configured_outside_${name} "${outside}")
+    foreach(lib IN LISTS outside)
+        if(lib MATCHES "^\\?(.*)$")
+            string(APPEND problems "${name} links ${CMAKE_MATCH_1}, which cmake/ModuleGraph.cmake "
+                                   "gives no name: name it there and in the table\n")
+        endif()
+    endforeach()
     if(NOT reaching STREQUAL "")
         string(APPEND problems "${name} may not reach the widgets, but links them: ${reaching}\n")
     endif()
@@ -54,11 +66,27 @@ foreach(line IN LISTS doc_lines)
         continue()
     endif()
     set(name ${CMAKE_MATCH_1})
-    string(REGEX MATCHALL "(KR[A-Za-z]+|Kestrel_Room)" depends "${CMAKE_MATCH_2}")
+    # The column names modules, then outside libraries, parted by commas.
+    string(REPLACE "," ";" items "${CMAKE_MATCH_2}")
+    set(depends "")
+    set(outside "")
+    foreach(item IN LISTS items)
+        string(STRIP "${item}" item)
+        if(item STREQUAL "")
+            continue()
+        elseif(item MATCHES "^(KR[A-Za-z]+|Kestrel_Room)$")
+            list(APPEND depends ${item})
+        else()
+            list(APPEND outside "${item}")
+        endif()
+    endforeach()
     list(REMOVE_DUPLICATES depends)
     list(SORT depends)
+    list(REMOVE_DUPLICATES outside)
+    list(SORT outside)
     list(APPEND documented ${name})
     set(documented_${name} "${depends}")
+    set(documented_outside_${name} "${outside}")
 endforeach()
 
 if(NOT in_table)
@@ -77,6 +105,28 @@ foreach(name IN LISTS configured)
         string(REPLACE ";" ", " d "${documented_${name}}")
         string(APPEND problems
                "${name}: the table says it depends on [${d}]; it links [${c}]\n")
+    endif()
+    set(linked "${configured_outside_${name}}")
+    set(named "${documented_outside_${name}}")
+    if(CAPTURE_BACKENDS STREQUAL "pulse" OR CAPTURE_BACKENDS STREQUAL "")
+        set(differs FALSE)
+        if(NOT linked STREQUAL named)
+            set(differs TRUE)
+        endif()
+    else()
+        # Another backend set links only some of what the table names.
+        set(extra ${linked})
+        list(REMOVE_ITEM extra ${named})
+        set(differs FALSE)
+        if(extra)
+            set(differs TRUE)
+        endif()
+    endif()
+    if(differs)
+        string(REPLACE ";" ", " c "${linked}")
+        string(REPLACE ";" ", " d "${named}")
+        string(APPEND problems "${name}: the table names the outside libraries [${d}]; "
+                               "it links [${c}]\n")
     endif()
 endforeach()
 

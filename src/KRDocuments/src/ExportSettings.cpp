@@ -1,5 +1,6 @@
 #include "KRDocuments/ExportSettings.h"
 
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 
 #include <algorithm>
@@ -11,10 +12,11 @@ ExportSettings::ExportSettings(std::shared_ptr<UserDefaults> defaults, QObject* 
     : QObject(parent), defaults_(std::move(defaults)) {
     // Only a stored Boolean counts; anything else keeps the default, and a
     // replaced value is not written back.
-    if (const auto stored = defaults_->object(includesDisclaimerKey());
+    if (const auto stored = defaults_->object(settings::exportIncludesDisclaimer.key());
         stored && stored->is_boolean())
         includesDisclaimer_ = stored->get<bool>();
-    if (const auto stored = defaults_->object(pdfBodySizeKey()); stored && stored->is_number()) {
+    if (const auto stored = defaults_->object(settings::exportPdfBodySize.key());
+        stored && stored->is_number()) {
         const double size = stored->get<double>();
         if (std::find(bodySizes.begin(), bodySizes.end(), size) != bodySizes.end())
             pdfBodySize_ = size;
@@ -24,7 +26,7 @@ ExportSettings::ExportSettings(std::shared_ptr<UserDefaults> defaults, QObject* 
 void ExportSettings::setIncludesDisclaimer(bool value) {
     const bool changed = value != includesDisclaimer_;
     includesDisclaimer_ = value;
-    defaults_->set(includesDisclaimerKey(), value);
+    settings::exportIncludesDisclaimer.store(*defaults_, value);
     if (changed)
         emit includesDisclaimerChanged();
 }
@@ -35,7 +37,7 @@ void ExportSettings::setPdfBodySize(double value) {
     pdfBodySize_ = value;
     // JSON has no NaN or infinity: such a value is stored as null, which the
     // next launch reads as the default.
-    defaults_->set(pdfBodySizeKey(), value);
+    settings::exportPdfBodySize.store(*defaults_, value);
     if (!same)
         emit pdfBodySizeChanged();
 }

@@ -1,3 +1,4 @@
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 #include "KRDocuments/ExportSettings.h"
 
@@ -49,14 +50,14 @@ TEST(ExportSettings, ReadingStoredValuesByType) {
     for (const Case& c : cases) {
         ExportSettingsFixture f;
         if (c.disclaimer)
-            f.defaults->set(ExportSettings::includesDisclaimerKey(), *c.disclaimer);
+            f.defaults->set(settings::exportIncludesDisclaimer.key(), *c.disclaimer);
         if (c.size)
-            f.defaults->set(ExportSettings::pdfBodySizeKey(), *c.size);
+            f.defaults->set(settings::exportPdfBodySize.key(), *c.size);
         ExportSettings settings(f.defaults);
         EXPECT_EQ(settings.includesDisclaimer(), c.expectedDisclaimer) << c.name;
         EXPECT_EQ(settings.pdfBodySize(), c.expectedSize) << c.name;
         // A replaced value is not written back.
-        EXPECT_EQ(f.stored(ExportSettings::pdfBodySizeKey()).value_or(nullptr),
+        EXPECT_EQ(f.stored(settings::exportPdfBodySize.key()).value_or(nullptr),
                   c.size.value_or(nullptr))
             << c.name;
     }
@@ -69,17 +70,17 @@ TEST(ExportSettings, EveryAssignmentWritesAndOnlyChangesNotify) {
     QSignalSpy notices(&settings, &ExportSettings::includesDisclaimerChanged);
 
     settings.setPdfBodySize(13);
-    EXPECT_EQ(f.stored(ExportSettings::pdfBodySizeKey()), json(13.0));
+    EXPECT_EQ(f.stored(settings::exportPdfBodySize.key()), json(13.0));
     EXPECT_EQ(sizes.count(), 0);
     settings.setPdfBodySize(16);
-    EXPECT_EQ(f.stored(ExportSettings::pdfBodySizeKey()), json(16.0));
+    EXPECT_EQ(f.stored(settings::exportPdfBodySize.key()), json(16.0));
     EXPECT_EQ(sizes.count(), 1);
 
     settings.setIncludesDisclaimer(true);
-    EXPECT_EQ(f.stored(ExportSettings::includesDisclaimerKey()), json(true));
+    EXPECT_EQ(f.stored(settings::exportIncludesDisclaimer.key()), json(true));
     EXPECT_EQ(notices.count(), 0);
     settings.setIncludesDisclaimer(false);
-    EXPECT_EQ(f.stored(ExportSettings::includesDisclaimerKey()), json(false));
+    EXPECT_EQ(f.stored(settings::exportIncludesDisclaimer.key()), json(false));
     EXPECT_EQ(notices.count(), 1);
     EXPECT_FALSE(f.relaunch()->includesDisclaimer());
     EXPECT_EQ(f.relaunch()->pdfBodySize(), 16);

@@ -3,27 +3,17 @@
 #include <KRAudioCapture/AudioFileDuration.h>
 #include <KRAudioCapture/CaptureBackendFactory.h>
 #include <KRCore/ProcessingRate.h>
+#include <KRCore/Settings.h>
+#include <KRPersistence/RecordingFiles.h>
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <cmath>
 
 namespace kr::session {
 
-const QString RecordingSession::instantRecordingKey = QStringLiteral("capture.instantRecording");
-const QString RecordingSession::audioSourceKey = QStringLiteral("capture.audioSource");
-const QString RecordingSession::voiceIsolationKey = QStringLiteral("capture.voiceIsolation");
-const QString RecordingSession::autoStopSilenceKey = QStringLiteral("capture.autoStopSilence");
-const QString RecordingSession::untranscribedRestKey = QStringLiteral("capture.untranscribedRest");
 const QString RecordingSession::sleepAssertionReason = QStringLiteral("Kestrel Room is recording");
 
 namespace {
-
-template <typename T>
-bool assign(T& field, const T& value) {
-    const bool changed = !(field == value);
-    field = value;
-    return changed;
-}
 
 // Runs the applications of the instant-recording setting one after another.
 QCoro::Task<void> applyAfter(QPointer<RecordingSession> self, CancellableTask<void> previous,
@@ -36,22 +26,21 @@ QCoro::Task<void> applyAfter(QPointer<RecordingSession> self, CancellableTask<vo
 } // namespace
 
 AudioSource RecordingSession::storedSource(const UserDefaults& defaults) {
-    const std::optional<QString> raw = defaults.stringValue(audioSourceKey);
-    return raw && *raw == QLatin1String("microphone") ? AudioSource::microphone
-                                                      : AudioSource::system;
+    return settings::audioSource.value(defaults) == QLatin1String("microphone")
+               ? AudioSource::microphone
+               : AudioSource::system;
 }
 
 RecordingSession::RecordingSession(std::unique_ptr<CaptureBackend> backend,
-                                   std::shared_ptr<Transcriber> transcriber, double windowSeconds,
-                                   double refineSeconds, double snapshotInterval,
-                                   QString recordingsDirectory,
-                                   std::shared_ptr<UserDefaults> defaults, double stallThreshold,
-                                   Environment environment, QObject* parent)
+                                   std::shared_ptr<Transcriber> transcriber,
+                                   Configuration configuration,
+                                   std::shared_ptr<UserDefaults> defaults, Environment environment,
+                                   QObject* parent)
     : QObject(parent), defaults_(defaults ? std::move(defaults) : UserDefaults::standard()),
-      transcriber_(std::move(transcriber)), windowSeconds_(windowSeconds),
-      refineSeconds_(refineSeconds), snapshotInterval_(snapshotInterval),
-      recordingsDirectory_(std::move(recordingsDirectory)), stallThreshold_(stallThreshold),
+      transcriber_(std::move(transcriber)), config_(std::move(configuration)),
       env_(std::move(environment)) {
+    if (config_.recordingsDirectory.isEmpty())
+        config_.recordingsDirectory = recordings::defaultFolder();
     if (!env_.clock)
         env_.clock = session::SessionClock::system();
     if (!env_.makeBackend)
@@ -60,16 +49,16 @@ RecordingSession::RecordingSession(std::unique_ptr<CaptureBackend> backend,
         env_.keepAwake = session::KeepAwake::system();
     if (!env_.wake)
         env_.wake = std::make_shared<session::DBusWakeMonitor>();
-    controller_ = std::make_shared<CaptureController>(std::move(backend), env_.clock);
-    keepAwake_ = env_.keepAwake(session::KeepAwake::Kind::display, sleepAssertionReason);
-
     // Read once; nothing is written back until a setting changes.
-    instantRecording_ = defaults_->boolean(instantRecordingKey);
-    audioSource_ = storedSource(*defaults_);
-    voiceIsolation_ = defaults_->boolean(voiceIsolationKey);
-    autoStopSilence_ = defaults_->contains(autoStopSilenceKey)
-                           ? defaults_->doubleValue(autoStopSilenceKey).value_or(0)
-                           : defaultAutoStopSilence;
+    s_.instantRecording = settings::instantRecording.value(*defaults_);
+    s_.audioSource = storedSource(*defaults_);
+    s_.voiceIsolation = settings::voiceIsolation.value(*defaults_);
+    s_.autoStopSilence = settings::autoStopSilence.isStored(*defaults_)
+                             ? settings::autoStopSilence.stored(*defaults_).value_or(0)
+                             : settings::autoStopSilence.fallback;
+    controller_ = std::make_shared<CaptureController>(
+        backend ? std::move(backend) : makeLiveBackend(), env_.clock);
+    keepAwake_ = env_.keepAwake(session::KeepAwake::Kind::display, sleepAssertionReason);
 
     bindHealthConsumer();
 }
@@ -101,154 +90,65 @@ RecordingSession::~RecordingSession() {
 // ---------------------------------------------------------------------------
 // Observed fields
 
-void RecordingSession::setState(CaptureState value) {
-    if (!assign(state_, value))
-        return;
-    emit stateChanged();
-    emit statusChanged();
-}
-
-void RecordingSession::setNotice(const std::optional<RecordingNotice>& value) {
-    if (assign(notice_, value))
-        emit noticeChanged();
-}
-
 void RecordingSession::showNotice(RecordingNotice notice) {
     if (showsNoNotice())
-        setNotice(std::move(notice));
+        set(Field::notice, &State::notice, std::move(notice));
 }
 
 void RecordingSession::replaceNotice(RecordingNotice notice) {
-    setNotice(std::move(notice));
+    set(Field::notice, &State::notice, std::move(notice));
 }
 
-void RecordingSession::setTranscriptionHealth(session::TranscriptionHealth value) {
-    if (assign(transcriptionHealth_, value))
-        emit transcriptionHealthChanged();
+bool RecordingSession::isStatus(Field field) {
+    switch (field) {
+    case Field::state:
+    case Field::captureHealth:
+    case Field::isInitializing:
+    case Field::isWrappingUp:
+    case Field::isImporting:
+    case Field::isImportPaused:
+        return true;
+    default:
+        return false;
+    }
 }
 
-void RecordingSession::setLastRecordingPath(std::optional<QString> value) {
-    if (assign(lastRecordingPath_, value))
-        emit lastRecordingPathChanged();
-}
-
-void RecordingSession::setTranscript(QString value) {
-    if (assign(transcript_, value))
-        emit transcriptChanged();
-}
-
-void RecordingSession::setParagraphStarts(std::vector<double> value) {
-    if (assign(paragraphStarts_, value))
-        emit paragraphStartsChanged();
-}
-
-void RecordingSession::setCommittedTranscript(QString value) {
-    if (assign(committedTranscript_, value))
-        emit committedTranscriptChanged();
-}
-
-void RecordingSession::setInitializing(bool value) {
-    if (!assign(isInitializing_, value))
-        return;
-    emit isInitializingChanged();
-    emit statusChanged();
-}
-
-void RecordingSession::setWrappingUp(bool value) {
-    if (!assign(isWrappingUp_, value))
-        return;
-    emit isWrappingUpChanged();
-    emit statusChanged();
-}
-
-void RecordingSession::setImporting(bool value) {
-    if (!assign(isImporting_, value))
-        return;
-    emit isImportingChanged();
-    emit statusChanged();
-    emit importProgressChanged();
-}
-
-void RecordingSession::setImportPaused(bool value) {
-    if (!assign(isImportPaused_, value))
-        return;
-    emit isImportPausedChanged();
-    emit statusChanged();
-}
-
-void RecordingSession::setImportDuration(std::optional<double> value) {
-    if (!assign(importDuration_, value))
-        return;
-    emit importDurationChanged();
-    emit importProgressChanged();
-}
-
-void RecordingSession::setDetectedLanguage(std::optional<QString> value) {
-    if (assign(detectedLanguage_, value))
-        emit detectedLanguageChanged();
-}
-
-void RecordingSession::setElapsed(double value) {
-    if (assign(elapsed_, value))
-        emit elapsedChanged();
-}
-
-void RecordingSession::setStartedAt(std::optional<Date> value) {
-    if (assign(startedAt_, value))
-        emit startedAtChanged();
-}
-
-void RecordingSession::setLastDuration(double value) {
-    if (assign(lastDuration_, value))
-        emit lastDurationChanged();
-}
-
-void RecordingSession::setCaptureHealth(CaptureHealth value) {
-    if (!assign(captureHealth_, value))
-        return;
-    emit captureHealthChanged();
-    emit statusChanged();
-}
-
-void RecordingSession::setCommittedThrough(double value) {
-    if (!assign(committedThrough_, value))
-        return;
-    emit committedThroughChanged();
-    emit importProgressChanged();
+bool RecordingSession::isImportProgress(Field field) {
+    return field == Field::isImporting || field == Field::importDuration ||
+           field == Field::committedThrough;
 }
 
 // ---------------------------------------------------------------------------
 // Settings
 
 void RecordingSession::setInstantRecording(bool value) {
-    if (assign(instantRecording_, value))
-        emit instantRecordingChanged();
-    defaults_->set(instantRecordingKey, value);
+    set(Field::instantRecording, &State::instantRecording, value);
+    settings::instantRecording.store(*defaults_, value);
     // Started, not awaited: the setter returns at once.
     [[maybe_unused]] auto applying = applyInstantRecording();
 }
 
 void RecordingSession::setAudioSource(AudioSource value) {
-    if (!assign(audioSource_, value))
+    if (s_.audioSource == value)
         return;
-    emit audioSourceChanged();
-    defaults_->set(audioSourceKey, rawValue(value));
+    set(Field::audioSource, &State::audioSource, value);
+    settings::audioSource.store(*defaults_, rawValue(value));
     followSettings();
 }
 
 void RecordingSession::setVoiceIsolation(bool value) {
-    if (!assign(voiceIsolation_, value))
+    if (s_.voiceIsolation == value)
         return;
-    emit voiceIsolationChanged();
-    defaults_->set(voiceIsolationKey, value);
+    set(Field::voiceIsolation, &State::voiceIsolation, value);
+    settings::voiceIsolation.store(*defaults_, value);
     followSettings();
 }
 
 void RecordingSession::setAutoStopSilence(double value) {
-    if (!assign(autoStopSilence_, value))
+    if (s_.autoStopSilence == value)
         return;
-    emit autoStopSilenceChanged();
-    defaults_->set(autoStopSilenceKey, value);
+    set(Field::autoStopSilence, &State::autoStopSilence, value);
+    settings::autoStopSilence.store(*defaults_, value);
     silenceRun.reset();
 }
 
@@ -267,10 +167,10 @@ QCoro::Task<void> RecordingSession::applyInstantRecording() {
 QCoro::Task<void> RecordingSession::applyInstantRecordingNow() {
     QPointer<RecordingSession> self(this);
     const auto transcriber = transcriber_;
-    if (instantRecording_) {
-        if (isInitializing_ || state_ != CaptureState::idle)
+    if (s_.instantRecording) {
+        if (s_.isInitializing || s_.state != CaptureState::idle)
             co_return;
-        setInitializing(true);
+        set(Field::isInitializing, &State::isInitializing, true);
         try {
             co_await transcriber->prepare();
         } catch (const std::exception&) {
@@ -278,18 +178,18 @@ QCoro::Task<void> RecordingSession::applyInstantRecordingNow() {
             // says why it could not.
         }
         if (self)
-            setInitializing(false);
+            set(Field::isInitializing, &State::isInitializing, false);
         co_return;
     }
     // A recording being set up (a start, or an import loading its model) keeps
     // its model; its stop releases it by the setting then.
-    if (state_ != CaptureState::idle || isStarting_ || isImporting_)
+    if (s_.state != CaptureState::idle || isStarting_ || s_.isImporting)
         co_return;
     co_await transcriber->release();
 }
 
 std::unique_ptr<CaptureBackend> RecordingSession::makeLiveBackend() const {
-    return env_.makeBackend(audioSource_, false, voiceIsolation_);
+    return env_.makeBackend(s_.audioSource, config_.preferProcessTap, s_.voiceIsolation);
 }
 
 void RecordingSession::replaceController(std::unique_ptr<CaptureBackend> backend) {
@@ -298,7 +198,7 @@ void RecordingSession::replaceController(std::unique_ptr<CaptureBackend> backend
 }
 
 void RecordingSession::rebuildBackend() {
-    if (state_ != CaptureState::idle) {
+    if (s_.state != CaptureState::idle) {
         backendIsStale_ = true;
         return;
     }
@@ -310,7 +210,7 @@ void RecordingSession::followSettings() {
     // While a recording runs or is being set up the setting is only stored; the
     // backend follows as soon as the recorder is idle again, so the next
     // recording never runs on a source or voice isolation the user changed.
-    if (isStarting_ || isImporting_) {
+    if (isStarting_ || s_.isImporting) {
         backendIsStale_ = true;
         return;
     }
@@ -321,19 +221,19 @@ void RecordingSession::followSettings() {
 // The finished session
 
 void RecordingSession::clearFinishedSession() {
-    if (state_ != CaptureState::idle || isWrappingUp_)
+    if (s_.state != CaptureState::idle || s_.isWrappingUp)
         return;
-    setNotice(std::nullopt);
-    setTranscript(QString());
-    setCommittedTranscript(QString());
-    setParagraphStarts({});
-    setCommittedThrough(0);
-    setDetectedLanguage(std::nullopt);
+    set(Field::notice, &State::notice, std::nullopt);
+    set(Field::transcript, &State::transcript, QString());
+    set(Field::committedTranscript, &State::committedTranscript, QString());
+    set(Field::paragraphStarts, &State::paragraphStarts, {});
+    set(Field::committedThrough, &State::committedThrough, 0);
+    set(Field::detectedLanguage, &State::detectedLanguage, std::nullopt);
     languageVotes_.clear();
     accumulator_ = {};
-    setLastRecordingPath(std::nullopt);
-    setLastDuration(0);
-    setStartedAt(std::nullopt);
+    set(Field::lastRecordingPath, &State::lastRecordingPath, std::nullopt);
+    set(Field::lastDuration, &State::lastDuration, 0);
+    set(Field::startedAt, &State::startedAt, std::nullopt);
 }
 
 void RecordingSession::restoreFinishedSession(QString transcript,
@@ -341,19 +241,19 @@ void RecordingSession::restoreFinishedSession(QString transcript,
                                               std::optional<QString> audioPath, Date startedAt,
                                               double duration,
                                               std::optional<QString> detectedLanguage) {
-    if (state_ != CaptureState::idle || isWrappingUp_)
+    if (s_.state != CaptureState::idle || s_.isWrappingUp)
         return;
-    setTranscript(transcript);
-    setCommittedTranscript(transcript);
-    setParagraphStarts(std::move(paragraphStarts));
-    setCommittedThrough(duration);
-    setLastDuration(duration);
-    setLastRecordingPath(std::move(audioPath));
-    setStartedAt(startedAt);
-    setDetectedLanguage(std::move(detectedLanguage));
+    set(Field::transcript, &State::transcript, transcript);
+    set(Field::committedTranscript, &State::committedTranscript, transcript);
+    set(Field::paragraphStarts, &State::paragraphStarts, std::move(paragraphStarts));
+    set(Field::committedThrough, &State::committedThrough, duration);
+    set(Field::lastDuration, &State::lastDuration, duration);
+    set(Field::lastRecordingPath, &State::lastRecordingPath, std::move(audioPath));
+    set(Field::startedAt, &State::startedAt, startedAt);
+    set(Field::detectedLanguage, &State::detectedLanguage, std::move(detectedLanguage));
     // Back without a word it would look like a recording just made: say that
     // it is the one an earlier run left unsaved, and how much of it there is.
-    setNotice(RecordingNotice::interrupted(startedAt, duration));
+    set(Field::notice, &State::notice, RecordingNotice::interrupted(startedAt, duration));
 }
 
 std::optional<double> RecordingSession::duration(const QString& path) {
@@ -368,24 +268,24 @@ QCoro::Task<std::optional<double>> RecordingSession::durationOnDisk(QString path
 
 session::SessionSnapshot RecordingSession::currentSnapshot() const {
     session::SessionSnapshot s = snapshot(env_.clock->seconds());
-    if (state_ == CaptureState::idle && !isWrappingUp_)
-        s.duration = lastDuration_;
+    if (s_.state == CaptureState::idle && !s_.isWrappingUp)
+        s.duration = s_.lastDuration;
     return s;
 }
 
 session::SessionSnapshot RecordingSession::snapshot(double now) const {
     session::SessionSnapshot s;
-    s.transcript = transcript_;
-    s.paragraphStarts = paragraphStarts_;
-    s.audioPath = lastRecordingPath_;
-    s.startedAt = startedAt_ ? *startedAt_ : env_.clock->wallNow();
-    s.duration = importDuration_ ? *importDuration_ : recordedSeconds(now);
-    s.detectedLanguage = detectedLanguage_;
+    s.transcript = s_.transcript;
+    s.paragraphStarts = s_.paragraphStarts;
+    s.audioPath = s_.lastRecordingPath;
+    s.startedAt = s_.startedAt ? *s_.startedAt : env_.clock->wallNow();
+    s.duration = s_.importDuration ? *s_.importDuration : recordedSeconds(now);
+    s.detectedLanguage = s_.detectedLanguage;
     return s;
 }
 
 double RecordingSession::transcriptionBacklogSeconds() const {
-    if (state_ == CaptureState::idle || !capturedCount_ || !consumedCount_)
+    if (s_.state == CaptureState::idle || !capturedCount_ || !consumedCount_)
         return 0;
     return double(std::max<int64_t>(0, capturedCount_->load() - consumedCount_->load())) /
            processingSampleRate;
@@ -394,10 +294,10 @@ double RecordingSession::transcriptionBacklogSeconds() const {
 void RecordingSession::followBacklog() {
     using Kind = TranscriptLag::Kind;
     const double backlog = std::floor(transcriptionBacklogSeconds());
-    TranscriptLag lag = transcriptLag_;
-    if (state_ == CaptureState::idle) {
+    TranscriptLag lag = s_.transcriptLag;
+    if (s_.state == CaptureState::idle) {
         lag = TranscriptLag::none();
-    } else if (isWrappingUp_) {
+    } else if (s_.isWrappingUp) {
         // A backlog that outlasts the stop is said to the end, so the user
         // sees that the rest is being transcribed.
         lag = backlog > 0 || lag.kind == Kind::finishing ? TranscriptLag::finishing(backlog)
@@ -411,10 +311,10 @@ void RecordingSession::followBacklog() {
                   ? TranscriptLag::caughtUp()
                   : TranscriptLag::behind(backlog);
     }
-    if (lag == transcriptLag_)
+    if (lag == s_.transcriptLag)
         return;
-    transcriptLag_ = lag;
-    emit transcriptLagChanged();
+    s_.transcriptLag = lag;
+    emit changed(Field::transcriptLag);
 }
 
 double RecordingSession::recordedSeconds(double now) const {

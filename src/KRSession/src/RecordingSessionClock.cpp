@@ -23,9 +23,9 @@ constexpr double wakeGapSeconds = 2;
 void RecordingSession::beginTiming() {
     accumulatedElapsed_ = 0;
     segmentStart_ = env_.clock->seconds();
-    setStartedAt(env_.clock->wallNow());
-    setLastDuration(0);
-    setElapsed(0);
+    set(Field::startedAt, &State::startedAt, env_.clock->wallNow());
+    set(Field::lastDuration, &State::lastDuration, 0);
+    set(Field::elapsed, &State::elapsed, 0);
     startTicking();
 }
 
@@ -59,7 +59,7 @@ void RecordingSession::pauseTiming() {
 }
 
 void RecordingSession::recomputeElapsed() {
-    setElapsed(recordedSeconds(env_.clock->seconds()));
+    set(Field::elapsed, &State::elapsed, recordedSeconds(env_.clock->seconds()));
     // The backlog grows with the clock while the transcriber is stuck on a
     // long pass, so it is looked at on every tick too.
     followBacklog();
@@ -79,11 +79,11 @@ void RecordingSession::endTiming() {
     tickTask_ = {};
     accumulatedElapsed_ = 0;
     segmentStart_.reset();
-    setElapsed(0);
+    set(Field::elapsed, &State::elapsed, 0);
 }
 
 void RecordingSession::beginRobustness() {
-    const bool keepsSystemAwake = audioSource_ == AudioSource::microphone || isImporting_;
+    const bool keepsSystemAwake = s_.audioSource == AudioSource::microphone || s_.isImporting;
     keepAwake_ = env_.keepAwake(keepsSystemAwake ? session::KeepAwake::Kind::system
                                                  : session::KeepAwake::Kind::display,
                                 sleepAssertionReason);
@@ -97,23 +97,24 @@ void RecordingSession::holdComputerAwake() {
     // The recording goes on either way; the user learns that it may be cut by
     // sleep while it runs.
     if (!keepAwake_->keepsComputerAwake())
-        showNotice(RecordingNotice::of(isImporting_ ? RecordingNotice::Kind::mayFallAsleepImporting
-                                                    : RecordingNotice::Kind::mayFallAsleep));
+        showNotice(RecordingNotice::of(s_.isImporting
+                                           ? RecordingNotice::Kind::mayFallAsleepImporting
+                                           : RecordingNotice::Kind::mayFallAsleep));
 }
 
 void RecordingSession::releaseComputer() {
     keepAwake_->end();
     using K = RecordingNotice::Kind;
-    if (notice_ &&
-        (notice_->kind == K::mayFallAsleep || notice_->kind == K::mayFallAsleepImporting))
-        setNotice(std::nullopt);
+    if (s_.notice &&
+        (s_.notice->kind == K::mayFallAsleep || s_.notice->kind == K::mayFallAsleepImporting))
+        set(Field::notice, &State::notice, std::nullopt);
 }
 
 void RecordingSession::startWatchdog() {
     watchdogTask_.cancel();
     QPointer<RecordingSession> self(this);
     const auto clock = env_.clock;
-    const double threshold = stallThreshold_;
+    const double threshold = config_.stallThreshold;
     watchdogTask_ = CancellableTask<void>::start([self, clock, threshold](std::stop_token stop) {
         return watch(self, clock, threshold, stop);
     });
@@ -128,8 +129,8 @@ QCoro::Task<void> RecordingSession::watch(QPointer<RecordingSession> self,
             co_return;
         // Quiet while the capture reconnects or has given up; an import's
         // reader waits on purpose and is never restarted.
-        if (self->state_ == CaptureState::running && !self->isImporting_ &&
-            self->captureHealth_ == CaptureHealth::healthy) {
+        if (self->s_.state == CaptureState::running && !self->s_.isImporting &&
+            self->s_.captureHealth == CaptureHealth::healthy) {
             const auto controller = self->controller_;
             const std::optional<double> quiet = controller->secondsSinceLastChunk();
             if (quiet && *quiet > threshold) {
@@ -156,7 +157,7 @@ void RecordingSession::installWakeObserver() {
 }
 
 QCoro::Task<void> RecordingSession::recoverAfterWake(QPointer<RecordingSession> self) {
-    if (!self || self->state_ != CaptureState::running || self->isImporting_)
+    if (!self || self->s_.state != CaptureState::running || self->s_.isImporting)
         co_return;
     // Health is not consulted: a capture whose restarts failed gets another try.
     const auto controller = self->controller_;
@@ -214,7 +215,8 @@ QCoro::Task<void> RecordingSession::followProblems(QPointer<RecordingSession> se
             // keeps what follows in memory rather than read it back from there.
             if (self->backlog_)
                 self->backlog_->distrustFile();
-            self->setNotice(RecordingNotice::of(RecordingNotice::Kind::recordingWriteFailed));
+            self->set(Field::notice, &State::notice,
+                      RecordingNotice::of(RecordingNotice::Kind::recordingWriteFailed));
         }
     }
 }
@@ -232,8 +234,8 @@ QCoro::Task<void> RecordingSession::followHealth(QPointer<RecordingSession> self
 }
 
 void RecordingSession::noteCaptureHealth(CaptureHealth value) {
-    setCaptureHealth(value);
-    if (state_ == CaptureState::idle || isImporting_)
+    set(Field::captureHealth, &State::captureHealth, value);
+    if (s_.state == CaptureState::idle || s_.isImporting)
         return;
     const double now = recordedSeconds(env_.clock->seconds());
     switch (value) {
@@ -247,8 +249,8 @@ void RecordingSession::noteCaptureHealth(CaptureHealth value) {
         // cannot be written says more.
         if (!soundAwaySince_) {
             soundAwaySince_ = reconnectingSince_.value_or(now);
-            if (!notice_ || notice_->kind != RecordingNotice::Kind::recordingWriteFailed)
-                setNotice(RecordingNotice::soundAway(*soundAwaySince_));
+            if (!s_.notice || s_.notice->kind != RecordingNotice::Kind::recordingWriteFailed)
+                set(Field::notice, &State::notice, RecordingNotice::soundAway(*soundAwaySince_));
         }
         return;
     case CaptureHealth::healthy: {
@@ -258,8 +260,9 @@ void RecordingSession::noteCaptureHealth(CaptureHealth value) {
             return;
         // Said in place of the notice that the sound is away, or where
         // nothing else is said.
-        if (showsNoNotice() || notice_->kind == RecordingNotice::Kind::soundAway)
-            setNotice(RecordingNotice::soundBack(now, std::max(0.0, now - *away)));
+        if (showsNoNotice() || s_.notice->kind == RecordingNotice::Kind::soundAway)
+            set(Field::notice, &State::notice,
+                RecordingNotice::soundBack(now, std::max(0.0, now - *away)));
         return;
     }
     }

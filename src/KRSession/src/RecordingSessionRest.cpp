@@ -5,6 +5,7 @@
 
 #include <KRAudioCapture/WAVFile.h>
 #include <KRCore/ProcessingRate.h>
+#include <KRCore/Settings.h>
 #include <KRTranscription/StreamingTranscriber.h>
 #include <QCoroFuture>
 #include <QFileInfo>
@@ -35,18 +36,18 @@ TranscriptUpdate movedBy(TranscriptUpdate update, double from) {
 } // namespace
 
 void RecordingSession::keepUntranscribedRest() {
-    if (state_ == CaptureState::idle || isImporting_ || !lastRecordingPath_)
+    if (s_.state == CaptureState::idle || s_.isImporting || !s_.lastRecordingPath)
         return;
-    if (!(transcriptionBacklogSeconds() > 0) && !isWrappingUp_)
+    if (!(transcriptionBacklogSeconds() > 0) && !s_.isWrappingUp)
         return;
     nlohmann::json rest = nlohmann::json::object();
-    rest["recording"] = QFileInfo(*lastRecordingPath_).fileName().toStdString();
+    rest["recording"] = QFileInfo(*s_.lastRecordingPath).fileName().toStdString();
     rest["from"] = std::max(0.0, accumulator_.transcribedThrough());
-    defaults_->set(untranscribedRestKey, std::move(rest));
+    settings::untranscribedRest.store(*defaults_, rest);
 }
 
 std::optional<double> RecordingSession::untranscribedFrom(const QString& recordingPath) const {
-    const std::optional<nlohmann::json> rest = defaults_->object(untranscribedRestKey);
+    const std::optional<nlohmann::json> rest = settings::untranscribedRest.stored(*defaults_);
     if (!rest || !rest->is_object())
         return std::nullopt;
     const auto name = rest->find("recording");
@@ -62,25 +63,25 @@ std::optional<double> RecordingSession::untranscribedFrom(const QString& recordi
 }
 
 QCoro::Task<bool> RecordingSession::transcribeRest(double from) {
-    if (state_ != CaptureState::idle || isStarting_ || isImporting_ || isWrappingUp_ ||
-        !lastRecordingPath_ || !std::isfinite(from) || from < 0)
+    if (s_.state != CaptureState::idle || isStarting_ || s_.isImporting || s_.isWrappingUp ||
+        !s_.lastRecordingPath || !std::isfinite(from) || from < 0)
         co_return false;
     QPointer<RecordingSession> self(this);
-    setWrappingUp(true);
-    const bool done = co_await transcribeRestOf(*lastRecordingPath_, from);
+    set(Field::isWrappingUp, &State::isWrappingUp, true);
+    const bool done = co_await transcribeRestOf(*s_.lastRecordingPath, from);
     if (!self)
         co_return false;
-    transcriptLag_ = TranscriptLag::none();
-    emit transcriptLagChanged();
-    if (!instantRecording_) {
+    s_.transcriptLag = TranscriptLag::none();
+    emit changed(Field::transcriptLag);
+    if (!s_.instantRecording) {
         const auto transcriber = transcriber_;
         co_await transcriber->release();
         if (!self)
             co_return false;
     }
     if (done)
-        defaults_->remove(untranscribedRestKey);
-    setWrappingUp(false);
+        settings::untranscribedRest.remove(*defaults_);
+    set(Field::isWrappingUp, &State::isWrappingUp, false);
     co_return done;
 }
 
@@ -105,11 +106,11 @@ QCoro::Task<bool> RecordingSession::transcribeRestOf(QString path, double from) 
     if (!self || frames < 0)
         co_return false;
 
-    const QString base = transcript_;
-    const std::vector<double> baseStarts = paragraphStarts_;
-    auto streaming = std::make_shared<StreamingTranscriber>(transcriber, std::nullopt,
-                                                            refineSeconds_, refineWindowSeconds,
-                                                            commitMarginSeconds, overlapSeconds);
+    const QString base = s_.transcript;
+    const std::vector<double> baseStarts = s_.paragraphStarts;
+    auto streaming = std::make_shared<StreamingTranscriber>(
+        transcriber, std::nullopt, config_.refineSeconds, refineWindowSeconds, commitMarginSeconds,
+        overlapSeconds);
     TranscriptAccumulator rest;
     const auto first = std::min(frames, int64_t(std::llround(from * processingSampleRate)));
     for (int64_t at = first; at < frames; at += RecordingRun::readBackFrames) {
@@ -140,9 +141,9 @@ QCoro::Task<bool> RecordingSession::transcribeRestOf(QString path, double from) 
         if (!updates.empty())
             showRest(rest, base, baseStarts);
         const double left = std::floor(double(frames - at - count) / processingSampleRate);
-        if (transcriptLag_ != TranscriptLag::finishing(left)) {
-            transcriptLag_ = TranscriptLag::finishing(left);
-            emit transcriptLagChanged();
+        if (s_.transcriptLag != TranscriptLag::finishing(left)) {
+            s_.transcriptLag = TranscriptLag::finishing(left);
+            emit changed(Field::transcriptLag);
         }
     }
     bool whole = true;
@@ -175,9 +176,9 @@ void RecordingSession::showRest(const TranscriptAccumulator& rest, const QString
         text += transcription::SpanParagraphs::separator;
     text += grouped.text;
     starts.insert(starts.end(), grouped.paragraphStarts.begin(), grouped.paragraphStarts.end());
-    setTranscript(std::move(text));
-    setParagraphStarts(std::move(starts));
-    setCommittedTranscript(transcript_);
+    set(Field::transcript, &State::transcript, std::move(text));
+    set(Field::paragraphStarts, &State::paragraphStarts, std::move(starts));
+    set(Field::committedTranscript, &State::committedTranscript, s_.transcript);
 }
 
 } // namespace kr::session

@@ -32,15 +32,16 @@ QCoro::Task<void> nothing() {
 } // namespace
 
 void RecordingSession::resetPerRecording() {
-    setNotice(std::nullopt);
-    setTranscriptionHealth(session::TranscriptionHealth::healthy);
-    setTranscript(QString());
-    setParagraphStarts({});
-    setCommittedTranscript(QString());
-    setCommittedThrough(0);
-    transcriptLag_ = TranscriptLag::none();
-    emit transcriptLagChanged();
-    setDetectedLanguage(std::nullopt);
+    set(Field::notice, &State::notice, std::nullopt);
+    set(Field::transcriptionHealth, &State::transcriptionHealth,
+        session::TranscriptionHealth::healthy);
+    set(Field::transcript, &State::transcript, QString());
+    set(Field::paragraphStarts, &State::paragraphStarts, {});
+    set(Field::committedTranscript, &State::committedTranscript, QString());
+    set(Field::committedThrough, &State::committedThrough, 0);
+    s_.transcriptLag = TranscriptLag::none();
+    emit changed(Field::transcriptLag);
+    set(Field::detectedLanguage, &State::detectedLanguage, std::nullopt);
     languageVotes_.clear();
     accumulator_ = {};
     lastSnapshotAt_.reset();
@@ -53,38 +54,42 @@ void RecordingSession::resetPerRecording() {
 }
 
 QCoro::Task<void> RecordingSession::start() {
-    if (state_ != CaptureState::idle)
+    if (s_.state != CaptureState::idle)
         co_return;
-    if (isStarting_ || isWrappingUp_)
+    if (isStarting_ || s_.isWrappingUp)
         co_return;
     // While an import is under way only the import itself starts its run.
-    if (isImporting_ && !importAwaitsStart_)
+    if (s_.isImporting && !importAwaitsStart_)
         co_return;
     importAwaitsStart_ = false;
     // An unsaved session must be saved or discarded first; the controls say so,
     // and a start that slips past them must not make a second pending session.
-    if (pendingSessionWaits && pendingSessionWaits())
+    if (pendingSessionWaits())
         co_return;
     isStarting_ = true;
     QPointer<RecordingSession> self(this);
     resetPerRecording();
+    // Before anything is recorded: the first snapshot may come before the
+    // speech model has loaded.
+    if (pending_)
+        pending_->recordingStarted();
 
-    const bool importing = isImporting_;
+    const bool importing = s_.isImporting;
     auto streaming = std::make_shared<StreamingTranscriber>(
-        transcriber_, importing ? std::nullopt : std::optional<double>(windowSeconds_),
-        refineSeconds_, refineWindowSeconds, commitMarginSeconds, overlapSeconds);
+        transcriber_, importing ? std::nullopt : std::optional<double>(config_.windowSeconds),
+        config_.refineSeconds, refineWindowSeconds, commitMarginSeconds, overlapSeconds);
     std::shared_ptr<NearFieldGate> gate;
-    if (voiceIsolation_ && audioSource_ == AudioSource::microphone)
+    if (s_.voiceIsolation && s_.audioSource == AudioSource::microphone)
         gate = std::make_shared<NearFieldGate>(NearFieldGate::makeForSession());
     runIsGated_ = gate != nullptr;
 
     bool modelReady = false;
     if (importing) {
-        setInitializing(true);
+        set(Field::isInitializing, &State::isInitializing, true);
         modelReady = co_await loadModel();
         if (!self)
             co_return;
-        setInitializing(false);
+        set(Field::isInitializing, &State::isInitializing, false);
     }
 
     SampleStream stream;
@@ -102,8 +107,8 @@ QCoro::Task<void> RecordingSession::start() {
     // A folder that cannot be written is said before anything is recorded;
     // the recording never moves to another folder.
     if (location.problem) {
-        co_await failStart(stream,
-                           RecordingNotice::cannotWrite(recordingsDirectory_, *location.problem));
+        co_await failStart(
+            stream, RecordingNotice::cannotWrite(config_.recordingsDirectory, *location.problem));
         co_return;
     }
     const QString recordingPath = location.path;
@@ -161,9 +166,9 @@ QCoro::Task<void> RecordingSession::start() {
         co_return;
     }
 
-    setLastRecordingPath(recordingPath);
-    setState(CaptureState::running);
-    setCaptureHealth(CaptureHealth::healthy);
+    set(Field::lastRecordingPath, &State::lastRecordingPath, recordingPath);
+    set(Field::state, &State::state, CaptureState::running);
+    set(Field::captureHealth, &State::captureHealth, CaptureHealth::healthy);
     beginTiming();
     beginRobustness();
 
@@ -186,7 +191,7 @@ QCoro::Task<void> RecordingSession::start() {
 }
 
 QCoro::Task<void> RecordingSession::warmUp() {
-    if (state_ != CaptureState::idle || isStarting_ || isImporting_ || isWrappingUp_)
+    if (s_.state != CaptureState::idle || isStarting_ || s_.isImporting || s_.isWrappingUp)
         co_return;
     const auto controller = controller_;
     co_await controller->warmUp();
@@ -194,28 +199,27 @@ QCoro::Task<void> RecordingSession::warmUp() {
 
 QCoro::Task<void> RecordingSession::failStart(SampleStream stream, RecordingNotice why) {
     QPointer<RecordingSession> self(this);
-    setNotice(std::move(why));
+    set(Field::notice, &State::notice, std::move(why));
     stream.finish();
     chunkContinuation_.reset();
     feedBatcher_.reset();
-    if (isImporting_) {
-        if (!instantRecording_)
+    if (s_.isImporting) {
+        if (!s_.instantRecording)
             co_await transcriber_->release();
-    } else if (onSessionStarted) {
-        // The hook runs for a live start whose model never loaded, too.
-        co_await onSessionStarted();
+    } else {
+        // Said for a live start whose model never loaded, too.
+        reportStarting();
     }
     if (!self)
         co_return;
     isStarting_ = false;
-    if (backendIsStale_ && !isImporting_)
+    if (backendIsStale_ && !s_.isImporting)
         rebuildBackend();
 }
 
 QCoro::Task<bool> RecordingSession::loadModel() {
     QPointer<RecordingSession> self(this);
-    if (onSessionStarted)
-        co_await onSessionStarted();
+    reportStarting();
     if (!self)
         co_return false;
     const auto transcriber = transcriber_;
@@ -229,14 +233,15 @@ QCoro::Task<bool> RecordingSession::loadModel() {
         failure = QString::fromLocal8Bit(e.what());
     }
     if (self) {
-        setTranscriptionHealth(session::TranscriptionHealth::unavailable);
-        setNotice(RecordingNotice::speechModelUnavailable(failure));
+        set(Field::transcriptionHealth, &State::transcriptionHealth,
+            session::TranscriptionHealth::unavailable);
+        set(Field::notice, &State::notice, RecordingNotice::speechModelUnavailable(failure));
     }
     co_return false;
 }
 
 QCoro::Task<RecordingSession::RecordingLocation> RecordingSession::newRecordingPath() {
-    const QString folder = recordingsDirectory_;
+    const QString folder = config_.recordingsDirectory;
     // The folder is the user's alone (0700); the recording is too (0600).
     const QFuture<std::optional<QString>> made =
         files_.run([folder] { return AppFolders::makePrivateFolder(folder); });
@@ -272,18 +277,19 @@ session::RecordingRun::Owner RecordingSession::runOwner() {
         // The text committed before the failure is on show; the health says
         // that the rest of the audio has none.
         if (self)
-            self->setTranscriptionHealth(session::TranscriptionHealth::failing);
+            self->set(Field::transcriptionHealth, &State::transcriptionHealth,
+                      session::TranscriptionHealth::failing);
     };
-    owner.isPaused = [self] { return self && self->isImportPaused_; };
-    owner.isWrappingUp = [self] { return self && self->isWrappingUp_; };
+    owner.isPaused = [self] { return self && self->s_.isImportPaused; };
+    owner.isWrappingUp = [self] { return self && self->s_.isWrappingUp; };
     return owner;
 }
 
 void RecordingSession::noteCapturedAudio(const std::vector<float>& samples) {
-    if (isImporting_ || !(autoStopSilence_ > 0) || state_ != CaptureState::running ||
-        isWrappingUp_ || autoStopFired_)
+    if (s_.isImporting || !(s_.autoStopSilence > 0) || s_.state != CaptureState::running ||
+        s_.isWrappingUp || autoStopFired_)
         return;
-    if (silenceRun.note(samples) < autoStopSilence_)
+    if (silenceRun.note(samples) < s_.autoStopSilence)
         return;
     autoStopFired_ = true;
     QPointer<RecordingSession> self(this);
@@ -301,12 +307,12 @@ QCoro::Task<void> RecordingSession::applyUpdate(TranscriptUpdate update) {
     QPointer<RecordingSession> self(this);
     accumulator_.apply(update);
     auto grouped = accumulator_.grouped();
-    setTranscript(std::move(grouped.text));
-    setParagraphStarts(std::move(grouped.paragraphStarts));
-    const double old = committedThrough_;
+    set(Field::transcript, &State::transcript, std::move(grouped.text));
+    set(Field::paragraphStarts, &State::paragraphStarts, std::move(grouped.paragraphStarts));
+    const double old = s_.committedThrough;
     const double committed = std::max(update.committedThrough, old);
-    setCommittedThrough(committed);
-    setCommittedTranscript(accumulator_.text(committed));
+    set(Field::committedThrough, &State::committedThrough, committed);
+    set(Field::committedTranscript, &State::committedTranscript, accumulator_.text(committed));
 
     // The text of the update is on show before its language is known.
     const auto transcriber = transcriber_;
@@ -321,7 +327,7 @@ QCoro::Task<void> RecordingSession::applyUpdate(TranscriptUpdate update) {
         co_return;
     if (language) {
         languageVotes_.add(*language);
-        setDetectedLanguage(languageVotes_.leader());
+        set(Field::detectedLanguage, &State::detectedLanguage, languageVotes_.leader());
     }
     if (committed > old)
         snapshotIfDue(env_.clock->seconds());
@@ -329,14 +335,15 @@ QCoro::Task<void> RecordingSession::applyUpdate(TranscriptUpdate update) {
 
 void RecordingSession::noteTranscription(bool failing) {
     followBacklog();
-    setTranscriptionHealth(failing ? session::TranscriptionHealth::failing
-                                   : session::TranscriptionHealth::healthy);
+    set(Field::transcriptionHealth, &State::transcriptionHealth,
+        failing ? session::TranscriptionHealth::failing : session::TranscriptionHealth::healthy);
     // The report neither replaces another message nor takes one back.
     if (failing) {
         if (showsNoNotice())
-            setNotice(RecordingNotice::of(RecordingNotice::Kind::transcriptionFailing));
-    } else if (notice_ && notice_->kind == RecordingNotice::Kind::transcriptionFailing) {
-        setNotice(std::nullopt);
+            set(Field::notice, &State::notice,
+                RecordingNotice::of(RecordingNotice::Kind::transcriptionFailing));
+    } else if (s_.notice && s_.notice->kind == RecordingNotice::Kind::transcriptionFailing) {
+        set(Field::notice, &State::notice, std::nullopt);
     }
 }
 
@@ -346,7 +353,7 @@ void RecordingSession::snapshotOnInterval(double now) {
     // before its first words (or with no recognizer at all) is restored like
     // any other.
     // The interval counts recorded time: paused time adds no audio to keep.
-    if (state_ != CaptureState::running || isImporting_ || isWrappingUp_)
+    if (s_.state != CaptureState::running || s_.isImporting || s_.isWrappingUp)
         return;
     // Nothing captured yet: nothing to keep, and no session to leave behind.
     if (!capturedCount_ || capturedCount_->load() == 0)
@@ -354,24 +361,41 @@ void RecordingSession::snapshotOnInterval(double now) {
     const double recorded = recordedSeconds(now);
     // The first is due as soon as there is audio: from then on the recording
     // exists as the pending session.
-    if (lastSnapshotAt_ && recorded - snapshotRecorded_ < snapshotInterval_)
+    if (lastSnapshotAt_ && recorded - snapshotRecorded_ < config_.snapshotInterval)
         return;
     lastSnapshotAt_ = now;
     snapshotRecorded_ = recorded;
-    if (onSessionAdvanced)
-        onSessionAdvanced(snapshot(now));
+    reportAdvanced(snapshot(now));
 }
 
 void RecordingSession::snapshotIfDue(double now) {
-    if (transcript_.isEmpty())
+    if (s_.transcript.isEmpty())
         return;
-    if (lastSnapshotAt_ && now - *lastSnapshotAt_ < snapshotInterval_)
+    if (lastSnapshotAt_ && now - *lastSnapshotAt_ < config_.snapshotInterval)
         return;
     lastSnapshotAt_ = now;
     snapshotRecorded_ = recordedSeconds(now);
-    if (!onSessionAdvanced)
-        return;
-    onSessionAdvanced(snapshot(now));
+    reportAdvanced(snapshot(now));
+}
+
+void RecordingSession::setPendingSession(PendingSession* pending) {
+    pending_ = pending;
+}
+
+void RecordingSession::reportStarting() {
+    emit sessionStarting();
+}
+
+void RecordingSession::reportAdvanced(const SessionSnapshot& snapshot) {
+    if (pending_)
+        pending_->recordingAdvanced(snapshot);
+    emit sessionAdvanced(snapshot);
+}
+
+void RecordingSession::reportEnded(const SessionSnapshot& snapshot) {
+    if (pending_)
+        pending_->recordingEnded(snapshot);
+    emit sessionEnded(snapshot);
 }
 
 } // namespace kr::session

@@ -13,35 +13,35 @@ namespace kr::session {
 
 QCoro::Task<void> RecordingSession::stop() {
     QPointer<RecordingSession> self(this);
-    if (isImporting_ && isWrappingUp_) {
+    if (s_.isImporting && s_.isWrappingUp) {
         // A second stop while an import drains what it read: the rest is not
         // transcribed, and the first stop crops the recording.
-        setImportPaused(false);
+        set(Field::isImportPaused, &State::isImportPaused, false);
         importWasCutShort_ = true;
         chunkTask_.cancel();
         co_return;
     }
-    if (isWrappingUp_)
+    if (s_.isWrappingUp)
         co_return;
     // Nothing runs (a late silence auto-stop after the user's own stop): the
     // finished recording must not be reported a second time.
-    if (state_ == CaptureState::idle)
+    if (s_.state == CaptureState::idle)
         co_return;
-    setWrappingUp(true);
+    set(Field::isWrappingUp, &State::isWrappingUp, true);
     followBacklog();
 
     bool cutShort = false;
-    if (isImporting_ && !importReadToEnd_) {
-        setImportPaused(false);
+    if (s_.isImporting && !importReadToEnd_) {
+        set(Field::isImportPaused, &State::isImportPaused, false);
         importWasCutShort_ = true;
         cutShort = true;
     }
     // The clock stops first, so the duration is exactly what was recorded up
     // to now, not the last twice-a-second refresh.
     freezeTiming();
-    double duration = importDuration_ ? *importDuration_ : elapsed_;
-    const Date startDate = startedAt_ ? *startedAt_ : env_.clock->wallNow();
-    setLastDuration(duration);
+    double duration = s_.importDuration ? *s_.importDuration : s_.elapsed;
+    const Date startDate = s_.startedAt ? *s_.startedAt : env_.clock->wallNow();
+    set(Field::lastDuration, &State::lastDuration, duration);
 
     const auto controller = controller_;
     std::exception_ptr stopFailure;
@@ -53,7 +53,8 @@ QCoro::Task<void> RecordingSession::stop() {
     if (!self)
         co_return;
     if (stopFailure)
-        setNotice(RecordingNotice::of(RecordingNotice::Kind::stopNotClean, stopFailure));
+        set(Field::notice, &State::notice,
+            RecordingNotice::of(RecordingNotice::Kind::stopNotClean, stopFailure));
 
     if (feedBatcher_) {
         feedBatcher_->flush();
@@ -73,34 +74,34 @@ QCoro::Task<void> RecordingSession::stop() {
         chunkTask_ = {};
     }
 
-    if (isImporting_) {
+    if (s_.isImporting) {
         // An import reports what its recording holds: a file read only in part
         // (stopped early, or unreadable past some point) is never reported with
         // the source's full length, nor with the time the import took.
         std::optional<double> held;
-        if (lastRecordingPath_)
-            held = co_await durationOnDisk(*lastRecordingPath_);
+        if (s_.lastRecordingPath)
+            held = co_await durationOnDisk(*s_.lastRecordingPath);
         if (!self)
             co_return;
         const double recorded =
             held ? *held : double(controller->totalSampleCount()) / processingSampleRate;
-        duration = importDuration_ ? std::min(*importDuration_, recorded) : recorded;
-        setLastDuration(duration);
+        duration = s_.importDuration ? std::min(*s_.importDuration, recorded) : recorded;
+        set(Field::lastDuration, &State::lastDuration, duration);
     }
     const std::optional<double> cropped = co_await cropToTranscript(duration);
     if (!self)
         co_return;
     if (cropped) {
         duration = *cropped;
-        setLastDuration(duration);
+        set(Field::lastDuration, &State::lastDuration, duration);
     }
 
     endTiming();
     endRobustness();
-    setCaptureHealth(CaptureHealth::healthy);
-    setState(CaptureState::idle);
+    set(Field::captureHealth, &State::captureHealth, CaptureHealth::healthy);
+    set(Field::state, &State::state, CaptureState::idle);
     followBacklog();
-    if (!instantRecording_) {
+    if (!s_.instantRecording) {
         const auto transcriber = transcriber_;
         co_await transcriber->release();
         if (!self)
@@ -108,32 +109,31 @@ QCoro::Task<void> RecordingSession::stop() {
     }
 
     bool readable = false;
-    if (lastRecordingPath_) {
-        readable = (co_await durationOnDisk(*lastRecordingPath_)).has_value();
+    if (s_.lastRecordingPath) {
+        readable = (co_await durationOnDisk(*s_.lastRecordingPath)).has_value();
         if (!self)
             co_return;
     }
     // A recording already written as the pending session is reported
     // whatever it holds, so that session ends like any other.
-    if (!transcript_.isEmpty() || readable || lastSnapshotAt_) {
-        if (onSessionEnded)
-            onSessionEnded(session::SessionSnapshot{transcript_, paragraphStarts_,
-                                                    lastRecordingPath_, startDate, duration,
-                                                    detectedLanguage_});
-    } else if (lastRecordingPath_) {
-        const QString path = *lastRecordingPath_;
+    if (!s_.transcript.isEmpty() || readable || lastSnapshotAt_) {
+        reportEnded(session::SessionSnapshot{s_.transcript, s_.paragraphStarts,
+                                             s_.lastRecordingPath, startDate, duration,
+                                             s_.detectedLanguage});
+    } else if (s_.lastRecordingPath) {
+        const QString path = *s_.lastRecordingPath;
         const QFuture<void> removed = files_.run([path] { QFile::remove(path); });
         co_await removed;
         if (!self)
             co_return;
     }
 
-    if (backendIsStale_ && !isImporting_)
+    if (backendIsStale_ && !s_.isImporting)
         rebuildBackend();
-    setWrappingUp(false);
+    set(Field::isWrappingUp, &State::isWrappingUp, false);
     resumeStopWaiters();
     // The next recording starts at its click too.
-    if (!isImporting_)
+    if (!s_.isImporting)
         co_await warmUp();
 }
 
@@ -143,13 +143,13 @@ void RecordingSession::resumeStopWaiters() {
 }
 
 QCoro::Task<std::optional<double>> RecordingSession::cropToTranscript(double ceiling) {
-    if (!isImporting_ || !importWasCutShort_)
+    if (!s_.isImporting || !importWasCutShort_)
         co_return std::nullopt;
     const double length = std::min(ceiling, accumulator_.transcribedThrough());
     if (!(length > 0 && length < ceiling))
         co_return std::nullopt;
-    if (lastRecordingPath_) {
-        const QString path = *lastRecordingPath_;
+    if (s_.lastRecordingPath) {
+        const QString path = *s_.lastRecordingPath;
         const QFuture<void> cropped = files_.run([path, length] {
             try {
                 AudioFileCrop::crop(path, length);
@@ -164,8 +164,8 @@ QCoro::Task<std::optional<double>> RecordingSession::cropToTranscript(double cei
 
 QCoro::Task<void> RecordingSession::pause() {
     QPointer<RecordingSession> self(this);
-    if (isImporting_) {
-        setImportPaused(true);
+    if (s_.isImporting) {
+        set(Field::isImportPaused, &State::isImportPaused, true);
         co_return;
     }
     const auto controller = controller_;
@@ -178,10 +178,11 @@ QCoro::Task<void> RecordingSession::pause() {
     if (!self)
         co_return;
     if (failure) {
-        setNotice(RecordingNotice::of(RecordingNotice::Kind::couldNotPause, failure));
+        set(Field::notice, &State::notice,
+            RecordingNotice::of(RecordingNotice::Kind::couldNotPause, failure));
         co_return;
     }
-    setState(CaptureState::paused);
+    set(Field::state, &State::state, CaptureState::paused);
     pauseTiming();
     releaseComputer();
     watchdogTask_.cancel();
@@ -190,8 +191,8 @@ QCoro::Task<void> RecordingSession::pause() {
 
 QCoro::Task<void> RecordingSession::resume() {
     QPointer<RecordingSession> self(this);
-    if (isImporting_) {
-        setImportPaused(false);
+    if (s_.isImporting) {
+        set(Field::isImportPaused, &State::isImportPaused, false);
         co_return;
     }
     const auto controller = controller_;
@@ -204,30 +205,31 @@ QCoro::Task<void> RecordingSession::resume() {
     if (!self)
         co_return;
     if (failure) {
-        setNotice(RecordingNotice::of(RecordingNotice::Kind::couldNotResume, failure));
+        set(Field::notice, &State::notice,
+            RecordingNotice::of(RecordingNotice::Kind::couldNotResume, failure));
         co_return;
     }
-    setState(CaptureState::running);
+    set(Field::state, &State::state, CaptureState::running);
     segmentStart_ = env_.clock->seconds();
     startTicking();
     // Silence before the pause does not count toward the auto-stop.
     silenceRun.reset();
-    setCaptureHealth(CaptureHealth::healthy);
+    set(Field::captureHealth, &State::captureHealth, CaptureHealth::healthy);
     holdComputerAwake();
     startWatchdog();
 }
 
 QCoro::Task<void> RecordingSession::importAudioFile(QString path) {
-    if (state_ != CaptureState::idle || isStarting_ || isImporting_ || isWrappingUp_)
+    if (s_.state != CaptureState::idle || isStarting_ || s_.isImporting || s_.isWrappingUp)
         co_return;
-    if (pendingSessionWaits && pendingSessionWaits())
+    if (pendingSessionWaits())
         co_return;
     QPointer<RecordingSession> self(this);
-    setImporting(true);
+    set(Field::isImporting, &State::isImporting, true);
     const std::optional<double> length = co_await durationOnDisk(path);
     if (!self)
         co_return;
-    setImportDuration(length);
+    set(Field::importDuration, &State::importDuration, length);
     importReadAhead = std::make_shared<ReadAhead>(importReadAheadSeconds);
     importReadToEnd_ = false;
     replaceController(
@@ -238,7 +240,7 @@ QCoro::Task<void> RecordingSession::importAudioFile(QString path) {
     if (!self)
         co_return;
     importAwaitsStart_ = false;
-    if (state_ == CaptureState::running) {
+    if (s_.state == CaptureState::running) {
         const auto controller = controller_;
         std::optional<ImportShortfall> shortfall;
         std::exception_ptr report;
@@ -251,7 +253,7 @@ QCoro::Task<void> RecordingSession::importAudioFile(QString path) {
         if (!self)
             co_return;
         noteImportEnd(shortfall, report);
-        if (isWrappingUp_) {
+        if (s_.isWrappingUp) {
             co_await untilStopped();
         } else {
             importReadToEnd_ = true;
@@ -262,9 +264,9 @@ QCoro::Task<void> RecordingSession::importAudioFile(QString path) {
     }
 
     rebuildBackend();
-    setImporting(false);
-    setImportPaused(false);
-    setImportDuration(std::nullopt);
+    set(Field::isImporting, &State::isImporting, false);
+    set(Field::isImportPaused, &State::isImportPaused, false);
+    set(Field::importDuration, &State::importDuration, std::nullopt);
     importReadAhead.reset();
     importReadToEnd_ = false;
 }
@@ -278,7 +280,7 @@ void RecordingSession::noteImportEnd(const std::optional<ImportShortfall>& short
     // nothing of its own.
     if (report || !shortfall)
         return;
-    setNotice(
+    set(Field::notice, &State::notice,
         RecordingNotice::importShortfall(shortfall->importedSeconds, shortfall->expectedSeconds()));
 }
 

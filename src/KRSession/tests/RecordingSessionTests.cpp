@@ -11,8 +11,13 @@
 #include "ScriptedTranscriber.h"
 
 #include <KRAudioCapture/CaptureBackend.h>
+#include <KRCore/Futures.h>
+#include <KRPersistence/FileSessionStore.h>
+#include <KRPersistence/SharedSessionStore.h>
+#include <KRSession/PendingSession.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cmath>
@@ -76,13 +81,17 @@ protected:
         env.makeBackend = [](AudioSource, bool, bool) -> std::unique_ptr<CaptureBackend> {
             return std::make_unique<ScriptedCaptureBackend>();
         };
-        session = std::make_unique<RecordingSession>(std::move(first), transcriber, 5, 15, 15,
-                                                     recordingsDir, defaults, 6, env);
-        session->onSessionStarted = [this]() -> QCoro::Task<void> {
-            ++started;
-            co_return;
-        };
-        session->onSessionEnded = [this](const SessionSnapshot& s) { ended.push_back(s); };
+        session = std::make_unique<RecordingSession>(
+            std::move(first), transcriber,
+            kr::session::RecordingSession::Configuration{.windowSeconds = 5,
+                                                         .refineSeconds = 15,
+                                                         .snapshotInterval = 15,
+                                                         .recordingsDirectory = recordingsDir,
+                                                         .stallThreshold = 6},
+            defaults, env);
+        QObject::connect(session.get(), &RecordingSession::sessionStarting, [this] { ++started; });
+        QObject::connect(session.get(), &RecordingSession::sessionEnded,
+                         [this](const SessionSnapshot& s) { ended.push_back(s); });
         return *session;
     }
     void startLive() {
@@ -177,7 +186,7 @@ TEST_F(RecordingSessionFixture, AStartThatFailsLeavesATypedNoticeAndNoRecording)
             EXPECT_THROW(std::rethrow_exception(session->notice()->cause), CaptureBackendError);
         }
         EXPECT_TRUE(ended.empty());
-        EXPECT_EQ(started, 1) << "the started hook runs for a live start that failed too";
+        EXPECT_EQ(started, 1) << "the start is said for a live start that failed too";
         session.reset();
     }
 }
@@ -228,9 +237,10 @@ TEST_F(RecordingSessionFixture, SilenceStopsALiveRecordingOnceTheSettingIsReache
 // recording killed at any moment is found again.
 TEST_F(RecordingSessionFixture, TheFirstAudioInTheFileMakesTheFirstSnapshotAtOnce) {
     make();
-    // Kept by the fixture: the hook may still run while the fixture stops the
-    // recording.
-    session->onSessionAdvanced = [this](const SessionSnapshot& s) { advanced.push_back(s); };
+    // Kept by the fixture: the signal may still come while the fixture stops
+    // the recording.
+    QObject::connect(session.get(), &RecordingSession::sessionAdvanced,
+                     [this](const SessionSnapshot& s) { advanced.push_back(s); });
     startLive();
     test::pump(50);
     EXPECT_TRUE(advanced.empty()) << "nothing captured yet: nothing to keep";
@@ -245,6 +255,53 @@ TEST_F(RecordingSessionFixture, TheFirstAudioInTheFileMakesTheFirstSnapshotAtOnc
     deliver(tone(1));
     test::advanceInSteps(*clock, 5s);
     EXPECT_EQ(advanced.size(), 1u);
+}
+
+// The recording's road below the interface: the session hands each snapshot
+// to its pending session, which writes it to the store; the observers hear of
+// it afterwards, and an unsaved session keeps the next recording from
+// starting.
+TEST_F(RecordingSessionFixture, ItsSnapshotsGoToThePendingSessionAndIntoTheStore) {
+    auto store = std::make_shared<SharedSessionStore>(std::make_unique<FileSessionStore>(
+        dir.filePath(QStringLiteral("Sessions")), recordingsDir));
+    PendingSession pending(store, [](Date) { return QStringLiteral("Session"); });
+    make();
+    session->setPendingSession(&pending);
+    std::vector<std::optional<QUuid>> seenByObservers;
+    QObject::connect(session.get(), &RecordingSession::sessionAdvanced,
+                     [&](const SessionSnapshot&) { seenByObservers.push_back(pending.id()); });
+    startLive();
+    EXPECT_TRUE(pending.isRecording());
+    deliver(tone(1));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !seenByObservers.empty(); }, 2000));
+    ASSERT_TRUE(seenByObservers.front()) << "the pending session took the snapshot first";
+    const QUuid id = *pending.id();
+    test::advanceInSteps(*clock, 2s);
+    stopAndWait();
+
+    EXPECT_FALSE(pending.isRecording());
+    waitForResult(pending.flush());
+    const std::optional<Session> stored = store->lock()->session(id);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->isPending);
+    EXPECT_EQ(stored->title, QStringLiteral("Session"));
+    EXPECT_EQ(stored->transcript, ended.at(0).transcript);
+    EXPECT_DOUBLE_EQ(stored->duration, ended.at(0).duration);
+    EXPECT_EQ(stored->audioFileName, QFileInfo(*session->lastRecordingPath()).fileName());
+
+    // Unsaved: the next start is refused until the session's pending life ends.
+    ASSERT_TRUE(pending.waits());
+    const int starts = started;
+    test::run(session->start());
+    EXPECT_EQ(session->state(), CaptureState::idle);
+    EXPECT_EQ(started, starts);
+    Session saved = *pending.record();
+    saved.isPending = false;
+    pending.write(saved);
+    EXPECT_FALSE(pending.waits());
+    startLive();
+    EXPECT_FALSE(pending.id()) << "a new recording starts without a pending session";
+    session->setPendingSession(nullptr);
 }
 
 // A sound server that goes away mid-recording for longer than a reconnection

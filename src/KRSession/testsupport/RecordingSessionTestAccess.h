@@ -13,10 +13,10 @@ struct RecordingSessionTestAccess {
     KeepAwake* keepAwake() const { return s.keepAwake_.get(); }
     bool wakeObserverInstalled() const { return bool(s.wakeConnection_); }
     bool watchdogRunning() const { return s.watchdogTask_.isValid(); }
-    double committedThrough() const { return s.committedThrough_; }
+    double committedThrough() const { return s.s_.committedThrough; }
     const LanguageVotes& votes() const { return s.languageVotes_; }
     double transcribedThrough() const { return s.accumulator_.transcribedThrough(); }
-    std::optional<double> importDuration() const { return s.importDuration_; }
+    std::optional<double> importDuration() const { return s.s_.importDuration; }
     std::optional<double> lastSnapshotAt() const { return s.lastSnapshotAt_; }
     bool isStarting() const { return s.isStarting_; }
     bool runIsGated() const { return s.runIsGated_; }
@@ -27,10 +27,12 @@ struct RecordingSessionTestAccess {
         return s.applyUpdate(std::move(u));
     }
     void noteTranscription(bool failing) { s.noteTranscription(failing); }
-    void setNotice(const std::optional<RecordingNotice>& n) { s.setNotice(n); }
+    void setNotice(const std::optional<RecordingNotice>& n) {
+        s.set(RecordingSession::Field::notice, &RecordingSession::State::notice, n);
+    }
     void setTranscriptLag(TranscriptLag lag) {
-        s.transcriptLag_ = lag;
-        emit s.transcriptLagChanged();
+        s.s_.transcriptLag = lag;
+        emit s.changed(RecordingSession::Field::transcriptLag);
     }
 };
 

@@ -4,6 +4,8 @@
 #include "KRTranslation/QwenTranslator.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace kr::translation::RefinePass {
 
@@ -48,27 +50,29 @@ std::optional<QString> filled(QStringList results, const TranslationModel& model
 } // namespace
 
 QCoro::Task<bool> transcript(QPointer<TranslationModel> model, QStringList paragraphs,
-                             std::shared_ptr<EngineTurns> turns, TranslationTexts texts,
+                             QPointer<EngineCoordinator> coordinator, TranslationTexts texts,
                              std::stop_token stop) {
     if (!model || model->sourceText().isEmpty() || paragraphs.isEmpty())
         co_return false;
     const std::optional<TranslationLanguage> source = statedSource(model->source());
     const TranslationLanguage target = model->target();
     const int token = model->beginRefining(static_cast<int>(paragraphs.size()));
-    if (!turns || !turns->engine()) {
+    if (!coordinator || !coordinator->engine()) {
         model->failRefining(texts.transcriptRefineFailed(), token);
         co_return false;
     }
     QStringList results;
     const QwenTranslator::Progress progress = progressInto(model, token);
-    EngineTurns::Body body = [&](std::shared_ptr<InferenceEngine> engine) -> QCoro::Task<void> {
+    auto body = [&](std::shared_ptr<InferenceEngine> engine) -> QCoro::Task<void> {
         QwenTranslator translator(std::move(engine));
         auto translating =
             translator.translateParagraphs(paragraphs, source, target, progress, stop);
         results = co_await std::move(translating);
     };
     try {
-        auto turn = turns->withTurn(std::move(body));
+        // The task is bound before it is awaited, so that no temporary of the
+        // call lives across the suspension.
+        auto turn = coordinator->withEngine(true, std::move(body));
         co_await std::move(turn);
     } catch (...) {
         if (model)
@@ -84,27 +88,30 @@ QCoro::Task<bool> transcript(QPointer<TranslationModel> model, QStringList parag
     co_return false;
 }
 
-QCoro::Task<bool> briefing(QPointer<TranslationModel> model, std::shared_ptr<EngineTurns> turns,
-                           TranslationTexts texts, std::stop_token stop) {
+QCoro::Task<bool> briefing(QPointer<TranslationModel> model,
+                           QPointer<EngineCoordinator> coordinator, TranslationTexts texts,
+                           std::stop_token stop) {
     if (!model || model->sourceText().isEmpty())
         co_return false;
     const QString markdown = model->sourceText();
     const std::optional<TranslationLanguage> source = statedSource(model->source());
     const TranslationLanguage target = model->target();
     const int token = model->beginRefining(QwenTranslator::progressTotal(markdown));
-    if (!turns || !turns->engine()) {
+    if (!coordinator || !coordinator->engine()) {
         model->failRefining(texts.briefingRefineFailed(), token);
         co_return false;
     }
     QString result;
     const QwenTranslator::Progress progress = progressInto(model, token);
-    EngineTurns::Body body = [&](std::shared_ptr<InferenceEngine> engine) -> QCoro::Task<void> {
+    auto body = [&](std::shared_ptr<InferenceEngine> engine) -> QCoro::Task<void> {
         QwenTranslator translator(std::move(engine));
         auto translating = translator.translate(markdown, source, target, progress, stop);
         result = co_await std::move(translating);
     };
     try {
-        auto turn = turns->withTurn(std::move(body));
+        // The task is bound before it is awaited, so that no temporary of the
+        // call lives across the suspension.
+        auto turn = coordinator->withEngine(true, std::move(body));
         co_await std::move(turn);
     } catch (...) {
         if (model)

@@ -1,5 +1,6 @@
 #include "KRTranslation/TranslationSettings.h"
 
+#include "KRCore/Settings.h"
 #include "KRTranslation/TranslationModel.h"
 
 #include <algorithm>
@@ -29,14 +30,14 @@ TranslationSettings::TranslationSettings(std::shared_ptr<UserDefaults> defaults,
     : QObject(parent), defaults_(std::move(defaults)), isSupported_(isSupported) {
     if (!defaults_)
         defaults_ = std::make_shared<UserDefaults>();
-    isEnabled_ = defaults_->boolValue(enabledKey).value_or(false);
-    lastSource_ = storedLanguage(defaults_->stringValue(lastSourceKey));
-    lastTarget_ = storedLanguage(defaults_->stringValue(lastTargetKey));
+    isEnabled_ = settings::translationEnabled.value(*defaults_);
+    lastSource_ = storedLanguage(settings::lastSourceLanguage.stored(*defaults_));
+    lastTarget_ = storedLanguage(settings::lastTargetLanguage.stored(*defaults_));
     if (lastTarget_.isAuto())
         lastTarget_ = TranslationModel::defaultTarget();
     // A hand-edited or damaged value must not make the live pane re-translate
     // every moment or wait forever: it is held to the range as a write would be.
-    const std::optional<double> stored = defaults_->doubleValue(intervalKey);
+    const std::optional<double> stored = settings::retranslateInterval.stored(*defaults_);
     retranslateInterval_ =
         stored && std::isfinite(*stored) && *stored > 0 ? heldInterval(*stored) : defaultInterval;
 }
@@ -44,7 +45,7 @@ TranslationSettings::TranslationSettings(std::shared_ptr<UserDefaults> defaults,
 void TranslationSettings::setEnabled(bool value) {
     const bool changed = value != isEnabled_;
     isEnabled_ = value;
-    defaults_->set(enabledKey, value);
+    settings::translationEnabled.store(*defaults_, value);
     if (changed)
         emit isEnabledChanged(value);
 }
@@ -55,7 +56,7 @@ void TranslationSettings::setRetranslateInterval(double seconds) {
     const double held = heldInterval(seconds);
     const bool changed = held != retranslateInterval_;
     retranslateInterval_ = held;
-    defaults_->set(intervalKey, held);
+    settings::retranslateInterval.store(*defaults_, held);
     if (changed)
         emit retranslateIntervalChanged(held);
 }
@@ -63,7 +64,7 @@ void TranslationSettings::setRetranslateInterval(double seconds) {
 void TranslationSettings::setLastSource(const TranslationLanguage& language) {
     const bool changed = language != lastSource_;
     lastSource_ = language;
-    defaults_->set(lastSourceKey, language.identifier());
+    settings::lastSourceLanguage.store(*defaults_, language.identifier());
     if (changed)
         emit lastSourceChanged();
 }
@@ -71,7 +72,7 @@ void TranslationSettings::setLastSource(const TranslationLanguage& language) {
 void TranslationSettings::setLastTarget(const TranslationLanguage& language) {
     const bool changed = language != lastTarget_;
     lastTarget_ = language;
-    defaults_->set(lastTargetKey, language.identifier());
+    settings::lastTargetLanguage.store(*defaults_, language.identifier());
     if (changed)
         emit lastTargetChanged();
 }

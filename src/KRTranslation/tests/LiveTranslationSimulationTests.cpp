@@ -5,6 +5,7 @@
 #include "AwaitTask.h"
 #include "FakeInferenceEngine.h"
 #include "FakeTranslationBackend.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRTestSupport.h"
 #include "KRTranslation/RefinePass.h"
 #include "KRTranslation/TranslationDriver.h"
@@ -22,7 +23,6 @@ using kr::test::FakeTranslationBackend;
 using kr::test::lang;
 using kr::test::processEventsFor;
 using kr::test::processEventsUntil;
-using kr::test::TestEngineTurns;
 
 namespace {
 
@@ -124,9 +124,9 @@ TEST(LiveTranslationSimulation, GrowingTranscriptEndsInThreeAlignedRefinedParagr
         }
         return FakeInferenceEngine::Reply::inPieces(out);
     });
-    auto turns = std::make_shared<TestEngineTurns>(engine);
-    ASSERT_TRUE(awaitTask(
-        RefinePass::transcript(&model, model.sourceText().split(QStringLiteral("\n\n")), turns)));
+    EngineCoordinator coordinator(engine);
+    ASSERT_TRUE(awaitTask(RefinePass::transcript(
+        &model, model.sourceText().split(QStringLiteral("\n\n")), &coordinator)));
 
     const QStringList refined = model.translatedText().split(QStringLiteral("\n\n"));
     ASSERT_EQ(refined.size(), 3);
@@ -136,7 +136,7 @@ TEST(LiveTranslationSimulation, GrowingTranscriptEndsInThreeAlignedRefinedParagr
     EXPECT_FALSE(model.isTranslating());
     EXPECT_FALSE(model.isRefining());
     EXPECT_EQ(engine->unloadCount(), 1) << "the engine is unloaded after the refine";
-    EXPECT_FALSE(turns->busy()) << "the engine's gate is free";
+    EXPECT_FALSE(coordinator.busy()) << "the engine's gate is free";
 
     // Nothing further is pending: the driver stays quiet.
     processEventsFor(5);

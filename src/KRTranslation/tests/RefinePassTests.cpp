@@ -1,6 +1,8 @@
-// The refine gate and the refine passes over the engine turns.
+// The refine gate and the refine passes over the engine coordinator's turns.
 #include "AwaitTask.h"
+#include "EngineCoordinatorTestSupport.h"
 #include "FakeInferenceEngine.h"
+#include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/QwenTranslator.h"
 #include "KRTranslation/RefineGate.h"
 #include "KRTranslation/RefinePass.h"
@@ -15,7 +17,6 @@ using namespace kr::translation;
 using kr::test::awaitTask;
 using kr::test::FakeInferenceEngine;
 using kr::test::lang;
-using kr::test::TestEngineTurns;
 
 namespace {
 
@@ -40,14 +41,28 @@ FakeInferenceEngine::Reply answer(const FakeInferenceEngine::Request& request,
     return FakeInferenceEngine::Reply::text(out.join(u'\n'));
 }
 
+QCoro::Task<void> waitAt(const kr::test::Gate* gate) {
+    co_await gate->wait();
+}
+
 struct Fixture {
     std::shared_ptr<FakeInferenceEngine> engine = std::make_shared<FakeInferenceEngine>();
-    std::shared_ptr<TestEngineTurns> turns = std::make_shared<TestEngineTurns>(engine);
+    EngineCoordinator coordinator{engine};
     TranslationModel model{lang("en"), lang("fr"), false};
+    kr::test::Gate held;
 
     Fixture() {
         engine->setResponder([](const FakeInferenceEngine::Request& r) { return answer(r); });
     }
+
+    // Holds the coordinator's turn as another user would, until release(); that
+    // turn leaves the engine loaded, so every unload counted is the pass's own.
+    std::shared_ptr<kr::test::Launched<bool>> hold() {
+        const kr::test::Gate* gate = &held;
+        return kr::test::launch(coordinator.withEngine(
+            false, [gate](std::shared_ptr<InferenceEngine>) { return waitAt(gate); }));
+    }
+    void release() const { held.open(); }
 };
 
 } // namespace
@@ -76,10 +91,10 @@ TEST(RefineGate, FirstReasonThatApplies) {
 
 TEST(RefinePass, EmptyTranscriptIsNotRefined) {
     Fixture f;
-    EXPECT_FALSE(awaitTask(RefinePass::transcript(&f.model, {}, f.turns)));
+    EXPECT_FALSE(awaitTask(RefinePass::transcript(&f.model, {}, &f.coordinator)));
     EXPECT_FALSE(f.model.isRefining());
     EXPECT_EQ(f.model.pass(), 0);
-    EXPECT_EQ(f.turns->turnsTaken(), 0);
+    EXPECT_EQ(f.engine->requests().size(), 0u);
 }
 
 TEST(RefinePass, TranscriptComesBackOneParagraphEachAndAligned) {
@@ -91,7 +106,7 @@ TEST(RefinePass, TranscriptComesBackOneParagraphEachAndAligned) {
             progress.push_back(f.model.refineProgress()->done);
     });
     EXPECT_TRUE(awaitTask(RefinePass::transcript(
-        &f.model, {QStringLiteral("One. Two."), QStringLiteral("Three.")}, f.turns)));
+        &f.model, {QStringLiteral("One. Two."), QStringLiteral("Three.")}, &f.coordinator)));
     EXPECT_EQ(f.model.translatedText(), QStringLiteral("ONE. TWO.\n\nTHREE."));
     EXPECT_TRUE(f.model.isRefined());
     EXPECT_TRUE(f.model.isParagraphAligned());
@@ -99,17 +114,17 @@ TEST(RefinePass, TranscriptComesBackOneParagraphEachAndAligned) {
     EXPECT_EQ(progress.front(), 0);
     EXPECT_EQ(progress.back(), 2);
     EXPECT_EQ(f.engine->unloadCount(), 1);
-    EXPECT_FALSE(f.turns->busy());
+    EXPECT_FALSE(f.coordinator.busy());
 }
 
 TEST(RefinePass, NoEngineFailsWithoutATurn) {
     TranslationModel model(lang("en"), lang("fr"), false);
     model.setSourceText(QStringLiteral("Hello."));
-    auto turns = std::make_shared<TestEngineTurns>(nullptr);
-    EXPECT_FALSE(awaitTask(RefinePass::transcript(&model, {QStringLiteral("Hello.")}, turns)));
+    EngineCoordinator none(nullptr);
+    EXPECT_FALSE(awaitTask(RefinePass::transcript(&model, {QStringLiteral("Hello.")}, &none)));
     EXPECT_EQ(model.error(), refineFailed);
     EXPECT_FALSE(model.isRefining());
-    EXPECT_EQ(turns->turnsTaken(), 0);
+    EXPECT_FALSE(none.busy());
 }
 
 TEST(RefinePass, EngineFailureKeepsTheDraftAndFreesTheEngine) {
@@ -120,13 +135,14 @@ TEST(RefinePass, EngineFailureKeepsTheDraftAndFreesTheEngine) {
     });
     f.model.setSourceText(QStringLiteral("Hello."));
     f.model.applyTranslation(QStringLiteral("Hello."), QStringLiteral("Salut."), std::nullopt);
-    EXPECT_FALSE(awaitTask(RefinePass::transcript(&f.model, {QStringLiteral("Hello.")}, f.turns)));
+    EXPECT_FALSE(
+        awaitTask(RefinePass::transcript(&f.model, {QStringLiteral("Hello.")}, &f.coordinator)));
     EXPECT_EQ(f.model.translatedText(), QStringLiteral("Salut."));
     EXPECT_FALSE(f.model.error()) << "a translation is shown";
     EXPECT_FALSE(f.model.isRefined());
     EXPECT_FALSE(f.model.isRefining());
     EXPECT_EQ(f.engine->unloadCount(), 1);
-    EXPECT_FALSE(f.turns->busy());
+    EXPECT_FALSE(f.coordinator.busy());
 }
 
 // Paragraphs the model dropped keep their place: the draft's paragraph when
@@ -141,7 +157,7 @@ TEST(RefinePass, LostParagraphsAreFilledInPlace) {
         f.model.adoptTranslation(QStringLiteral("a\n\nb\n\nc"), false, alignedDraft);
         EXPECT_TRUE(awaitTask(RefinePass::transcript(
             &f.model, {QStringLiteral("A."), QStringLiteral("B."), QStringLiteral("C.")},
-            f.turns)));
+            &f.coordinator)));
         EXPECT_EQ(f.model.translatedText(),
                   alignedDraft ? QStringLiteral("A.\n\nb\n\nC.") : QStringLiteral("A.\n\n…\n\nC."));
     }
@@ -154,8 +170,8 @@ TEST(RefinePass, NothingTranslatedFailsAndKeepsTheDraft) {
     });
     f.model.setSourceText(QStringLiteral("A.\n\nB."));
     f.model.adoptTranslation(QStringLiteral("a\n\nb"), false, true);
-    EXPECT_FALSE(awaitTask(
-        RefinePass::transcript(&f.model, {QStringLiteral("A."), QStringLiteral("B.")}, f.turns)));
+    EXPECT_FALSE(awaitTask(RefinePass::transcript(
+        &f.model, {QStringLiteral("A."), QStringLiteral("B.")}, &f.coordinator)));
     EXPECT_EQ(f.model.translatedText(), QStringLiteral("a\n\nb"));
     EXPECT_FALSE(f.model.isRefined());
     EXPECT_FALSE(f.model.isRefining());
@@ -164,28 +180,27 @@ TEST(RefinePass, NothingTranslatedFailsAndKeepsTheDraft) {
 TEST(RefinePass, CancelledPassWaitsForItsTurnThenFails) {
     Fixture f;
     f.model.setSourceText(QStringLiteral("Hello."));
-    f.turns->hold();
+    const auto holder = f.hold();
     std::stop_source stop;
     stop.request_stop();
-    auto task =
-        RefinePass::transcript(&f.model, {QStringLiteral("Hello.")}, f.turns, {}, stop.get_token());
+    auto task = RefinePass::transcript(&f.model, {QStringLiteral("Hello.")}, &f.coordinator, {},
+                                       stop.get_token());
     EXPECT_TRUE(f.model.isRefining()) << "still waiting for the turn";
-    QTimer::singleShot(0, [&] { f.turns->release(); });
+    QTimer::singleShot(0, [&] { f.release(); });
     EXPECT_FALSE(awaitTask(std::move(task)));
-    EXPECT_EQ(f.turns->turnsTaken(), 1);
     EXPECT_TRUE(f.engine->requests().empty());
     EXPECT_EQ(f.engine->unloadCount(), 1);
-    EXPECT_FALSE(f.turns->busy());
+    EXPECT_FALSE(f.coordinator.busy());
     EXPECT_EQ(f.model.error(), refineFailed);
 }
 
 TEST(RefinePass, ResultForAModelThatMovedOnIsNotTaken) {
     Fixture f;
     f.model.setSourceText(QStringLiteral("Hello."));
-    f.turns->hold();
-    auto task = RefinePass::transcript(&f.model, {QStringLiteral("Hello.")}, f.turns);
+    const auto holder = f.hold();
+    auto task = RefinePass::transcript(&f.model, {QStringLiteral("Hello.")}, &f.coordinator);
     f.model.setTarget(lang("de")); // a reset: the refine's token is stale
-    QTimer::singleShot(0, [&] { f.turns->release(); });
+    QTimer::singleShot(0, [&] { f.release(); });
     EXPECT_FALSE(awaitTask(std::move(task)));
     EXPECT_TRUE(f.model.translatedText().isEmpty());
     EXPECT_FALSE(f.model.isRefined());
@@ -194,20 +209,20 @@ TEST(RefinePass, ResultForAModelThatMovedOnIsNotTaken) {
 TEST(RefinePass, BriefingKeepsItsMarkdownAndIsNotAligned) {
     Fixture f;
     f.model.setSourceText(QStringLiteral("## Summary\n\n- first\n- second"));
-    EXPECT_TRUE(awaitTask(RefinePass::briefing(&f.model, f.turns)));
+    EXPECT_TRUE(awaitTask(RefinePass::briefing(&f.model, &f.coordinator)));
     EXPECT_EQ(f.model.translatedText(), QStringLiteral("## SUMMARY\n\n- FIRST\n- SECOND"));
     EXPECT_TRUE(f.model.isRefined());
     EXPECT_FALSE(f.model.isParagraphAligned());
     EXPECT_EQ(f.engine->unloadCount(), 1);
 
     TranslationModel empty(lang("en"), lang("fr"), false);
-    EXPECT_FALSE(awaitTask(RefinePass::briefing(&empty, f.turns)));
+    EXPECT_FALSE(awaitTask(RefinePass::briefing(&empty, &f.coordinator)));
     EXPECT_FALSE(empty.isRefining());
 
-    auto none = std::make_shared<TestEngineTurns>(nullptr);
+    EngineCoordinator none(nullptr);
     TranslationModel briefing(lang("en"), lang("fr"), false);
     briefing.setSourceText(QStringLiteral("- x"));
-    EXPECT_FALSE(awaitTask(RefinePass::briefing(&briefing, none)));
+    EXPECT_FALSE(awaitTask(RefinePass::briefing(&briefing, &none)));
     EXPECT_EQ(briefing.error(), briefingFailed);
 }
 
@@ -216,7 +231,7 @@ TEST(RefinePass, MessagesComeFromTheGivenTexts) {
     model.setSourceText(QStringLiteral("Hello."));
     TranslationTexts texts;
     texts.localize = [](const QString& key) { return QStringLiteral("<") + key + u'>'; };
-    auto none = std::make_shared<TestEngineTurns>(nullptr);
-    awaitTask(RefinePass::transcript(&model, {QStringLiteral("Hello.")}, none, texts));
+    EngineCoordinator none(nullptr);
+    awaitTask(RefinePass::transcript(&model, {QStringLiteral("Hello.")}, &none, texts));
     EXPECT_EQ(model.error(), u'<' + refineFailed + u'>');
 }

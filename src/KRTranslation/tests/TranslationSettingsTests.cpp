@@ -1,4 +1,5 @@
 // The translation preferences in the user-defaults database.
+#include "KRCore/Settings.h"
 #include "KRTranslation/TranslationModel.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "TranslationTestSupport.h"
@@ -28,8 +29,8 @@ TEST(TranslationSettings, EmptyDatabaseGivesTheDefaultsAndWritesNothing) {
     EXPECT_EQ(settings.lastTarget(), TranslationModel::defaultTarget());
     EXPECT_EQ(settings.retranslateInterval(), 10);
     for (const QString& key :
-         {TranslationSettings::enabledKey, TranslationSettings::intervalKey,
-          TranslationSettings::lastSourceKey, TranslationSettings::lastTargetKey})
+         {settings::translationEnabled.key(), settings::retranslateInterval.key(),
+          settings::lastSourceLanguage.key(), settings::lastTargetLanguage.key()})
         EXPECT_FALSE(defaults->contains(key)) << key.toStdString();
 }
 
@@ -44,7 +45,7 @@ TEST(TranslationSettings, StoredIntervalsAreHeldToTheirRangeOnReading) {
     };
     for (const auto& c : cases) {
         auto defaults = memoryDefaults();
-        defaults->set(TranslationSettings::intervalKey, c.stored);
+        defaults->set(settings::retranslateInterval.key(), c.stored);
         EXPECT_EQ(TranslationSettings(defaults, true).retranslateInterval(), c.expected)
             << c.stored.dump();
     }
@@ -60,7 +61,7 @@ TEST(TranslationSettings, AssignedIntervalsAreHeldToTheirRange) {
         TranslationSettings settings(defaults, true);
         settings.setRetranslateInterval(c.assigned);
         EXPECT_EQ(settings.retranslateInterval(), c.expected) << c.assigned;
-        EXPECT_EQ(defaults->doubleValue(TranslationSettings::intervalKey), c.expected);
+        EXPECT_EQ(defaults->doubleValue(settings::retranslateInterval.key()), c.expected);
     }
 }
 
@@ -74,9 +75,9 @@ TEST(TranslationSettings, EveryAssignmentWritesButOnlyChangesNotify) {
     settings.setRetranslateInterval(10);
     settings.setLastTarget(settings.lastTarget());
     EXPECT_EQ(enabled.count() + interval.count() + target.count(), 0);
-    EXPECT_EQ(defaults->boolValue(TranslationSettings::enabledKey), false);
-    EXPECT_EQ(defaults->doubleValue(TranslationSettings::intervalKey), 10);
-    EXPECT_EQ(defaults->stringValue(TranslationSettings::lastTargetKey),
+    EXPECT_EQ(defaults->boolValue(settings::translationEnabled.key()), false);
+    EXPECT_EQ(defaults->doubleValue(settings::retranslateInterval.key()), 10);
+    EXPECT_EQ(defaults->stringValue(settings::lastTargetLanguage.key()),
               settings.lastTarget().identifier());
 
     settings.setEnabled(true);
@@ -95,7 +96,7 @@ TEST(TranslationSettings, ActiveOnlyWhereTranslationIsSupported) {
     TranslationSettings unsupported(defaults, false);
     unsupported.setEnabled(true);
     EXPECT_FALSE(unsupported.isActive());
-    EXPECT_EQ(defaults->boolValue(TranslationSettings::enabledKey), true);
+    EXPECT_EQ(defaults->boolValue(settings::translationEnabled.key()), true);
     TranslationSettings supported(defaults, true);
     EXPECT_TRUE(supported.isActive());
 }
@@ -116,8 +117,8 @@ TEST(TranslationSettings, StoredLanguagesAreMatchedToTheList) {
     };
     for (const auto& c : cases) {
         auto defaults = memoryDefaults();
-        defaults->set(TranslationSettings::lastSourceKey, c.source);
-        defaults->set(TranslationSettings::lastTargetKey, c.target);
+        defaults->set(settings::lastSourceLanguage.key(), c.source);
+        defaults->set(settings::lastTargetLanguage.key(), c.target);
         TranslationSettings settings(defaults, true);
         EXPECT_EQ(settings.lastSource(), lang(c.expectedSource)) << c.source;
         EXPECT_EQ(settings.lastTarget(),

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "KRInference/TranslationLanguage.h"
-#include "KRTranslation/EngineTurns.h"
 #include "KRTranslation/TranslationModel.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 #include <QObject>
 #include <QString>
-#include <coroutine>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -74,70 +71,6 @@ public:
 
 private:
     QLocale previous_;
-};
-
-// A first-come-first-served gate in front of an engine, as the application's
-// engine coordinator keeps it: one holder at a time, the engine unloaded before
-// the turn is handed on, waiters resumed on a later turn of the event loop.
-class TestEngineTurns final : public translation::EngineTurns {
-public:
-    explicit TestEngineTurns(std::shared_ptr<InferenceEngine> engine)
-        : engine_(std::move(engine)) {}
-
-    std::shared_ptr<InferenceEngine> engine() const override { return engine_; }
-    bool busy() const { return busy_; }
-    int turnsTaken() const { return turns_; }
-
-    QCoro::Task<void> withTurn(Body body) override {
-        const auto engine = engine_;
-        if (!engine)
-            co_return;
-        co_await Acquire{this};
-        ++turns_;
-        std::exception_ptr error;
-        try {
-            auto work = body(engine);
-            co_await std::move(work);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        auto unloading = engine->unload();
-        co_await std::move(unloading);
-        release();
-        if (error)
-            std::rethrow_exception(error);
-    }
-
-    // Holds the gate as another user would, until release().
-    void hold() { busy_ = true; }
-    void release() {
-        if (waiters_.empty()) {
-            busy_ = false;
-            return;
-        }
-        auto h = waiters_.front();
-        waiters_.pop_front();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-    }
-
-private:
-    struct Acquire {
-        TestEngineTurns* gate;
-        bool await_ready() {
-            if (gate->busy_)
-                return false;
-            gate->busy_ = true;
-            return true;
-        }
-        void await_suspend(std::coroutine_handle<> h) { gate->waiters_.push_back(h); }
-        void await_resume() const noexcept {}
-    };
-
-    std::shared_ptr<InferenceEngine> engine_;
-    bool busy_ = false;
-    int turns_ = 0;
-    std::deque<std::coroutine_handle<>> waiters_;
 };
 
 } // namespace kr::test

@@ -1,5 +1,6 @@
 #include "KRUI/NameColumn.h"
 
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 
 #include <QFontDatabase>
@@ -13,7 +14,7 @@ namespace {
 // Small (1), medium (2) and large (3) sidebar rows, as thirteenths of the
 // medium size; widths are multiplied before dividing so whole results stay whole.
 double scaleNumerator(const UserDefaults& defaults) {
-    switch (defaults.integerValue(QStringLiteral("NSTableViewDefaultSizeMode")).value_or(2)) {
+    switch (settings::sidebarRowSize.value(defaults)) {
     case 1:
         return 11.0;
     case 3:

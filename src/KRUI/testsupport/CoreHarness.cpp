@@ -21,7 +21,7 @@
 #include "app/InstanceLock.h"
 #include "app/TerminationSignals.h"
 #include "capture/CaptureViewModel.h"
-#include "session/LiveSessionTranslation.h"
+#include "library/LibraryViewModel.h"
 #include "session/SessionFlowModel.h"
 
 #include <KRAudioCapture/CaptureBackendFactory.h>
@@ -90,8 +90,13 @@ QJsonValue optionalText(const std::optional<QString>& text) {
 
 QJsonObject stateOf(AppCore& core) {
     QJsonArray sessions;
+    // Records not in memory are read from the store behind the library's
+    // back, once what it handed over is written.
+    waitForResult(core.library().flushWrites());
     for (const SessionSummary& row : core.library().sessions()) {
-        const auto full = core.library().session(row.id);
+        auto full = core.library().session(row.id);
+        if (!full)
+            full = core.library().store().session(row.id);
         sessions.append(QJsonObject{
             {QStringLiteral("id"), row.id.toString(QUuid::WithoutBraces)},
             {QStringLiteral("title"), row.title},
@@ -114,8 +119,8 @@ QJsonObject stateOf(AppCore& core) {
         {QStringLiteral("recordingsFolder"), capture.recordingsDirectoryPath()},
         {QStringLiteral("sessions"), sessions},
         {QStringLiteral("pendingSessionID"),
-         core.liveSession().pendingSessionID()
-             ? QJsonValue(core.liveSession().pendingSessionID()->toString(QUuid::WithoutBraces))
+         core.pendingSession().id()
+             ? QJsonValue(core.pendingSession().id()->toString(QUuid::WithoutBraces))
              : QJsonValue()},
         {QStringLiteral("selection"),
          selection ? QJsonValue(selection->toString(QUuid::WithoutBraces)) : QJsonValue()},
@@ -157,8 +162,12 @@ int run(QCoreApplication& app) {
         auto transcriber = std::make_shared<test::ScriptedTranscriber>();
         transcriber->setHearing(wordsWhereSound());
         return std::make_unique<CaptureViewModel>(
-            CaptureBackendFactory::make(AudioSource::system, false, false), transcriber, 5, 2,
-            snapshotInterval, std::nullopt, UserDefaults::standard(), 6);
+            CaptureBackendFactory::make(AudioSource::system, false, false), transcriber,
+            kr::session::RecordingSession::Configuration{.windowSeconds = 5,
+                                                         .refineSeconds = 2,
+                                                         .snapshotInterval = snapshotInterval,
+                                                         .stallThreshold = 6},
+            UserDefaults::standard());
     };
     // No language model: the recovery concerns the recording, not its title.
     options.modelsFolder = QString();
@@ -187,17 +196,17 @@ int run(QCoreApplication& app) {
     }
 
     // Each snapshot is reported after the core has written it.
-    auto advanced = core.capture().onSessionAdvanced;
-    core.capture().onSessionAdvanced = [advanced,
-                                        &core](const kr::session::SessionSnapshot& snapshot) {
-        advanced(snapshot);
-        // The library hands the snapshot to its writer; the line waits for
-        // the store, so that a kill after it finds the snapshot stored.
-        waitForResult(core.library().flushWrites());
-        printJson(QJsonObject{{QStringLiteral("snapshot"), snapshot.duration},
-                              {QStringLiteral("transcript"), snapshot.transcript},
-                              {QStringLiteral("recording"), optionalText(snapshot.audioPath)}});
-    };
+    QObject::connect(
+        &core.capture(), &CaptureViewModel::sessionAdvanced, &core,
+        [&core](const kr::session::SessionSnapshot& snapshot) {
+            // The pending session took the snapshot and handed it to its writer;
+            // the line waits for the store, so that a kill after it finds the
+            // snapshot stored.
+            waitForResult(core.library().flushWrites());
+            printJson(QJsonObject{{QStringLiteral("snapshot"), snapshot.duration},
+                                  {QStringLiteral("transcript"), snapshot.transcript},
+                                  {QStringLiteral("recording"), optionalText(snapshot.audioPath)}});
+        });
     QObject::connect(&core.capture(), &CaptureViewModel::stateChanged, &app, [&core] {
         if (core.capture().isRecording())
             printLine(QStringLiteral("recording"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KRCore/Settings.h"
+
 #include <QObject>
 #include <QString>
 #include <array>
@@ -20,9 +22,7 @@ class ExportSettings : public QObject {
 
 public:
     static constexpr std::array<double, 8> bodySizes = {9, 10, 11, 12, 13, 14, 16, 18};
-    static constexpr double defaultBodySize = 13;
-    static QString includesDisclaimerKey() { return QStringLiteral("export.includesDisclaimer"); }
-    static QString pdfBodySizeKey() { return QStringLiteral("export.pdfBodySize"); }
+    static constexpr double defaultBodySize = settings::exportPdfBodySize.fallback;
 
     explicit ExportSettings(std::shared_ptr<UserDefaults> defaults, QObject* parent = nullptr);
 
@@ -44,7 +44,7 @@ signals:
 
 private:
     std::shared_ptr<UserDefaults> defaults_;
-    bool includesDisclaimer_ = true;
+    bool includesDisclaimer_ = settings::exportIncludesDisclaimer.fallback;
     double pdfBodySize_ = defaultBodySize;
 };
 

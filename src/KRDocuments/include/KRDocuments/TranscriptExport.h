@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace kr {
-class Session;
+struct Session;
 }
 
 namespace kr {

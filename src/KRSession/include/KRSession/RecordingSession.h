@@ -10,10 +10,12 @@
 #include <KRCore/Identifiers.h>
 #include <KRCore/ProcessingRate.h>
 #include <KRCore/SerialExecutor.h>
+#include <KRCore/Settings.h>
 #include <KRCore/UserDefaults.h>
 #include <KRSession/AudioFeedBatcher.h>
 #include <KRSession/KeepAwake.h>
 #include <KRSession/LanguageVotes.h>
+#include <KRSession/PendingSession.h>
 #include <KRSession/RecordingBacklog.h>
 #include <KRSession/RecordingNotice.h>
 #include <KRSession/RecordingRun.h>
@@ -36,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace kr::session {
@@ -48,8 +51,9 @@ struct RecordingSessionTestAccess;
 // audio through the gate to a streaming transcriber (RecordingRun), turns the
 // updates into the transcript, stops by itself after a stretch of silence,
 // keeps the capture alive (stall watchdog, wake recovery, idle-sleep
-// assertion), and reports the recording through its hooks: started, advanced
-// (a snapshot at most every snapshot interval) and ended (the final snapshot).
+// assertion), and reports the recording to its pending session (a snapshot at
+// most every snapshot interval, then the final snapshot) and to whoever
+// observes its signals (sessionStarting, sessionAdvanced, sessionEnded).
 //
 // Its state is typed: what it has to tell the user is a RecordingNotice, the
 // transcription's health a TranscriptionHealth; the interface words them.
@@ -66,8 +70,90 @@ public:
     using SampleStream = RecordingRun::SampleStream;
     using BackendFactory = std::function<std::unique_ptr<CaptureBackend>(
         AudioSource source, bool preferProcessTap, bool voiceIsolation)>;
-    using StartedHook = std::function<QCoro::Task<void>()>;
-    using SnapshotHook = std::function<void(const SessionSnapshot&)>;
+
+    // How the session records, by name; every part has the application's
+    // value.
+    struct Configuration {
+        // Seconds of audio a live recording's provisional passes cover.
+        double windowSeconds = 5;
+        // Seconds of new audio after which a pass is made final.
+        double refineSeconds = 15;
+        // The least recorded seconds between two snapshots of a recording.
+        double snapshotInterval = 15;
+        // Where recordings are made; the application's recordings folder
+        // when empty.
+        QString recordingsDirectory{};
+        // Seconds a live capture may stay silent before the watchdog
+        // restarts it.
+        double stallThreshold = 6;
+        // Whether the live backend captures system audio through a process
+        // tap where the system has one.
+        bool preferProcessTap = false;
+    };
+
+    // The observed state, as one typed value. Each real change of a field
+    // is reported once, after it was made, by changed(Field).
+    struct State {
+        CaptureState state = CaptureState::idle;
+        // What the recording has to tell the user.
+        std::optional<RecordingNotice> notice;
+        std::optional<QString> lastRecordingPath;
+        QString transcript;
+        std::vector<double> paragraphStarts;
+        QString committedTranscript;
+        bool isInitializing = false;
+        bool isWrappingUp = false;
+        bool isImporting = false;
+        bool isImportPaused = false;
+        std::optional<double> importDuration;
+        std::optional<QString> detectedLanguage;
+        double elapsed = 0;
+        std::optional<Date> startedAt;
+        double lastDuration = 0;
+        CaptureHealth captureHealth = CaptureHealth::healthy;
+        TranscriptionHealth transcriptionHealth = TranscriptionHealth::healthy;
+        // Seconds of the recording whose text is final.
+        double committedThrough = 0;
+        TranscriptLag transcriptLag;
+        // The persisted settings.
+        bool instantRecording = false;
+        AudioSource audioSource = AudioSource::system;
+        bool voiceIsolation = false;
+        double autoStopSilence = 60;
+    };
+    // The fields of State, named in change reports.
+    enum class Field {
+        state,
+        notice,
+        lastRecordingPath,
+        transcript,
+        paragraphStarts,
+        committedTranscript,
+        isInitializing,
+        isWrappingUp,
+        isImporting,
+        isImportPaused,
+        importDuration,
+        detectedLanguage,
+        elapsed,
+        startedAt,
+        lastDuration,
+        captureHealth,
+        transcriptionHealth,
+        committedThrough,
+        transcriptLag,
+        instantRecording,
+        audioSource,
+        voiceIsolation,
+        autoStopSilence,
+    };
+    Q_ENUM(Field)
+    // Whether the field is part of what a status line is made of (state,
+    // capture health, initializing, wrapping up, importing, import pause).
+    static bool isStatus(Field field);
+    // Whether the field is part of an import's progress (importing, its
+    // duration, the committed time).
+    static bool isImportProgress(Field field);
 
     // What the session needs of its surroundings besides the designated
     // arguments; every part has the system's default.
@@ -85,7 +171,7 @@ public:
     };
 
     static constexpr double silenceNever = 0;
-    static constexpr double defaultAutoStopSilence = 60;
+    static constexpr double defaultAutoStopSilence = settings::autoStopSilence.fallback;
     // Live samples go to the transcriber in blocks of this size (0.5 s).
     static constexpr std::size_t feedBlockFrames = processingSampleRate / 2;
     // The streaming transcriber's refine window: a transcript that trails by
@@ -100,68 +186,62 @@ public:
     // Frames per block read from an imported file, at the file's own rate.
     static constexpr uint32_t importBlockFrames = 16384;
 
-    static const QString instantRecordingKey;
-    static const QString audioSourceKey;
-    static const QString voiceIsolationKey;
-    static const QString autoStopSilenceKey;
-    // Where a recording that was quit before its transcription was done
-    // takes it up again: {"recording": file name, "from": seconds}.
-    static const QString untranscribedRestKey;
     // The reason the idle-sleep assertion gives.
     static const QString sleepAssertionReason;
 
     // The four settings are read from `defaults` once, here, and written back
-    // when changed.
+    // when changed. A null backend is the live backend of the stored source.
     RecordingSession(std::unique_ptr<CaptureBackend> backend,
-                     std::shared_ptr<Transcriber> transcriber, double windowSeconds,
-                     double refineSeconds, double snapshotInterval, QString recordingsDirectory,
-                     std::shared_ptr<UserDefaults> defaults, double stallThreshold,
-                     Environment environment = {}, QObject* parent = nullptr);
+                     std::shared_ptr<Transcriber> transcriber, Configuration configuration,
+                     std::shared_ptr<UserDefaults> defaults, Environment environment = {},
+                     QObject* parent = nullptr);
     ~RecordingSession() override;
 
     // The source stored in `defaults` (system audio unless it says microphone).
     static AudioSource storedSource(const UserDefaults& defaults);
 
-    const QString& recordingsDirectory() const { return recordingsDirectory_; }
+    const QString& recordingsDirectory() const { return config_.recordingsDirectory; }
+    const Configuration& configuration() const { return config_; }
 
-    // Observed state.
-    CaptureState state() const { return state_; }
-    const std::optional<RecordingNotice>& notice() const { return notice_; }
-    const std::optional<QString>& lastRecordingPath() const { return lastRecordingPath_; }
-    const QString& transcript() const { return transcript_; }
-    const std::vector<double>& paragraphStarts() const { return paragraphStarts_; }
-    const QString& committedTranscript() const { return committedTranscript_; }
-    bool isInitializing() const { return isInitializing_; }
-    bool isWrappingUp() const { return isWrappingUp_; }
-    bool isImporting() const { return isImporting_; }
-    bool isImportPaused() const { return isImportPaused_; }
-    const std::optional<double>& importDuration() const { return importDuration_; }
-    const std::optional<QString>& detectedLanguage() const { return detectedLanguage_; }
-    double elapsed() const { return elapsed_; }
-    const std::optional<Date>& startedAt() const { return startedAt_; }
-    double lastDuration() const { return lastDuration_; }
-    CaptureHealth captureHealth() const { return captureHealth_; }
-    TranscriptionHealth transcriptionHealth() const { return transcriptionHealth_; }
+    // Observed state: the whole, and each field.
+    const State& observed() const { return s_; }
+    CaptureState state() const { return s_.state; }
+    const std::optional<RecordingNotice>& notice() const { return s_.notice; }
+    const std::optional<QString>& lastRecordingPath() const { return s_.lastRecordingPath; }
+    const QString& transcript() const { return s_.transcript; }
+    const std::vector<double>& paragraphStarts() const { return s_.paragraphStarts; }
+    const QString& committedTranscript() const { return s_.committedTranscript; }
+    bool isInitializing() const { return s_.isInitializing; }
+    bool isWrappingUp() const { return s_.isWrappingUp; }
+    bool isImporting() const { return s_.isImporting; }
+    bool isImportPaused() const { return s_.isImportPaused; }
+    const std::optional<double>& importDuration() const { return s_.importDuration; }
+    const std::optional<QString>& detectedLanguage() const { return s_.detectedLanguage; }
+    double elapsed() const { return s_.elapsed; }
+    const std::optional<Date>& startedAt() const { return s_.startedAt; }
+    double lastDuration() const { return s_.lastDuration; }
+    CaptureHealth captureHealth() const { return s_.captureHealth; }
+    TranscriptionHealth transcriptionHealth() const { return s_.transcriptionHealth; }
     // Seconds of the recording whose text is final.
-    double committedThrough() const { return committedThrough_; }
+    double committedThrough() const { return s_.committedThrough; }
 
     // Persisted settings.
-    bool instantRecording() const { return instantRecording_; }
+    bool instantRecording() const { return s_.instantRecording; }
     // Writes the key on every assignment and applies the setting to the
     // speech model (applyInstantRecording()), also when the value is unchanged.
     void setInstantRecording(bool value);
-    AudioSource audioSource() const { return audioSource_; }
+    AudioSource audioSource() const { return s_.audioSource; }
     void setAudioSource(AudioSource value);
-    bool voiceIsolation() const { return voiceIsolation_; }
+    bool voiceIsolation() const { return s_.voiceIsolation; }
     void setVoiceIsolation(bool value);
     // Seconds of silence after which a live recording stops; 0 never. Stored
     // and used as given.
-    double autoStopSilence() const { return autoStopSilence_; }
+    double autoStopSilence() const { return s_.autoStopSilence; }
     void setAutoStopSilence(double value);
 
-    bool isActive() const { return state_ != CaptureState::idle; }
-    bool isPaused() const { return state_ == CaptureState::paused; }
-    bool isRecording() const { return state_ == CaptureState::running; }
+    bool isActive() const { return s_.state != CaptureState::idle; }
+    bool isPaused() const { return s_.state == CaptureState::paused; }
+    bool isRecording() const { return s_.state == CaptureState::running; }
 
     // Loads the speech model when instant recording is on and the recorder is
     // idle, or releases it when the setting is off and the recorder is idle.
@@ -178,7 +258,7 @@ public:
     // Does nothing unless idle; failures end up in notice().
     QCoro::Task<void> start();
     // Finishes the recording: the file is closed, what waits is transcribed,
-    // the final snapshot goes to onSessionEnded (an empty recording is
+    // the final snapshot goes to the pending session (an empty recording is
     // deleted instead). A second stop during an import's wrap-up cuts the
     // import short.
     QCoro::Task<void> stop();
@@ -231,19 +311,15 @@ public:
     // slow computer this grows; it is kept, never dropped.
     double transcriptionBacklogSeconds() const;
     // What the live page says of that backlog (TranscriptLag).
-    const TranscriptLag& transcriptLag() const { return transcriptLag_; }
+    const TranscriptLag& transcriptLag() const { return s_.transcriptLag; }
 
-    // Hooks, set by the session wiring and called on the owner's thread.
-    // Awaited when a recording's speech model is about to load, and after a
-    // live start that failed.
-    StartedHook onSessionStarted;
-    // The running recording, at most once per snapshot interval.
-    SnapshotHook onSessionAdvanced;
-    // The finished recording.
-    SnapshotHook onSessionEnded;
-    // Whether an unsaved session waits; while it does, start() and
-    // importAudioFile() refuse, whatever the controls offer.
-    std::function<bool()> pendingSessionWaits;
+    // Where the recording's snapshots go: the pending session hears of each
+    // start and takes each snapshot before the signals tell the observers.
+    // While it waits (an unsaved session), start() and importAudioFile()
+    // refuse, whatever the controls offer. Not kept alive; none: the
+    // snapshots only go to the signals.
+    void setPendingSession(PendingSession* pending);
+    PendingSession* pendingSession() const { return pending_; }
 
     // The running count of silent seconds for the silence auto-stop.
     transcription::SilenceRun silenceRun;
@@ -253,34 +329,16 @@ public:
     std::shared_ptr<ReadAhead> importReadAhead;
 
 signals:
-    void stateChanged();
-    void noticeChanged();
-    void lastRecordingPathChanged();
-    void transcriptChanged();
-    void paragraphStartsChanged();
-    void committedTranscriptChanged();
-    void isInitializingChanged();
-    void isWrappingUpChanged();
-    void isImportingChanged();
-    void isImportPausedChanged();
-    void importDurationChanged();
-    void detectedLanguageChanged();
-    void elapsedChanged();
-    void startedAtChanged();
-    void lastDurationChanged();
-    void captureHealthChanged();
-    void transcriptionHealthChanged();
-    void committedThroughChanged();
-    void transcriptLagChanged();
-    void instantRecordingChanged();
-    void audioSourceChanged();
-    void voiceIsolationChanged();
-    void autoStopSilenceChanged();
-    // Any of the state, capture health, initializing, wrapping up, importing
-    // or import pause changed (what a status line is made of).
-    void statusChanged();
-    // Any of importing, the import's duration or the committed time changed.
-    void importProgressChanged();
+    // A recording's speech model is about to load (also for a live start that
+    // failed): what the previous recording left on show is over. Nothing is
+    // awaited.
+    void sessionStarting();
+    // The running recording, at most once per snapshot interval.
+    void sessionAdvanced(const kr::session::SessionSnapshot& snapshot);
+    // The finished recording.
+    void sessionEnded(const kr::session::SessionSnapshot& snapshot);
+    // One field of the observed state changed (observed()).
+    void changed(kr::session::RecordingSession::Field field);
 
 private:
     friend struct RecordingSessionTestAccess;
@@ -288,36 +346,25 @@ private:
     // Awaits the end of a running stop().
     struct StopWait {
         RecordingSession* session;
-        bool await_ready() const { return !session->isWrappingUp_; }
+        bool await_ready() const { return !session->s_.isWrappingUp; }
         void await_suspend(std::coroutine_handle<> h) { session->stopWaiters_.push_back(h); }
         void await_resume() const {}
     };
 
-    // Setters of the observed fields; each notifies only on a change.
-    void setState(CaptureState value);
-    void setNotice(const std::optional<RecordingNotice>& value);
-    void setLastRecordingPath(std::optional<QString> value);
-    void setTranscript(QString value);
-    void setParagraphStarts(std::vector<double> value);
-    void setCommittedTranscript(QString value);
-    void setInitializing(bool value);
-    void setWrappingUp(bool value);
-    void setImporting(bool value);
-    void setImportPaused(bool value);
-    void setImportDuration(std::optional<double> value);
-    void setDetectedLanguage(std::optional<QString> value);
-    void setElapsed(double value);
-    void setStartedAt(std::optional<Date> value);
-    void setLastDuration(double value);
-    void setCaptureHealth(CaptureHealth value);
+    // Sets one observed field; reports only a real change.
+    template <typename T>
+    void set(Field field, T State::*member, std::type_identity_t<T> value) {
+        if (s_.*member == value)
+            return;
+        s_.*member = std::move(value);
+        emit changed(field);
+    }
     // The controller's health as it changes, and what the user is told of a
     // sound that went away and came back.
     void noteCaptureHealth(CaptureHealth value);
-    void setTranscriptionHealth(TranscriptionHealth value);
-    void setCommittedThrough(double value);
     // Works the lag out again from the backlog and the recording's state.
     void followBacklog();
-    bool showsNoNotice() const { return !notice_ || notice_->isBlank(); }
+    bool showsNoNotice() const { return !s_.notice || s_.notice->isBlank(); }
 
     std::unique_ptr<CaptureBackend> makeLiveBackend() const;
     void replaceController(std::unique_ptr<CaptureBackend> backend);
@@ -341,6 +388,13 @@ private:
     QCoro::Task<void> applyUpdate(transcription::TranscriptUpdate update);
     void noteTranscription(bool failing);
     void snapshotIfDue(double now);
+    // The recording starts (the pending session heard of it as start()
+    // began), advances and ends: to the pending session, then to the
+    // signals.
+    void reportStarting();
+    void reportAdvanced(const SessionSnapshot& snapshot);
+    void reportEnded(const SessionSnapshot& snapshot);
+    bool pendingSessionWaits() const { return pending_ && pending_->waits(); }
     // Takes the sleep assertion, and says so when the computer may sleep anyway.
     void holdComputerAwake();
     // Lets the assertion go; a warning that sleep may cut the recording goes
@@ -390,43 +444,17 @@ private:
                                             AsyncQueue<CaptureProblem> problems,
                                             std::stop_token stop);
 
-    // Observed fields.
-    CaptureState state_ = CaptureState::idle;
-    std::optional<RecordingNotice> notice_;
-    std::optional<QString> lastRecordingPath_;
-    QString transcript_;
-    std::vector<double> paragraphStarts_;
-    QString committedTranscript_;
-    bool isInitializing_ = false;
-    bool isWrappingUp_ = false;
-    bool isImporting_ = false;
-    bool isImportPaused_ = false;
-    std::optional<double> importDuration_;
-    std::optional<QString> detectedLanguage_;
-    double elapsed_ = 0;
-    std::optional<Date> startedAt_;
-    double lastDuration_ = 0;
-    CaptureHealth captureHealth_ = CaptureHealth::healthy;
-    TranscriptionHealth transcriptionHealth_ = TranscriptionHealth::healthy;
-    bool instantRecording_ = false;
-    AudioSource audioSource_ = AudioSource::system;
-    bool voiceIsolation_ = false;
-    double autoStopSilence_ = defaultAutoStopSilence;
-    double committedThrough_ = 0;
-    TranscriptLag transcriptLag_;
+    State s_;
 
     // Plain state.
     std::shared_ptr<UserDefaults> defaults_;
     std::shared_ptr<CaptureController> controller_;
     std::shared_ptr<Transcriber> transcriber_;
-    double windowSeconds_;
-    double refineSeconds_;
-    double snapshotInterval_;
+    Configuration config_;
     // Monotonic seconds of the last snapshot handed out.
     std::optional<double> lastSnapshotAt_;
     // The recorded time of the latest snapshot.
     double snapshotRecorded_ = 0;
-    QString recordingsDirectory_;
     std::optional<SampleStream> chunkContinuation_;
     std::shared_ptr<AudioFeedBatcher> feedBatcher_;
     std::shared_ptr<RecordingBacklog> backlog_;
@@ -464,13 +492,13 @@ private:
     std::shared_ptr<std::atomic<int64_t>> capturedCount_;
     std::shared_ptr<std::atomic<int64_t>> consumedCount_;
     QMetaObject::Connection wakeConnection_;
-    double stallThreshold_;
     // A change of source or voice isolation that could not rebuild the backend
     // because a recording ran; the backend is rebuilt once the recorder is idle.
     bool backendIsStale_ = false;
     CancellableTask<void> instantApply_;
 
     Environment env_;
+    QPointer<PendingSession> pending_;
     // Disk work (folders, probes, crops, deletions) off the owner's thread.
     // Each job becomes a future before it is awaited: g++ 12 destroys the
     // captures of a lambda (and the members of a braced temporary) twice when

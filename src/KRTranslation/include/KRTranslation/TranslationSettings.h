@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 #include "KRInference/TranslationLanguage.h"
 
@@ -19,14 +20,9 @@ class TranslationSettings : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr double defaultInterval = 10;
+    static constexpr double defaultInterval = settings::retranslateInterval.fallback;
     static constexpr double minInterval = 3;
     static constexpr double maxInterval = 60;
-
-    static inline const QString enabledKey = QStringLiteral("translation.multiLanguageEnabled");
-    static inline const QString intervalKey = QStringLiteral("translation.retranslateInterval");
-    static inline const QString lastSourceKey = QStringLiteral("translation.lastSource");
-    static inline const QString lastTargetKey = QStringLiteral("translation.lastTarget");
 
     TranslationSettings(std::shared_ptr<UserDefaults> defaults, bool isSupported,
                         QObject* parent = nullptr);

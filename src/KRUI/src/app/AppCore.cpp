@@ -2,15 +2,14 @@
 
 #include "KRDocuments/ExportSettings.h"
 #include "KRDocuments/Messages.h"
+#include "KRDocuments/SessionTitles.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
-#include "app/ModelAdvice.h"
+#include "KRUI/ModelAdvice.h"
 #include "capture/CaptureViewModel.h"
 #include "legal/ConsentViewModel.h"
 #include "library/LibraryBriefingState.h"
 #include "player/AudioPlayerModel.h"
-#include "session/LiveSessionSink.h"
-#include "session/LiveStateSession.h"
 #include "session/SessionFlowModel.h"
 #include "settings/SigningKeyStatus.h"
 #include "shell/NavigationModel.h"
@@ -24,6 +23,7 @@
 #include <KRCore/UserDefaults.h>
 #include <KRInferenceLocal/LocalInferenceEngine.h>
 #include <KRMarks/TextWatermark.h>
+#include <KRPersistence/Session.h>
 #include <KRTranslation/TranslationService.h>
 #include <KRTranslation/TranslationSettings.h>
 #include <QCoreApplication>
@@ -44,9 +44,9 @@ std::optional<QString> detectedTypeOf(const InsightViewModel& insight) {
     return std::nullopt;
 }
 
-// The session-started hook's body. A free coroutine with its arguments copied
-// into its frame: the hook itself may be replaced by a later wiring while
-// this still runs.
+// What follows a recording's start. A free coroutine with its arguments
+// copied into its frame: a later wiring may replace the connection while this
+// still runs. The session does not wait for it.
 QCoro::Task<void> readyForNewRecording(QPointer<LibraryBriefingState> briefings,
                                        QPointer<EngineCoordinator> coordinator,
                                        QPointer<InsightViewModel> insight,
@@ -83,11 +83,9 @@ QCoro::Task<void> finishSystemTranslation(QPointer<LiveTranslationState> live,
 // Names a finished recording's session with a proposed title, unless the
 // user named it meanwhile (the library replaces only a default title).
 QCoro::Task<void> proposeTitle(QPointer<EngineCoordinator> coordinator,
-                               QPointer<LibraryViewModel> library, QUuid id, QString transcript,
-                               std::optional<QString> spokenLanguage) {
-    if (!coordinator)
-        co_return;
-    auto request = coordinator->title(std::move(transcript), std::move(spokenLanguage));
+                               QPointer<LibraryViewModel> library, Session session) {
+    const QUuid id = session.id;
+    auto request = SessionTitles::propose(std::move(session), coordinator);
     const std::optional<QString> title = co_await std::move(request);
     if (title && library)
         library->setGeneratedTitle(id, *title);
@@ -130,12 +128,17 @@ AppCore::AppCore(Options options, QObject* parent)
     // that happens at the first request.
     liveTx_ = std::make_unique<LiveTranslationState>(translationService(), &translation());
     libraryTx_ = std::make_unique<LibraryTranslationState>(translationService(), &translation());
-    liveSession_ = std::make_unique<LiveStateSession>(*liveTx_);
     insightLive_ = std::make_unique<InsightViewModel>(engine_, kMaxChunkChars);
-    // One sink for the life of the process: a later wiring while a recording
-    // runs must not drop what it holds back.
-    sink_ = std::make_shared<LiveSessionSink>(*library_, *liveSession_);
-    liveTx_->setSink(sink_);
+    // The recording's road below the interface: the session hands its
+    // snapshots to the pending session, which writes them to the store.
+    session::PendingSession* pending = &library_->pending();
+    capture_->setPendingSession(pending);
+    liveTx_->setPendingSession(pending);
+    // A new record takes the type the live briefing found.
+    connect(insightLive_.get(), &InsightViewModel::detectedTypeChanged, pending,
+            [pending, insight = insightLive_.get()] {
+                pending->setDetectedType(detectedTypeOf(*insight));
+            });
 
     restoreAndAdopt();
     // The keys that sign PDF statements are read and checked now, on a worker,
@@ -146,13 +149,12 @@ AppCore::AppCore(Options options, QObject* parent)
 
 AppCore::~AppCore() {
     ModelAdvice::setLanguageModelNotice({});
-    // The hooks name models about to go.
-    if (capture_) {
-        capture_->onSessionStarted = nullptr;
-        capture_->onSessionAdvanced = nullptr;
-        capture_->onSessionEnded = nullptr;
-        capture_->pendingSessionWaits = nullptr;
-    }
+    // The connections and the session name models about to go.
+    for (const auto& connection : wiring_)
+        disconnect(connection);
+    if (capture_)
+        capture_->setPendingSession(nullptr);
+    readying_.cancel();
     systemTranslationWait_.cancel();
     // The states name the settings, the library and each other.
     libraryTx_.reset();
@@ -189,7 +191,7 @@ void AppCore::makeEngine() {
 }
 
 void AppCore::restoreAndAdopt() {
-    SessionFlowModel flow(*library_, *capture_, *liveSession_, *insightLive_);
+    SessionFlowModel flow(*library_, *capture_, *liveTx_, *insightLive_);
     startupReport_.restoredPendingSession = flow.restorePendingSession();
     const SessionFlowModel::Adoption adoption = flow.adoptOrphanedRecordings(options_.now());
     startupReport_.adoptedRecordings = adoption.adopted;
@@ -224,11 +226,8 @@ InsightViewModel& AppCore::insightLive() const {
 const std::shared_ptr<InferenceEngine>& AppCore::engine() const {
     return engine_;
 }
-LiveSessionSink& AppCore::sink() const {
-    return *sink_;
-}
-LiveSessionTranslation& AppCore::liveSession() const {
-    return *liveSession_;
+session::PendingSession& AppCore::pendingSession() const {
+    return library_->pending();
 }
 
 NavigationModel& AppCore::nav() {
@@ -327,8 +326,7 @@ AudioPlayerModel* AppCore::player() {
 }
 
 std::unique_ptr<SessionFlowModel> AppCore::sessionFlow() const {
-    auto flow =
-        std::make_unique<SessionFlowModel>(*library_, *capture_, *liveSession_, *insightLive_);
+    auto flow = std::make_unique<SessionFlowModel>(*library_, *capture_, *liveTx_, *insightLive_);
     flow->setLibraryBusy([tx = QPointer<LibraryTranslationState>(libraryTx_.get())] {
         return tx && tx->hasPassRunning();
     });
@@ -350,7 +348,7 @@ void AppCore::wire() {
     EngineCoordinator* coordinator = &engineCoordinator();
     InsightViewModel* insight = insightLive_.get();
     LibraryViewModel* library = library_.get();
-    LiveSessionSink* sink = sink_.get();
+    session::PendingSession* pending = &library_->pending();
     LiveTranslationState* live = liveTx_.get();
     translation::TranslationSettings* settings = &translation();
 
@@ -363,41 +361,49 @@ void AppCore::wire() {
         [sections](RecordingType type) { return sections->sections(type); });
     briefings->setCoordinator(coordinator);
     briefings->setLibrary(library);
-    live->setSink(sink_);
+    live->setPendingSession(pending);
     libraryTx_->setLibrary(library);
     libraryTx_->setLive(live);
 
-    insight->setOnComplete([sink, insight](const QString& kind, const QString& text) {
-        sink->briefingCompleted(kind, text, detectedTypeOf(*insight));
+    insight->setOnComplete([pending, insight](const QString& kind, const QString& text) {
+        pending->briefingCompleted(kind, text, detectedTypeOf(*insight));
     });
-    capture_->onSessionStarted = [briefings, coordinator, insight, live]() {
-        return readyForNewRecording(briefings, coordinator, insight, live);
-    };
-    capture_->onSessionAdvanced = [sink, insight](const session::SessionSnapshot& snapshot) {
-        sink->recordingAdvanced(snapshot, detectedTypeOf(*insight));
-    };
-    capture_->onSessionEnded = [this, sink, insight, coordinator, library, live,
-                                settings](const session::SessionSnapshot& snapshot) {
-        const QUuid id = sink->recordingEnded(snapshot, detectedTypeOf(*insight));
-        if (coordinator->engine() && !snapshot.transcript.isEmpty()) {
-            QPointer<EngineCoordinator> c(coordinator);
-            QPointer<LibraryViewModel> l(library);
-            CancellableTask<void>::start([c, l, id, transcript = snapshot.transcript,
-                                          language = snapshot.detectedLanguage](std::stop_token) {
-                return proposeTitle(c, l, id, transcript, language);
-            });
-        }
-        // The result does not matter here: what is translated by then is
-        // what a refine starts from.
-        if (settings->isActive()) {
-            systemTranslationWait_.cancel();
-            QPointer<LiveTranslationState> state(live);
-            systemTranslationWait_ = CancellableTask<void>::start(
-                [state](std::stop_token stop) { return finishSystemTranslation(state, stop); });
-        }
-    };
-    // While an unsaved session waits, a new recording would take its place.
-    capture_->pendingSessionWaits = [library] { return library->pendingSession().has_value(); };
+    for (const auto& connection : std::exchange(wiring_, {}))
+        disconnect(connection);
+    wiring_.push_back(connect(capture_.get(), &CaptureViewModel::sessionStarting, this,
+                              [this, briefings, coordinator, insight, live] {
+                                  QPointer<LibraryBriefingState> b(briefings);
+                                  QPointer<EngineCoordinator> c(coordinator);
+                                  QPointer<InsightViewModel> i(insight);
+                                  QPointer<LiveTranslationState> l(live);
+                                  readying_ =
+                                      CancellableTask<void>::start([b, c, i, l](std::stop_token) {
+                                          return readyForNewRecording(b, c, i, l);
+                                      });
+                              }));
+    wiring_.push_back(connect(
+        capture_.get(), &CaptureViewModel::sessionEnded, this,
+        [this, pending, coordinator, library, live,
+         settings](const session::SessionSnapshot& snapshot) {
+            // The pending session took the snapshot first: its identifier
+            // names the finished recording's session.
+            const std::optional<Session>& record = pending->record();
+            if (record && coordinator->engine() && !snapshot.transcript.isEmpty()) {
+                QPointer<EngineCoordinator> c(coordinator);
+                QPointer<LibraryViewModel> l(library);
+                CancellableTask<void>::start([c, l, session = *record](std::stop_token) {
+                    return proposeTitle(c, l, session);
+                });
+            }
+            // The result does not matter here: what is translated by then is
+            // what a refine starts from.
+            if (settings->isActive()) {
+                systemTranslationWait_.cancel();
+                QPointer<LiveTranslationState> state(live);
+                systemTranslationWait_ = CancellableTask<void>::start(
+                    [state](std::stop_token stop) { return finishSystemTranslation(state, stop); });
+            }
+        }));
 }
 
 } // namespace kr::ui

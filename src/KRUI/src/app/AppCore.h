@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kr {
 class ExportSettings;
@@ -35,8 +36,6 @@ class ConsentViewModel;
 class InsightViewModel;
 class LibraryBriefingState;
 class LibraryTranslationState;
-class LiveSessionSink;
-class LiveSessionTranslation;
 class LiveTranslationState;
 class NavigationModel;
 class SessionFlowModel;
@@ -136,12 +135,11 @@ public:
     InsightViewModel& insightLive() const;
     // The shared language-model engine; null when there is no "insight" model.
     const std::shared_ptr<InferenceEngine>& engine() const;
-    // The live-session sink: made once, so a second wiring while a recording
-    // runs keeps what it holds back.
-    LiveSessionSink& sink() const;
-    // What the sink and the session flow use of the live translation state:
-    // the pending session's identifier and the live translation models.
-    LiveSessionTranslation& liveSession() const;
+    // The pending session (the library's): it takes the capture model's
+    // snapshots, the live briefing and the live translations, and holds back
+    // what comes before it can be stored. One for the process, so a second
+    // wiring while a recording runs keeps what it holds back.
+    session::PendingSession& pendingSession() const;
     // The translations of the recording in progress (or of the pending
     // session it left) and of the session the library shows; one each for
     // the life of the process.
@@ -176,11 +174,12 @@ public:
     std::unique_ptr<SessionFlowModel> sessionFlow() const;
 
     // Joins the models: section providers and the coordinator for the briefing
-    // models (and the library for the library's), the sink for the live translation state, the
-    // library and the live state for the library's translation state, and the capture model's
-    // session hooks (started, advanced, ended). Run each time the main window
-    // is shown; every run replaces what earlier runs installed, with the same
-    // sink.
+    // models (and the library for the library's), the library and the live
+    // state for the library's translation state, the live briefing's
+    // completion, and what follows the capture model's reports (a start, an
+    // end). Run each time the main window is shown; every run replaces what
+    // earlier runs installed. The snapshots themselves go from the session to
+    // the pending session, wired once, at construction.
     void wire();
     int wireCount() const { return wireCount_; }
 
@@ -195,6 +194,10 @@ public:
     bool isFinishingSystemTranslation() const {
         return systemTranslationWait_.isValid() && !systemTranslationWait_.isFinished();
     }
+    // What follows a recording's start (the engine's other work ends, the
+    // live briefing and translations are emptied); nobody waits for it but
+    // tests and diagnostics.
+    const CancellableTask<void>& readyingForRecording() const { return readying_; }
     // The line start-up shows when it put recordings in Recently Deleted.
     static QString adoptionNotice(int count);
 
@@ -210,15 +213,16 @@ private:
     std::unique_ptr<LibraryViewModel> library_;
     std::unique_ptr<LiveTranslationState> liveTx_;
     std::unique_ptr<LibraryTranslationState> libraryTx_;
-    std::unique_ptr<LiveSessionTranslation> liveSession_;
     ModelFolders::Lookup languageModel_;
     std::shared_ptr<InferenceEngine> engine_;
     std::unique_ptr<InsightViewModel> insightLive_;
-    std::shared_ptr<LiveSessionSink> sink_;
     std::unique_ptr<Lazy> lazy_;
     std::unique_ptr<SigningKeyStatus> signingKeys_;
     StartupReport startupReport_;
     int wireCount_ = 0;
+    // The connections of the latest wiring.
+    std::vector<QMetaObject::Connection> wiring_;
+    CancellableTask<void> readying_;
     // The wait for the system translation of the last recording's transcript.
     CancellableTask<void> systemTranslationWait_;
 };

@@ -2,7 +2,7 @@
 
 #include "KRDocuments/InterfaceLanguage.h"
 #include "KRDocuments/Messages.h"
-#include "app/ModelAdvice.h"
+#include "KRUI/ModelAdvice.h"
 #include "capture/CaptureStatus.h"
 #include "capture/ImportShortfallMessage.h"
 
@@ -19,10 +19,6 @@ namespace kr::ui {
 
 using session::RecordingNotice;
 
-const QString& CaptureViewModel::instantRecordingKey = Session::instantRecordingKey;
-const QString& CaptureViewModel::audioSourceKey = Session::audioSourceKey;
-const QString& CaptureViewModel::voiceIsolationKey = Session::voiceIsolationKey;
-const QString& CaptureViewModel::autoStopSilenceKey = Session::autoStopSilenceKey;
 const QString& CaptureViewModel::sleepAssertionReason = Session::sleepAssertionReason;
 
 const QString& CaptureViewModel::couldNotStartMessage() {
@@ -195,13 +191,6 @@ std::optional<QString> CaptureViewModel::lagText(const session::TranscriptLag& l
 
 namespace {
 
-std::unique_ptr<CaptureBackend> applicationBackend(bool preferProcessTap) {
-    const auto defaults = UserDefaults::standard();
-    return CaptureBackendFactory::make(session::RecordingSession::storedSource(*defaults),
-                                       preferProcessTap,
-                                       defaults->boolean(CaptureViewModel::voiceIsolationKey));
-}
-
 std::shared_ptr<transcription::Transcriber>
 applicationTranscriber(const ModelFolders::Lookup& speechModel) {
     std::optional<QUrl> folder;
@@ -225,26 +214,19 @@ session::RecordingSession::Environment sessionEnvironment(const CaptureViewModel
     return environment;
 }
 
-QCoro::Task<void> nothing() {
-    co_return;
-}
-
 } // namespace
 
 CaptureViewModel::CaptureViewModel(std::unique_ptr<CaptureBackend> backend,
-                                   std::shared_ptr<Transcriber> transcriber, double windowSeconds,
-                                   double refineSeconds, double snapshotInterval,
-                                   std::optional<QString> recordingsDirectory,
-                                   std::shared_ptr<UserDefaults> defaults, double stallThreshold,
-                                   Environment environment, QObject* parent)
-    : QObject(parent), session_(std::make_unique<Session>(
-                           std::move(backend), std::move(transcriber), windowSeconds, refineSeconds,
-                           snapshotInterval,
-                           recordingsDirectory ? *recordingsDirectory : recordings::defaultFolder(),
-                           std::move(defaults), stallThreshold, sessionEnvironment(environment))),
+                                   std::shared_ptr<Transcriber> transcriber,
+                                   Session::Configuration configuration,
+                                   std::shared_ptr<UserDefaults> defaults, Environment environment,
+                                   QObject* parent)
+    : QObject(parent),
+      session_(std::make_unique<Session>(std::move(backend), std::move(transcriber),
+                                         std::move(configuration), std::move(defaults),
+                                         sessionEnvironment(environment))),
       speechModel_(std::move(environment.speechModel)) {
     forwardSignals();
-    hookUp();
 }
 
 CaptureViewModel::CaptureViewModel(bool preferProcessTap, QObject* parent)
@@ -252,61 +234,98 @@ CaptureViewModel::CaptureViewModel(bool preferProcessTap, QObject* parent)
 
 CaptureViewModel::CaptureViewModel(bool preferProcessTap, ModelFolders::Lookup speechModel,
                                    QObject* parent)
-    : CaptureViewModel(applicationBackend(preferProcessTap), applicationTranscriber(speechModel), 5,
-                       15, 15, std::nullopt, UserDefaults::standard(), 6,
-                       applicationEnvironment(speechModel), parent) {}
+    : CaptureViewModel(nullptr, applicationTranscriber(speechModel),
+                       Session::Configuration{.preferProcessTap = preferProcessTap},
+                       UserDefaults::standard(), applicationEnvironment(speechModel), parent) {}
 
 CaptureViewModel::~CaptureViewModel() = default;
 
 void CaptureViewModel::forwardSignals() {
     const Session* s = session_.get();
-    connect(s, &Session::stateChanged, this, &CaptureViewModel::stateChanged);
-    connect(s, &Session::noticeChanged, this, &CaptureViewModel::followNotice);
-    connect(s, &Session::lastRecordingPathChanged, this,
-            &CaptureViewModel::lastRecordingPathChanged);
-    connect(s, &Session::transcriptChanged, this, &CaptureViewModel::transcriptChanged);
-    connect(s, &Session::paragraphStartsChanged, this, &CaptureViewModel::paragraphStartsChanged);
-    connect(s, &Session::committedTranscriptChanged, this,
-            &CaptureViewModel::committedTranscriptChanged);
-    connect(s, &Session::isInitializingChanged, this, &CaptureViewModel::isInitializingChanged);
-    connect(s, &Session::isWrappingUpChanged, this, &CaptureViewModel::isWrappingUpChanged);
-    connect(s, &Session::isImportingChanged, this, &CaptureViewModel::isImportingChanged);
-    connect(s, &Session::isImportPausedChanged, this, &CaptureViewModel::isImportPausedChanged);
-    connect(s, &Session::importDurationChanged, this, &CaptureViewModel::importDurationChanged);
-    connect(s, &Session::detectedLanguageChanged, this, &CaptureViewModel::detectedLanguageChanged);
-    connect(s, &Session::elapsedChanged, this, &CaptureViewModel::elapsedChanged);
-    connect(s, &Session::startedAtChanged, this, &CaptureViewModel::startedAtChanged);
-    connect(s, &Session::lastDurationChanged, this, &CaptureViewModel::lastDurationChanged);
-    connect(s, &Session::captureHealthChanged, this, &CaptureViewModel::captureHealthChanged);
-    connect(s, &Session::transcriptionHealthChanged, this,
-            &CaptureViewModel::transcriptionHealthChanged);
-    connect(s, &Session::committedThroughChanged, this, &CaptureViewModel::committedThroughChanged);
-    connect(s, &Session::transcriptLagChanged, this, &CaptureViewModel::transcriptLagChanged);
-    connect(s, &Session::instantRecordingChanged, this, &CaptureViewModel::instantRecordingChanged);
-    connect(s, &Session::audioSourceChanged, this, &CaptureViewModel::audioSourceChanged);
-    connect(s, &Session::voiceIsolationChanged, this, &CaptureViewModel::voiceIsolationChanged);
-    connect(s, &Session::autoStopSilenceChanged, this, &CaptureViewModel::autoStopSilenceChanged);
-    connect(s, &Session::statusChanged, this, &CaptureViewModel::statusChanged);
-    connect(s, &Session::importProgressChanged, this, &CaptureViewModel::importProgressChanged);
+    connect(s, &Session::sessionStarting, this, &CaptureViewModel::sessionStarting);
+    connect(s, &Session::sessionAdvanced, this, &CaptureViewModel::sessionAdvanced);
+    connect(s, &Session::sessionEnded, this, &CaptureViewModel::sessionEnded);
+    connect(s, &Session::changed, this, &CaptureViewModel::follow);
 }
 
-void CaptureViewModel::hookUp() {
-    // The session calls the hooks as they are set when it calls them; the
-    // wiring sets them on the model, after it was made.
-    session_->onSessionStarted = [this]() -> QCoro::Task<void> {
-        if (onSessionStarted)
-            return onSessionStarted();
-        return nothing();
-    };
-    session_->onSessionAdvanced = [this](const session::SessionSnapshot& snapshot) {
-        if (onSessionAdvanced)
-            onSessionAdvanced(snapshot);
-    };
-    session_->onSessionEnded = [this](const session::SessionSnapshot& snapshot) {
-        if (onSessionEnded)
-            onSessionEnded(snapshot);
-    };
-    session_->pendingSessionWaits = [this] { return pendingSessionWaits && pendingSessionWaits(); };
+void CaptureViewModel::follow(Session::Field field) {
+    using Field = Session::Field;
+    emit changed(field);
+    switch (field) {
+    case Field::state:
+        emit stateChanged();
+        break;
+    case Field::notice:
+        followNotice();
+        break;
+    case Field::lastRecordingPath:
+        emit lastRecordingPathChanged();
+        break;
+    case Field::transcript:
+        emit transcriptChanged();
+        break;
+    case Field::paragraphStarts:
+        emit paragraphStartsChanged();
+        break;
+    case Field::committedTranscript:
+        emit committedTranscriptChanged();
+        break;
+    case Field::isInitializing:
+        emit isInitializingChanged();
+        break;
+    case Field::isWrappingUp:
+        emit isWrappingUpChanged();
+        break;
+    case Field::isImporting:
+        emit isImportingChanged();
+        break;
+    case Field::isImportPaused:
+        emit isImportPausedChanged();
+        break;
+    case Field::importDuration:
+        emit importDurationChanged();
+        break;
+    case Field::detectedLanguage:
+        emit detectedLanguageChanged();
+        break;
+    case Field::elapsed:
+        emit elapsedChanged();
+        break;
+    case Field::startedAt:
+        emit startedAtChanged();
+        break;
+    case Field::lastDuration:
+        emit lastDurationChanged();
+        break;
+    case Field::captureHealth:
+        emit captureHealthChanged();
+        break;
+    case Field::transcriptionHealth:
+        emit transcriptionHealthChanged();
+        break;
+    case Field::committedThrough:
+        emit committedThroughChanged();
+        break;
+    case Field::transcriptLag:
+        emit transcriptLagChanged();
+        break;
+    case Field::instantRecording:
+        emit instantRecordingChanged();
+        break;
+    case Field::audioSource:
+        emit audioSourceChanged();
+        break;
+    case Field::voiceIsolation:
+        emit voiceIsolationChanged();
+        break;
+    case Field::autoStopSilence:
+        emit autoStopSilenceChanged();
+        break;
+    }
+    if (Session::isStatus(field))
+        emit statusChanged();
+    if (Session::isImportProgress(field))
+        emit importProgressChanged();
 }
 
 void CaptureViewModel::followNotice() {

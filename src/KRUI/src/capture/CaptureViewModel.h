@@ -32,7 +32,7 @@ struct CaptureViewModelTestAccess;
 // The interface's view of the recording session (session::RecordingSession,
 // which runs the recording): its state as properties, its notices in the
 // interface language, its status as the status line, glyph, word and import
-// progress, and the hooks the session wiring sets. Everything it shows
+// progress, and its reports (started, advanced, ended) as signals. Everything it shows
 // changes with the session and is signalled once per change.
 //
 // Lives on the GUI thread, like every view model; so does its session.
@@ -62,8 +62,6 @@ public:
     using StatusGlyph = kr::ui::StatusGlyph;
     using ImportProgress = kr::ui::ImportProgress;
     using BackendFactory = Session::BackendFactory;
-    using StartedHook = Session::StartedHook;
-    using SnapshotHook = Session::SnapshotHook;
 
     // What the model needs of its surroundings besides the designated
     // arguments; every part has the application's default.
@@ -91,10 +89,6 @@ public:
     static constexpr std::size_t feedBlockFrames = Session::feedBlockFrames;
     static constexpr uint32_t importBlockFrames = Session::importBlockFrames;
 
-    static const QString& instantRecordingKey;
-    static const QString& audioSourceKey;
-    static const QString& voiceIsolationKey;
-    static const QString& autoStopSilenceKey;
     static const QString& sleepAssertionReason;
 
     // The messages the model shows, in the interface language; each looked up
@@ -133,19 +127,17 @@ public:
     // What the model shows for one of the session's notices.
     QString wording(const session::RecordingNotice& notice) const;
 
-    // The designated form: nothing has a default but the environment. The four
-    // settings are read from `defaults` once, here, and written back when
-    // changed.
+    // The designated form (RecordingSession's). The four settings are read
+    // from `defaults` once, by the session, and written back when changed; a
+    // null backend is the live backend of the stored source.
     CaptureViewModel(std::unique_ptr<CaptureBackend> backend,
-                     std::shared_ptr<Transcriber> transcriber, double windowSeconds,
-                     double refineSeconds, double snapshotInterval,
-                     std::optional<QString> recordingsDirectory,
-                     std::shared_ptr<UserDefaults> defaults, double stallThreshold,
-                     Environment environment = {}, QObject* parent = nullptr);
+                     std::shared_ptr<Transcriber> transcriber, Session::Configuration configuration,
+                     std::shared_ptr<UserDefaults> defaults, Environment environment = {},
+                     QObject* parent = nullptr);
     // The application's model: the backend of the stored source, the speech
-    // recognizer over the shipped "asr" model, 5 s provisional window, 15 s
-    // refine interval and snapshot interval, the default recordings folder, the
-    // process-wide defaults and a 6 s stall threshold.
+    // recognizer over the shipped "asr" model, the session's configuration as
+    // it comes (the default recordings folder among it) and the process-wide
+    // defaults.
     explicit CaptureViewModel(bool preferProcessTap, QObject* parent = nullptr);
     // The same over the speech model a lookup found (the application's is
     // ModelFolders::find("asr")).
@@ -262,19 +254,20 @@ public:
     std::optional<QString> transcriptLagText() const { return lagText(transcriptLag()); }
     static std::optional<QString> lagText(const session::TranscriptLag& lag);
 
-    // Hooks, set by the session wiring and called on the GUI thread.
-    // Awaited when a recording's speech model is about to load, and after a
-    // live start that failed.
-    StartedHook onSessionStarted;
-    // The running recording, at most once per snapshot interval.
-    SnapshotHook onSessionAdvanced;
-    // The finished recording.
-    SnapshotHook onSessionEnded;
-    // Whether an unsaved session waits; while it does, start() and
-    // importAudioFile() refuse, whatever the controls offer.
-    std::function<bool()> pendingSessionWaits;
+    // Where the session's snapshots go (RecordingSession::setPendingSession).
+    void setPendingSession(session::PendingSession* pending) {
+        session_->setPendingSession(pending);
+    }
 
 signals:
+    // The session's reports (RecordingSession::sessionStarting and the
+    // others), after its pending session took them.
+    void sessionStarting();
+    void sessionAdvanced(const kr::session::SessionSnapshot& snapshot);
+    void sessionEnded(const kr::session::SessionSnapshot& snapshot);
+    // The session's one change report, passed on before the signal of the
+    // field's own property below.
+    void changed(kr::session::RecordingSession::Field field);
     void stateChanged();
     void lastErrorChanged();
     void lastRecordingPathChanged();
@@ -309,7 +302,8 @@ private:
 
     CaptureStatusInputs statusInputs() const;
     void forwardSignals();
-    void hookUp();
+    // Says a change of the session's state as this model's signals.
+    void follow(Session::Field field);
     void followNotice();
 
     std::unique_ptr<Session> session_;

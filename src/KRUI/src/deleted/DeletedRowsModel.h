@@ -33,6 +33,8 @@ public:
 
     // The current time for days left; Date::now unless replaced.
     void setClock(Clock clock);
+    // Qt's own sort(column, order) stays callable beside the accessor.
+    using QAbstractTableModel::sort;
     const DeletedSort& sort() const { return sort_; }
     void setSort(const DeletedSort& sort);
 

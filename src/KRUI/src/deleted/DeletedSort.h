@@ -11,14 +11,13 @@ namespace kr::ui {
 class TitleCollator;
 
 // How the Recently Deleted table is sorted: a column and a direction, stored
-// in the user defaults as "<column>.<ascending|descending>".
+// in the user defaults as "<column>.<ascending|descending>"
+// (settings::recentlyDeletedSort, whose fallback is the default below).
 struct DeletedSort {
     enum class Column { name, dateDeleted, length, daysLeft };
 
     Column column = Column::dateDeleted;
     bool ascending = false;
-
-    static inline const QString storageKey = QStringLiteral("recentlyDeleted.sort");
 
     // "dateDeleted.descending" and the like.
     QString rawValue() const;

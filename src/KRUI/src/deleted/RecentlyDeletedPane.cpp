@@ -1,5 +1,6 @@
 #include "deleted/RecentlyDeletedPane.h"
 
+#include "KRCore/Settings.h"
 #include "KRDocuments/Messages.h"
 #include "deleted/DeletedRowsModel.h"
 #include "kit/Icons.h"
@@ -206,8 +207,8 @@ RecentlyDeletedPane::~RecentlyDeletedPane() {
 }
 
 QString RecentlyDeletedPane::sortKey() const {
-    const auto stored = defaults_ ? defaults_->stringValue(DeletedSort::storageKey) : std::nullopt;
-    return stored.value_or(DeletedSort{}.rawValue());
+    return defaults_ ? settings::recentlyDeletedSort.value(*defaults_)
+                     : QString::fromLatin1(settings::recentlyDeletedSort.fallback);
 }
 
 void RecentlyDeletedPane::buildTable() {
@@ -273,7 +274,7 @@ void RecentlyDeletedPane::sortChanged(int section, Qt::SortOrder order) {
     if (!sort)
         return;
     if (defaults_)
-        defaults_->set(DeletedSort::storageKey, sort->rawValue());
+        settings::recentlyDeletedSort.store(*defaults_, sort->rawValue());
     model_->setSort(*sort);
 }
 

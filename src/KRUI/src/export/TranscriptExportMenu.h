@@ -10,7 +10,7 @@ class QMenu;
 
 namespace kr {
 class ExportSettings;
-class Session;
+struct Session;
 } // namespace kr
 
 namespace kr::ui {

@@ -1,11 +1,12 @@
 #include "legal/ConsentViewModel.h"
 
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 
 namespace kr::ui {
 
 ConsentViewModel::ConsentViewModel(std::shared_ptr<UserDefaults> defaults, QObject* parent)
-    : QObject(parent), didAcknowledge_(defaults->boolean(QLatin1String(defaultsKey))),
+    : QObject(parent), didAcknowledge_(settings::consentAcknowledged.value(*defaults)),
       defaults_(std::move(defaults)) {}
 
 void ConsentViewModel::setDidAcknowledge(bool value) {
@@ -17,7 +18,7 @@ void ConsentViewModel::setDidAcknowledge(bool value) {
 
 void ConsentViewModel::acknowledge() {
     setDidAcknowledge(true);
-    defaults_->set(QLatin1String(defaultsKey), true);
+    settings::consentAcknowledged.store(*defaults_, true);
 }
 
 } // namespace kr::ui

@@ -10,13 +10,11 @@ class UserDefaults;
 namespace kr::ui {
 
 // Whether the user has accepted the terms of use and the privacy policy,
-// stored under "onboarding.didAcknowledgeConsent". Nothing is recorded before
+// stored as settings::consentAcknowledged. Nothing is recorded before
 // the acknowledgement; one model serves the process.
 class ConsentViewModel : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* defaultsKey = "onboarding.didAcknowledgeConsent";
-
     // Reads the stored acknowledgement (an absent key reads as false). The
     // application passes the standard user defaults.
     explicit ConsentViewModel(std::shared_ptr<UserDefaults> defaults, QObject* parent = nullptr);

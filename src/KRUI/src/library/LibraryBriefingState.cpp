@@ -1,9 +1,12 @@
 #include "library/LibraryBriefingState.h"
 
+#include "KRDocuments/SessionTitles.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "library/LibraryViewModel.h"
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QSet>
 
 namespace kr::ui {
@@ -138,7 +141,7 @@ void LibraryBriefingState::completed(InsightViewModel* model, const QUuid& id, c
                                      const QString& text) {
     Outcome& outcome = outcomes_[model];
     outcome.succeeded = true;
-    if (!library_ || !library_->session(id))
+    if (!library_ || !library_->hasSession(id))
         return;
     library_->saveBriefing(id, kind, text);
     if (const auto& type = model->detectedType())
@@ -160,11 +163,17 @@ QCoro::Task<void> LibraryBriefingState::nameIfUnnamed(QPointer<LibraryBriefingSt
     QPointer<LibraryViewModel> library = self->library_;
     if (!library || !library->hasDefaultTitle(id))
         co_return;
-    const std::optional<Session> session = library->session(id);
+    // Read off the GUI thread when the session is not the one in memory. A
+    // library gone meanwhile leaves the read without a result.
+    QFuture<std::optional<Session>> reading = library->read(id);
+    QFuture<void> read = reading.then([](const std::optional<Session>&) {});
+    co_await std::move(read);
+    if (!self || !library || reading.resultCount() == 0)
+        co_return;
+    std::optional<Session> session = reading.result();
     if (!session)
         co_return;
-    auto request = EngineCoordinator::title(session->transcript, session->spokenLanguageOrSource(),
-                                            std::move(engine), std::move(stop));
+    auto request = SessionTitles::propose(std::move(*session), std::move(engine), std::move(stop));
     const std::optional<QString> title = co_await std::move(request);
     // The library writes it only while the title is still a default one.
     if (library && title)

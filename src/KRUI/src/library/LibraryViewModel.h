@@ -5,10 +5,13 @@
 #include "KRPersistence/SessionStoring.h"
 #include "KRPersistence/SharedSessionStore.h"
 #include "library/LibraryError.h"
+#include "library/LibraryStore.h"
 
+#include <KRSession/PendingSession.h>
 #include <KRSession/PendingSessionWriter.h>
 #include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -29,13 +32,22 @@ namespace kr::ui {
 // sessions. Every write is handed to the store and settled into the rows, the
 // cache and the shown record, so views show what is stored.
 //
-// Lives on the GUI thread. The pending session's records (a recording's
-// snapshots, its briefings and translations, and the Save or Discard that ends
-// its pending life) go to the pending session's writer, which writes them off
-// the GUI thread; the library observes what became of each write, and holds a
-// record until its write is done, so nothing of a recording waits on the store.
-// Every other member runs synchronously, its store call included, after the
-// writer has written what it was handed. Observable fields signal only when
+// Lives on the GUI thread, which never waits on the store. The pending
+// session (session::PendingSession, made over the library's store) takes a
+// recording's snapshots, briefings and translations itself and writes them
+// off the GUI thread; the library's own changes to that session (a rename,
+// the Save or Discard that ends its pending life) go the same way. The
+// library observes the records it makes and what became of each write. Every
+// other store call (renames, deletions, restores, purges, saves of briefings
+// and translations, reads of a record not in memory, reloads) goes to the
+// library's store actor (LibraryStore), which runs each after the pending
+// session's earlier writes, so a session's changes reach the store in the
+// order the user made them. Members return at once: the rows, the cache and
+// the shown record change at once where the outcome is known (a rename, a
+// deletion, a purge), or when the record read for a change comes back; what
+// became of each store call comes back on a later turn of the event loop and
+// is settled then (lastError()). A record stays held until its writes are
+// done, so later changes build on it. Observable fields signal only when
 // their value changes.
 //
 // Unlike a store that fails silently, this model reports a store that could
@@ -103,17 +115,20 @@ public:
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // --- store ---
-    // The store itself, once the writer has written what it was handed: for
-    // tests and tools that act on it behind the library's back, on the GUI
-    // thread, while nothing else writes.
+    // The store itself, for tests and tools that act on it behind the
+    // library's back while nothing else writes: only once flushWrites() is
+    // done. It does not wait.
     SessionStoring& store() const;
-    // Done when every record handed to the pending session's writer so far is
-    // written (or failed); what became of each write reaches the library as
-    // an event on a later turn of the event loop.
+    // Done when every store call and every record handed to the pending
+    // session's writer so far is done (or failed); what became of each reaches
+    // the library on a later turn of the event loop.
     QFuture<void> flushWrites() const;
+    // Done on the GUI thread once every store call and write handed over so
+    // far is done and what became of it is settled into the library.
+    QFuture<void> settled();
     // True while a write of the session is handed over and its outcome has
     // not come back.
-    bool isWriting(const QUuid& id) const { return writing_.contains(id); }
+    bool isWriting(const QUuid& id) const { return writing_.contains(id) || storing_.contains(id); }
     bool isOnFallbackStore() const { return isFallback_; }
     // False once the store failed to open or a write failed, for the rest of
     // the run. A store that failed to open stays the error shown; otherwise
@@ -122,7 +137,8 @@ public:
     const std::optional<LibraryError>& lastError() const { return lastError_; }
     // One line for the library pane; empty while ok.
     QString lastErrorMessage() const;
-    // Re-reads the rows from the store and holds the selection again.
+    // Re-reads the rows from the store and holds the selection again, when
+    // the read comes back.
     void reload();
 
     // --- rows and selection ---
@@ -138,22 +154,36 @@ public:
     void setSelectedIDs(QSet<QUuid> ids);
     void selectAll();
 
-    // The full record, from the cache when held, else from the store.
+    // Whether the library has a row of the session.
+    bool hasSession(const QUuid& id) const { return row(id) != nullptr; }
+    // The full record when it is in memory: the shown session's, the pending
+    // session's and those of sessions with a write outstanding. Never reads
+    // the store: read() does.
     std::optional<Session> session(const QUuid& id) const;
+    // The full record, from memory when held, else read on the store's actor
+    // after the changes handed over before it; done on the GUI thread.
+    QFuture<std::optional<Session>> read(const QUuid& id);
     // Brings the cache, the shown record and the list row up to date with a
     // record just saved through store(). Never inserts a row.
     void settle(const Session& record);
 
     // --- copying ---
     // Puts the transcripts of the selected sessions on the clipboard, in row
-    // order, one blank line apart; does nothing when that text is empty.
-    void copySelected() const;
+    // order, one blank line apart: at once when all are in memory, else once
+    // the others are read (copied() tells); does nothing when that text is
+    // empty.
+    void copySelected();
 
-    // True when the title changed. False for a title that is empty after
-    // cleaning or unchanged, and for a session that cannot be loaded.
+    // True when the title changed: the row shows it at once, the store has it
+    // once the record is read and written. False for a title that is empty
+    // after cleaning or unchanged, and for a session without a row; a session
+    // that cannot be loaded shows its old title again.
     bool rename(const QUuid& id, const QString& typed);
 
     // --- pending session, adoption and saves ---
+    // The pending session, which knows which session that is.
+    session::PendingSession& pending() const { return *pending_; }
+    // Its row; none without one.
     std::optional<SessionSummary> pendingSession() const;
     QUuid add(const QString& transcript, const std::optional<QString>& audioPath, Date startedAt,
               double duration, const std::vector<double>& paragraphStarts, const TextMap& briefings,
@@ -209,10 +239,9 @@ public:
     // The date (medium style) and time (short style) in the locale, in the
     // current time zone.
     static QString stamp(Date date, const QString& localeIdentifier);
-    // "Session · " and the stamp, in the interface language and locale.
+    // "Session · " and the stamp, in the interface language and locale
+    // (SessionTitles::defaultTitle).
     static QString defaultTitle(Date date);
-    // The default title in every shipped language, with the current region.
-    static QSet<QString> defaultTitles(Date date);
     // Whether the row's title is still a default title of its date (also one
     // written before a change of time zone or region).
     bool hasDefaultTitle(const QUuid& id) const;
@@ -227,37 +256,58 @@ signals:
     void deletedSelectionChanged();
     void purgeRequestChanged();
     void lastErrorChanged();
+    // The text copySelected() put on the clipboard.
+    void copied(const QString& text);
 
 private:
     void holdSelection();
     const SessionSummary* row(const QUuid& id) const;
     qsizetype rowIndex(const QUuid& id) const;
-    // The store for a call on the GUI thread, after the writer wrote what it
-    // was handed, so the call sees (and is never overtaken by) those writes.
-    SharedSessionStore::Lease lease() const;
-    // The pending session's records go to the writer (absent outcome, known
-    // later); any other is saved at once and its outcome returned.
-    std::optional<StoreWriteError> save(const Session& record);
-    // Saves, then settles the record with the outcome.
+    // What became of a save at the store's actor.
+    using Stored = std::function<void(std::optional<StoreWriteError>)>;
+    // The pending session's records go to the writer, any other to the
+    // store's actor; either way the outcome comes back later (`stored` learns
+    // an actor's save's).
+    void save(const Session& record, Stored stored = {});
+    // Saves, then settles the record.
     void write(const Session& record);
-    void settle(const Session& record, std::optional<StoreWriteError> outcome);
+    // Holds the record and brings the shown record and the row up to date.
+    void settleRecord(const Session& record);
+    // A change of the record: absent when the session cannot be loaded.
+    using Change = std::function<void(std::optional<Session>)>;
+    // Hands the change the record now when held; else once it is read on the
+    // store's actor, after the changes already waiting for that read.
+    void withSession(const QUuid& id, Change change);
+    void loaded(const QUuid& id, std::optional<Session> record);
+    // Lets go of a record nothing needs held any more.
+    void release(const QUuid& id);
+    bool needsHolding(const QUuid& id) const;
+    void noteStored(const QUuid& id, std::uint64_t sequence,
+                    std::optional<StoreWriteError> outcome);
+    void settleInto(std::shared_ptr<QPromise<void>> promise);
+    struct Reloaded;
+    void reloaded(Reloaded reloaded);
     void noteWrite(std::optional<StoreWriteError> outcome);
     void noteError(LibraryError error);
     void noteWritten(const session::PendingSessionWritten& event);
     // The outcome of a Save, when the event is (or follows) its write.
     void finishKeeping(const session::PendingSessionWritten& event);
     void endKeeping(const QUuid& id, std::optional<StoreWriteError> outcome, KeepOutcome done);
-    // Takes the writer's events that are in; runs on the GUI thread once the
-    // writes handed over before it are done.
-    void takeWritten();
+    // The pending session follows the rows as read from the store: one that
+    // is gone is forgotten, a pending row it does not know is taken.
+    void followPendingRow();
+    // A record the pending session made or changed itself: its row (made
+    // at the top for a new one), the cache and the shown record follow it.
+    void takePendingRecord(const Session& record, std::uint64_t sequence);
     void selectOnly(const std::optional<QUuid>& id);
-    QString copiedText() const;
+    void putOnClipboard(const QString& text);
     void softDelete(const QSet<QUuid>& ids, Date now);
     void setDeletedAt(std::optional<Date> date, const QSet<QUuid>& ids);
 
     SessionStoring* raw_;
     std::shared_ptr<SharedSessionStore> store_;
-    std::unique_ptr<session::PendingSessionWriter> writer_;
+    std::unique_ptr<session::PendingSession> pending_;
+    std::unique_ptr<LibraryStore> actor_;
     // The sessions with a write at the writer, each with its latest write's
     // sequence number: their records stay held until it is done.
     std::map<QUuid, std::uint64_t> writing_;
@@ -268,6 +318,12 @@ private:
         KeepOutcome done;
     };
     std::map<QUuid, Keeping> keeping_;
+    // The sessions with a save at the store's actor, each with its latest
+    // save's sequence number: their records stay held until it is done.
+    std::map<QUuid, std::uint64_t> storing_;
+    std::uint64_t storeSequence_ = 0;
+    // The changes waiting for their session's record to be read, in order.
+    std::map<QUuid, std::vector<Change>> loading_;
     bool isFallback_ = false;
     std::optional<LibraryError> lastError_;
     Clock clock_;

@@ -55,11 +55,12 @@ void LibraryViewModel::softDelete(const QSet<QUuid>& ids, Date now) {
 }
 
 void LibraryViewModel::setDeletedAt(std::optional<Date> date, const QSet<QUuid>& ids) {
-    {
-        const auto store = lease();
-        store->setDeletedAt(date, ids);
-        noteWrite(store->lastWriteError());
-    }
+    actor_->run(
+        [date, ids](SessionStoring& store) {
+            store.setDeletedAt(date, ids);
+            return store.lastWriteError();
+        },
+        [this](std::optional<StoreWriteError> outcome) { noteWrite(outcome); });
     bool changed = false;
     for (auto& r : sessions_) {
         if (ids.contains(r.id) && r.deletedAt != date) {
@@ -191,16 +192,18 @@ void LibraryViewModel::purge(const QSet<QUuid>& requested) {
         return;
     // The store removes each record's recording from the recordings folder
     // too, whichever store it is, and only a bare file name is ever used.
-    {
-        const auto store = lease();
-        store->deleteSessions(ids);
-        noteWrite(store->lastWriteError());
-    }
+    actor_->run(
+        [ids](SessionStoring& store) {
+            store.deleteSessions(ids);
+            return store.lastWriteError();
+        },
+        [this](std::optional<StoreWriteError> outcome) { noteWrite(outcome); });
     std::erase_if(sessions_, [&](const SessionSummary& r) { return ids.contains(r.id); });
     emit sessionsChanged();
     for (const QUuid& id : ids) {
         held_.erase(id);
         unsaved_.remove(id);
+        storing_.erase(id);
     }
     if (selection_ && ids.contains(*selection_))
         setSelected(std::nullopt);

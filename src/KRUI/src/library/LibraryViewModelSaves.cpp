@@ -3,17 +3,16 @@
 #include "library/LibraryViewModel.h"
 
 #include <QFileInfo>
-#include <QMetaObject>
 #include <utility>
 
 namespace kr::ui {
 
 std::optional<SessionSummary> LibraryViewModel::pendingSession() const {
-    for (const auto& r : sessions_) {
-        if (r.isPending)
-            return r;
-    }
-    return std::nullopt;
+    const std::optional<QUuid>& id = pending_->id();
+    if (!id)
+        return std::nullopt;
+    const SessionSummary* r = row(*id);
+    return r ? std::optional(*r) : std::nullopt;
 }
 
 QUuid LibraryViewModel::add(const QString& transcript, const std::optional<QString>& audioPath,
@@ -34,10 +33,10 @@ QUuid LibraryViewModel::add(const QString& transcript, const std::optional<QStri
         .briefings = briefings,
         .detectedType = detectedType,
         .spokenLanguage = spokenLanguage};
-    const auto outcome = save(record);
+    save(record);
     sessions_.insert(sessions_.begin(), record.summary());
     emit sessionsChanged();
-    settle(record, outcome);
+    settleRecord(record);
     if (!pending)
         selectOnly(id);
     return id;
@@ -46,37 +45,36 @@ QUuid LibraryViewModel::add(const QString& transcript, const std::optional<QStri
 void LibraryViewModel::updateRecording(const QUuid& id, const QString& transcript,
                                        const std::vector<double>& paragraphStarts, double duration,
                                        const std::optional<QString>& spokenLanguage) {
-    auto record = session(id);
-    if (!record)
-        return;
-    record->transcript = transcript;
-    record->paragraphStarts = paragraphStarts;
-    record->duration = duration;
-    if (spokenLanguage)
-        record->spokenLanguage = spokenLanguage;
-    write(*record);
+    withSession(id, [=, this](std::optional<Session> record) {
+        if (!record)
+            return;
+        record->transcript = transcript;
+        record->paragraphStarts = paragraphStarts;
+        record->duration = duration;
+        if (spokenLanguage)
+            record->spokenLanguage = spokenLanguage;
+        write(*record);
+    });
 }
 
 void LibraryViewModel::keepPending(const QUuid& id, bool select, KeepOutcome done) {
     const SessionSummary* r = row(id);
     if (!r || !r->isPending)
         return;
-    if (auto record = session(id)) {
+    withSession(id, [this, id, done](std::optional<Session> record) {
+        if (!record)
+            return;
         record->isPending = false;
-        const std::optional<StoreWriteError> outcome = save(*record);
-        settle(*record, outcome);
-        if (const auto writing = writing_.find(id); writing != writing_.end()) {
-            keeping_.insert_or_assign(id, Keeping{writing->second, std::move(done)});
-        } else {
-            // Written at once; the caller still learns it on a later turn.
-            QMetaObject::invokeMethod(
-                this,
-                [this, id, outcome, done = std::move(done)]() mutable {
-                    endKeeping(id, outcome, std::move(done));
-                },
-                Qt::QueuedConnection);
-        }
-    }
+        const bool atWriter = pending_->owns(id);
+        // The store's actor tells its outcome on a later turn, as the writer
+        // does.
+        save(*record, [this, id, done](std::optional<StoreWriteError> outcome) {
+            endKeeping(id, outcome, done);
+        });
+        settleRecord(*record);
+        if (const auto writing = writing_.find(id); atWriter && writing != writing_.end())
+            keeping_.insert_or_assign(id, Keeping{writing->second, done});
+    });
     if (select)
         selectOnly(id);
 }
@@ -101,8 +99,8 @@ void LibraryViewModel::endKeeping(const QUuid& id, std::optional<StoreWriteError
         const qsizetype i = rowIndex(id);
         if (record && !record->isPending && !record->deletedAt && i >= 0) {
             record->isPending = true;
-            if (!writer_->id())
-                writer_->setID(id);
+            if (!pending_->id())
+                pending_->restore(*record);
             unsaved_.insert(id);
             held_.insert_or_assign(id, *record);
             sessions_[static_cast<size_t>(i)] = record->summary();
@@ -119,12 +117,13 @@ void LibraryViewModel::discardPending(const QUuid& id, Date now) {
     const SessionSummary* r = row(id);
     if (!r || !r->isPending)
         return;
-    auto record = session(id);
-    if (!record)
-        return;
-    record->isPending = false;
-    record->deletedAt = now;
-    write(*record);
+    withSession(id, [this, now](std::optional<Session> record) {
+        if (!record)
+            return;
+        record->isPending = false;
+        record->deletedAt = now;
+        write(*record);
+    });
 }
 
 void LibraryViewModel::adoptRecording(const QString& fileName, Date recordedAt, double duration,
@@ -137,7 +136,7 @@ void LibraryViewModel::adoptRecording(const QString& fileName, Date recordedAt, 
                          .audioFileName = fileName,
                          .duration = duration,
                          .deletedAt = now};
-    noteWrite(save(record));
+    save(record);
     auto at = sessions_.begin();
     while (at != sessions_.end() && !(at->date < recordedAt))
         ++at;
@@ -146,63 +145,61 @@ void LibraryViewModel::adoptRecording(const QString& fileName, Date recordedAt, 
 }
 
 void LibraryViewModel::saveBriefing(const QUuid& id, const QString& kind, const QString& text) {
-    auto record = session(id);
-    if (!record)
-        return;
-    const auto existing = record->briefings.find(kind);
-    // A translation of another text no longer fits.
-    if (existing == record->briefings.end() || existing->second != text) {
-        record->translatedBriefings.erase(kind);
-        record->translatedBriefingsRefined.erase(kind);
-    }
-    record->briefings[kind] = text;
-    write(*record);
+    withSession(id, [this, kind, text](std::optional<Session> record) {
+        if (!record)
+            return;
+        const auto existing = record->briefings.find(kind);
+        // A translation of another text no longer fits.
+        if (existing == record->briefings.end() || existing->second != text) {
+            record->translatedBriefings.erase(kind);
+            record->translatedBriefingsRefined.erase(kind);
+        }
+        record->briefings[kind] = text;
+        write(*record);
+    });
 }
 
 void LibraryViewModel::saveDetectedType(const QUuid& id, const QString& rawValue) {
-    auto record = session(id);
-    if (!record)
-        return;
-    record->detectedType = rawValue;
-    write(*record);
+    withSession(id, [this, rawValue](std::optional<Session> record) {
+        if (!record)
+            return;
+        record->detectedType = rawValue;
+        write(*record);
+    });
 }
 
 void LibraryViewModel::saveTranscriptTranslation(const QUuid& id, const QString& source,
                                                  const QString& target, const QString& translated,
                                                  bool refined) {
-    const auto stored = session(id);
-    if (!stored)
-        return;
-    if (stored->translationSource == source && stored->translationTarget == target &&
-        stored->translatedTranscriptRefined == refined &&
-        stored->translatedTranscript == translated)
-        return;
-    auto record = session(id);
-    if (!record)
-        return;
-    record->translationSource = source;
-    record->translationTarget = target;
-    record->translatedTranscript = translated;
-    record->translatedTranscriptRefined = refined;
-    write(*record);
+    withSession(id, [=, this](std::optional<Session> record) {
+        if (!record)
+            return;
+        if (record->translationSource == source && record->translationTarget == target &&
+            record->translatedTranscriptRefined == refined &&
+            record->translatedTranscript == translated)
+            return;
+        record->translationSource = source;
+        record->translationTarget = target;
+        record->translatedTranscript = translated;
+        record->translatedTranscriptRefined = refined;
+        write(*record);
+    });
 }
 
 void LibraryViewModel::saveTranslatedBriefing(const QUuid& id, const QString& kind,
                                               const QString& translated, bool refined) {
-    const auto stored = session(id);
-    if (!stored)
-        return;
-    const auto flag = stored->translatedBriefingsRefined.find(kind);
-    const auto text = stored->translatedBriefings.find(kind);
-    if (flag != stored->translatedBriefingsRefined.end() && flag->second == refined &&
-        text != stored->translatedBriefings.end() && text->second == translated)
-        return;
-    auto record = session(id);
-    if (!record)
-        return;
-    record->translatedBriefings[kind] = translated;
-    record->translatedBriefingsRefined[kind] = refined;
-    write(*record);
+    withSession(id, [=, this](std::optional<Session> record) {
+        if (!record)
+            return;
+        const auto flag = record->translatedBriefingsRefined.find(kind);
+        const auto text = record->translatedBriefings.find(kind);
+        if (flag != record->translatedBriefingsRefined.end() && flag->second == refined &&
+            text != record->translatedBriefings.end() && text->second == translated)
+            return;
+        record->translatedBriefings[kind] = translated;
+        record->translatedBriefingsRefined[kind] = refined;
+        write(*record);
+    });
 }
 
 } // namespace kr::ui

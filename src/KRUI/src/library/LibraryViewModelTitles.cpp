@@ -1,7 +1,7 @@
 // Default titles ("Session · " and the start's date and time) and the titles
-// the language model proposes in their place.
+// the language model proposes in their place, by the rule of SessionTitles.
 #include "KRDocuments/DefaultTitleCatalog.h"
-#include "KRDocuments/InterfaceLanguage.h"
+#include "KRDocuments/SessionTitles.h"
 #include "library/LibraryViewModel.h"
 
 namespace kr::ui {
@@ -11,35 +11,24 @@ QString LibraryViewModel::stamp(Date date, const QString& localeIdentifier) {
 }
 
 QString LibraryViewModel::defaultTitle(Date date) {
-    return DefaultTitleCatalog::current().title(date, InterfaceLanguage::code(),
-                                                InterfaceLanguage::locale().identifier);
-}
-
-QSet<QString> LibraryViewModel::defaultTitles(Date date) {
-    QSet<QString> titles = DefaultTitleCatalog::current().titlesInEveryLanguage(date);
-    titles.insert(defaultTitle(date));
-    return titles;
+    return SessionTitles::defaultTitle(date);
 }
 
 bool LibraryViewModel::hasDefaultTitle(const QUuid& id) const {
     const SessionSummary* r = row(id);
-    if (!r)
-        return false;
-    if (defaultTitles(r->date).contains(r->title))
-        return true;
-    // Written before the user changed time zone or region: the stamp no
-    // longer matches, but it still reads as the session's start.
-    return DefaultTitleCatalog::current().isShiftedDefaultTitle(r->title, r->date);
+    return r && SessionTitles::isDefault(r->title, r->date);
 }
 
 void LibraryViewModel::setGeneratedTitle(const QUuid& id, const QString& title) {
     if (!hasDefaultTitle(id))
         return;
-    auto record = session(id);
-    if (!record)
-        return;
-    record->title = title;
-    write(*record);
+    withSession(id, [this, id, title](std::optional<Session> record) {
+        // Renamed by the user since: the generated title no longer applies.
+        if (!record || !hasDefaultTitle(id))
+            return;
+        record->title = title;
+        write(*record);
+    });
 }
 
 } // namespace kr::ui

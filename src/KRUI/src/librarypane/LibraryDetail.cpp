@@ -1,5 +1,6 @@
 #include "librarypane/LibraryDetail.h"
 
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 #include "KRDocuments/BriefingAttributedText.h"
 #include "KRDocuments/Messages.h"
@@ -99,7 +100,7 @@ LibraryDetail::LibraryDetail(Models models, QWidget* parent)
             m_.library->deleteSelected();
     });
 
-    sections_ = new SessionSectionsWidget(m_.defaults, SectionSplit::libraryShareKey());
+    sections_ = new SessionSectionsWidget(m_.defaults, settings::libraryTranscriptShare.key());
     if (m_.libraryTx) {
         transcriptPanes_ = new TranslatedPanes(&m_.libraryTx->transcript(), false);
         briefingPanes_ = new TranslatedPanes(&m_.libraryTx->insight(), true);
@@ -334,7 +335,7 @@ bool LibraryDetail::showsPlayer() const {
 
 void LibraryDetail::setShowsPlayer(bool shows) {
     if (m_.defaults)
-        m_.defaults->set(LibraryPlayer::visibilityKey, shows);
+        settings::showsPlayer.store(*m_.defaults, shows);
     refresh();
     emit showsPlayerChanged(shows);
 }

@@ -1,5 +1,6 @@
 #include "live/LivePane.h"
 
+#include "KRCore/Settings.h"
 #include "KRDocuments/BriefingAttributedText.h"
 #include "KRDocuments/Messages.h"
 #include "KRDocuments/SearchHighlights.h"
@@ -49,7 +50,7 @@ void stopRefine(QPointer<LiveTranslationState> live, bool briefing) {
 
 LivePane::LivePane(Inputs inputs, QWidget* parent)
     : QWidget(parent), in_(std::move(inputs)),
-      sections_(new SessionSectionsWidget(in_.defaults, SectionSplit::liveShareKey())),
+      sections_(new SessionSectionsWidget(in_.defaults, settings::liveTranscriptShare.key())),
       loop_(new PassTimer(in_.clock, this)) {
     Q_ASSERT(in_.capture && in_.insight && in_.liveTx && in_.translation && in_.engineCoordinator);
     auto* layout = new QVBoxLayout(this);
@@ -134,16 +135,14 @@ void LivePane::connectReactions() {
     connect(capture, &CaptureViewModel::stateChanged, this, &LivePane::runningChanged);
     connect(capture, &CaptureViewModel::stateChanged, this, &LivePane::idleChanged);
     // Finished translations go to the pending session, while translation is on.
-    connect(transcript, &translation::TranslationModel::translatedTextChanged, this,
-            [this, live, transcript] {
-                if (isTranslationActive() && live->sink())
-                    live->sink()->transcriptTranslated(transcript->translatedText());
-            });
-    connect(briefing, &translation::TranslationModel::translatedTextChanged, this,
-            [this, live, briefing] {
-                if (isTranslationActive() && live->sink())
-                    live->sink()->briefingTranslated(briefing->translatedText());
-            });
+    connect(transcript, &translation::TranslationModel::translatedTextChanged, this, [this, live] {
+        if (isTranslationActive())
+            live->storeTranscriptTranslation();
+    });
+    connect(briefing, &translation::TranslationModel::translatedTextChanged, this, [this, live] {
+        if (isTranslationActive())
+            live->storeBriefingTranslation();
+    });
 }
 
 bool LivePane::wasGrouped() const {

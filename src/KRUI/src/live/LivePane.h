@@ -50,7 +50,7 @@ class TranslatedPanes;
 // two models of the live translation state; a refresh pass over the recent
 // paragraphs runs every interval while the recording runs and the page is on
 // screen; a recording that stops with no language model is translated once
-// more as a whole; finished translations go to the session sink.
+// more as a whole; finished translations go to the pending session.
 //
 // What it shows is worked out in one coalesced refresh on the turn after any
 // observed change, and only while the page is on screen; the costly derived

@@ -2,8 +2,8 @@
 
 #include "capture/AudioImport.h"
 #include "livebar/CaptureRowRule.h"
+#include "livebar/LiveMenuRule.h"
 #include "livebar/StatusPillRule.h"
-#include "window/LiveMenuRule.h"
 
 #include <KRCore/Identifiers.h>
 #include <QObject>

@@ -1,5 +1,6 @@
 #include "player/LibraryPlayer.h"
 
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ constexpr double largestClock = 1e15;
 } // namespace
 
 bool LibraryPlayer::isVisible(const UserDefaults& defaults) {
-    return defaults.boolValue(visibilityKey).value_or(true);
+    return settings::showsPlayer.value(defaults);
 }
 
 QString LibraryPlayer::clock(double seconds) {

@@ -12,10 +12,8 @@ namespace kr::ui {
 // that shows or hides it, and the clock text of a length, which exported
 // documents use for a session's length too.
 struct LibraryPlayer {
-    // Bool, true when absent. The library pane shows the player only while it
+    // settings::showsPlayer: the library pane shows the player only while it
     // is true; the main menu's show/hide command writes it.
-    static inline const QString visibilityKey = QStringLiteral("library.showsPlayer");
-
     static bool isVisible(const UserDefaults& defaults);
 
     // "m:ss" below one hour, "h:mm:ss" from one hour on, rounded to whole

@@ -1,5 +1,6 @@
 #include "player/PlaybackSpeed.h"
 
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 
 #include <cmath>
@@ -13,16 +14,16 @@ QString PlaybackSpeed::text(double rate) {
 
 double PlaybackSpeed::usable(std::optional<double> stored) {
     if (!stored || !std::isfinite(*stored) || *stored < slowest || *stored > fastest)
-        return 1.0;
+        return settings::playbackRate.fallback;
     return *stored;
 }
 
 double PlaybackSpeed::stored(const UserDefaults& defaults) {
-    return usable(defaults.doubleValue(key));
+    return usable(settings::playbackRate.stored(defaults));
 }
 
 void PlaybackSpeed::store(UserDefaults& defaults, double rate) {
-    defaults.set(key, rate);
+    settings::playbackRate.store(defaults, rate);
 }
 
 } // namespace kr::ui

@@ -13,10 +13,8 @@ namespace kr::ui {
 // The player's speed: the choices the speed list offers, their text, and the
 // stored setting.
 struct PlaybackSpeed {
-    // Double, 1.0 when absent. A value outside the list is used as it is, as
-    // long as it is one the player can play (see usable()).
-    static inline const QString key = QStringLiteral("library.playbackRate");
-
+    // Stored as settings::playbackRate. A value outside the list is used as it
+    // is, as long as it is one the player can play (see usable()).
     static constexpr std::array<double, 5> choices{0.75, 1.0, 1.25, 1.5, 2.0};
     static constexpr double slowest = 0.5;
     static constexpr double fastest = 4.0;

@@ -3,7 +3,7 @@
 #include "KRCore/UserDefaults.h"
 #include "KRDocuments/Messages.h"
 #include "KRDocuments/TranscriptSearchModel.h"
-#include "app/ModelAdvice.h"
+#include "KRUI/ModelAdvice.h"
 #include "text/ParagraphColumn.h"
 #include "text/SectionSplit.h"
 #include "text/SectionSplitLayout.h"

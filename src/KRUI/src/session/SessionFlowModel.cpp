@@ -4,7 +4,7 @@
 #include "capture/CaptureViewModel.h"
 #include "library/LibraryError.h"
 #include "library/LibraryViewModel.h"
-#include "session/LiveSessionTranslation.h"
+#include "translation/LiveTranslationState.h"
 
 #include <KRAudioCapture/WAVFile.h>
 #include <KRCore/CancellableTask.h>
@@ -55,7 +55,7 @@ Inspection inspect(const QString& path) {
 } // namespace
 
 SessionFlowModel::SessionFlowModel(LibraryViewModel& library, CaptureViewModel& capture,
-                                   LiveSessionTranslation& translation, InsightViewModel& insight)
+                                   LiveTranslationState& translation, InsightViewModel& insight)
     : library_(library), capture_(capture), translation_(translation), insight_(insight) {}
 
 std::optional<SessionSummary> SessionFlowModel::pendingSession() const {
@@ -74,7 +74,7 @@ void SessionFlowModel::save() {
     // callbacks, this model (made afresh for each use) may not.
     LibraryViewModel& library = library_;
     CaptureViewModel& capture = capture_;
-    LiveSessionTranslation& translation = translation_;
+    LiveTranslationState& translation = translation_;
     InsightViewModel& insight = insight_;
     library_.keepPending(
         pending->id, !(libraryBusy_ && libraryBusy_()),
@@ -107,6 +107,8 @@ void SessionFlowModel::discard(Date now) {
 }
 
 void SessionFlowModel::clearLivePane() {
+    // Nothing the ended session held back goes into the next one.
+    library_.pending().recordingStarted();
     translation_.startNewRecording();
     insight_.reset();
     capture_.clearFinishedSession();
@@ -132,7 +134,7 @@ bool SessionFlowModel::restorePendingSession() {
     const auto session = library_.session(pending->id);
     if (!session)
         return false;
-    if (translation_.pendingSessionID() == session->id)
+    if (library_.pending().isShown())
         return false;
 
     const std::optional<QString> audioPath =
@@ -173,7 +175,7 @@ bool SessionFlowModel::restorePendingSession() {
             });
         }
     }
-    translation_.setPendingSessionID(session->id);
+    library_.pending().show();
     translation_.setSourceWasGrouped(!session->paragraphStarts.empty());
 
     const QString briefing = textOrEmpty(session->briefings, kSessionBriefing);
@@ -188,16 +190,13 @@ bool SessionFlowModel::restorePendingSession() {
         const TranslationLanguage source =
             TranslationLanguage::matching(session->translationSource);
         const TranslationLanguage target(*session->translationTarget);
-        if (auto* model = translation_.transcriptModel())
-            model->prime(source, target, session->transcript,
-                         session->translatedTranscript.value_or(QString()),
-                         session->translatedTranscriptRefined);
-        if (auto* model = translation_.insightModel()) {
-            const auto refined = session->translatedBriefingsRefined.find(kSessionBriefing);
-            model->prime(source, target, briefing,
-                         textOrEmpty(session->translatedBriefings, kSessionBriefing),
-                         refined != session->translatedBriefingsRefined.end() && refined->second);
-        }
+        translation_.transcript().prime(source, target, session->transcript,
+                                        session->translatedTranscript.value_or(QString()),
+                                        session->translatedTranscriptRefined);
+        const auto refined = session->translatedBriefingsRefined.find(kSessionBriefing);
+        translation_.insight().prime(
+            source, target, briefing, textOrEmpty(session->translatedBriefings, kSessionBriefing),
+            refined != session->translatedBriefingsRefined.end() && refined->second);
         translation_.setDidPrimeLanguages(true);
     }
     return true;

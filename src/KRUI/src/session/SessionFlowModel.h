@@ -16,19 +16,19 @@ namespace kr::ui {
 class CaptureViewModel;
 class InsightViewModel;
 class LibraryViewModel;
-class LiveSessionTranslation;
+class LiveTranslationState;
 
-// Ends the life of the pending session that the live session sink writes
-// while a recording runs: Save keeps it as an ordinary library session,
+// Ends the life of the pending session (the library's session::PendingSession,
+// which takes the running recording's snapshots): Save keeps it as an ordinary library session,
 // Discard moves it to Recently Deleted, and both clear the live pane for the
 // next recording. At start-up it puts a pending session left by a quit or a
 // crash back on show, with its recording's header repaired, and adopts the
 // recordings that no session names.
 //
-// Holds no state of its own: whether a pending session exists is read from the
-// library each time, so any number of these act alike on the same models. GUI
-// thread only; every member runs to its end without waiting (adoption reads
-// the recordings folder, which start-up does before any window shows).
+// Holds no state of its own: whether a pending session exists, and whether it
+// is on show, is read from the library's pending session each time, so any number of these act
+// alike on the same models. GUI thread only; every member runs to its end without waiting (adoption
+// reads the recordings folder, which start-up does before any window shows).
 class SessionFlowModel {
 public:
     // What adoption did with the recordings that no session names.
@@ -47,9 +47,9 @@ public:
 
     // None of the four is kept alive: all outlive the model.
     SessionFlowModel(LibraryViewModel& library, CaptureViewModel& capture,
-                     LiveSessionTranslation& translation, InsightViewModel& insight);
+                     LiveTranslationState& translation, InsightViewModel& insight);
 
-    // The first list row marked pending.
+    // The pending session's row.
     std::optional<SessionSummary> pendingSession() const;
     bool hasPendingSession() const { return pendingSession().has_value(); }
     // A pending session exists and no live briefing is being drafted.
@@ -91,7 +91,7 @@ private:
 
     LibraryViewModel& library_;
     CaptureViewModel& capture_;
-    LiveSessionTranslation& translation_;
+    LiveTranslationState& translation_;
     InsightViewModel& insight_;
     std::function<bool()> libraryBusy_;
 };

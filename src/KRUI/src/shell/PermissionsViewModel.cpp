@@ -2,15 +2,12 @@
 
 #include "shell/SystemPermissions.h"
 
+#include <KRCore/Settings.h>
 #include <KRCore/UserDefaults.h>
 #include <QCoreApplication>
 #include <algorithm>
 
 namespace kr::ui {
-
-QString PermissionsViewModel::promptMarkKey(const QString& id) {
-    return QStringLiteral("permissions.didPrompt.") + id;
-}
 
 PermissionsViewModel::PermissionsViewModel(RecheckFunction recheck,
                                            std::shared_ptr<UserDefaults> defaults, QObject* parent)
@@ -53,13 +50,12 @@ void PermissionsViewModel::grant(const PermissionItem& item) {
     if (item.directPrompt) {
         runRequest(item);
     } else {
-        const QString key = promptMarkKey(item.id);
-        if (defaults_ && defaults_->boolean(key)) {
+        if (defaults_ && settings::permissionPrompted.value(*defaults_, item.id)) {
             run(item.openSettings);
         } else {
             runRequest(item);
             if (defaults_)
-                defaults_->set(key, true);
+                settings::permissionPrompted.store(*defaults_, item.id, true);
         }
     }
     recheck();

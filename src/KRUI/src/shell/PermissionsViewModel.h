@@ -29,8 +29,6 @@ public:
     using Items = std::vector<PermissionItem>;
     using RecheckFunction = std::function<Items()>;
 
-    static QString promptMarkKey(const QString& id);
-
     // Reads the rows once.
     PermissionsViewModel(RecheckFunction recheck, std::shared_ptr<UserDefaults> defaults,
                          QObject* parent = nullptr);

@@ -3,7 +3,7 @@
 #include "KRDocuments/Messages.h"
 #include "KRUI/DisplayNames.h"
 #include "KRUI/InsightViewModel.h"
-#include "app/ModelAdvice.h"
+#include "KRUI/ModelAdvice.h"
 #include "text/BriefingText.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "text/BriefingSectionSettings.h"
 
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 
 #include <algorithm>
@@ -10,7 +11,8 @@ BriefingSectionSettings::BriefingSectionSettings(std::shared_ptr<UserDefaults> d
                                                  QObject* parent)
     : QObject(parent), defaults_(std::move(defaults)) {
     for (RecordingType::Case type : RecordingType::allCases()) {
-        if (auto stored = defaults_->stringArray(key(type)))
+        if (auto stored =
+                settings::briefingSections.stored(*defaults_, RecordingType(type).rawValue()))
             enabledByType_[type] = *stored;
     }
 }
@@ -51,7 +53,7 @@ void BriefingSectionSettings::setEnabled(bool on, BriefingSection section, Recor
             list.append(s.rawValue());
     enabledByType_[type.value()] = list;
     emit enabledByTypeChanged();
-    defaults_->set(key(type), list);
+    settings::briefingSections.store(*defaults_, type.rawValue(), list);
 }
 
 std::vector<BriefingSection> BriefingSectionSettings::sections(RecordingType type) const {
@@ -60,10 +62,6 @@ std::vector<BriefingSection> BriefingSectionSettings::sections(RecordingType typ
         if (isEnabled(s, type))
             out.push_back(s);
     return out;
-}
-
-QString BriefingSectionSettings::key(RecordingType type) {
-    return QStringLiteral("briefing.sections.") + type.rawValue();
 }
 
 } // namespace kr::ui

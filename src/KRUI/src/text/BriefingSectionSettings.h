@@ -40,8 +40,6 @@ public:
     // The enabled sections in the type's order: what a briefing drafts.
     std::vector<BriefingSection> sections(RecordingType type) const;
 
-    static QString key(RecordingType type);
-
 signals:
     void enabledByTypeChanged();
 

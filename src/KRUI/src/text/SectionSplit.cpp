@@ -18,14 +18,6 @@ SectionSplit::SectionSplit(QWidget* top, QWidget* bottom, QWidget* parent)
     bottom_->setParent(this);
 }
 
-QString SectionSplit::liveShareKey() {
-    return QStringLiteral("layout.live.transcriptShare");
-}
-
-QString SectionSplit::libraryShareKey() {
-    return QStringLiteral("layout.library.transcriptShare");
-}
-
 double SectionSplit::storedShare(const UserDefaults& defaults, const QString& key) {
     const auto stored = defaults.doubleValue(key);
     if (!stored || !std::isfinite(*stored))

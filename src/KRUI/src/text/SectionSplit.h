@@ -41,9 +41,6 @@ public:
     QWidget* bottom() const { return bottom_; }
     SectionSplitHandle* handle() const { return handle_; }
 
-    // The stored shares of the live pane and of the library pane.
-    static QString liveShareKey();
-    static QString libraryShareKey();
     // A stored share as a number: the default where none is stored or the
     // stored one is not a finite number.
     static double storedShare(const UserDefaults& defaults, const QString& key);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KRCore/Settings.h"
+
 #include <Qt>
 
 namespace kr::ui {
@@ -11,7 +13,9 @@ class SectionSplitLayout {
 public:
     SectionSplitLayout() = delete;
 
-    static constexpr double defaultShare = 0.6;
+    // What both panes' stored shares read when none is stored.
+    static constexpr double defaultShare = settings::liveTranscriptShare.fallback;
+    static_assert(settings::libraryTranscriptShare.fallback == defaultShare);
     static constexpr double handleHeight = 16;
     static constexpr double minimumTop = 140;
     static constexpr double minimumBottom = 110;

@@ -4,7 +4,6 @@
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefinePass.h"
 #include "library/LibraryViewModel.h"
-#include "translation/CoordinatorTurns.h"
 #include "translation/InterfaceTranslationTexts.h"
 #include "translation/LiveTranslationState.h"
 #include "translation/TranslationDrivers.h"
@@ -159,8 +158,7 @@ QCoro::Task<void> LibraryTranslationState::runTranscriptRefine(EngineCoordinator
     const std::optional<QUuid> id = sessionID_;
     const QStringList paragraphs =
         TranscriptParagraphs::paragraphs(transcript_->sourceText(), sourceWasGrouped_);
-    auto turns = std::make_shared<CoordinatorTurns>(coordinator);
-    auto pass = translation::RefinePass::transcript(transcript_, paragraphs, turns,
+    auto pass = translation::RefinePass::transcript(transcript_, paragraphs, coordinator,
                                                     interfaceTranslationTexts(), stop);
     const bool accepted = co_await std::move(pass);
     if (!self || !accepted || !id || sessionID_ != id)
@@ -178,9 +176,8 @@ QCoro::Task<void> LibraryTranslationState::runBriefingRefine(EngineCoordinator* 
                                                              std::stop_token stop) {
     QPointer<LibraryTranslationState> self(this);
     const std::optional<QUuid> id = sessionID_;
-    auto turns = std::make_shared<CoordinatorTurns>(coordinator);
     auto pass =
-        translation::RefinePass::briefing(insight_, turns, interfaceTranslationTexts(), stop);
+        translation::RefinePass::briefing(insight_, coordinator, interfaceTranslationTexts(), stop);
     const bool accepted = co_await std::move(pass);
     if (!self || !accepted || !id || sessionID_ != id)
         co_return;

@@ -4,7 +4,6 @@
 #include "KRDocuments/TranscriptParagraphs.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefinePass.h"
-#include "translation/CoordinatorTurns.h"
 #include "translation/InterfaceTranslationTexts.h"
 #include "translation/TranslationDrivers.h"
 
@@ -67,11 +66,30 @@ void LiveTranslationState::setSourceWasGrouped(bool value) {
     emit sourceWasGroupedChanged(value);
 }
 
-void LiveTranslationState::setPendingSessionID(std::optional<QUuid> id) {
-    if (pendingSessionID_ == id)
+void LiveTranslationState::setPendingSession(session::PendingSession* pending) {
+    if (pending_ == pending)
         return;
-    pendingSessionID_ = id;
-    emit pendingSessionIDChanged();
+    const std::optional<QUuid> before = pendingSessionID();
+    disconnect(pendingID_);
+    pending_ = pending;
+    if (pending)
+        pendingID_ = connect(pending, &session::PendingSession::idChanged, this,
+                             &LiveTranslationState::pendingSessionIDChanged);
+    if (pendingSessionID() != before)
+        emit pendingSessionIDChanged();
+}
+
+void LiveTranslationState::storeTranscriptTranslation() {
+    if (!pending_)
+        return;
+    pending_->transcriptTranslated({transcript_->source().identifier(),
+                                    transcript_->target().identifier(),
+                                    transcript_->translatedText(), transcript_->isRefined()});
+}
+
+void LiveTranslationState::storeBriefingTranslation() {
+    if (pending_)
+        pending_->briefingTranslated(insight_->translatedText(), insight_->isRefined());
 }
 
 void LiveTranslationState::setDidPrimeLanguages(bool value) {
@@ -104,9 +122,6 @@ void LiveTranslationState::setBriefingTask(CancellableTask<void> task) {
 }
 
 void LiveTranslationState::startNewRecording() {
-    setPendingSessionID(std::nullopt);
-    if (sink_)
-        sink_->beginRecording();
     setSourceWasGrouped(false);
     setDidPrimeLanguages(false);
     transcript_->resetForNewSource();
@@ -125,9 +140,9 @@ void LiveTranslationState::adoptStoredTranslations() {
     if (transcript_->isRefining() || finalTask_.isValid() || insight_->isRefining() ||
         briefingTask_.isValid())
         return;
-    if (!sink_ || sink_->isRecording())
+    if (!pending_ || pending_->isRecording())
         return;
-    const std::optional<Session> stored = sink_->storedSession();
+    const std::optional<Session> stored = pending_->record();
     if (!stored || !stored->translationTarget)
         return;
     if (stored->translationSource.value_or(QString()) != transcript_->source().identifier())
@@ -222,14 +237,12 @@ QCoro::Task<void> LiveTranslationState::runFinalTranslation(EngineCoordinator* c
     const bool grouped = sourceWasGrouped_;
     const QStringList paragraphs =
         TranscriptParagraphs::paragraphs(transcript_->sourceText(), grouped);
-    auto turns = std::make_shared<CoordinatorTurns>(coordinator);
-    auto pass = translation::RefinePass::transcript(transcript_, paragraphs, turns,
+    auto pass = translation::RefinePass::transcript(transcript_, paragraphs, coordinator,
                                                     interfaceTranslationTexts(), stop);
     const bool accepted = co_await std::move(pass);
     if (!self || !accepted)
         co_return;
-    if (sink_)
-        sink_->transcriptTranslated(transcript_->translatedText());
+    storeTranscriptTranslation();
 }
 
 void LiveTranslationState::startBriefingRefine(EngineCoordinator* coordinator) {
@@ -247,12 +260,11 @@ QCoro::Task<void> LiveTranslationState::briefingRun(QPointer<LiveTranslationStat
                                                     QPointer<EngineCoordinator> coordinator,
                                                     int token, std::stop_token stop) {
     if (self) {
-        auto turns = std::make_shared<CoordinatorTurns>(coordinator.data());
-        auto pass = translation::RefinePass::briefing(self->insight_, turns,
+        auto pass = translation::RefinePass::briefing(self->insight_, coordinator,
                                                       interfaceTranslationTexts(), stop);
         const bool accepted = co_await std::move(pass);
-        if (self && accepted && self->sink_)
-            self->sink_->briefingTranslated(self->insight_->translatedText());
+        if (self && accepted)
+            self->storeBriefingTranslation();
     }
     if (self && token == self->briefingToken_ && self->briefingTask_.isValid())
         self->setBriefingTask({});

@@ -4,10 +4,11 @@
 #include "KRTranslation/TranslationModel.h"
 #include "KRTranslation/TranslationService.h"
 #include "KRTranslation/TranslationSettings.h"
-#include "translation/LiveTranslationSink.h"
 
+#include <KRSession/PendingSession.h>
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QUuid>
 #include <chrono>
 #include <functional>
@@ -28,7 +29,8 @@ class TranslationDrivers;
 // the live briefing, the pending session they belong to, and the two runs that
 // improve a translation after the fact with the local language model (the
 // final translation of the transcript and the briefing refine), whose results
-// go to the live session sink for storing.
+// go to the pending session for storing. Which session that is, the pending
+// session says.
 //
 // The models are translated by drivers this state owns, while translation is
 // active, whichever view is on screen: a recording stopped while the library
@@ -57,21 +59,29 @@ public:
 
     bool sourceWasGrouped() const { return sourceWasGrouped_; }
     void setSourceWasGrouped(bool value);
-    const std::optional<QUuid>& pendingSessionID() const { return pendingSessionID_; }
-    void setPendingSessionID(std::optional<QUuid> id);
+    // The pending session's identifier, as the pending session has it.
+    std::optional<QUuid> pendingSessionID() const {
+        return pending_ ? pending_->id() : std::nullopt;
+    }
     bool didPrimeLanguages() const { return didPrimeLanguages_; }
     void setDidPrimeLanguages(bool value);
 
-    const std::shared_ptr<LiveTranslationSink>& sink() const { return sink_; }
-    void setSink(std::shared_ptr<LiveTranslationSink> sink) { sink_ = std::move(sink); }
+    // Where the translations are stored; not kept alive.
+    session::PendingSession* pendingSession() const { return pending_; }
+    void setPendingSession(session::PendingSession* pending);
+    // Hands the transcript's translation (with its languages and refined
+    // flag), or the briefing's, to the pending session.
+    void storeTranscriptTranslation();
+    void storeBriefingTranslation();
 
     bool isRefiningTranscript() const;
     bool isRefiningBriefing() const;
     bool isRefining() const { return isRefiningTranscript() || isRefiningBriefing(); }
 
-    // Forgets the previous recording: no pending session, the sink recording
-    // afresh, both flags cleared and both models emptied. Running refines are
-    // left alone (the session-started hook has cancelled them).
+    // Forgets the previous recording: both flags cleared and both models
+    // emptied (the pending session learns of a new recording from the
+    // recording session itself). Running refines are
+    // left alone (what follows a recording's start has cancelled them).
     void startNewRecording();
     // Unless the languages were already given for this recording: the
     // transcript model translates into target and the briefing model takes the
@@ -88,7 +98,7 @@ public:
     QCoro::Task<bool> completeSystemTranslation(double maxSeconds, std::stop_token stop = {});
 
     // The final translation: wait for the system translation, refine it with
-    // the local model and hand it to the sink. Replaces (and cancels) one that
+    // the local model and hand it to the pending session. Replaces (and cancels) one that
     // runs. It is a refine task of the coordinator, counted as in flight.
     void startFinalTranslation(EngineCoordinator* coordinator);
     // Cancels the final translation and the briefing refine, and returns when
@@ -131,8 +141,8 @@ private:
     translation::TranslationModel* insight_;
     TranslationDrivers* drivers_;
     bool sourceWasGrouped_ = false;
-    std::optional<QUuid> pendingSessionID_;
-    std::shared_ptr<LiveTranslationSink> sink_;
+    QPointer<session::PendingSession> pending_;
+    QMetaObject::Connection pendingID_;
     bool didPrimeLanguages_ = false;
     CancellableTask<void> finalTask_;
     int finalToken_ = 0;

@@ -15,7 +15,6 @@
 #include "livebar/LiveSourcePicker.h"
 #include "livebar/LiveStatusPill.h"
 #include "livebar/LiveToolbar.h"
-#include "session/LiveSessionSink.h"
 #include "session/SessionFlowModel.h"
 #include "settings/SettingsPane.h"
 #include "settings/TranscriptionPage.h"
@@ -290,9 +289,7 @@ void AppWindows::saveRunningRecording() {
     saved_ = true;
     // What the transcription has not reached yet is taken up at the next start.
     capture.keepUntranscribedRest();
-    const auto type = core_.insightLive().detectedType();
-    core_.sink().recordingAdvanced(capture.currentSnapshot(),
-                                   type ? std::optional<QString>(type->rawValue()) : std::nullopt);
+    core_.pendingSession().recordingAdvanced(capture.currentSnapshot());
     if (const auto& recordingPath = capture.lastRecordingPath()) {
         try {
             WAVHeaderRepair::repair(*recordingPath);

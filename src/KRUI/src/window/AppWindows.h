@@ -57,7 +57,7 @@ public:
     // anyway, the rest is transcribed at the next start.
     void quit();
     // What quit() writes for a running recording: the current snapshot
-    // through the session sink, then the recording file's header. Does
+    // to the pending session, then the recording file's header. Does
     // nothing when no live recording runs.
     void saveRunningRecording();
 

@@ -7,6 +7,7 @@
 #include "updates/UpdateViewModel.h"
 #include "window/EditMenuRule.h"
 
+#include <KRCore/Settings.h>
 #include <KRCore/UserDefaults.h>
 #include <QAction>
 #include <QApplication>
@@ -18,8 +19,6 @@
 #include <QWidget>
 
 namespace kr::ui {
-
-const QString KestrelRoomCommands::showsPlayerKey = QStringLiteral("library.showsPlayer");
 
 namespace {
 
@@ -261,12 +260,12 @@ void KestrelRoomCommands::registerLibraryList(QWidget* list) {
 }
 
 bool KestrelRoomCommands::showsPlayer() const {
-    return defaults_ ? defaults_->boolValue(showsPlayerKey).value_or(true) : true;
+    return defaults_ ? settings::showsPlayer.value(*defaults_) : settings::showsPlayer.fallback;
 }
 
 void KestrelRoomCommands::setShowsPlayer(bool shows) {
     if (defaults_)
-        defaults_->set(showsPlayerKey, shows);
+        settings::showsPlayer.store(*defaults_, shows);
 }
 
 void KestrelRoomCommands::copy() {

@@ -57,8 +57,6 @@ public:
         std::function<std::optional<QUrl>()> supportPage;
     };
 
-    static const QString showsPlayerKey;
-
     KestrelRoomCommands(LibraryViewModel& library, NavigationModel& nav, UpdateViewModel& updates,
                         std::shared_ptr<UserDefaults> defaults, Hooks hooks,
                         QObject* parent = nullptr);

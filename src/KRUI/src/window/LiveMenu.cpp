@@ -4,7 +4,7 @@
 #include "KRUI/DisplayNames.h"
 #include "capture/CaptureViewModel.h"
 #include "livebar/CaptureBinding.h"
-#include "window/LiveMenuRule.h"
+#include "livebar/LiveMenuRule.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,18 +1,18 @@
 // The application core in process: what start-up makes and restores, what the
-// wiring joins, and the three hooks through which a recording becomes a library
-// session with a proposed title. The recording itself is the capture model's
-// (its own tests); here its hooks are called as it calls them.
+// wiring joins, and how a recording's reports (started, advanced, ended)
+// become a library session with a proposed title. The recording itself is the
+// recording session's (its own tests); here its reports are made as it makes
+// them: to its pending session first, then to its signals.
 #include "../translation/TranslationStateTestSupport.h"
 #include "AppCoreTestSupport.h"
 #include "EngineCoordinatorTestSupport.h"
+#include "KRCore/Settings.h"
 #include "KRDocuments/ExportSettings.h"
 #include "KRDocuments/TranscriptParagraphs.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
+#include "KRUI/ModelAdvice.h"
 #include "TinyModels.h"
-#include "app/ModelAdvice.h"
-#include "session/LiveSessionSink.h"
-#include "session/LiveSessionTranslation.h"
 #include "session/SessionFlowModel.h"
 #include "settings/SigningKeyStatus.h"
 #include "shell/NavigationModel.h"
@@ -40,6 +40,29 @@ protected:
     AppCore& start(bool withModel) {
         core = std::make_unique<AppCore>(coreOptions(withModel));
         return *core;
+    }
+
+    // What follows a recording's start, to its end.
+    static QCoro::Task<void> untilReady(CancellableTask<void> readying) {
+        co_await readying.result();
+    }
+    // The recording session's reports: its pending session takes each, then
+    // its observers hear of it.
+    static void starting(AppCore& c) {
+        c.pendingSession().recordingStarted();
+        emit c.capture().session().sessionStarting();
+    }
+    static void recordingStarts(AppCore& c) {
+        starting(c);
+        run(untilReady(c.readyingForRecording()));
+    }
+    static void recordingAdvances(AppCore& c, const kr::session::SessionSnapshot& s) {
+        c.pendingSession().recordingAdvanced(s);
+        emit c.capture().session().sessionAdvanced(s);
+    }
+    static void recordingEnds(AppCore& c, const kr::session::SessionSnapshot& s) {
+        c.pendingSession().recordingEnded(s);
+        emit c.capture().session().sessionEnded(s);
     }
 
     kr::session::SessionSnapshot snapshot(const QString& transcript, double duration) const {
@@ -77,8 +100,8 @@ TEST_F(AppCoreTest, WithoutALanguageModelItStartsAndNeverAsksForATitle) {
                   ". Run scripts/models to install it.");
 
     c.wire();
-    run(c.capture().onSessionStarted());
-    c.capture().onSessionEnded(snapshot(QStringLiteral("We went through the budget."), 4));
+    recordingStarts(c);
+    recordingEnds(c, snapshot(QStringLiteral("We went through the budget."), 4));
     settle();
     const auto pending = c.library().pendingSession();
     ASSERT_TRUE(pending);
@@ -147,43 +170,43 @@ TEST_F(AppCoreTest, ModelsAreMadeOnceAndEveryWiringKeepsThemAndTheSink) {
     EXPECT_EQ(c.exportSettings(), c.exportSettings());
     // The export choices are the application's defaults, read and written.
     c.exportSettings()->setPdfBodySize(18);
-    EXPECT_EQ(defaults->doubleValue(ExportSettings::pdfBodySizeKey()), 18.0);
-    LiveSessionSink* sink = &c.sink();
+    EXPECT_EQ(defaults->doubleValue(settings::exportPdfBodySize.key()), 18.0);
+    kr::session::PendingSession* pending = &c.pendingSession();
+    EXPECT_EQ(c.capture().session().pendingSession(), pending)
+        << "the session's snapshots go to the pending session";
+    EXPECT_EQ(c.liveTx()->pendingSession(), pending);
 
     c.wire();
     c.wire();
     EXPECT_EQ(c.wireCount(), 2);
-    EXPECT_EQ(&c.sink(), sink);
+    EXPECT_EQ(&c.pendingSession(), pending);
     EXPECT_EQ(&c.nav(), nav);
-    EXPECT_TRUE(c.capture().onSessionStarted);
-    EXPECT_TRUE(c.capture().onSessionAdvanced);
-    EXPECT_TRUE(c.capture().onSessionEnded);
 
     const auto one = c.sessionFlow();
     const auto two = c.sessionFlow();
     EXPECT_NE(one.get(), two.get());
-    c.capture().onSessionAdvanced(snapshot(QStringLiteral("Hello"), 1));
+    recordingAdvances(c, snapshot(QStringLiteral("Hello"), 1));
     EXPECT_TRUE(one->hasPendingSession());
     EXPECT_TRUE(two->hasPendingSession());
-    EXPECT_TRUE(c.capture().pendingSessionWaits()) << "a new recording waits for Save or Discard";
+    EXPECT_TRUE(c.pendingSession().waits()) << "a new recording waits for Save or Discard";
     two->discard(Date{10'000});
     EXPECT_FALSE(one->hasPendingSession());
-    EXPECT_FALSE(c.capture().pendingSessionWaits());
+    EXPECT_FALSE(c.pendingSession().waits());
 }
 
-TEST_F(AppCoreTest, RewiringWhileARecordingRunsKeepsWhatTheSinkHoldsBack) {
+TEST_F(AppCoreTest, RewiringWhileARecordingRunsKeepsWhatThePendingSessionHoldsBack) {
     AppCore& c = start(false);
     c.wire();
-    run(c.capture().onSessionStarted());
-    EXPECT_TRUE(c.sink().isRecording());
-    c.sink().briefingCompleted(QStringLiteral("auto"), QStringLiteral("## Summary\n\nEarly"),
-                               std::nullopt);
+    recordingStarts(c);
+    EXPECT_TRUE(c.pendingSession().isRecording());
+    c.pendingSession().briefingCompleted(QStringLiteral("auto"),
+                                         QStringLiteral("## Summary\n\nEarly"), std::nullopt);
 
     // The window was closed and shown again mid-recording.
     c.wire();
-    EXPECT_TRUE(c.sink().isRecording());
-    c.capture().onSessionAdvanced(snapshot(QStringLiteral("Hello"), 1));
-    const auto stored = c.sink().storedSession();
+    EXPECT_TRUE(c.pendingSession().isRecording());
+    recordingAdvances(c, snapshot(QStringLiteral("Hello"), 1));
+    const auto stored = c.pendingSession().record();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->briefings.at(QStringLiteral("auto")), QStringLiteral("## Summary\n\nEarly"));
 }
@@ -191,8 +214,8 @@ TEST_F(AppCoreTest, RewiringWhileARecordingRunsKeepsWhatTheSinkHoldsBack) {
 TEST_F(AppCoreTest, AnEmptyTranscriptAsksForNoTitle) {
     AppCore& c = start(true);
     c.wire();
-    run(c.capture().onSessionStarted());
-    c.capture().onSessionEnded(snapshot(QString(), 4));
+    recordingStarts(c);
+    recordingEnds(c, snapshot(QString(), 4));
     settle();
     ASSERT_TRUE(c.library().pendingSession());
     EXPECT_EQ(c.engineCoordinator().titleTaskCount(), 0u);
@@ -205,12 +228,13 @@ TEST_F(AppCoreTest, AProposedTitleNamesTheSessionUnlessTheUserNamedItFirst) {
         engine = std::make_shared<FakeInferenceEngine>();
         AppCore& c = start(true);
         for (const auto& row : c.library().sessions())
-            c.library().store().deleteSession(row.id);
+            kr::test::settledStore(c.library()).deleteSession(row.id);
         c.library().reload();
+        kr::test::settleLibrary(c.library());
         c.wire();
-        run(c.capture().onSessionStarted());
+        recordingStarts(c);
         scriptSlowTitle(QStringLiteral("Quarterly Budget Review"));
-        c.capture().onSessionEnded(snapshot(QStringLiteral("We went through the budget."), 4));
+        recordingEnds(c, snapshot(QStringLiteral("We went through the budget."), 4));
         const QUuid id = c.library().pendingSession()->id;
         ASSERT_TRUE(processEventsUntil([&] { return engine->requests().size() == 1; }));
         EXPECT_EQ(engine->requests()[0].kind, FakeInferenceEngine::Kind::label);
@@ -230,18 +254,18 @@ TEST_F(AppCoreTest, AProposedTitleNamesTheSessionUnlessTheUserNamedItFirst) {
 TEST_F(AppCoreTest, ANewRecordingCancelsATitleStillBeingDrafted) {
     AppCore& c = start(true);
     c.wire();
-    run(c.capture().onSessionStarted());
+    recordingStarts(c);
     scriptSlowTitle(QStringLiteral("Quarterly Budget Review"));
-    c.capture().onSessionEnded(snapshot(QStringLiteral("We went through the budget."), 4));
+    recordingEnds(c, snapshot(QStringLiteral("We went through the budget."), 4));
     const QUuid previous = c.library().pendingSession()->id;
     ASSERT_TRUE(processEventsUntil([&] { return engine->requests().size() == 1; }));
     c.sessionFlow()->save();
 
     // The next recording's speech model is about to load: the title's
     // generation is stopped, not waited for (the rest of its reply never
-    // comes), and the hook returns once the engine is unloaded.
-    auto started = launch(c.capture().onSessionStarted());
-    ASSERT_TRUE(processEventsUntil([&] { return started->done; }))
+    // comes), and the readying ends once the engine is unloaded.
+    starting(c);
+    ASSERT_TRUE(processEventsUntil([&] { return c.readyingForRecording().isFinished(); }))
         << "the new recording waited for the model to finish the title";
     ASSERT_TRUE(engine->requests().front().cancelled) << "the model went on writing the title";
     EXPECT_EQ(engine->unloadCount(), 1);
@@ -249,8 +273,8 @@ TEST_F(AppCoreTest, ANewRecordingCancelsATitleStillBeingDrafted) {
     engine->advance(5);
     settle();
     EXPECT_EQ(titleOf(previous), LibraryViewModel::defaultTitle(Date{9000}));
-    EXPECT_FALSE(c.liveSession().pendingSessionID());
-    EXPECT_TRUE(c.sink().isRecording());
+    EXPECT_FALSE(c.pendingSession().id());
+    EXPECT_TRUE(c.pendingSession().isRecording());
 }
 
 TEST_F(AppCoreTest, StartUpRestoresTheLeftSessionAndAdoptsOnlyWhatHoldsAudio) {
@@ -291,7 +315,8 @@ TEST_F(AppCoreTest, StartUpRestoresTheLeftSessionAndAdoptsOnlyWhatHoldsAudio) {
     EXPECT_EQ(c.capture().lastRecordingPath(), QDir(recordingsDir).filePath("take.wav"));
     const auto pending = c.library().pendingSession();
     ASSERT_TRUE(pending);
-    EXPECT_EQ(c.liveSession().pendingSessionID(), pending->id);
+    EXPECT_EQ(c.pendingSession().id(), pending->id);
+    EXPECT_TRUE(c.pendingSession().isShown());
     EXPECT_TRUE(QFile::exists(QDir(recordingsDir).filePath("odd.wav")));
 
     c.sessionFlow()->save();
@@ -336,7 +361,7 @@ TEST_F(AppCoreTest, ASessionTheStoreRefusedIsBackAtTheNextStartAndNeverAdoptedOr
     };
     AppCore& first = startOn(10'000);
     EXPECT_EQ(first.startupReport().adoptedRecordings, 0);
-    const auto back = first.library().session(refused.id);
+    const auto back = kr::test::readSession(first.library(), refused.id);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, refused);
     EXPECT_EQ(first.library().activeSessions().size(), 1u);
@@ -359,15 +384,15 @@ TEST_F(AppCoreTest, OnTheStandInStoreStartUpAdoptsAndDeletesNothing) {
     EXPECT_TRUE(c.library().sessions().empty());
 }
 
-// A recording with translation switched on and no window: the core's hooks
-// drive the live translation state, and the refined end-of-recording
-// translation is written into the pending session by the sink. The test plays
+// A recording with translation switched on and no window: the core's wiring
+// drives the live translation state, and the refined end-of-recording
+// translation is written into the pending session. The test plays
 // the live pane's part (it feeds the transcript model and starts the final
 // translation), as the window will.
 TEST_F(AppCoreTest, ARecordingsTranslationIsFinishedRefinedAndStoredInThePendingSession) {
     FakeService system;
     translationService = system.service;
-    defaults->set(translation::TranslationSettings::enabledKey, true);
+    defaults->set(settings::translationEnabled.key(), true);
     engine->setResponder(refineReply);
     AppCore& c = start(true);
     ASSERT_TRUE(c.translation().isActive());
@@ -375,15 +400,14 @@ TEST_F(AppCoreTest, ARecordingsTranslationIsFinishedRefinedAndStoredInThePending
     LibraryTranslationState* shown = c.libraryTx();
     ASSERT_TRUE(live);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(live->sink().get(), &c.sink()) << "the state hands its translations to the sink";
-    EXPECT_EQ(c.liveSession().transcriptModel(), &live->transcript());
-    EXPECT_EQ(c.liveSession().insightModel(), &live->insight());
+    EXPECT_EQ(live->pendingSession(), &c.pendingSession())
+        << "the state hands its translations to the pending session";
     EXPECT_TRUE(system.backend->calls().empty()) << "start-up translates nothing";
     c.translation().setLastTarget(lang("fr"));
 
     c.wire();
-    run(c.capture().onSessionStarted());
-    EXPECT_TRUE(c.sink().isRecording());
+    recordingStarts(c);
+    EXPECT_TRUE(c.pendingSession().isRecording());
     live->primeLanguages(c.translation().lastTarget());
 
     // Two paragraphs; the last word stays provisional, so its translation
@@ -394,20 +418,21 @@ TEST_F(AppCoreTest, ARecordingsTranslationIsFinishedRefinedAndStoredInThePending
     live->transcript().setLiveSource(transcript, provisional,
                                      TranscriptParagraphs::paragraphEnds(transcript, true));
     live->setSourceWasGrouped(true);
-    c.capture().onSessionAdvanced(snapshot(transcript, 10));
+    recordingAdvances(c, snapshot(transcript, 10));
     ASSERT_TRUE(live->pendingSessionID());
     const QUuid id = *live->pendingSessionID();
-    EXPECT_EQ(c.liveSession().pendingSessionID(), id);
+    EXPECT_EQ(c.pendingSession().id(), id);
     EXPECT_EQ(c.library().pendingSession()->id, id);
 
-    // The window was shown again mid-recording: the same states, the same sink.
+    // The window was shown again mid-recording: the same states, the same
+    // pending session.
     c.wire();
     EXPECT_EQ(c.liveTx(), live);
     EXPECT_EQ(c.libraryTx(), shown);
-    EXPECT_EQ(live->sink().get(), &c.sink());
+    EXPECT_EQ(live->pendingSession(), &c.pendingSession());
 
-    // The end: the hook lets the system translation run to the last word.
-    c.capture().onSessionEnded(snapshot(transcript, 20));
+    // The end: the wiring lets the system translation run to the last word.
+    recordingEnds(c, snapshot(transcript, 20));
     ASSERT_TRUE(processEventsUntil([&] { return live->transcript().isFullyTranslated(); }));
     EXPECT_EQ(live->transcript().translatedText().simplified(), transcript.toUpper().simplified());
 
@@ -450,7 +475,7 @@ TEST_F(AppCoreTest, ARecordingsTranslationIsFinishedRefinedAndStoredInThePending
     EXPECT_FALSE(restored->pendingSessionID());
     EXPECT_FALSE(restored->didPrimeLanguages());
     EXPECT_TRUE(restored->transcript().translatedText().isEmpty());
-    EXPECT_TRUE(again.sink().isRecording());
+    EXPECT_TRUE(again.pendingSession().isRecording());
 }
 
 // Translation switched off: the end of a recording waits for nothing and
@@ -462,12 +487,12 @@ TEST_F(AppCoreTest, WithTranslationOffTheEndOfARecordingTranslatesNothing) {
     ASSERT_TRUE(c.translation().isSupported());
     ASSERT_FALSE(c.translation().isActive());
     c.wire();
-    run(c.capture().onSessionStarted());
+    recordingStarts(c);
     const QString transcript = QStringLiteral("We reviewed the budget today.");
     c.liveTx()->transcript().setLiveSource(transcript, transcript.size(),
                                            TranscriptParagraphs::paragraphEnds(transcript, true));
-    c.capture().onSessionAdvanced(snapshot(transcript, 2));
-    c.capture().onSessionEnded(snapshot(transcript, 3));
+    recordingAdvances(c, snapshot(transcript, 2));
+    recordingEnds(c, snapshot(transcript, 3));
     settle();
     EXPECT_TRUE(system.backend->calls().empty());
     EXPECT_TRUE(c.liveTx()->transcript().translatedText().isEmpty());

@@ -7,6 +7,7 @@
 //
 // The screenshots are kept in the build tree, in artifacts/app/.
 #include "../library/LibraryTestSupport.h"
+#include "KRCore/Settings.h"
 #include "KRDocuments/Messages.h"
 #include "PulseTestSupport.h"
 #include "TinyModels.h"
@@ -1125,7 +1126,7 @@ TEST_F(WholeApplication, RecordsFiveSecondsOfSpeechFromTheKeyboardAndKeepsTheSes
         LibraryViewModel::openStore(LibraryViewModel::StoreLocations::defaults()), Date::now());
     const auto sessions = library.activeSessions();
     ASSERT_EQ(sessions.size(), 1u);
-    const auto stored = library.session(sessions.front().id);
+    const auto stored = kr::test::readSession(library, sessions.front().id);
     ASSERT_TRUE(stored.has_value());
     EXPECT_FALSE(stored->isPending);
     ASSERT_TRUE(stored->audioFileName.has_value());
@@ -1443,7 +1444,7 @@ TEST_F(WholeApplication, HasNoModeWithoutWindowsAndRecordsNothingBeforeConsent) 
         Session pending = test::record(earlier, Date::now().secondsSinceReference - 3600,
                                        QStringLiteral("Earlier"), QStringLiteral("hello there"));
         pending.isPending = true;
-        library.store().save(pending);
+        kr::test::settledStore(library).save(pending);
     }
     soundServerTurn.emplace();
     std::optional<test::PulseModule> sine(
@@ -1692,7 +1693,7 @@ TEST_F(WholeApplication, TheLiveMenusRefineItemsRunTheRefinePassesOnTheLanguageM
             QStringLiteral("## Summary\n- The budget and the schedule were discussed.");
         pending.translationSource = QStringLiteral("en");
         pending.translationTarget = QStringLiteral("es");
-        library.store().save(pending);
+        kr::test::settledStore(library).save(pending);
     }
     auto stored = [&earlier] {
         LibraryViewModel library(
@@ -1760,8 +1761,7 @@ TEST_F(WholeApplication, TheLiveMenusRefineItemsRunTheRefinePassesOnTheLanguageM
 
     // Translation on: the Live page translates both texts, and the refine is
     // offered while the language model is free.
-    UserDefaults(UserDefaults::defaultFilePath())
-        .set(translation::TranslationSettings::enabledKey, true);
+    UserDefaults(UserDefaults::defaultFilePath()).set(settings::translationEnabled.key(), true);
     launch(program);
     window = waitForWindow(QStringLiteral("Kestrel Room"));
     ASSERT_FALSE(window.isEmpty());

@@ -2,6 +2,7 @@
 // spoken English made with espeak-ng and padded with sox, the real controller
 // and WAV writer, and the scripted recognizer hearing wherever there is sound.
 #include "CaptureTestSupport.h"
+#include "KRCore/Settings.h"
 #include "capture/AudioImport.h"
 #include "capture/ImportShortfallMessage.h"
 
@@ -76,7 +77,7 @@ protected:
         ASSERT_TRUE(processEventsUntil([&] { return importing.isReady(); }, 60000))
             << "DEBUG state " << int(model->state()) << " wrap " << model->isWrappingUp()
             << " importing " << model->isImporting() << " consumer "
-            << Access{*model}.consumerRunning() << " ended " << hooks.ended.size();
+            << Access{*model}.consumerRunning() << " ended " << reports.ended.size();
         EXPECT_FALSE(model->isImporting());
     }
 
@@ -110,18 +111,18 @@ TEST_F(AudioImportRun, AFileReadToItsEndIsTranscribedSnapshottedAndReportedWhole
 
     importAndWait(file("speech-120.wav"));
 
-    EXPECT_EQ(hooks.started, 1);
-    ASSERT_EQ(hooks.ended.size(), 1u);
-    const kr::session::SessionSnapshot& end = hooks.ended[0];
+    EXPECT_EQ(reports.started, 1);
+    ASSERT_EQ(reports.ended.size(), 1u);
+    const kr::session::SessionSnapshot& end = reports.ended[0];
     EXPECT_NEAR(end.duration, 120, 1e-3) << "read to its end: never cropped";
     EXPECT_FALSE(end.transcript.isEmpty());
     EXPECT_LE(Access{*model}.transcribedThrough(), 40.1) << "the speech ends at 40 s";
 
-    ASSERT_GE(hooks.advanced.size(), 2u);
-    for (size_t i = 0; i < hooks.advanced.size(); ++i) {
-        EXPECT_NEAR(hooks.advanced[i].duration, 120, 1e-3) << "the file's length from the first";
+    ASSERT_GE(reports.advanced.size(), 2u);
+    for (size_t i = 0; i < reports.advanced.size(); ++i) {
+        EXPECT_NEAR(reports.advanced[i].duration, 120, 1e-3) << "the file's length from the first";
         if (i > 0) {
-            EXPECT_GE(hooks.advancedAt[i] - hooks.advancedAt[i - 1], 15.0);
+            EXPECT_GE(reports.advancedAt[i] - reports.advancedAt[i - 1], 15.0);
         }
     }
 
@@ -162,12 +163,12 @@ TEST_F(AudioImportRun, StoppingAnImportCropsItToTheTranscribedAudio) {
         }
     });
     importAndWait(file("speech-180.wav"));
-    ASSERT_EQ(hooks.ended.size(), 1u);
+    ASSERT_EQ(reports.ended.size(), 1u);
     const double transcribed = Access{*model}.transcribedThrough();
     EXPECT_NEAR(transcribed, 40, 0.1);
-    EXPECT_DOUBLE_EQ(hooks.ended[0].duration, transcribed);
+    EXPECT_DOUBLE_EQ(reports.ended[0].duration, transcribed);
     EXPECT_DOUBLE_EQ(model->lastDuration(), transcribed);
-    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioPath).samples), transcribed * 16000, 1.0)
+    EXPECT_NEAR(double(soxi(*reports.ended[0].audioPath).samples), transcribed * 16000, 1.0)
         << "the recording file is cut to the transcript";
 }
 
@@ -200,12 +201,12 @@ TEST_F(AudioImportRun, ASecondStopWhileTheEndIsDrainedCutsTheImportShort) {
     hold = false;
     ASSERT_TRUE(processEventsUntil([&] { return importing.isReady(); }, 60000));
 
-    ASSERT_EQ(hooks.ended.size(), 1u);
+    ASSERT_EQ(reports.ended.size(), 1u);
     const double transcribed = Access{*model}.transcribedThrough();
     EXPECT_GT(transcribed, 30);
     EXPECT_LT(transcribed, 110) << "the rest of what was read is not transcribed";
-    EXPECT_DOUBLE_EQ(hooks.ended[0].duration, transcribed) << "cropped to the transcribed part";
-    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioPath).samples), transcribed * 16000, 1.0);
+    EXPECT_DOUBLE_EQ(reports.ended[0].duration, transcribed) << "cropped to the transcribed part";
+    EXPECT_NEAR(double(soxi(*reports.ended[0].audioPath).samples), transcribed * 16000, 1.0);
 }
 
 TEST_F(AudioImportRun, AnImportStoppedBeforeAnyTextReportsWhatWasRecorded) {
@@ -229,13 +230,13 @@ TEST_F(AudioImportRun, AnImportStoppedBeforeAnyTextReportsWhatWasRecorded) {
     run(model->stop());
     ASSERT_TRUE(processEventsUntil([&] { return importing.isReady(); }));
 
-    ASSERT_EQ(hooks.ended.size(), 1u);
-    EXPECT_TRUE(hooks.ended[0].transcript.isEmpty());
-    const double recorded = double(soxi(*hooks.ended[0].audioPath).samples) / 16000;
+    ASSERT_EQ(reports.ended.size(), 1u);
+    EXPECT_TRUE(reports.ended[0].transcript.isEmpty());
+    const double recorded = double(soxi(*reports.ended[0].audioPath).samples) / 16000;
     EXPECT_GT(recorded, 59);
     EXPECT_LT(recorded, 62);
     // Not the source's 180 s: the session must not claim audio it does not hold.
-    EXPECT_NEAR(hooks.ended[0].duration, recorded, 1e-6);
+    EXPECT_NEAR(reports.ended[0].duration, recorded, 1e-6);
 }
 
 TEST_F(AudioImportRun, PausingAnImportHoldsItsTextWhileTheClockRuns) {
@@ -264,23 +265,23 @@ TEST_F(AudioImportRun, PausingAnImportHoldsItsTextWhileTheClockRuns) {
     // The transcription looks again within its 100 ms poll.
     advanceInSteps(*clock, 100ms, 100ms);
     ASSERT_TRUE(processEventsUntil([&] { return importing.isReady(); }, 60000));
-    ASSERT_EQ(hooks.ended.size(), 1u);
-    EXPECT_NE(hooks.ended[0].transcript, textAtPause);
-    EXPECT_NEAR(hooks.ended[0].duration, 120, 1e-3);
+    ASSERT_EQ(reports.ended.size(), 1u);
+    EXPECT_NE(reports.ended[0].transcript, textAtPause);
+    EXPECT_NEAR(reports.ended[0].duration, 120, 1e-3);
 }
 
 TEST_F(AudioImportRun, ASilentFileNeverStopsOnSilenceAndIsStillReported) {
-    defaults->set(CaptureViewModel::autoStopSilenceKey, 30.0);
+    defaults->set(settings::autoStopSilence.key(), 30.0);
     // The stored source's settings decide the gate for an import too.
-    defaults->set(CaptureViewModel::audioSourceKey, "microphone");
-    defaults->set(CaptureViewModel::voiceIsolationKey, true);
+    defaults->set(settings::audioSource.key(), "microphone");
+    defaults->set(settings::voiceIsolation.key(), true);
     make();
     importAndWait(file("silent.wav"));
     EXPECT_TRUE(Access{*model}.runIsGated());
-    ASSERT_EQ(hooks.ended.size(), 1u);
-    EXPECT_TRUE(hooks.ended[0].transcript.isEmpty());
-    EXPECT_NEAR(hooks.ended[0].duration, 60, 1e-3);
-    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioPath).samples), 960000, 16);
+    ASSERT_EQ(reports.ended.size(), 1u);
+    EXPECT_TRUE(reports.ended[0].transcript.isEmpty());
+    EXPECT_NEAR(reports.ended[0].duration, 60, 1e-3);
+    EXPECT_NEAR(double(soxi(*reports.ended[0].audioPath).samples), 960000, 16);
 }
 
 // A file that ends before the length it states is imported as far as it goes,
@@ -300,16 +301,16 @@ TEST_F(AudioImportRun, AFileThatEndsEarlySaysHowMuchOfItWasImported) {
     make();
 
     importAndWait(cut);
-    ASSERT_EQ(hooks.ended.size(), 1u);
-    EXPECT_NEAR(hooks.ended[0].duration, 6, 1e-3) << "what came through, not what was stated";
-    EXPECT_FALSE(hooks.ended[0].transcript.isEmpty());
-    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioPath).samples), 96000, 16);
+    ASSERT_EQ(reports.ended.size(), 1u);
+    EXPECT_NEAR(reports.ended[0].duration, 6, 1e-3) << "what came through, not what was stated";
+    EXPECT_FALSE(reports.ended[0].transcript.isEmpty());
+    EXPECT_NEAR(double(soxi(*reports.ended[0].audioPath).samples), 96000, 16);
     ASSERT_TRUE(model->lastError());
     EXPECT_EQ(*model->lastError(), importShortfallMessage(6, 61));
     EXPECT_EQ(*model->lastError(), QStringLiteral("The file ended early: 6 s of 61 s imported."));
 
     importAndWait(file("silent.wav"));
-    ASSERT_EQ(hooks.ended.size(), 2u);
+    ASSERT_EQ(reports.ended.size(), 2u);
     EXPECT_FALSE(model->lastError()) << "a whole file says nothing";
 }
 
@@ -319,9 +320,9 @@ TEST_F(AudioImportRun, WithoutASpeechModelTheFileIsStillRecordedWhole) {
     make();
     importAndWait(file("speech-120.wav"));
     EXPECT_EQ(model->lastError(), CaptureViewModel::transcriptionUnavailableMessage());
-    ASSERT_EQ(hooks.ended.size(), 1u);
-    EXPECT_TRUE(hooks.ended[0].transcript.isEmpty());
-    EXPECT_NEAR(double(soxi(*hooks.ended[0].audioPath).samples), 1'920'000.0, 16.0);
+    ASSERT_EQ(reports.ended.size(), 1u);
+    EXPECT_TRUE(reports.ended[0].transcript.isEmpty());
+    EXPECT_NEAR(double(soxi(*reports.ended[0].audioPath).samples), 1'920'000.0, 16.0);
 }
 
 TEST_F(AudioImportRun, AFileThatCannotBeReadSaysSoAndLeavesNothingBehind) {
@@ -338,8 +339,8 @@ TEST_F(AudioImportRun, AFileThatCannotBeReadSaysSoAndLeavesNothingBehind) {
         << "a damaged file is no matter of permissions";
     EXPECT_EQ(model->state(), CaptureState::idle);
     EXPECT_TRUE(recordings().empty());
-    EXPECT_TRUE(hooks.ended.empty());
-    EXPECT_EQ(hooks.started, 1) << "the model was loaded for it";
+    EXPECT_TRUE(reports.ended.empty());
+    EXPECT_EQ(reports.started, 1) << "the model was loaded for it";
     EXPECT_FALSE(transcriber->isPrepared()) << "and released again";
     EXPECT_FALSE(model->session().importReadAhead);
     EXPECT_EQ(backendRequests.size(), 1u) << "the live backend is rebuilt";
@@ -367,9 +368,9 @@ TEST_F(AudioImportRun, NeitherAStartNorASecondImportInterruptsAnImport) {
     run(model->start());
     run(model->importAudioFile(file("silent.wav")));
     ASSERT_TRUE(processEventsUntil([&] { return importing.isReady(); }, 60000));
-    ASSERT_EQ(hooks.ended.size(), 1u);
-    EXPECT_NEAR(hooks.ended[0].duration, 120, 1e-3);
-    EXPECT_EQ(hooks.started, 1);
+    ASSERT_EQ(reports.ended.size(), 1u);
+    EXPECT_NEAR(reports.ended[0].duration, 120, 1e-3);
+    EXPECT_EQ(reports.started, 1);
 }
 
 TEST_F(AudioImportRun, AnImportThatMayBeCutBySleepSaysSoWhileItRuns) {
@@ -392,7 +393,7 @@ TEST_F(AudioImportRun, TheModelMayGoAwayWhileAnImportRuns) {
     // What was under way winds down without the model.
     ASSERT_TRUE(processEventsUntil([&] { return importing.isReady(); }));
     pump(100);
-    EXPECT_TRUE(hooks.ended.empty());
+    EXPECT_TRUE(reports.ended.empty());
 }
 
 TEST(AudioImport, IsOfferedOnlyWhileNothingElseRunsOrWaits) {
@@ -406,8 +407,14 @@ TEST(AudioImport, IsOfferedOnlyWhileNothingElseRunsOrWaits) {
         return std::unique_ptr<CaptureBackend>(std::make_unique<ScriptedCaptureBackend>());
     };
     auto transcriber = std::make_shared<ScriptedTranscriber>();
-    CaptureViewModel model(std::make_unique<ScriptedCaptureBackend>(), transcriber, 5, 15, 15,
-                           dir.path(), defaults, 6, env);
+    CaptureViewModel model(
+        std::make_unique<ScriptedCaptureBackend>(), transcriber,
+        kr::session::RecordingSession::Configuration{.windowSeconds = 5,
+                                                     .refineSeconds = 15,
+                                                     .snapshotInterval = 15,
+                                                     .recordingsDirectory = dir.path(),
+                                                     .stallThreshold = 6},
+        defaults, env);
     EXPECT_TRUE(AudioImport::isAvailable(model, false, false)) << "also before consent";
     EXPECT_FALSE(AudioImport::isAvailable(model, true, false)) << "a refine runs";
     EXPECT_FALSE(AudioImport::isAvailable(model, false, true)) << "an unsaved session waits";
@@ -439,9 +446,14 @@ TEST(AudioImport, TheChoiceStartsTheImportOnTheLivePaneAndACancelChangesNothing)
     env.makeBackend = [](AudioSource, bool, bool) {
         return std::unique_ptr<CaptureBackend>(std::make_unique<ScriptedCaptureBackend>());
     };
-    CaptureViewModel model(std::make_unique<ScriptedCaptureBackend>(),
-                           std::make_shared<ScriptedTranscriber>(), 5, 15, 15, dir.path(), defaults,
-                           6, env);
+    CaptureViewModel model(
+        std::make_unique<ScriptedCaptureBackend>(), std::make_shared<ScriptedTranscriber>(),
+        kr::session::RecordingSession::Configuration{.windowSeconds = 5,
+                                                     .refineSeconds = 15,
+                                                     .snapshotInterval = 15,
+                                                     .recordingsDirectory = dir.path(),
+                                                     .stallThreshold = 6},
+        defaults, env);
     int shown = 0;
     std::optional<AudioImport::PickerRequest> asked;
     AudioImport::present(

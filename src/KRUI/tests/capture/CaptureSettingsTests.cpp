@@ -1,6 +1,7 @@
 // The capture model's four persisted settings: how they are read, when they
 // are written, and what a change does to the backend and the speech model.
 #include "CaptureTestSupport.h"
+#include "KRCore/Settings.h"
 #include "KRPersistence/RecordingFiles.h"
 
 #include <QFileInfo>
@@ -31,30 +32,30 @@ TEST_F(CaptureSettings, StoredValuesAreReadOnceByTheirRules) {
         {"nothing stored", [](UserDefaults&) {}, false, AudioSource::system, false, 60},
         {"all set",
          [](UserDefaults& d) {
-             d.set(CaptureViewModel::instantRecordingKey, true);
-             d.set(CaptureViewModel::audioSourceKey, "microphone");
-             d.set(CaptureViewModel::voiceIsolationKey, true);
-             d.set(CaptureViewModel::autoStopSilenceKey, 300.0);
+             d.set(settings::instantRecording.key(), true);
+             d.set(settings::audioSource.key(), "microphone");
+             d.set(settings::voiceIsolation.key(), true);
+             d.set(settings::autoStopSilence.key(), 300.0);
          },
          true, AudioSource::microphone, true, 300},
         {"capitalised source",
-         [](UserDefaults& d) { d.set(CaptureViewModel::audioSourceKey, "Microphone"); }, false,
+         [](UserDefaults& d) { d.set(settings::audioSource.key(), "Microphone"); }, false,
          AudioSource::system, false, 60},
-        {"short source", [](UserDefaults& d) { d.set(CaptureViewModel::audioSourceKey, "mic"); },
-         false, AudioSource::system, false, 60},
+        {"short source", [](UserDefaults& d) { d.set(settings::audioSource.key(), "mic"); }, false,
+         AudioSource::system, false, 60},
         {"never stop on silence",
-         [](UserDefaults& d) { d.set(CaptureViewModel::autoStopSilenceKey, 0.0); }, false,
+         [](UserDefaults& d) { d.set(settings::autoStopSilence.key(), 0.0); }, false,
          AudioSource::system, false, 0},
         {"any number of seconds, unclamped",
-         [](UserDefaults& d) { d.set(CaptureViewModel::autoStopSilenceKey, 45); }, false,
+         [](UserDefaults& d) { d.set(settings::autoStopSilence.key(), 45); }, false,
          AudioSource::system, false, 45},
         {"silence stored as text that is no number",
-         [](UserDefaults& d) { d.set(CaptureViewModel::autoStopSilenceKey, "soon"); }, false,
+         [](UserDefaults& d) { d.set(settings::autoStopSilence.key(), "soon"); }, false,
          AudioSource::system, false, 0},
         {"Booleans stored as numbers",
          [](UserDefaults& d) {
-             d.set(CaptureViewModel::instantRecordingKey, 1);
-             d.set(CaptureViewModel::voiceIsolationKey, 0);
+             d.set(settings::instantRecording.key(), 1);
+             d.set(settings::voiceIsolation.key(), 0);
          },
          true, AudioSource::system, false, 60},
     };
@@ -63,7 +64,7 @@ TEST_F(CaptureSettings, StoredValuesAreReadOnceByTheirRules) {
         defaults = std::make_shared<UserDefaults>();
         c.store(*defaults);
         const QByteArray before = QByteArray::fromStdString(
-            defaults->object(CaptureViewModel::audioSourceKey).value_or(nullptr).dump());
+            defaults->object(settings::audioSource.key()).value_or(nullptr).dump());
         make();
         EXPECT_EQ(model->instantRecording(), c.instant);
         EXPECT_EQ(model->audioSource(), c.source);
@@ -71,9 +72,9 @@ TEST_F(CaptureSettings, StoredValuesAreReadOnceByTheirRules) {
         EXPECT_EQ(model->autoStopSilence(), c.silence);
         // Creation writes nothing back.
         EXPECT_EQ(QByteArray::fromStdString(
-                      defaults->object(CaptureViewModel::audioSourceKey).value_or(nullptr).dump()),
+                      defaults->object(settings::audioSource.key()).value_or(nullptr).dump()),
                   before);
-        EXPECT_FALSE(defaults->contains(CaptureViewModel::autoStopSilenceKey) && c.silence == 60 &&
+        EXPECT_FALSE(defaults->contains(settings::autoStopSilence.key()) && c.silence == 60 &&
                      std::string(c.name) == "nothing stored");
         model.reset();
     }
@@ -89,23 +90,23 @@ TEST_F(CaptureSettings, ChangesAreWrittenAndUnchangedValuesDoNothing) {
     model->setVoiceIsolation(false);
     model->setAutoStopSilence(60);
     EXPECT_EQ(source.count() + isolation.count() + silence.count(), 0);
-    EXPECT_FALSE(defaults->contains(CaptureViewModel::audioSourceKey));
-    EXPECT_FALSE(defaults->contains(CaptureViewModel::voiceIsolationKey));
-    EXPECT_FALSE(defaults->contains(CaptureViewModel::autoStopSilenceKey));
+    EXPECT_FALSE(defaults->contains(settings::audioSource.key()));
+    EXPECT_FALSE(defaults->contains(settings::voiceIsolation.key()));
+    EXPECT_FALSE(defaults->contains(settings::autoStopSilence.key()));
     EXPECT_TRUE(backendRequests.empty()) << "nothing rebuilt";
 
     model->setAudioSource(AudioSource::microphone);
-    EXPECT_EQ(defaults->stringValue(CaptureViewModel::audioSourceKey), "microphone");
+    EXPECT_EQ(defaults->stringValue(settings::audioSource.key()), "microphone");
     ASSERT_EQ(backendRequests.size(), 1u);
     EXPECT_EQ(backendRequests[0].source, AudioSource::microphone);
     model->setVoiceIsolation(true);
-    EXPECT_EQ(defaults->boolValue(CaptureViewModel::voiceIsolationKey), true);
+    EXPECT_EQ(defaults->boolValue(settings::voiceIsolation.key()), true);
     ASSERT_EQ(backendRequests.size(), 2u);
     EXPECT_TRUE(backendRequests[1].voiceIsolation);
 
     model->session().silenceRun.seconds = 12;
     model->setAutoStopSilence(30);
-    EXPECT_EQ(defaults->doubleValue(CaptureViewModel::autoStopSilenceKey), 30);
+    EXPECT_EQ(defaults->doubleValue(settings::autoStopSilence.key()), 30);
     EXPECT_EQ(model->session().silenceRun.seconds, 0) << "a new setting counts silence afresh";
     EXPECT_EQ(source.count() + isolation.count() + silence.count(), 3);
 }
@@ -114,13 +115,13 @@ TEST_F(CaptureSettings, InstantRecordingAppliesOnEveryAssignmentWhileIdle) {
     make();
     model->setInstantRecording(true);
     ASSERT_TRUE(processEventsUntil([&] { return transcriber->isPrepared(); }));
-    EXPECT_EQ(defaults->boolValue(CaptureViewModel::instantRecordingKey), true);
+    EXPECT_EQ(defaults->boolValue(settings::instantRecording.key()), true);
     EXPECT_FALSE(model->isInitializing());
 
     // The same value again writes again and applies again (a harmless load).
-    defaults->remove(CaptureViewModel::instantRecordingKey);
+    defaults->remove(settings::instantRecording.key());
     model->setInstantRecording(true);
-    EXPECT_EQ(defaults->boolValue(CaptureViewModel::instantRecordingKey), true);
+    EXPECT_EQ(defaults->boolValue(settings::instantRecording.key()), true);
 
     model->setInstantRecording(false);
     ASSERT_TRUE(processEventsUntil([&] { return !transcriber->isPrepared(); }))
@@ -179,8 +180,8 @@ TEST_F(CaptureSettings, ASourceChangedDuringARecordingIsUsedByTheNextOne) {
     const auto recordingController = Access{*model}.controller();
     model->setVoiceIsolation(true);
     model->setAudioSource(AudioSource::microphone);
-    EXPECT_EQ(defaults->boolValue(CaptureViewModel::voiceIsolationKey), true);
-    EXPECT_EQ(defaults->stringValue(CaptureViewModel::audioSourceKey), "microphone");
+    EXPECT_EQ(defaults->boolValue(settings::voiceIsolation.key()), true);
+    EXPECT_EQ(defaults->stringValue(settings::audioSource.key()), "microphone");
     EXPECT_EQ(Access{*model}.controller(), recordingController) << "the running backend stays";
     EXPECT_TRUE(backendRequests.empty());
 
@@ -202,8 +203,8 @@ TEST_F(CaptureSettings, ASourceChangedDuringARecordingIsUsedByTheNextOne) {
 namespace {
 
 TEST(CaptureViewModelForTheApplication, ReadsTheProcessSettingsAndLoadsNothing) {
-    UserDefaults::standard()->set(CaptureViewModel::audioSourceKey, "microphone");
-    UserDefaults::standard()->set(CaptureViewModel::autoStopSilenceKey, 120.0);
+    UserDefaults::standard()->set(settings::audioSource.key(), "microphone");
+    UserDefaults::standard()->set(settings::autoStopSilence.key(), 120.0);
     {
         CaptureViewModel model(/*preferProcessTap*/ false);
         EXPECT_EQ(model.audioSource(), AudioSource::microphone);
@@ -217,8 +218,8 @@ TEST(CaptureViewModelForTheApplication, ReadsTheProcessSettingsAndLoadsNothing) 
         EXPECT_FALSE(CaptureViewModel::speechModelFolder()) << "no model shipped beside the tests";
         EXPECT_EQ(model.statusText(), "Idle");
     }
-    UserDefaults::standard()->remove(CaptureViewModel::audioSourceKey);
-    UserDefaults::standard()->remove(CaptureViewModel::autoStopSilenceKey);
+    UserDefaults::standard()->remove(settings::audioSource.key());
+    UserDefaults::standard()->remove(settings::autoStopSilence.key());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 // Shared pieces of the recording-session tests (with the manual clock and
 // the recording keep-awake of KRSession's test support): a recorder of the
-// model's hooks, a "hearing" for the scripted recognizer that hears
+// model's reports, a "hearing" for the scripted recognizer that hears
 // speech wherever there is sound, and a fixture that builds the model over a
 // scripted live backend.
 
@@ -12,6 +12,7 @@
 #include "RecordingSessionTestAccess.h"
 #include "ScriptedCaptureBackend.h"
 #include "ScriptedTranscriber.h"
+#include "SessionSound.h"
 #include "capture/CaptureViewModel.h"
 
 #include <QTemporaryDir>
@@ -61,8 +62,8 @@ namespace kr::test {
 
 using namespace std::chrono_literals;
 
-// The model's hooks, recorded.
-struct HookLog {
+// The model's reports (started, advanced, ended), recorded.
+struct ReportLog {
     int started = 0;
     std::vector<kr::session::SessionSnapshot> advanced;
     std::vector<double> advancedAt; // the clock's seconds at each snapshot
@@ -73,26 +74,6 @@ struct HookLog {
     void attach(ui::CaptureViewModel& model,
                 const std::shared_ptr<kr::session::SessionClock>& clock);
 };
-
-// Hears speech wherever 20 ms blocks carry sound: one span per stretch of
-// voiced blocks, stretches less than `gapSeconds` apart joined, each worded by
-// its position and loudness so that neighbouring spans differ. Reports
-// `language`.
-ScriptedTranscriber::Hearing soundHearing(QString language = QStringLiteral("en"),
-                                          double gapSeconds = 0.3);
-
-// Speech-like sound (a tone with an on/off rhythm) and silence, 16 kHz.
-std::vector<float> tone(double seconds, float amplitude = 0.2f);
-std::vector<float> silence(double seconds);
-
-// Frames and format of a WAV file, read with soxi.
-struct SoxInfo {
-    int rate = 0;
-    int channels = 0;
-    int bits = 0;
-    int64_t samples = 0;
-};
-SoxInfo soxi(const QString& path);
 
 // The model over a scripted live backend and recognizer, a manual clock, an
 // in-memory settings store, a private recordings folder, a recording
@@ -131,7 +112,7 @@ protected:
         bool voiceIsolation;
     };
     std::vector<BackendRequest> backendRequests;
-    HookLog hooks;
+    ReportLog reports;
     std::unique_ptr<ui::CaptureViewModel> model;
 };
 

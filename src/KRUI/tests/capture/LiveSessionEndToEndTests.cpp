@@ -33,10 +33,17 @@ TEST(LiveSessionEndToEnd, SpeechPlayedIntoTheSinkBecomesARecordingAndASession) {
     // The application's own parts: system clock, backend factory, sleep
     // assertion and wake monitor.
     CaptureViewModel model(CaptureBackendFactory::make(AudioSource::system, false, false),
-                           transcriber, 5, 15, 15, dir.filePath(QStringLiteral("Recordings")),
-                           defaults, 6);
+                           transcriber,
+                           kr::session::RecordingSession::Configuration{
+                               .windowSeconds = 5,
+                               .refineSeconds = 15,
+                               .snapshotInterval = 15,
+                               .recordingsDirectory = dir.filePath(QStringLiteral("Recordings")),
+                               .stallThreshold = 6},
+                           defaults);
     std::vector<kr::session::SessionSnapshot> ended;
-    model.onSessionEnded = [&](const kr::session::SessionSnapshot& s) { ended.push_back(s); };
+    QObject::connect(&model, &CaptureViewModel::sessionEnded,
+                     [&](const kr::session::SessionSnapshot& s) { ended.push_back(s); });
 
     run(model.start());
     ASSERT_EQ(model.state(), CaptureState::running) << model.lastError().value_or("").toStdString();

@@ -2,6 +2,7 @@
 // confirmation before anything is deleted for good, and the empty state.
 #include "../kit/Screenshots.h"
 #include "../library/LibraryTestSupport.h"
+#include "KRCore/Settings.h"
 #include "KRDocuments/InterfaceLanguage.h"
 #include "KRDocuments/Messages.h"
 #include "deleted/DeletedRowsModel.h"
@@ -23,10 +24,6 @@ using namespace kr::ui;
 using kr::test::day;
 
 namespace {
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 // Three sessions in Recently Deleted, each with its recording, and the pane
 // over them with its sort stored as "length.ascending".
@@ -53,7 +50,7 @@ protected:
             store->save(r);
         }
         library = std::make_unique<LibraryViewModel>(std::move(store), Date{100 * day});
-        defaults->set(DeletedSort::storageKey, QStringLiteral("length.ascending"));
+        defaults->set(settings::recentlyDeletedSort.key(), QStringLiteral("length.ascending"));
         pane = std::make_unique<RecentlyDeletedPane>(*library, defaults);
         pane->rowsModel()->setClock([] { return Date{100 * day}; });
         pane->resize(900, 400);
@@ -85,7 +82,9 @@ protected:
                 return b;
         return nullptr;
     }
-    int wavFiles() const {
+    // The recordings left once the library's store calls are done.
+    int wavFiles() {
+        kr::test::settleLibrary(*library);
         return static_cast<int>(QDir(folders.recordings()).entryList({"*.wav"}).size());
     }
 
@@ -121,7 +120,8 @@ TEST_F(RecentlyDeletedPaneTest, ShowsTheRowsInTheStoredOrderWithTheirCells) {
     // Clicking a column header stores the new sort and sorts anew.
     QHeaderView* header = pane->table()->horizontalHeader();
     header->setSortIndicator(0, Qt::DescendingOrder);
-    EXPECT_EQ(defaults->stringValue(DeletedSort::storageKey), QStringLiteral("name.descending"));
+    EXPECT_EQ(defaults->stringValue(settings::recentlyDeletedSort.key()),
+              QStringLiteral("name.descending"));
     EXPECT_EQ(shownTitles(), (QStringList{"Standup", "Quarterly planning", "Interview with Ana"}));
     EXPECT_EQ(pane->sortKey(), QStringLiteral("name.descending"));
     // The maximum width of a column holds.
@@ -169,7 +169,7 @@ TEST_F(RecentlyDeletedPaneTest, DeleteNowAsksFirstCancelKeepsAndDeleteRemovesThe
     ASSERT_TRUE(box);
     button(box, message(QStringLiteral("Delete")))->click();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(library->session(middle));
+    EXPECT_FALSE(kr::test::readSession(*library, middle));
     EXPECT_EQ(shownTitles(), (QStringList{"Standup", "Quarterly planning"}));
     EXPECT_EQ(wavFiles(), 2);
     EXPECT_FALSE(QFile::exists(folders.recording("Interview-with-Ana.wav")));
@@ -194,7 +194,7 @@ TEST_F(RecentlyDeletedPaneTest, DeleteNowAsksFirstCancelKeepsAndDeleteRemovesThe
 TEST_F(RecentlyDeletedPaneTest, DeleteAllAsksForEverythingAndRestoreNeedsNoConfirmation) {
     selectRows({0});
     pane->action(RecentlyDeletedAction::restore)->trigger();
-    EXPECT_FALSE(library->session(short_)->deletedAt);
+    EXPECT_FALSE(kr::test::readSession(*library, short_)->deletedAt);
     EXPECT_FALSE(pane->confirmation());
     EXPECT_EQ(shownTitles().size(), 2);
 
@@ -215,7 +215,7 @@ TEST_F(RecentlyDeletedPaneTest, DeleteAllAsksForEverythingAndRestoreNeedsNoConfi
     button(pane->confirmation(), message(QStringLiteral("Delete All")))->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(pane->showsEmptyState());
-    EXPECT_TRUE(library->session(short_));
+    EXPECT_TRUE(kr::test::readSession(*library, short_));
     EXPECT_EQ(wavFiles(), 1);
 }
 
@@ -244,8 +244,8 @@ TEST_F(RecentlyDeletedPaneTest, TheContextMenuActsOnTheRowsUnderIt) {
     actions = pane->contextActions(onOther);
     ASSERT_EQ(actions.size(), 2);
     actions[0]->trigger();
-    EXPECT_FALSE(library->session(middle)->deletedAt);
-    EXPECT_TRUE(library->session(short_)->deletedAt);
+    EXPECT_FALSE(kr::test::readSession(*library, middle)->deletedAt);
+    EXPECT_TRUE(kr::test::readSession(*library, short_)->deletedAt);
     qDeleteAll(actions);
 }
 

@@ -89,7 +89,7 @@ TEST_F(GeneratedTitleTest, OnlyADefaultTitleIsReplaced) {
         if (after) {
             EXPECT_EQ(after->title,
                       k.isDefault ? QStringLiteral(" Quarterly planning ") : before->title);
-            EXPECT_EQ(model->store().session(k.id)->title, after->title);
+            EXPECT_EQ(kr::test::settledStore(*model).session(k.id)->title, after->title);
         }
     }
     // A deleted session answers from its row like any other.

@@ -11,7 +11,9 @@ using namespace kr;
 using namespace kr::ui;
 using kr::test::day;
 using kr::test::idsOf;
+using kr::test::readSession;
 using kr::test::record;
+using kr::test::settleLibrary;
 
 namespace {
 
@@ -31,11 +33,16 @@ protected:
         model = std::make_unique<LibraryViewModel>(std::move(counting), Date{100});
         model->setClock([this] { return now; });
     }
-    bool hasRecording(const char* name) const {
+    // What the store and the recordings folder hold once the library's
+    // calls are done.
+    bool hasRecording(const char* name) {
+        settleLibrary(*model);
         return QFile::exists(folders.recording(QString::fromLatin1(name) + ".wav"));
     }
-    std::optional<Date> storedDeletedAt(const QUuid& id) {
-        return store->inner().session(id)->deletedAt;
+    std::optional<Date> storedDeletedAt(const QUuid& id) { return stored(id)->deletedAt; }
+    std::optional<Session> stored(const QUuid& id) {
+        settleLibrary(*model);
+        return store->inner().session(id);
     }
 
     test::LibraryFolders folders;
@@ -75,6 +82,7 @@ TEST_F(LibraryDeletionTest, DeletingMovesTheSelectionToTheFirstRemainingRow) {
             EXPECT_EQ(storedDeletedAt(id), now);
         EXPECT_EQ(model->lastDeletedIDs().back(), k.deleted);
         EXPECT_EQ(model->selection(), k.after);
+        settleLibrary(*model);
         ASSERT_TRUE(model->selected());
         EXPECT_EQ(model->selected()->id, *k.after);
         EXPECT_EQ(model->selectedIDs(), QSet<QUuid>{*k.after});
@@ -96,9 +104,11 @@ TEST_F(LibraryDeletionTest, DeletingTheLastListedSessionLeavesNothingSelected) {
 
 TEST_F(LibraryDeletionTest, DeletingWhatIsAlreadyDeletedOrUnknownDoesNothing) {
     model->deleteSession(b);
+    settleLibrary(*model);
     const int writes = store->deletionDates;
     model->deleteSessions({b, newUuid()});
     model->deleteSessions({});
+    settleLibrary(*model);
     EXPECT_EQ(store->deletionDates, writes);
     EXPECT_EQ(model->lastDeletedIDs().size(), 1u);
 }
@@ -107,6 +117,7 @@ TEST_F(LibraryDeletionTest, UndoPutsTheRowBackInItsPlaceAndClearsTheStoredDate) 
     model->setSelection(c);
     model->deleteSession(c);
     EXPECT_EQ(idsOf(model->activeSessions()), (std::vector<QUuid>{d, b, a}));
+    settleLibrary(*model);
     EXPECT_EQ(model->selected()->deletedAt, std::nullopt); // d is shown now
     ASSERT_TRUE(model->canUndoDelete());
     model->undoDelete();
@@ -150,13 +161,13 @@ TEST_F(LibraryDeletionTest, APendingSessionCanOnlyBeDiscarded) {
     model->purge({live});
     model->requestPurge({live});
     EXPECT_FALSE(model->purgeRequest());
-    EXPECT_TRUE(store->inner().session(live));
+    EXPECT_TRUE(stored(live));
     EXPECT_TRUE(QFile::exists(folders.recording("live.wav")));
     EXPECT_EQ(model->pendingSession()->id, live);
 
     model->discardPending(live, now);
     model->purgeAllDeleted();
-    EXPECT_FALSE(store->inner().session(live));
+    EXPECT_FALSE(stored(live));
     EXPECT_FALSE(QFile::exists(folders.recording("live.wav")));
 }
 
@@ -168,7 +179,7 @@ TEST_F(LibraryDeletionTest, PurgingRemovesRecordsRecordingsAndUndoEntries) {
     QSignalSpy selection(model.get(), &LibraryViewModel::selectionChanged);
 
     model->purge({b});
-    EXPECT_FALSE(store->inner().session(b));
+    EXPECT_FALSE(stored(b));
     EXPECT_FALSE(hasRecording("b"));
     EXPECT_TRUE(hasRecording("c"));
     EXPECT_EQ(idsOf(model->sessions()), (std::vector<QUuid>{d, c, a}));
@@ -219,10 +230,10 @@ TEST_F(LibraryDeletionTest, ASessionRestoredWhileThePurgeAwaitsConfirmationIsKep
     // Restored from the menu while the alert is open.
     model->restore({a});
     model->confirmPurge();
-    EXPECT_TRUE(model->session(a));
+    EXPECT_TRUE(readSession(*model, a));
     EXPECT_FALSE(storedDeletedAt(a));
     EXPECT_TRUE(hasRecording("a"));
-    EXPECT_FALSE(model->session(b));
+    EXPECT_FALSE(readSession(*model, b));
     EXPECT_FALSE(hasRecording("b"));
 }
 
@@ -266,9 +277,10 @@ TEST(LibraryExpiry, DeletionsThirtyDaysOldOrMoreArePurgedAtCreation) {
         }
     }
     LibraryViewModel model(folders.objectStore(), Date{now});
+    ASSERT_TRUE(settleLibrary(model));
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(!model.session(ids[i]), cases[i].purged);
+        EXPECT_EQ(!readSession(model, ids[i]), cases[i].purged);
         EXPECT_EQ(!QFile::exists(folders.recording(QString::fromLatin1(cases[i].name) + ".wav")),
                   cases[i].purged);
     }
@@ -321,6 +333,7 @@ TEST(LibraryPurge, ARecordingNameIsOnlyEverAFileInTheRecordingsFolder) {
     library.requestEmptyDeleted();
     library.confirmPurge();
     EXPECT_TRUE(library.sessions().empty());
+    ASSERT_TRUE(settleLibrary(library));
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(QDir(folders.recordings()).exists());
     EXPECT_FALSE(QFile::exists(folders.recording("inside.wav")));

@@ -23,7 +23,7 @@ protected:
     }
     // The store once the library's writer wrote what it was handed.
     test::CountingStore& flushed() {
-        waitForResult(model->flushWrites());
+        kr::test::settleLibrary(*model);
         return *store;
     }
     Session stored(const QUuid& id) { return *flushed().inner().session(id); }

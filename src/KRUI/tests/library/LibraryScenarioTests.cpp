@@ -1,6 +1,7 @@
 // A session's whole life over each real store, with real recordings; and the
 // choice of store, with what the library reports when the store fails it.
 #include "KRDocuments/DefaultTitleCatalog.h"
+#include "KRDocuments/SessionTitles.h"
 #include "LibraryTestSupport.h"
 #include "StoreTestSupport.h"
 
@@ -13,6 +14,7 @@ using namespace kr::ui;
 using kr::test::day;
 using kr::test::idsOf;
 using kr::test::record;
+using kr::test::settleLibrary;
 
 namespace {
 
@@ -58,8 +60,9 @@ TYPED_TEST(LibraryScenario, ASessionFromFirstSnapshotToPurge) {
         ASSERT_TRUE(test::writeWav(folders.recording(QString::fromLatin1(name))));
 
     LibraryViewModel library(TypeParam::open(folders), now);
+    ASSERT_TRUE(settleLibrary(library));
     EXPECT_TRUE(library.ok());
-    EXPECT_FALSE(library.session(expired));
+    EXPECT_FALSE(test::readSession(library, expired));
     EXPECT_FALSE(QFile::exists(folders.recording("old.wav")));
     EXPECT_EQ(idsOf(library.deletedSessions()), std::vector<QUuid>{recent});
     EXPECT_TRUE(QFile::exists(folders.recording("recent.wav")));
@@ -77,7 +80,7 @@ TYPED_TEST(LibraryScenario, ASessionFromFirstSnapshotToPurge) {
     EXPECT_EQ(library.selection(), id);
     EXPECT_EQ(idsOf(library.activeSessions()), std::vector<QUuid>{id});
     // The pending session's writes, Save included, are the writer's.
-    waitForResult(library.flushWrites());
+    ASSERT_TRUE(settleLibrary(library));
     {
         auto reopened = TypeParam::open(folders);
         const auto stored = reopened->session(id);
@@ -97,12 +100,15 @@ TYPED_TEST(LibraryScenario, ASessionFromFirstSnapshotToPurge) {
     EXPECT_TRUE(library.activeSessions().empty());
     library.undoDelete();
     EXPECT_EQ(idsOf(library.activeSessions()), std::vector<QUuid>{id});
+    ASSERT_TRUE(settleLibrary(library));
     EXPECT_FALSE(TypeParam::open(folders)->session(id)->deletedAt);
     library.deleteSession(id);
+    ASSERT_TRUE(settleLibrary(library));
     EXPECT_EQ(TypeParam::open(folders)->session(id)->deletedAt, now);
     EXPECT_EQ(LibraryViewModel::daysUntilPurge(library.deletedSessions().front(), now), 30);
     library.requestPurge({id});
     library.confirmPurge();
+    ASSERT_TRUE(settleLibrary(library));
     EXPECT_FALSE(QFile::exists(folders.recording("take.wav")));
     EXPECT_TRUE(QFile::exists(folders.recording("recent.wav")));
     EXPECT_TRUE(library.ok());
@@ -113,6 +119,7 @@ TYPED_TEST(LibraryScenario, ASessionFromFirstSnapshotToPurge) {
     // And a month later the remaining deletion has run out too.
     LibraryViewModel later(TypeParam::open(folders), now.addingSeconds(29 * day + 1));
     EXPECT_TRUE(later.sessions().empty());
+    ASSERT_TRUE(settleLibrary(later));
     EXPECT_FALSE(QFile::exists(folders.recording("recent.wav")));
 }
 
@@ -129,10 +136,12 @@ TYPED_TEST(LibraryScenario, GeneratedTitlesReplaceDefaultTitlesInAnyLanguageOnly
     }
     LibraryViewModel library(TypeParam::open(folders), date);
     for (const QUuid& id : {english, german}) {
-        EXPECT_TRUE(LibraryViewModel::defaultTitles(date).contains(library.session(id)->title));
+        EXPECT_TRUE(
+            SessionTitles::defaultTitles(date).contains(test::readSession(library, id)->title));
         EXPECT_TRUE(library.hasDefaultTitle(id));
     }
     library.setGeneratedTitle(english, QStringLiteral("Quarterly planning"));
+    ASSERT_TRUE(settleLibrary(library));
     EXPECT_EQ(TypeParam::open(folders)->session(english)->title,
               QStringLiteral("Quarterly planning"));
     // Now a title of its own: neither a second generated title nor the user's
@@ -140,6 +149,7 @@ TYPED_TEST(LibraryScenario, GeneratedTitlesReplaceDefaultTitlesInAnyLanguageOnly
     library.setGeneratedTitle(english, QStringLiteral("Second proposal"));
     EXPECT_TRUE(library.rename(german, QStringLiteral("Budget")));
     library.setGeneratedTitle(german, QStringLiteral("Proposal"));
+    ASSERT_TRUE(settleLibrary(library));
     EXPECT_EQ(TypeParam::open(folders)->session(english)->title,
               QStringLiteral("Quarterly planning"));
     EXPECT_EQ(TypeParam::open(folders)->session(german)->title, QStringLiteral("Budget"));
@@ -260,9 +270,11 @@ TEST(LibraryStore, AFailedWriteIsReportedOnceAndTheSessionIsKeptAsAFile) {
               "END");
 
     EXPECT_TRUE(library.rename(id, QStringLiteral("second")));
+    ASSERT_TRUE(settleLibrary(library));
     EXPECT_EQ(library.lastError(), LibraryError::writeKeptAsFile);
     EXPECT_FALSE(library.lastErrorMessage().isEmpty());
     library.saveBriefing(id, QStringLiteral("auto"), QStringLiteral("text"));
+    ASSERT_TRUE(settleLibrary(library));
     EXPECT_EQ(errors.size(), 1);
     const auto kept = FileSessionStore(folders.sessions(), folders.recordings()).session(id);
     ASSERT_TRUE(kept);
@@ -272,6 +284,7 @@ TEST(LibraryStore, AFailedWriteIsReportedOnceAndTheSessionIsKeptAsAFile) {
 
     // A deletion date that cannot be written is reported as lost.
     library.deleteSession(id);
+    ASSERT_TRUE(settleLibrary(library));
     EXPECT_EQ(library.lastError(), LibraryError::writeFailed);
 }
 

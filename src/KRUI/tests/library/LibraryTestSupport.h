@@ -6,6 +6,7 @@
 #include "KRPersistence/ModelContainer.h"
 #include "KRPersistence/ObjectSessionStore.h"
 #include "KRTestSupport.h"
+#include "LibrarySettling.h"
 #include "library/LibraryViewModel.h"
 
 #include <QDir>

@@ -12,6 +12,7 @@ using namespace kr;
 using namespace kr::ui;
 using kr::test::idsOf;
 using kr::test::record;
+using kr::test::settleLibrary;
 
 namespace {
 
@@ -56,6 +57,7 @@ TEST_F(LibraryModelTest, TheSelectionShowsItsRecordAndIsReadOnlyWhenItChanges) {
     QSignalSpy selection(model.get(), &LibraryViewModel::selectionChanged);
     QSignalSpy selected(model.get(), &LibraryViewModel::selectedChanged);
     model->setSelection(a);
+    ASSERT_TRUE(settleLibrary(*model));
     ASSERT_TRUE(model->selected());
     EXPECT_EQ(model->selected()->transcript, QStringLiteral("alpha"));
     EXPECT_EQ(selection.size(), 1);
@@ -63,6 +65,7 @@ TEST_F(LibraryModelTest, TheSelectionShowsItsRecordAndIsReadOnlyWhenItChanges) {
 
     const int reads = store->reads;
     model->setSelection(a);
+    settleLibrary(*model);
     EXPECT_EQ(store->reads, reads);
     EXPECT_EQ(selection.size(), 1);
     // Held: looking it up again does not reach the store.
@@ -70,6 +73,7 @@ TEST_F(LibraryModelTest, TheSelectionShowsItsRecordAndIsReadOnlyWhenItChanges) {
     EXPECT_EQ(store->reads, reads);
 
     model->setSelection(newUuid());
+    settleLibrary(*model);
     EXPECT_FALSE(model->selected());
     model->setSelection(std::nullopt);
     EXPECT_FALSE(model->selected());
@@ -94,6 +98,7 @@ TEST_F(LibraryModelTest, AMultipleSelectionMovesTheDetailOnlyWhenItLeavesTheSet)
         SCOPED_TRACE(k.name);
         model->setSelection(k.before);
         model->setSelectedIDs(k.ids);
+        settleLibrary(*model);
         EXPECT_EQ(model->selection(), k.after);
         EXPECT_EQ(model->selected().has_value(), k.after.has_value());
         if (k.after) {
@@ -110,6 +115,7 @@ TEST_F(LibraryModelTest, SelectAllTakesOnlyTheListedSessions) {
 
 TEST_F(LibraryModelTest, SettlingRefreshesCacheDetailAndRowInPlace) {
     model->setSelection(a);
+    settleLibrary(*model);
     QSignalSpy rows(model.get(), &LibraryViewModel::sessionsChanged);
     QSignalSpy selected(model.get(), &LibraryViewModel::selectedChanged);
 
@@ -136,15 +142,22 @@ TEST_F(LibraryModelTest, SettlingRefreshesCacheDetailAndRowInPlace) {
     EXPECT_EQ(store->reads, reads);
 }
 
-TEST_F(LibraryModelTest, ReloadKeepsOnlyTheSelectionCached) {
+TEST_F(LibraryModelTest, ReloadKeepsOnlyTheSelectionAndThePendingSessionCached) {
     model->setSelection(a);
     model->updateRecording(c, QStringLiteral("gamma more"), {0}, 3, std::nullopt);
+    model->rename(b, QStringLiteral("B2"));
+    ASSERT_TRUE(settleLibrary(*model));
+    const int before = store->reads;
     model->reload();
+    ASSERT_TRUE(settleLibrary(*model));
+    // Read again once each: the selection and the pending session, which
+    // the writer wrote before the reload read it.
+    EXPECT_EQ(store->reads, before + 2);
     const int reads = store->reads;
-    model->session(a);
-    EXPECT_EQ(store->reads, reads);
+    EXPECT_TRUE(model->session(a));
     EXPECT_EQ(model->session(c)->transcript, QStringLiteral("gamma more"));
-    EXPECT_EQ(store->reads, reads + 1);
+    EXPECT_FALSE(model->session(b)) << "a renamed session is let go once written";
+    EXPECT_EQ(store->reads, reads);
 }
 
 TEST(SessionTitleCleaning, LineBreaksJoinAndSpacesTrim) {
@@ -169,6 +182,8 @@ TEST(SessionTitleCleaning, LineBreaksJoinAndSpacesTrim) {
 
 TEST_F(LibraryModelTest, RenameStoresTheCleanedTitleOnlyWhenItChanges) {
     EXPECT_TRUE(model->rename(a, QStringLiteral("  Weekly\nsync  ")));
+    EXPECT_EQ(model->sessions()[2].title, QStringLiteral("Weekly sync")) << "shown at once";
+    ASSERT_TRUE(settleLibrary(*model));
     EXPECT_EQ(store->inner().session(a)->title, QStringLiteral("Weekly sync"));
     EXPECT_EQ(model->sessions()[2].title, QStringLiteral("Weekly sync"));
 
@@ -178,27 +193,32 @@ TEST_F(LibraryModelTest, RenameStoresTheCleanedTitleOnlyWhenItChanges) {
     EXPECT_FALSE(model->rename(newUuid(), QStringLiteral("x")));
     EXPECT_EQ(store->saves, saves);
 
-    // A listed session whose record is gone: nothing is written, so nothing
-    // was renamed.
+    // A listed session whose record is gone: nothing is written, so the row
+    // shows the old title again.
     store->inner().deleteSessions({a});
-    EXPECT_FALSE(model->rename(a, QStringLiteral("Other")));
+    model->rename(a, QStringLiteral("Other"));
+    ASSERT_TRUE(settleLibrary(*model));
+    EXPECT_EQ(model->sessions()[2].title, QStringLiteral("Weekly sync"));
     EXPECT_EQ(store->saves, saves);
 }
 
 TEST_F(LibraryModelTest, CopyJoinsTheSelectedTranscriptsInRowOrder) {
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     model->copySelected();
+    settleLibrary(*model);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 
     // Picked a first, then the pending c: rows put c first.
     model->setSelection(a);
     model->setSelectedIDs({a, c});
     model->copySelected();
+    settleLibrary(*model);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("gamma\n\nalpha"));
 
     // The single selection alone when there is no multiple one.
     model->setSelectedIDs({});
     model->setSelection(b);
     model->copySelected();
+    settleLibrary(*model);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("beta"));
 }

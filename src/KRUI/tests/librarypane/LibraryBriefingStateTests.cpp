@@ -39,7 +39,11 @@ struct BriefingStateFixture {
         state.setCoordinator(&coordinator);
         state.setLibrary(library.get());
     }
-    Session session(const QUuid& id) const { return *library->session(id); }
+    // The record once the library's store calls are done.
+    Session session(const QUuid& id) const {
+        settleLibrary(*library);
+        return *readSession(*library, id);
+    }
     void show(const QUuid& id) { state.show(session(id)); }
     void generate() {
         state.shown()->generate(session(*state.sessionID()).transcript, std::nullopt,
@@ -152,7 +156,7 @@ TEST(LibraryBriefingState, AStoppedOrFailedParkedDraftShowsTheStoredBriefingWhen
         Session b = f.session(f.b);
         b.briefings[QStringLiteral("auto")] = QStringLiteral("## Summary\n\nStored.");
         b.detectedType = QStringLiteral("lecture");
-        f.library->store().save(b);
+        kr::test::settledStore(*f.library).save(b);
         f.library->settle(b);
         if (fails)
             f.engine->setResponder([](const FakeInferenceEngine::Request&) {
@@ -196,6 +200,7 @@ TEST(LibraryBriefingState, APurgedSessionTakesItsParkedDraftAlong) {
 
     f.library->deleteSessions({f.b});
     EXPECT_EQ(f.state.parkedCount(), 1) << "Recently Deleted keeps the session, and its draft";
+    ASSERT_TRUE(settleLibrary(*f.library));
     const size_t writesBefore = f.store->writesOf(f.b).size();
     f.library->purge({f.b});
     EXPECT_EQ(f.state.parkedCount(), 0);
@@ -203,8 +208,9 @@ TEST(LibraryBriefingState, APurgedSessionTakesItsParkedDraftAlong) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return drafting.isNull();
     }));
+    ASSERT_TRUE(settleLibrary(*f.library));
     EXPECT_EQ(f.store->writesOf(f.b).size(), writesBefore);
-    EXPECT_FALSE(f.library->session(f.b).has_value());
+    EXPECT_FALSE(readSession(*f.library, f.b).has_value());
 }
 
 TEST(LibraryBriefingState, ShowingSessionsMakesModelsFromTheStoreAndDropsIdleOnes) {
@@ -212,12 +218,12 @@ TEST(LibraryBriefingState, ShowingSessionsMakesModelsFromTheStoreAndDropsIdleOne
     Session a = f.session(f.a);
     a.briefings[QStringLiteral("other")] = QStringLiteral("Not the automatic one");
     a.detectedType = QStringLiteral("podcast");
-    f.library->store().save(a);
+    kr::test::settledStore(*f.library).save(a);
     f.library->settle(a);
     Session c = f.session(f.c);
     c.briefings[QStringLiteral("auto")] = QStringLiteral("C's briefing");
     c.detectedType = QStringLiteral("podcast");
-    f.library->store().save(c);
+    kr::test::settledStore(*f.library).save(c);
     f.library->settle(c);
 
     f.show(f.a);
@@ -240,6 +246,7 @@ TEST(LibraryBriefingState, WithoutALibraryNothingIsWrittenAndTheFinishedDraftSta
     f.generate();
     f.show(f.c);
     ASSERT_TRUE(driveUntil(*f.engine, [&] { return !drafting->isGenerating(); }));
+    ASSERT_TRUE(settleLibrary(*f.library));
     EXPECT_TRUE(f.store->writes.empty());
     EXPECT_EQ(f.state.parked(f.b), drafting);
     f.show(f.b);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../library/LibrarySettling.h"
 #include "EngineCoordinatorTestSupport.h"
 #include "FakeInferenceEngine.h"
 #include "KRInference/EngineCoordinator.h"

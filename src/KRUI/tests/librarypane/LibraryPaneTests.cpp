@@ -3,11 +3,12 @@
 #include "../kit/Screenshots.h"
 #include "../player/PlayerTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
+#include "KRCore/Settings.h"
 #include "KRDocuments/ExportSettings.h"
 #include "KRDocuments/TranscriptSearchModel.h"
+#include "KRUI/ModelAdvice.h"
 #include "LibraryPaneTestSupport.h"
 #include "PulseTestSupport.h"
-#include "app/ModelAdvice.h"
 #include "export/TranscriptExportMenu.h"
 #include "library/ActiveSessionsModel.h"
 #include "librarypane/LibraryDetail.h"
@@ -85,7 +86,7 @@ protected:
         makePane(translationOn);
     }
     void makePane(bool translationOn = false) {
-        defaults->set(translation::TranslationSettings::enabledKey, translationOn);
+        defaults->set(settings::translationEnabled.key(), translationOn);
         settings = std::make_unique<translation::TranslationSettings>(defaults, true);
         libraryTx = std::make_unique<LibraryTranslationState>(service.service, settings.get());
         libraryTx->setLibrary(library.get());
@@ -132,8 +133,21 @@ protected:
         QTest::mouseDClick(pane->list()->viewport(), Qt::LeftButton, {}, rowRect(id).center());
         settle();
     }
-    QString titleOf(const QUuid& id) const { return library->session(id)->title; }
-    size_t writesOf(const QUuid& id) const { return store->writesOf(id).size(); }
+    // Queued work, the library's store calls among it, run until it settles.
+    void settle() {
+        kr::test::settle();
+        settleLibrary(*library);
+        kr::test::settle();
+    }
+    // The stored title and writes once the library's store calls are done.
+    QString titleOf(const QUuid& id) {
+        settleLibrary(*library);
+        return readSession(*library, id)->title;
+    }
+    size_t writesOf(const QUuid& id) {
+        settleLibrary(*library);
+        return store->writesOf(id).size();
+    }
     QStringList texts(const QList<QAction*>& actions) const {
         QStringList out;
         for (QAction* a : actions)
@@ -374,8 +388,9 @@ TEST_F(LibraryPaneTest, EmptyStateUntilASessionIsSavedAndAWarningWhenAWriteFails
     EXPECT_FALSE(pane->warningLine()->isVisible());
 
     store->failWrites = true;
-    EXPECT_FALSE(library->rename(a, QStringLiteral("Lost?")) && library->ok());
+    library->rename(a, QStringLiteral("Lost?"));
     settle();
+    EXPECT_FALSE(library->ok());
     EXPECT_TRUE(pane->warningLine()->isVisible());
     EXPECT_EQ(pane->warningLine()->text(), library->lastErrorMessage());
     EXPECT_FALSE(pane->warningLine()->text().isEmpty());
@@ -444,15 +459,22 @@ TEST_F(LibraryPaneTest, ChoosingASessionShowsRecordingUnavailableOnlyWhenItsFile
                         QStringLiteral("lost.wav"), 2)})
         store->records.push_back(s);
     library->reload();
+    kr::test::settleLibrary(*library);
     AudioPlayerModel shared(defaults);
     sharedPlayer = &shared;
     makePane();
     LibraryDetail* detail = pane->detail();
 
-    // Each choice is checked the moment the detail shows it, before the load
-    // has had any time: a recording that is there is never called unavailable.
+    // Each choice is checked the moment the detail shows it (once its record
+    // is read), before the load has had any time: a recording that is there
+    // is never called unavailable.
+    const auto shows = [&](const QUuid& id) {
+        return processEventsUntil(
+            [&] { return library->selected() && library->selected()->id == id; });
+    };
     const auto choose = [&](const QUuid& id) {
         library->setSelectedIDs({id});
+        EXPECT_TRUE(shows(id));
         EXPECT_EQ(detail->player(), &shared);
         EXPECT_NE(detail->playerView(), nullptr);
         return shared.loadFailed();
@@ -470,6 +492,7 @@ TEST_F(LibraryPaneTest, ChoosingASessionShowsRecordingUnavailableOnlyWhenItsFile
     // A session without a recording hides the player; the next recording
     // still opens without the message.
     library->setSelectedIDs({b});
+    EXPECT_TRUE(shows(b));
     EXPECT_EQ(detail->playerView(), nullptr);
     EXPECT_FALSE(choose(a)) << "after a session without a recording";
     ASSERT_TRUE(loaded());
@@ -497,6 +520,7 @@ TEST_F(LibraryPaneTest, AStoredSessionOpensAtTheTopOfItsTranscriptAndBriefing) {
         s.translatedTranscript = s.transcript.toUpper();
     }
     library->reload();
+    kr::test::settleLibrary(*library);
 
     for (const bool translated : {false, true}) {
         SCOPED_TRACE(translated ? "translation on" : "translation off");
@@ -520,6 +544,7 @@ TEST_F(LibraryPaneTest, AStoredSessionOpensAtTheTopOfItsTranscriptAndBriefing) {
                 bars.push_back(detail->briefingPanel()->outputArea()->verticalScrollBar());
             return bars;
         };
+        std::vector<int> places;
         for (const QUuid& id : {a, b}) {
             click(id);
             detail->refreshNow();
@@ -531,13 +556,19 @@ TEST_F(LibraryPaneTest, AStoredSessionOpensAtTheTopOfItsTranscriptAndBriefing) {
                 EXPECT_EQ(bar->value(), 0) << "a stored session opens at its top";
                 // The reader goes down; the next session still opens at its top.
                 bar->setValue(bar->maximum() / 2);
+                if (id == b)
+                    places.push_back(bar->value());
             }
         }
         // The shown session's text arriving again leaves the reader's place.
+        // Laying the text out again may change the columns' heights by a line
+        // (a scroll bar that comes or goes changes the width), not the place.
         detail->refreshNow();
         settle();
-        for (QScrollBar* bar : columns())
-            EXPECT_EQ(bar->value(), bar->maximum() / 2);
+        const std::vector<QScrollBar*> shown = columns();
+        ASSERT_EQ(shown.size(), places.size());
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i]->value(), std::min(places[i], shown[i]->maximum())) << "bar " << i;
         pane.reset();
     }
 }
@@ -547,13 +578,13 @@ TEST_F(LibraryPaneTest, AStoredSessionOpensAtTheTopOfItsTranscriptAndBriefing) {
 // shots are kept in the folder KR_LIBRARY_SHOTS names.
 TEST_F(LibraryPaneTest, Renders) {
     const kit::Screenshots shots("KR_LIBRARY_SHOTS");
-    Session stored = *library->session(a);
+    Session stored = *readSession(*library, a);
     stored.briefings[QStringLiteral("auto")] =
         QStringLiteral("## Summary\n\nThe roadmap was discussed.\n\n## Action Items\n\n- Ship it");
     stored.paragraphStarts = {0, 12};
     stored.transcript = QStringLiteral("We talked about the roadmap. Then we went home.\n\n"
                                        "The next day we came back and shipped it.");
-    library->store().save(stored);
+    kr::test::settledStore(*library).save(stored);
     library->settle(stored);
     makePane();
     click(a);
@@ -598,10 +629,10 @@ TEST_F(LibraryPaneTest, Renders) {
 }
 
 TEST_F(LibraryPaneTest, WithoutALanguageModelAStoredBriefingShowsAndOnlyDraftingIsRefused) {
-    Session stored = *library->session(a);
+    Session stored = *readSession(*library, a);
     stored.briefings[QStringLiteral("auto")] =
         QStringLiteral("## Summary\n\nThe roadmap was discussed.\n\n## Action Items\n\n- Ship it");
-    library->store().save(stored);
+    kr::test::settledStore(*library).save(stored);
     library->settle(stored);
     ModelAdvice::setLanguageModelNotice(
         QStringLiteral("The language model (“insight”) is not installed."));
@@ -665,10 +696,11 @@ TEST_F(LibraryPaneTest, GenerateLeaveAndComeBackThenTheDraftNamesAndBriefsItsOwn
     click(c);
     ASSERT_TRUE(driveUntil(*engine, [&] { return briefings.parked(b) == nullptr; }));
     EXPECT_EQ(library->selection(), c);
-    const Session stored = *library->session(b);
+    const Session stored = *readSession(*library, b);
     EXPECT_EQ(stored.title, "Budget Review");
     ASSERT_TRUE(stored.briefings.count("auto"));
     EXPECT_TRUE(stored.briefings.at("auto").contains("The team agreed."));
+    settle();
     const auto writes = store->writesOf(b);
     ASSERT_GE(writes.size(), 2u);
     EXPECT_EQ(writes.front().title, "Budget Review") << "the title is written first";
@@ -682,12 +714,12 @@ TEST_F(LibraryPaneTest, GenerateLeaveAndComeBackThenTheDraftNamesAndBriefsItsOwn
 }
 
 TEST_F(LibraryPaneTest, ATranslationIsWrittenOncePerFinishedPassIntoItsOwnSession) {
-    Session stored = *library->session(a);
+    Session stored = *readSession(*library, a);
     stored.briefings[QStringLiteral("auto")] = QStringLiteral("## Summary\n\nRoadmap talk.");
-    library->store().save(stored);
+    kr::test::settledStore(*library).save(stored);
     library->settle(stored);
     store->writes.clear();
-    defaults->set(translation::TranslationSettings::lastTargetKey, QStringLiteral("fr"));
+    defaults->set(settings::lastTargetLanguage.key(), QStringLiteral("fr"));
     // The fake system translation: the text in upper case, tagged with the target.
     service.backend->setResponder(
         [](const QString& text, const TranslationLanguage&, const TranslationLanguage& target) {
@@ -738,7 +770,7 @@ TEST_F(LibraryPaneTest, ATranslationIsWrittenOncePerFinishedPassIntoItsOwnSessio
     EXPECT_EQ(libraryTx->insight().target().identifier(), "de") << "the briefing follows";
     ASSERT_TRUE(processEventsUntil([&] {
         return library->session(a)->translationTarget == QStringLiteral("de") &&
-               store->writesOf(a).size() >= before + 2;
+               writesOf(a) >= before + 2;
     }));
     settle();
     EXPECT_EQ(store->writesOf(a).size(), before + 2);
@@ -764,16 +796,19 @@ TEST_F(LibraryPaneTest, ATranslationIsWrittenOncePerFinishedPassIntoItsOwnSessio
     ASSERT_TRUE(
         processEventsUntil([&] { return library->session(c)->translatedTranscript.has_value(); }));
     QTest::qWait(200);
+    settle();
     EXPECT_EQ(library->session(c)->translatedTranscript, "SHORT STANDUP TODAY. [fr]");
     EXPECT_NE(library->session(a)->translationTarget, QStringLiteral("es"));
     for (const Session& w : store->writesOf(c))
         EXPECT_EQ(w.translatedTranscript, "SHORT STANDUP TODAY. [fr]");
 
     // Switched off: nothing more is written.
+    settle();
     const size_t writesOff = store->writes.size();
     settings->setEnabled(false);
     transcript.setTarget(TranslationLanguage(QStringLiteral("it")));
     QTest::qWait(200);
+    settle();
     EXPECT_EQ(store->writes.size(), writesOff);
 }
 
@@ -803,13 +838,13 @@ TEST_F(LibraryPaneTest, AnotherSessionKeepsTheQueryFromTheFirstMatchAndForgetsTh
 }
 
 TEST_F(LibraryPaneTest, TheExportMenuGetsTheShownSessionAndTheDeleteButtonMovesTheSelection) {
-    Session stored = *library->session(c);
+    Session stored = *readSession(*library, c);
     stored.briefings[QStringLiteral("auto")] = QStringLiteral("Auto briefing");
     stored.briefings[QStringLiteral("other")] = QStringLiteral("Another kind");
     stored.translatedBriefings[QStringLiteral("auto")] = QStringLiteral("Briefing traduit");
     stored.translatedTranscript = QStringLiteral("Réunion courte.");
     stored.translationTarget = QStringLiteral("fr");
-    library->store().save(stored);
+    kr::test::settledStore(*library).save(stored);
     library->settle(stored);
     makePane();
     click(c);

@@ -5,6 +5,7 @@
 #include "../app/AppCoreTestSupport.h"
 #include "../kit/Screenshots.h"
 #include "../translation/TranslationStateTestSupport.h"
+#include "KRCore/Settings.h"
 #include "KRDocuments/TranscriptParagraphs.h"
 #include "KRDocuments/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
@@ -14,7 +15,6 @@
 #include "live/LivePane.h"
 #include "live/LivePaneRules.h"
 #include "sections/SessionSectionsWidget.h"
-#include "session/LiveSessionSink.h"
 #include "text/BriefingPanel.h"
 #include "text/ParagraphColumn.h"
 #include "text/ParagraphTextView.h"
@@ -45,11 +45,16 @@ constexpr double interval = 5;
 
 class LivePaneTest : public AppCoreFixture {
 protected:
+    // The pending session heard of the start, and what follows it is done.
+    static bool readied(const AppCore& c) {
+        return c.pendingSession().isRecording() && c.readyingForRecording().isValid() &&
+               c.readyingForRecording().isFinished();
+    }
     void SetUp() override {
         AppCoreFixture::SetUp();
-        defaults->set(TranslationSettings::intervalKey, interval);
-        defaults->set(TranslationSettings::enabledKey, true);
-        defaults->set(QString::fromLatin1(ConsentViewModel::defaultsKey), true);
+        defaults->set(settings::retranslateInterval.key(), interval);
+        defaults->set(settings::translationEnabled.key(), true);
+        defaults->set(settings::consentAcknowledged.key(), true);
     }
     void TearDown() override {
         pane.reset();
@@ -275,8 +280,8 @@ TEST_F(LivePaneTest, APauseSkipsPassesAndAStopWithoutAModelTranslatesTheWholeAga
     run(c.capture().start());
     ASSERT_EQ(c.capture().state(), CaptureState::running);
     EXPECT_TRUE(p.isRefreshLoopArmed());
-    // The started hook readies the live state for the new recording first.
-    ASSERT_TRUE(processEventsUntil([&] { return c.sink().isRecording(); }));
+    // What follows the start readies the live state for the new recording first.
+    ASSERT_TRUE(processEventsUntil([&] { return readied(c); }));
     const QString text = QStringLiteral("We reviewed the budget today.\n\nThen we planned.");
     live->transcript().setLiveSource(text, text.size(),
                                      TranscriptParagraphs::paragraphEnds(text, true));
@@ -334,7 +339,7 @@ TEST_F(LivePaneTest, WithALanguageModelTheStopLeavesTheTranslationToTheRefine) {
     showPane();
     LiveTranslationState* live = c.liveTx();
     run(c.capture().start());
-    ASSERT_TRUE(processEventsUntil([&] { return c.sink().isRecording(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return readied(c); }));
     const QString text = QStringLiteral("We reviewed the budget today.");
     live->transcript().setLiveSource(text, text.size(),
                                      TranscriptParagraphs::paragraphEnds(text, true));
@@ -351,7 +356,7 @@ TEST_F(LivePaneTest, AnEmptyTranscriptSkipsThePassAndKeepsTheLoop) {
     AppCore& c = start(false);
     LivePane& p = showPane();
     run(c.capture().start());
-    ASSERT_TRUE(processEventsUntil([&] { return c.sink().isRecording(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return readied(c); }));
     moveClock(interval * 2 + 0.5);
     EXPECT_TRUE(passes.empty());
     EXPECT_TRUE(p.isRefreshLoopArmed());
@@ -369,9 +374,9 @@ TEST_F(LivePaneTest, WithTranslationOffTheModelIsFedButNothingIsRefreshed) {
     for (const bool supported : {true, false}) {
         SCOPED_TRACE(supported ? "switched off" : "cannot translate");
         if (supported) {
-            defaults->set(TranslationSettings::enabledKey, false);
+            defaults->set(settings::translationEnabled.key(), false);
         } else {
-            defaults->set(TranslationSettings::enabledKey, true);
+            defaults->set(settings::translationEnabled.key(), true);
             system.reset();
         }
         AppCore& c = start(false);
@@ -389,7 +394,7 @@ TEST_F(LivePaneTest, WithTranslationOffTheModelIsFedButNothingIsRefreshed) {
         EXPECT_EQ(p.sections()->spokenTag()->code(), QStringLiteral("de"));
 
         run(c.capture().start());
-        ASSERT_TRUE(processEventsUntil([&] { return c.sink().isRecording(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return readied(c); }));
         live->transcript().setLiveSource(QStringLiteral("Gamma."), 6, {});
         moveClock(interval * 3);
         EXPECT_TRUE(passes.empty());
@@ -590,7 +595,7 @@ TEST_F(LivePaneTest, TheTranscriptIsFormattedOncePerChange) {
 // A start that is not a number still shows the paragraph's number, and does
 // not make every redraw work the labels out again.
 TEST_F(LivePaneTest, ANaNStartKeepsItsLabelsMemoized) {
-    defaults->set(TranslationSettings::enabledKey, false);
+    defaults->set(settings::translationEnabled.key(), false);
     start(false);
     LivePane& p = showPane();
     restore(QStringLiteral("One.\n\nTwo."), {0, std::numeric_limits<double>::quiet_NaN()});
@@ -632,7 +637,7 @@ TEST_F(LivePaneTest, TheRefineControlsFollowTheGateAndReachTheState) {
 
 // The terms sheet ends only through its own buttons.
 TEST_F(LivePaneTest, TheTermsSheetIgnoresEscapeAndEndsThroughItsOwnAction) {
-    defaults->set(QString::fromLatin1(ConsentViewModel::defaultsKey), false);
+    defaults->set(settings::consentAcknowledged.key(), false);
     AppCore& c = start(false);
     LivePane& p = showPane();
     QSignalSpy changed(&p, &LivePane::showConsentChanged);
@@ -685,7 +690,7 @@ TEST_F(LivePaneTest, RendersItsStates) {
                             1});
         return r;
     });
-    defaults->set(TranslationSettings::enabledKey, false);
+    defaults->set(settings::translationEnabled.key(), false);
     AppCore& c = start(true);
     c.translation().setLastTarget(lang("de"));
     LivePane& p = showPane();

@@ -3,6 +3,7 @@
 // navigation and refine models.
 #include "../capture/CaptureTestSupport.h"
 #include "../library/LibraryTestSupport.h"
+#include "KRCore/Settings.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "legal/ConsentViewModel.h"
@@ -31,7 +32,7 @@ protected:
         CaptureFixture::SetUp();
         make();
         settings = std::make_shared<UserDefaults>(dir.filePath("Defaults.json"));
-        settings->set(QString::fromLatin1(ConsentViewModel::defaultsKey), true);
+        settings->set(settings::consentAcknowledged.key(), true);
         consent = std::make_unique<ConsentViewModel>(settings);
         permissions = std::make_unique<PermissionsViewModel>(
             [this] {

@@ -1,6 +1,7 @@
 // The player model over a real Qt Multimedia player, playing generated
 // recordings into the private sound server; the poll and the hover delay run
 // on timers the tests move.
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 #include "KRTestSupport.h"
 #include "PlayerTestSupport.h"
@@ -64,7 +65,7 @@ protected:
 TEST_F(PlayerModel, LoadsARecordingAndPlaysItAtTheStoredSpeed) {
     KR_REQUIRE_TEST_PULSE();
     kr::test::PulseTurn turn;
-    defaults->set(PlaybackSpeed::key, 1.5);
+    defaults->set(kr::settings::playbackRate.key(), 1.5);
     auto model = makeModel();
     EXPECT_EQ(model->rate(), 1.5);
     ASSERT_TRUE(loadInto(*model, tone("twenty.wav", 20)));
@@ -109,7 +110,7 @@ TEST_F(PlayerModel, TheSoundItselfPlaysAtTheStoredSpeed) {
         {"a stored 2", 2.0, 2.0},
     };
     for (const auto& c : cases) {
-        defaults->set(PlaybackSpeed::key, c.stored);
+        defaults->set(kr::settings::playbackRate.key(), c.stored);
         auto model = makeModel();
         ASSERT_TRUE(loadInto(*model, path)) << c.name;
         kr::test::player::SinkRecorder recorder(sink);
@@ -127,7 +128,7 @@ TEST_F(PlayerModel, TheSoundItselfPlaysAtTheStoredSpeed) {
 TEST_F(PlayerModel, AStoredSpeedItCannotPlayFallsBackToOne) {
     KR_REQUIRE_TEST_PULSE();
     kr::test::PulseTurn turn;
-    defaults->set(PlaybackSpeed::key, 0.0);
+    defaults->set(kr::settings::playbackRate.key(), 0.0);
     auto model = makeModel();
     EXPECT_EQ(model->rate(), 1.0);
     ASSERT_TRUE(loadInto(*model, tone("zero-rate.wav", 20)));
@@ -227,7 +228,7 @@ TEST_F(PlayerModel, DraggingWhilePlayingLetsPlaybackGoOnAndThePollLeavesTheDragA
 TEST_F(PlayerModel, TheEndPausesWithTheClockAtTheLengthAndPlayStartsAgainFromZero) {
     KR_REQUIRE_TEST_PULSE();
     kr::test::PulseTurn turn;
-    defaults->set(PlaybackSpeed::key, 1.5);
+    defaults->set(kr::settings::playbackRate.key(), 1.5);
     auto model = makeModel();
     ASSERT_TRUE(loadInto(*model, tone("end.wav", 20)));
     model->scrub(19.4 / 20, true);
@@ -283,7 +284,7 @@ TEST_F(PlayerModel, ASpeedChangeAppliesAtOnceAndIsKept) {
     EXPECT_EQ(model->mediaPlayer()->playbackRate(), 0.75) << "while paused, for the next play";
     model->setRate(0.75);
     EXPECT_EQ(changes.count(), 2) << "an equal value notifies nobody";
-    EXPECT_EQ(defaults->doubleValue(PlaybackSpeed::key), 0.75);
+    EXPECT_EQ(defaults->doubleValue(kr::settings::playbackRate.key()), 0.75);
 
     auto next = makeModel();
     EXPECT_EQ(next->rate(), 0.75) << "the next launch keeps the speed";

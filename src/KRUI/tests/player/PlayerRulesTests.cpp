@@ -1,4 +1,5 @@
 // The player's pure rules: the clock text, the speed text and the stored speed.
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 #include "player/LibraryPlayer.h"
 #include "player/PlaybackSpeed.h"
@@ -37,9 +38,9 @@ TEST(LibraryPlayerClock, ShowsZeroForNoNumberAndStopsAtItsLimit) {
 TEST(LibraryPlayerVisibility, IsShownUnlessTurnedOff) {
     kr::UserDefaults defaults;
     EXPECT_TRUE(LibraryPlayer::isVisible(defaults));
-    defaults.set(LibraryPlayer::visibilityKey, false);
+    defaults.set(kr::settings::showsPlayer.key(), false);
     EXPECT_FALSE(LibraryPlayer::isVisible(defaults));
-    defaults.set(LibraryPlayer::visibilityKey, true);
+    defaults.set(kr::settings::showsPlayer.key(), true);
     EXPECT_TRUE(LibraryPlayer::isVisible(defaults));
 }
 
@@ -88,7 +89,7 @@ TEST(PlaybackSpeedStored, PlaysOnlyASpeedItCanKeepUpElseOne) {
     for (const auto& c : cases) {
         kr::UserDefaults defaults;
         if (!c.stored.is_null())
-            defaults.set(PlaybackSpeed::key, c.stored);
+            defaults.set(kr::settings::playbackRate.key(), c.stored);
         EXPECT_EQ(PlaybackSpeed::stored(defaults), c.rate) << c.name;
     }
 }

@@ -1,10 +1,9 @@
-// A recording's way into the library's store: the live session sink and the
-// library hand the pending session to the pending session's writer, so the GUI
+// A recording's way into the library's store: the pending session (and the
+// library, for its own changes) hand its records to the pending session's writer, so the GUI
 // thread never calls the store while a recording runs, however slow the store;
 // what became of each write comes back as an event.
 #include "../library/LibraryTestSupport.h"
 #include "GatedStore.h"
-#include "SessionTestSupport.h"
 #include "ThreadRecordingStore.h"
 
 #include <QCoreApplication>
@@ -13,7 +12,6 @@
 
 using namespace kr;
 using namespace kr::ui;
-using kr::test::TestLiveTranslation;
 
 namespace {
 
@@ -25,8 +23,7 @@ protected:
         auto threads = std::make_unique<test::ThreadRecordingStore>(std::move(gate));
         calls = threads.get();
         library = std::make_unique<LibraryViewModel>(std::move(threads), Date{1000});
-        sink = std::make_unique<LiveSessionSink>(*library, live);
-        live.sink = sink.get();
+        sink = &library->pending();
     }
     void TearDown() override { gated->open(); }
 
@@ -44,16 +41,15 @@ protected:
         return out;
     }
     Session stored(const QUuid& id) const {
-        waitForResult(library->flushWrites());
-        return *library->store().session(id);
+        kr::test::settleLibrary(*library);
+        return *kr::test::settledStore(*library).session(id);
     }
 
     test::LibraryFolders folders;
     test::GatedStore* gated = nullptr;
     test::ThreadRecordingStore* calls = nullptr;
     std::unique_ptr<LibraryViewModel> library;
-    TestLiveTranslation live;
-    std::unique_ptr<LiveSessionSink> sink;
+    kr::session::PendingSession* sink = nullptr;
 };
 
 } // namespace
@@ -70,7 +66,7 @@ TEST_F(PendingSessionWritesTest, ARecordingNeverCallsTheStoreOnTheGUIThreadHowev
         transcript += QStringLiteral(" and %1").arg(i);
         EXPECT_EQ(sink->recordingAdvanced(snapshot(transcript, i), "meeting"), id);
     }
-    sink->transcriptTranslated(QStringLiteral("Eins"));
+    sink->transcriptTranslated({QString(), QStringLiteral("de"), QStringLiteral("Eins"), false});
     sink->briefingCompleted(QStringLiteral("auto"), QStringLiteral("Summary"), "meeting");
     transcript += QStringLiteral(", end");
     EXPECT_EQ(sink->recordingEnded(snapshot(transcript, 7), "meeting"), id);
@@ -102,7 +98,7 @@ TEST_F(PendingSessionWritesTest, ARecordingNeverCallsTheStoreOnTheGUIThreadHowev
 TEST_F(PendingSessionWritesTest, AFailedWriteIsReportedByItsEventAndTheNextWriteIsWhole) {
     sink->recordingStarted();
     const QUuid id = sink->recordingAdvanced(snapshot(QStringLiteral("One"), 1), std::nullopt);
-    waitForResult(library->flushWrites());
+    kr::test::settleLibrary(*library);
     gated->failWrites(StoreWriteError::notWritten);
     const size_t mark = calls->mark();
     sink->recordingAdvanced(snapshot(QStringLiteral("One two"), 2), std::nullopt);
@@ -133,7 +129,7 @@ TEST_F(PendingSessionWritesTest, WhatBecameOfAWriteComesBackOnALaterTurnNeverIns
     QString transcript = QStringLiteral("Word");
     for (int i = 2; i <= 300; ++i) {
         // The writer has just been busy, as during a recording.
-        waitForResult(library->flushWrites());
+        kr::test::settleLibrary(*library);
         transcript += QStringLiteral(" word");
         sink->recordingAdvanced(snapshot(transcript, i), std::nullopt);
         ASSERT_TRUE(library->isWriting(id)) << "write " << i << " came back inside the call";
@@ -146,7 +142,7 @@ TEST_F(PendingSessionWritesTest, AStoreCallOfTheGUIThreadWaitsForTheWritesHanded
     sink->recordingStarted();
     const QUuid id = sink->recordingAdvanced(snapshot(QStringLiteral("Take"), 1), std::nullopt);
     sink->recordingEnded(snapshot(QStringLiteral("Take one"), 2), std::nullopt);
-    waitForResult(library->flushWrites());
+    kr::test::settleLibrary(*library);
     const int before = int(gated->writes().size());
 
     // Discard goes to the writer and is held at the gate; the purge that
@@ -161,7 +157,7 @@ TEST_F(PendingSessionWritesTest, AStoreCallOfTheGUIThreadWaitsForTheWritesHanded
     });
     library->purge({id});
     opener.join();
-    EXPECT_FALSE(library->store().session(id));
+    EXPECT_FALSE(kr::test::settledStore(*library).session(id));
     EXPECT_TRUE(library->sessions().empty());
     EXPECT_TRUE(test::processEventsUntil([&] { return !library->isWriting(id); }));
     EXPECT_FALSE(library->session(id));

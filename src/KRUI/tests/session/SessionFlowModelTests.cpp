@@ -7,8 +7,8 @@
 #include "FakeInferenceEngine.h"
 #include "GatedStore.h"
 #include "KRUI/InsightViewModel.h"
-#include "SessionTestSupport.h"
 #include "session/SessionFlowModel.h"
+#include "translation/LiveTranslationState.h"
 
 #include <KRAudioCapture/WAVFile.h>
 #include <QFile>
@@ -63,7 +63,8 @@ protected:
     }
 
     void openLibrary(bool fallback) {
-        sink.reset();
+        if (live)
+            live->setPendingSession(nullptr);
         library.reset();
         std::unique_ptr<SessionStoring> store;
         if (fallback) {
@@ -79,10 +80,11 @@ protected:
         }
         library = std::make_unique<LibraryViewModel>(
             LibraryViewModel::StoreChoice{std::move(store), fallback, std::nullopt}, Date{1000});
-        sink = std::make_unique<LiveSessionSink>(*library, live);
-        live.sink = sink.get();
+        if (!live)
+            live = std::make_unique<LiveTranslationState>(nullptr, nullptr);
+        live->setPendingSession(&library->pending());
     }
-    SessionFlowModel flow() { return SessionFlowModel(*library, *model, live, *insight); }
+    SessionFlowModel flow() { return SessionFlowModel(*library, *model, *live, *insight); }
 
     // A session stored by an earlier run and still pending.
     QUuid storePending(const std::function<void(Session&)>& adjust = {}) {
@@ -99,8 +101,9 @@ protected:
                   .spokenLanguage = QStringLiteral("en")};
         if (adjust)
             adjust(s);
-        library->store().save(s);
+        kr::test::settledStore(*library).save(s);
         library->reload();
+        kr::test::settleLibrary(*library);
         return s.id;
     }
     QString recording(const QString& name) const { return QDir(recordingsDir).filePath(name); }
@@ -108,9 +111,8 @@ protected:
 
     std::shared_ptr<FakeInferenceEngine> engine;
     std::unique_ptr<InsightViewModel> insight;
+    std::unique_ptr<LiveTranslationState> live;
     std::unique_ptr<LibraryViewModel> library;
-    TestLiveTranslation live;
-    std::unique_ptr<LiveSessionSink> sink;
     GatedStore* gated = nullptr;
 };
 
@@ -121,22 +123,24 @@ TEST_F(SessionFlow, SaveKeepsThePendingSessionSelectedAndEmptiesTheLivePane) {
     SessionFlowModel f = flow();
     ASSERT_TRUE(f.restorePendingSession());
     ASSERT_TRUE(f.canSave());
+    live->setDidPrimeLanguages(true);
     f.save();
 
     EXPECT_FALSE(f.hasPendingSession());
     EXPECT_FALSE(library->session(id)->isPending);
     EXPECT_EQ(library->selection(), id);
-    EXPECT_FALSE(live.pendingSessionID());
-    EXPECT_EQ(live.newRecordings, 1);
-    EXPECT_TRUE(sink->isRecording()) << "the sink is readied for the next recording";
+    EXPECT_FALSE(live->pendingSessionID());
+    EXPECT_FALSE(live->didPrimeLanguages()) << "the live translation starts afresh";
+    EXPECT_TRUE(library->pending().isRecording()) << "readied for the next recording";
     EXPECT_TRUE(model->transcript().isEmpty());
     EXPECT_FALSE(model->lastRecordingPath());
     EXPECT_TRUE(insight->output().isEmpty());
 
     // Nothing pending: both do nothing.
+    live->setDidPrimeLanguages(true);
     f.save();
     f.discard(Date{2000});
-    EXPECT_EQ(live.newRecordings, 1);
+    EXPECT_TRUE(live->didPrimeLanguages());
     EXPECT_FALSE(library->session(id)->deletedAt);
 }
 
@@ -167,7 +171,7 @@ TEST_F(SessionFlow, ASaveThatCannotBeWrittenIsSaidOnTheLivePage) {
         EXPECT_EQ(f.pendingSession()->id, id);
         EXPECT_TRUE(library->session(id)->isPending);
         EXPECT_EQ(model->transcript(), QStringLiteral("Left behind")) << "back on show";
-        EXPECT_EQ(live.pendingSessionID(), id);
+        EXPECT_EQ(live->pendingSessionID(), id);
         EXPECT_EQ(insight->output(), QStringLiteral("## Summary\n\nS"));
         EXPECT_TRUE(f.canSave());
 
@@ -177,8 +181,8 @@ TEST_F(SessionFlow, ASaveThatCannotBeWrittenIsSaidOnTheLivePage) {
         test::pump(50);
         EXPECT_FALSE(f.hasPendingSession());
         EXPECT_FALSE(model->lastError());
-        waitForResult(library->flushWrites());
-        EXPECT_FALSE(library->store().session(id)->isPending);
+        kr::test::settleLibrary(*library);
+        EXPECT_FALSE(kr::test::settledStore(*library).session(id)->isPending);
     }
 }
 
@@ -228,15 +232,15 @@ TEST_F(SessionFlow, RestorePutsTheLeftSessionBackOnShowWithItsRecordingRepaired)
     EXPECT_EQ(model->startedAt(), Date{500});
     EXPECT_EQ(model->lastDuration(), 3);
     EXPECT_EQ(model->detectedLanguage(), QStringLiteral("en"));
-    EXPECT_EQ(live.pendingSessionID(), id);
-    EXPECT_TRUE(live.sourceWasGrouped);
+    EXPECT_EQ(live->pendingSessionID(), id);
+    EXPECT_TRUE(live->sourceWasGrouped());
     EXPECT_EQ(insight->output(), QStringLiteral("## Summary\n\nS"));
     EXPECT_EQ(insight->detectedType(), RecordingType::meeting);
-    EXPECT_EQ(live.transcript.target().identifier(), QStringLiteral("fr"));
-    EXPECT_EQ(live.transcript.translatedText(), QStringLiteral("Laissé derrière"));
-    EXPECT_TRUE(live.transcript.isRefined());
-    EXPECT_EQ(live.insight.translatedText(), QStringLiteral("## Résumé\n\nS"));
-    EXPECT_TRUE(live.didPrimeLanguages);
+    EXPECT_EQ(live->transcript().target().identifier(), QStringLiteral("fr"));
+    EXPECT_EQ(live->transcript().translatedText(), QStringLiteral("Laissé derrière"));
+    EXPECT_TRUE(live->transcript().isRefined());
+    EXPECT_EQ(live->insight().translatedText(), QStringLiteral("## Résumé\n\nS"));
+    EXPECT_TRUE(live->didPrimeLanguages());
     EXPECT_TRUE(library->session(id)->isPending) << "still waits for Save or Discard";
 
     EXPECT_FALSE(f.restorePendingSession()) << "already on show";
@@ -303,21 +307,22 @@ TEST_F(SessionFlow, RestoreTakesLanguageTypeBriefingAndTranslationsAsTheSessionH
         SCOPED_TRACE(c.name);
         openLibrary(false);
         for (const auto& row : library->sessions())
-            library->store().deleteSession(row.id);
+            kr::test::settledStore(*library).deleteSession(row.id);
         library->reload();
+        kr::test::settleLibrary(*library);
         model->clearFinishedSession();
         insight->reset();
-        live.startNewRecording();
+        live->startNewRecording();
         storePending(c.adjust);
 
         ASSERT_TRUE(flow().restorePendingSession());
         EXPECT_EQ(model->detectedLanguage(), c.language);
         EXPECT_EQ(insight->output(), c.briefing);
         EXPECT_EQ(insight->detectedType(), c.type);
-        EXPECT_EQ(live.didPrimeLanguages, c.primed);
+        EXPECT_EQ(live->didPrimeLanguages(), c.primed);
         if (c.primed) {
-            EXPECT_TRUE(live.transcript.source().isAuto());
-            EXPECT_EQ(live.transcript.target().identifier(), QStringLiteral("ja"));
+            EXPECT_TRUE(live->transcript().source().isAuto());
+            EXPECT_EQ(live->transcript().target().identifier(), QStringLiteral("ja"));
         }
     }
 }
@@ -329,18 +334,20 @@ TEST_F(SessionFlow, RestoreWithoutARecordingFileOrWhileRecordingLeavesTheRecorde
     EXPECT_EQ(model->transcript(), QStringLiteral("Left behind"));
 
     model->clearFinishedSession();
-    live.startNewRecording();
+    // Taken back as an earlier run left it, no longer on show.
+    library->pending().restore(library->pending().record());
+    live->startNewRecording();
     startLive();
     ASSERT_TRUE(flow().restorePendingSession());
     EXPECT_TRUE(model->transcript().isEmpty()) << "a running recording keeps its pane";
-    EXPECT_TRUE(live.pendingSessionID());
+    EXPECT_TRUE(live->pendingSessionID());
     EXPECT_FALSE(insight->output().isEmpty());
     stopAndWait();
 }
 
 TEST_F(SessionFlow, RestoreFindsNothingWithoutAPendingSession) {
     EXPECT_FALSE(flow().restorePendingSession());
-    EXPECT_FALSE(live.pendingSessionID());
+    EXPECT_FALSE(live->pendingSessionID());
 }
 
 TEST_F(SessionFlow, AdoptionKeepsEveryRecordingItCannotProveEmpty) {

@@ -1,5 +1,6 @@
 #include "../StringTableEntries.h"
 #include "../capture/CaptureTestSupport.h"
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 #include "KRDocuments/ExportSettings.h"
 #include "KRDocuments/InterfaceLanguage.h"
@@ -135,8 +136,13 @@ protected:
         };
         return std::make_unique<CaptureViewModel>(
             std::make_unique<kr::test::ScriptedCaptureBackend>(),
-            std::make_shared<kr::test::ScriptedTranscriber>(), 5, 15, 15, recordings, defaults, 6,
-            env);
+            std::make_shared<kr::test::ScriptedTranscriber>(),
+            kr::session::RecordingSession::Configuration{.windowSeconds = 5,
+                                                         .refineSeconds = 15,
+                                                         .snapshotInterval = 15,
+                                                         .recordingsDirectory = recordings,
+                                                         .stallThreshold = 6},
+            defaults, env);
     }
 
     void TearDown() override {
@@ -588,7 +594,7 @@ TEST_F(SettingsFixture, FileExportControlsWriteTypedValues) {
 
     // A stored size the picker does not offer is read as the default, so the
     // picker always shows one of its choices.
-    defaults->set(ExportSettings::pdfBodySizeKey(), 15);
+    defaults->set(settings::exportPdfBodySize.key(), 15);
     ExportSettings relaunched(std::make_shared<kr::UserDefaults>(defaultsPath));
     FileExportPage again(&relaunched);
     EXPECT_EQ(again.bodySizePicker()->currentText(), "13 pt (Default)");
@@ -725,7 +731,7 @@ TEST_F(SettingsFixture, PermissionRowsShowTheirStateAndGrant) {
 TEST_F(SettingsFixture, AGrantThatFindsNoSoundSettingsSaysSo) {
     systemAudioGranted = false;
     soundSettings = false;
-    defaults->set(PermissionsViewModel::promptMarkKey("screen-audio"), true);
+    defaults->set(settings::permissionPrompted.key("screen-audio"), true);
     nav.setSettingsTab(SettingsTab::privacy);
     auto shown = showPane();
     PrivacyPage* page = shown.pane->privacyPage();

@@ -1,3 +1,4 @@
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 #include "text/BriefingSectionSettings.h"
 
@@ -24,7 +25,8 @@ struct SectionSettingsFixture {
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(path);
 
     std::optional<QStringList> stored(RecordingType type) const {
-        return UserDefaults(path).stringArray(BriefingSectionSettings::key(type));
+        return UserDefaults(path).stringArray(
+            settings::briefingSections.key(RecordingType(type).rawValue()));
     }
 };
 
@@ -35,7 +37,7 @@ TEST(BriefingSectionSettings, AFreshDatabaseEnablesEveryOwnSection) {
     BriefingSectionSettings settings(f.defaults);
     for (RecordingType::Case type : RecordingType::allCases())
         EXPECT_EQ(raw(settings.sections(type)), raw(RecordingType(type).sections()));
-    EXPECT_EQ(BriefingSectionSettings::key(RecordingType::meeting),
+    EXPECT_EQ(settings::briefingSections.key(RecordingType(RecordingType::meeting).rawValue()),
               QStringLiteral("briefing.sections.meeting"));
 }
 
@@ -93,8 +95,9 @@ TEST(BriefingSectionSettings, ForeignSectionsAreNeverEnabledNorWritten) {
 
 TEST(BriefingSectionSettings, UnknownStoredValuesEnableNothingAndGoOnTheNextSwitch) {
     SectionSettingsFixture f;
-    f.defaults->set(BriefingSectionSettings::key(RecordingType::meeting),
-                    QStringList{"summary", "bogus", "examples", "risks"});
+    f.defaults->set(
+        settings::briefingSections.key(RecordingType(RecordingType::meeting).rawValue()),
+        QStringList{"summary", "bogus", "examples", "risks"});
     BriefingSectionSettings settings(f.defaults);
     EXPECT_EQ(raw(settings.sections(RecordingType::meeting)), (QStringList{"summary", "risks"}));
     EXPECT_FALSE(settings.isEnabled(BriefingSection::examples, RecordingType::meeting));

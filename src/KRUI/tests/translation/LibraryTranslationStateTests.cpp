@@ -11,7 +11,7 @@ using namespace kr;
 using namespace kr::ui;
 using kr::test::FakeInferenceEngine;
 using kr::test::lang;
-using kr::test::ScriptedSink;
+
 using translation::TranslationModel;
 
 namespace {
@@ -104,7 +104,8 @@ TEST(LibraryTranslationState, ShowingASessionPrimesBothModelsFromWhatItStores) {
 namespace {
 
 // A library with one session, the library state showing it, and a live state
-// whose sink counts how often it is asked for the pending session.
+// over a pending session with a stored translation, which shows whether the
+// live state was told to adopt it.
 struct LibraryFixture {
     test::LibraryFolders folders;
     test::CountingStore* store = nullptr;
@@ -112,7 +113,7 @@ struct LibraryFixture {
     std::shared_ptr<FakeInferenceEngine> engine = std::make_shared<FakeInferenceEngine>();
     EngineCoordinator coordinator{engine};
     LiveTranslationState live{nullptr, nullptr};
-    std::shared_ptr<ScriptedSink> sink = std::make_shared<ScriptedSink>();
+    std::shared_ptr<test::ScriptedPending> sink = std::make_shared<test::ScriptedPending>();
     LibraryTranslationState state{nullptr, nullptr};
     const QUuid a = QUuid::createUuid();
     const QUuid b = QUuid::createUuid();
@@ -130,10 +131,22 @@ struct LibraryFixture {
                 piece.atTick = held ? 1 : 0;
             return reply;
         });
-        live.setSink(sink);
+        sink->hold(Session{.id = QUuid::createUuid(),
+                           .date = Date{10},
+                           .title = QStringLiteral("Pending"),
+                           .translationTarget = QStringLiteral("de"),
+                           .translatedTranscript = QStringLiteral("GESPEICHERT")});
+        live.setPendingSession(&sink->pending());
         state.setLibrary(library.get());
         state.setLive(&live);
-        state.show(*library->session(a), lang("de"));
+        state.show(*kr::test::readSession(*library, a), lang("de"));
+    }
+    // Whether the live state adopted the pending session's translation since
+    // the last call.
+    bool liveAdopted() {
+        const bool adopted = live.transcript().translatedText() == QStringLiteral("GESPEICHERT");
+        live.transcript().adoptTranslation(QStringLiteral("OTHER"), false, false);
+        return adopted;
     }
     void finish() {
         ASSERT_TRUE(kr::test::processEventsUntil([&] {
@@ -151,24 +164,25 @@ TEST(LibraryTranslationState, ARefinedTranscriptIsWrittenOnceAndTheLiveStateAdop
     EXPECT_TRUE(f.state.isRefiningTranscript());
     f.finish();
     EXPECT_FALSE(f.state.isRefining());
-    const Session stored = *f.store->inner().session(f.a);
+    const Session stored = *kr::test::settledStore(*f.library).session(f.a);
     EXPECT_EQ(stored.translatedTranscript,
               QStringLiteral("~good morning everyone. the meeting starts now."));
     EXPECT_TRUE(stored.translatedTranscriptRefined);
     EXPECT_EQ(stored.translationSource, QString());
     EXPECT_EQ(stored.translationTarget, QStringLiteral("de"));
-    EXPECT_EQ(f.sink->lookups, 1);
+    EXPECT_TRUE(f.liveAdopted());
     const int saves = f.store->saves;
 
     // The same result again: nothing is written, but the live state is told.
-    f.state.show(*f.library->session(f.a), lang("de"));
+    f.state.show(*kr::test::readSession(*f.library, f.a), lang("de"));
     f.state.startTranscriptRefine(&f.coordinator);
     f.finish();
+    ASSERT_TRUE(kr::test::settleLibrary(*f.library));
     EXPECT_EQ(f.store->saves, saves);
-    EXPECT_EQ(f.sink->lookups, 2);
+    EXPECT_TRUE(f.liveAdopted());
 
     // Showing the refined session again primes from the store.
-    f.state.show(*f.library->session(f.a), lang("fr"));
+    f.state.show(*kr::test::readSession(*f.library, f.a), lang("fr"));
     EXPECT_TRUE(f.state.transcript().isRefined());
     EXPECT_EQ(f.state.transcript().target(), lang("de"));
 }
@@ -177,20 +191,20 @@ TEST(LibraryTranslationState, ABriefingRefineWritesUnderAutoOnly) {
     LibraryFixture f;
     f.state.startBriefingRefine(&f.coordinator);
     f.finish();
-    const Session stored = *f.store->inner().session(f.a);
+    const Session stored = *kr::test::settledStore(*f.library).session(f.a);
     ASSERT_EQ(stored.translatedBriefings.size(), 1u);
     EXPECT_EQ(stored.translatedBriefings.at(QStringLiteral("auto")),
               QStringLiteral("- ~first point\n- ~second point"));
     EXPECT_TRUE(stored.translatedBriefingsRefined.at(QStringLiteral("auto")));
     EXPECT_EQ(stored.briefings.at(QStringLiteral("manual")), QStringLiteral("- Mine"));
-    EXPECT_EQ(f.sink->lookups, 1);
+    EXPECT_TRUE(f.liveAdopted());
 }
 
 TEST(LibraryTranslationState, ShowingTheSameSessionWhileItIsRefinedLeavesTheModelsAlone) {
     LibraryFixture f(true);
     f.state.startTranscriptRefine(&f.coordinator);
     f.state.transcript().adoptTranslation(QStringLiteral("KEPT"), false, false);
-    f.state.show(*f.library->session(f.a), lang("fr"));
+    f.state.show(*kr::test::readSession(*f.library, f.a), lang("fr"));
     EXPECT_EQ(f.state.transcript().target(), lang("de"));
     EXPECT_TRUE(f.state.transcriptRefineGeneration().has_value());
     f.finish();
@@ -201,16 +215,16 @@ TEST(LibraryTranslationState, ShowingAnotherSessionCancelsBothRefinesAndDropsThe
     f.state.startTranscriptRefine(&f.coordinator);
     f.state.startBriefingRefine(&f.coordinator);
     ASSERT_TRUE(kr::test::processEventsUntil([&] { return f.engine->activeCount() == 1; }));
-    f.state.show(*f.library->session(f.b), lang("de"));
+    f.state.show(*kr::test::readSession(*f.library, f.b), lang("de"));
     // Both slots are empty at once, before the runs have ended.
     EXPECT_FALSE(f.state.transcriptRefineGeneration());
     EXPECT_FALSE(f.state.briefingRefineGeneration());
     EXPECT_EQ(f.state.sessionID(), f.b);
     f.finish();
-    const Session a = *f.store->inner().session(f.a);
+    const Session a = *kr::test::settledStore(*f.library).session(f.a);
     EXPECT_FALSE(a.translatedTranscript);
     EXPECT_TRUE(a.translatedBriefings.empty());
-    EXPECT_EQ(f.sink->lookups, 0);
+    EXPECT_FALSE(f.liveAdopted());
     EXPECT_EQ(f.state.transcript().sourceText(), spoken);
 }
 
@@ -230,7 +244,7 @@ TEST(LibraryTranslationState, ANewRefineReplacesTheRunningOneWhoseEndLeavesTheSl
     EXPECT_EQ(f.state.transcriptRefineGeneration(), second);
     f.finish();
     EXPECT_FALSE(f.state.isRefining());
-    EXPECT_TRUE(f.store->inner().session(f.a)->translatedTranscriptRefined);
+    EXPECT_TRUE(kr::test::settledStore(*f.library).session(f.a)->translatedTranscriptRefined);
 }
 
 TEST(LibraryTranslationState, CancellingARefineWaitsForItsEnd) {
@@ -244,7 +258,7 @@ TEST(LibraryTranslationState, CancellingARefineWaitsForItsEnd) {
         return cancel->done;
     }));
     EXPECT_FALSE(f.state.isRefining());
-    EXPECT_FALSE(f.store->inner().session(f.a)->translatedTranscript);
+    EXPECT_FALSE(kr::test::settledStore(*f.library).session(f.a)->translatedTranscript);
     auto idle = kr::test::launch(f.state.cancelBriefingRefine());
     EXPECT_TRUE(idle->done);
 }

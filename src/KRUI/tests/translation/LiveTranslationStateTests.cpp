@@ -14,7 +14,7 @@ using kr::test::FakeInferenceEngine;
 using kr::test::lang;
 using kr::test::launch;
 using kr::test::ManualScheduler;
-using kr::test::ScriptedSink;
+using kr::test::ScriptedPending;
 using translation::TranslationModel;
 
 namespace {
@@ -162,9 +162,9 @@ TEST(LiveTranslationWait, EndsAsTheTranslationAndThePassesSay) {
 
 TEST(LiveTranslationState, StartingANewRecordingForgetsTheLastOne) {
     LiveTranslationState live(nullptr, nullptr);
-    auto sink = std::make_shared<ScriptedSink>();
-    live.setSink(sink);
-    live.setPendingSessionID(QUuid::createUuid());
+    ScriptedPending sink;
+    sink.hold(stored(QUuid::createUuid()));
+    live.setPendingSession(&sink.pending());
     live.setSourceWasGrouped(true);
     live.primeLanguages(lang("de"));
     live.transcript().setLiveSource(liveSpoken, 100, {});
@@ -173,10 +173,12 @@ TEST(LiveTranslationState, StartingANewRecordingForgetsTheLastOne) {
 
     QSignalSpy pending(&live, &LiveTranslationState::pendingSessionIDChanged);
     live.startNewRecording();
+    EXPECT_TRUE(live.pendingSessionID()) << "the recording session tells the pending session";
+    EXPECT_EQ(pending.count(), 0);
+    // The pending session's identifier is the one the live state names.
+    sink.pending().recordingStarted();
     EXPECT_FALSE(live.pendingSessionID());
     EXPECT_EQ(pending.count(), 1);
-    EXPECT_EQ(sink->begun, 1);
-    EXPECT_TRUE(sink->recording);
     EXPECT_FALSE(live.sourceWasGrouped());
     EXPECT_FALSE(live.didPrimeLanguages());
     EXPECT_TRUE(live.transcript().sourceText().isEmpty());
@@ -196,33 +198,40 @@ TEST(LiveTranslationState, AdoptsWhatThePendingSessionStoresOnlyWhenNothingStand
     const QUuid id = QUuid::createUuid();
     const struct {
         const char* name;
-        std::function<void(LiveTranslationState&, ScriptedSink&)> arrange;
+        std::function<void(LiveTranslationState&, Session&, bool& recording)> arrange;
         bool adopted;
     } cases[] = {
         {"nothing in the way", {}, true},
-        {"the recording still runs", [](auto&, ScriptedSink& s) { s.recording = true; }, false},
-        {"the transcript is being refined",
-         [](LiveTranslationState& l, auto&) { l.transcript().beginRefining(2); }, false},
-        {"the briefing is being refined",
-         [](LiveTranslationState& l, auto&) { l.insight().beginRefining(2); }, false},
-        {"no stored session", [](auto&, ScriptedSink& s) { s.stored.reset(); }, false},
-        {"no stored target", [](auto&, ScriptedSink& s) { s.stored->translationTarget.reset(); },
+        {"the recording still runs", [](auto&, auto&, bool& recording) { recording = true; },
          false},
+        {"the transcript is being refined",
+         [](LiveTranslationState& l, auto&, auto&) { l.transcript().beginRefining(2); }, false},
+        {"the briefing is being refined",
+         [](LiveTranslationState& l, auto&, auto&) { l.insight().beginRefining(2); }, false},
+        {"no stored session", [](auto&, Session& s, auto&) { s.isPending = false; }, false},
+        {"no stored target", [](auto&, Session& s, auto&) { s.translationTarget.reset(); }, false},
         {"a stored source of another language than the model's automatic one",
-         [](auto&, ScriptedSink& s) { s.stored->translationSource = QStringLiteral("de"); }, false},
+         [](auto&, Session& s, auto&) { s.translationSource = QStringLiteral("de"); }, false},
         {"a stored empty source matches automatic detection",
-         [](auto&, ScriptedSink& s) { s.stored->translationSource = QString(); }, true},
+         [](auto&, Session& s, auto&) { s.translationSource = QString(); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LiveTranslationState live(nullptr, nullptr);
         live.transcript().setLiveSource(liveSpoken, 100, {});
         live.insight().setSourceText(QStringLiteral("- point"));
-        auto sink = std::make_shared<ScriptedSink>();
-        sink->stored = stored(id);
-        live.setSink(sink);
+        ScriptedPending sink;
+        Session record = stored(id);
+        bool recording = false;
         if (c.arrange)
-            c.arrange(live, *sink);
+            c.arrange(live, record, recording);
+        if (!record.isPending)
+            sink.hold(std::nullopt);
+        else if (recording)
+            sink.record(record);
+        else
+            sink.hold(record);
+        live.setPendingSession(&sink.pending());
         live.adoptStoredTranslations();
         if (c.adopted) {
             EXPECT_EQ(live.transcript().target(), lang("de"));
@@ -239,7 +248,7 @@ TEST(LiveTranslationState, AdoptsWhatThePendingSessionStoresOnlyWhenNothingStand
         }
     }
 
-    // Without a sink nothing is read at all.
+    // Without a pending session nothing is read at all.
     LiveTranslationState alone(nullptr, nullptr);
     alone.adoptStoredTranslations();
     EXPECT_TRUE(alone.transcript().translatedText().isEmpty());
@@ -252,7 +261,7 @@ struct RefineFixture {
     std::shared_ptr<FakeInferenceEngine> engine = std::make_shared<FakeInferenceEngine>();
     EngineCoordinator coordinator{engine};
     LiveTranslationState live{nullptr, nullptr};
-    std::shared_ptr<ScriptedSink> sink = std::make_shared<ScriptedSink>();
+    std::shared_ptr<ScriptedPending> sink = std::make_shared<ScriptedPending>();
 
     explicit RefineFixture(bool held = false) {
         engine->setResponder([held](const FakeInferenceEngine::Request& r) {
@@ -261,7 +270,11 @@ struct RefineFixture {
                 piece.atTick = held ? 1 : 0;
             return reply;
         });
-        live.setSink(sink);
+        Session record = stored(QUuid::createUuid());
+        record.translatedTranscript.reset();
+        record.translatedBriefings.clear();
+        sink->hold(record);
+        live.setPendingSession(&sink->pending());
         live.transcript().setLiveSource(liveSpoken, 100, {});
         answer(live.transcript());
         live.insight().setSourceText(QStringLiteral("- First point\n- Second point"));
@@ -274,7 +287,7 @@ struct RefineFixture {
 
 } // namespace
 
-TEST(LiveTranslationState, FinalTranslationRefinesTheTranscriptAndHandsItToTheSink) {
+TEST(LiveTranslationState, FinalTranslationRefinesTheTranscriptAndHandsItToThePendingSession) {
     RefineFixture f;
     QSignalSpy refining(&f.live, &LiveTranslationState::refiningChanged);
     f.live.startFinalTranslation(&f.coordinator);
@@ -371,10 +384,11 @@ TEST(LiveTranslationState, RunsOfAStateThatIsGoneEndWithoutEffect) {
     auto engine = std::make_shared<FakeInferenceEngine>();
     engine->setResponder(kr::test::refineReply);
     EngineCoordinator coordinator(engine);
-    auto sink = std::make_shared<ScriptedSink>();
+    auto sink = std::make_shared<ScriptedPending>();
+    sink->hold(stored(QUuid::createUuid()));
     {
         LiveTranslationState live(nullptr, nullptr);
-        live.setSink(sink);
+        live.setPendingSession(&sink->pending());
         live.transcript().setLiveSource(liveSpoken, 100, {});
         live.startFinalTranslation(&coordinator);
     }

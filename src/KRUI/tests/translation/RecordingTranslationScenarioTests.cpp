@@ -1,6 +1,7 @@
 // One recording with translation switched on, without a window: the recording
-// session's hooks drive the live state, the sink writes the pending session,
-// and the library state takes the session up afterwards.
+// session's reports drive the live state and the pending session, which writes
+// the recording and its translation, and the library state takes the session
+// up afterwards.
 #include "../library/LibraryTestSupport.h"
 #include "KRDocuments/TranscriptParagraphs.h"
 #include "KRInference/EngineCoordinator.h"
@@ -42,8 +43,12 @@ TEST(RecordingTranslationScenario, ARecordingIsTranslatedRefinedStoredAndTakenUp
 
     // What the application core makes and wires.
     LiveTranslationState live(system.service, settings.get());
-    auto sink = std::make_shared<test::LibrarySink>(library, live);
-    live.setSink(sink);
+    kr::session::PendingSession* sink = &library.pending();
+    live.setPendingSession(sink);
+    const auto snapshot = [](const QString& text, double duration) {
+        return kr::session::SessionSnapshot{text,       {0, 5, 10}, QStringLiteral("rec.wav"),
+                                            Date{1000}, duration,   QStringLiteral("en")};
+    };
     LibraryTranslationState shown(system.service, settings.get());
     shown.setLibrary(&library);
     shown.setLive(&live);
@@ -52,12 +57,13 @@ TEST(RecordingTranslationScenario, ARecordingIsTranslatedRefinedStoredAndTakenUp
     // Session started: refines are cancelled, then a new recording begins in
     // the user's last target language.
     test::run(coordinator.cancelRefines());
+    sink->recordingStarted();
     live.startNewRecording();
     live.primeLanguages(settings->lastTarget());
     EXPECT_TRUE(sink->isRecording());
 
     // The transcript grows word by word; the last two words are provisional,
-    // and a snapshot goes to the sink every eight words.
+    // and a snapshot goes to the pending session every eight words.
     QStringList words;
     std::vector<int> paragraphOf;
     for (int p = 0; p < spokenParagraphs.size(); ++p)
@@ -79,19 +85,19 @@ TEST(RecordingTranslationScenario, ARecordingIsTranslatedRefinedStoredAndTakenUp
                                         TranscriptParagraphs::paragraphEnds(transcript, true));
         live.setSourceWasGrouped(true);
         if (i % 8 == 7)
-            sink->advance(transcript, {0, 5, 10}, i * 0.5);
+            sink->recordingAdvanced(snapshot(transcript, i * 0.5), std::nullopt);
         test::processEventsFor(2);
     }
     ASSERT_TRUE(live.pendingSessionID());
     const QUuid id = *live.pendingSessionID();
 
     // Stop: the final snapshot, then the wait for the system translation.
-    sink->end(transcript, {0, 5, 10}, 20);
+    sink->recordingEnded(snapshot(transcript, 20), std::nullopt);
     EXPECT_FALSE(live.transcript().isFullyTranslated());
     EXPECT_TRUE(test::run(live.completeSystemTranslation(60)));
     EXPECT_EQ(simplified(live.transcript().translatedText()), simplified(transcript.toUpper()));
 
-    // The final translation refines it and the sink stores it in the pending
+    // The final translation refines it and the pending session stores it in the
     // session, with its languages and the refined flag.
     live.startFinalTranslation(&coordinator);
     ASSERT_TRUE(test::processEventsUntil([&] { return !live.hasFinalTranslationTask(); }));

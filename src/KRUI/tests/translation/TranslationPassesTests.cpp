@@ -6,7 +6,6 @@
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefinePass.h"
 #include "KRTranslation/TranslationModel.h"
-#include "translation/CoordinatorTurns.h"
 #include "translation/InterfaceTranslationTexts.h"
 
 #include <QRegularExpression>
@@ -16,7 +15,6 @@ using namespace kr;
 using namespace kr::translation;
 using kr::EngineCoordinator;
 using kr::test::FakeInferenceEngine;
-using kr::ui::CoordinatorTurns;
 
 namespace {
 
@@ -37,7 +35,6 @@ TEST(TranslationRefineThroughTheCoordinator, EveryPassLeavesTheEngineUnloadedAnd
     auto engine = std::make_shared<FakeInferenceEngine>();
     engine->setResponder(upperParts);
     EngineCoordinator coordinator(engine);
-    auto turns = std::make_shared<CoordinatorTurns>(&coordinator);
     TranslationModel model(TranslationLanguage(QStringLiteral("en")),
                            TranslationLanguage(QStringLiteral("fr")), false);
     model.setSourceText(QStringLiteral("One.\n\nTwo."));
@@ -45,8 +42,8 @@ TEST(TranslationRefineThroughTheCoordinator, EveryPassLeavesTheEngineUnloadedAnd
     bool accepted = false;
     const QStringList paragraphs{QStringLiteral("One."), QStringLiteral("Two.")};
     auto task = coordinator.refineTask(
-        [&model, &paragraphs, &turns, &accepted](std::stop_token stop) -> QCoro::Task<void> {
-            auto pass = RefinePass::transcript(&model, paragraphs, turns,
+        [&model, &paragraphs, &coordinator, &accepted](std::stop_token stop) -> QCoro::Task<void> {
+            auto pass = RefinePass::transcript(&model, paragraphs, &coordinator,
                                                kr::ui::interfaceTranslationTexts(), stop);
             accepted = co_await std::move(pass);
         });
@@ -65,8 +62,8 @@ TEST(TranslationRefineThroughTheCoordinator, EveryPassLeavesTheEngineUnloadedAnd
             std::make_exception_ptr(std::runtime_error("broken")));
     });
     model.setSourceText(QStringLiteral("Three."));
-    auto failed = kr::test::launch(RefinePass::transcript(&model, {QStringLiteral("Three.")}, turns,
-                                                          kr::ui::interfaceTranslationTexts()));
+    auto failed = kr::test::launch(RefinePass::transcript(
+        &model, {QStringLiteral("Three.")}, &coordinator, kr::ui::interfaceTranslationTexts()));
     kr::test::settle();
     ASSERT_TRUE(failed->done);
     EXPECT_FALSE(*failed->value);
@@ -78,12 +75,10 @@ TEST(TranslationRefineThroughTheCoordinator, EveryPassLeavesTheEngineUnloadedAnd
 
 TEST(TranslationRefineThroughTheCoordinator, WithoutAnEngineThePassFailsAtOnce) {
     EngineCoordinator coordinator(nullptr);
-    auto turns = std::make_shared<CoordinatorTurns>(&coordinator);
-    EXPECT_EQ(turns->engine(), nullptr);
     TranslationModel model(TranslationLanguage(QStringLiteral("en")),
                            TranslationLanguage(QStringLiteral("fr")), false);
     model.setSourceText(QStringLiteral("- item"));
-    auto pass = kr::test::launch(RefinePass::briefing(&model, turns));
+    auto pass = kr::test::launch(RefinePass::briefing(&model, &coordinator));
     kr::test::settle();
     ASSERT_TRUE(pass->done);
     EXPECT_FALSE(*pass->value);

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "../library/LibrarySettling.h"
+#include "../library/LibraryTestSupport.h"
 #include "EngineCoordinatorTestSupport.h"
 #include "FakeInferenceEngine.h"
 #include "FakeTranslationBackend.h"
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 #include "KRTranslation/TranslationService.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "library/LibraryViewModel.h"
-#include "translation/LiveTranslationSink.h"
 #include "translation/LiveTranslationState.h"
 
+#include <KRSession/PendingSession.h>
+#include <QObject>
 #include <QRegularExpression>
 #include <QStringList>
 #include <chrono>
@@ -62,104 +66,54 @@ struct FakeService {
 // Translation switched on, on a computer that can translate.
 inline std::unique_ptr<translation::TranslationSettings> activeSettings() {
     auto defaults = std::make_shared<UserDefaults>();
-    defaults->set(translation::TranslationSettings::enabledKey, true);
+    defaults->set(settings::translationEnabled.key(), true);
     return std::make_unique<translation::TranslationSettings>(defaults, true);
 }
 
-// A sink whose stored session and recording flag a test sets, and which keeps
-// what it was handed.
-class ScriptedSink final : public ui::LiveTranslationSink {
+// The pending session of a library of its own: it holds the record a test
+// gives it (as an earlier run leaves one) and keeps each translation it was
+// handed for storing.
+class ScriptedPending {
 public:
-    void beginRecording() override {
-        ++begun;
-        recording = true;
+    ScriptedPending() : library_(folders_.objectStore(), Date{100}) {
+        QObject::connect(&pending(), &session::PendingSession::recordChanged,
+                         [this](const Session& r, std::uint64_t) { note(r); });
     }
-    bool isRecording() const override { return recording; }
-    std::optional<Session> storedSession() const override {
-        ++lookups;
-        return stored;
-    }
-    void transcriptTranslated(const QString& text) override { transcripts << text; }
-    void briefingTranslated(const QString& text) override { briefings << text; }
+    ScriptedPending(const ScriptedPending&) = delete;
+    ScriptedPending& operator=(const ScriptedPending&) = delete;
 
-    bool recording = false;
-    std::optional<Session> stored;
-    int begun = 0;
-    mutable int lookups = 0;
+    session::PendingSession& pending() { return library_.pending(); }
+    // The pending record, as the pending session would have it from the store.
+    void hold(std::optional<Session> record) {
+        if (record)
+            record->isPending = true;
+        last_ = record ? *record : Session{};
+        pending().restore(std::move(record));
+    }
+    // A recording is running, with the record held.
+    void record(Session record) {
+        pending().recordingStarted();
+        hold(std::move(record));
+    }
+
     QStringList transcripts;
     QStringList briefings;
-};
-
-// The live session sink as the recording session drives it: the first snapshot
-// makes a pending session in the library, later ones update it, and a refined
-// translation is held while recording and written into the pending session
-// afterwards.
-class LibrarySink final : public ui::LiveTranslationSink {
-public:
-    LibrarySink(ui::LibraryViewModel& library, ui::LiveTranslationState& live)
-        : library_(library), live_(&live) {}
-
-    void beginRecording() override {
-        pendingBriefings.clear();
-        held.reset();
-        recording = true;
-    }
-    bool isRecording() const override { return recording; }
-    std::optional<Session> storedSession() const override {
-        if (!live_ || !live_->pendingSessionID())
-            return std::nullopt;
-        return library_.session(*live_->pendingSessionID());
-    }
-    void transcriptTranslated(const QString& text) override {
-        if (text.isEmpty())
-            return;
-        if (recording) {
-            held = text;
-            return;
-        }
-        write(text);
-    }
-    void briefingTranslated(const QString& text) override {
-        if (!live_ || !live_->pendingSessionID() || text.isEmpty())
-            return;
-        library_.saveTranslatedBriefing(*live_->pendingSessionID(), QStringLiteral("auto"), text,
-                                        live_->insight().isRefined());
-    }
-
-    // A snapshot of the running recording.
-    void advance(const QString& transcript, const std::vector<double>& starts, double duration) {
-        if (!live_->pendingSessionID()) {
-            live_->setPendingSessionID(library_.add(transcript, QStringLiteral("rec.wav"),
-                                                    Date{1000}, duration, starts, {}, std::nullopt,
-                                                    QStringLiteral("en"), true));
-        } else {
-            library_.updateRecording(*live_->pendingSessionID(), transcript, starts, duration,
-                                     QStringLiteral("en"));
-        }
-        if (held && !recording)
-            write(*std::exchange(held, std::nullopt));
-    }
-    // The final snapshot of a stopped recording.
-    void end(const QString& transcript, const std::vector<double>& starts, double duration) {
-        recording = false;
-        advance(transcript, starts, duration);
-    }
-
-    bool recording = false;
-    TextMap pendingBriefings;
-    std::optional<QString> held;
 
 private:
-    void write(const QString& text) {
-        if (!live_->pendingSessionID())
-            return;
-        const auto& model = live_->transcript();
-        library_.saveTranscriptTranslation(*live_->pendingSessionID(), model.source().identifier(),
-                                           model.target().identifier(), text, model.isRefined());
+    void note(const Session& r) {
+        if (r.translatedTranscript && r.translatedTranscript != last_.translatedTranscript)
+            transcripts << *r.translatedTranscript;
+        const auto now = r.translatedBriefings.find(QStringLiteral("auto"));
+        const auto before = last_.translatedBriefings.find(QStringLiteral("auto"));
+        if (now != r.translatedBriefings.end() &&
+            (before == last_.translatedBriefings.end() || before->second != now->second))
+            briefings << now->second;
+        last_ = r;
     }
 
-    ui::LibraryViewModel& library_;
-    QPointer<ui::LiveTranslationState> live_;
+    LibraryFolders folders_;
+    ui::LibraryViewModel library_;
+    Session last_;
 };
 
 // Runs the end-of-recording polls without waiting: each pause is queued, and

@@ -4,11 +4,12 @@
 #include "../capture/CaptureTestSupport.h"
 #include "../kit/KitTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
+#include "KRCore/Settings.h"
 #include "KRDocuments/ExportSettings.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
+#include "KRUI/ModelAdvice.h"
 #include "app/AppCore.h"
-#include "app/ModelAdvice.h"
 #include "capture/CaptureViewModel.h"
 #include "kit/CaptureButton.h"
 #include "library/LibraryBriefingState.h"
@@ -149,7 +150,7 @@ protected:
         AppWindowsTest::SetUp();
     }
     void beforeStart() override {
-        defaults->set(translation::TranslationSettings::enabledKey, true);
+        defaults->set(settings::translationEnabled.key(), true);
         Session pending = record(QUuid::createUuid(), 9'000, QStringLiteral("Earlier"),
                                  QStringLiteral("We reviewed the budget.\n\nThen we planned."));
         pending.isPending = true;
@@ -177,8 +178,8 @@ protected:
         AppWindowsTest::SetUp();
     }
     void beforeStart() override {
-        defaults->set(translation::TranslationSettings::enabledKey, true);
-        defaults->set(translation::TranslationSettings::lastTargetKey, QStringLiteral("fr"));
+        defaults->set(settings::translationEnabled.key(), true);
+        defaults->set(settings::lastTargetLanguage.key(), QStringLiteral("fr"));
     }
     FakeService service;
 };
@@ -187,7 +188,7 @@ protected:
 class InstantRecordingAppWindowsTest : public AppWindowsTest {
 protected:
     void SetUp() override {
-        defaults->set(CaptureViewModel::instantRecordingKey, true);
+        defaults->set(settings::instantRecording.key(), true);
         AppWindowsTest::SetUp();
     }
 };
@@ -299,7 +300,7 @@ TEST_F(AppWindowsTest, QuitWhileTheRestIsTranscribedAsksAndKeepsWhereTheTextEnds
     windows->quit();
     EXPECT_EQ(quitQuestions, 1) << "a quit with the transcription under way asks";
     EXPECT_EQ(quits, 0) << "and the user chose to keep transcribing";
-    EXPECT_FALSE(defaults->contains(CaptureViewModel::Session::untranscribedRestKey))
+    EXPECT_FALSE(defaults->contains(settings::untranscribedRest.key()))
         << "nothing is left for a next start";
 
     quitAnswer = true;
@@ -340,15 +341,15 @@ protected:
         nlohmann::json rest = nlohmann::json::object();
         rest["recording"] = name.toStdString();
         rest["from"] = 9.0;
-        defaults->set(CaptureViewModel::Session::untranscribedRestKey, rest);
+        defaults->set(settings::untranscribedRest.key(), rest);
     }
     const QUuid id = QUuid::createUuid();
 };
 
 TEST_F(UnfinishedTranscriptionAppWindowsTest, TheNextStartTranscribesTheRestIntoTheSession) {
     windows->show();
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return !defaults->contains(CaptureViewModel::Session::untranscribedRestKey); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return !defaults->contains(settings::untranscribedRest.key()); }));
     ASSERT_TRUE(processEventsUntil([&] { return !capture->isWrappingUp(); }));
     const auto stored = core->library().session(id);
     ASSERT_TRUE(stored.has_value());
@@ -411,7 +412,7 @@ TEST_F(AppWindowsTest, SettingsIsTheSettingsPaneOverTheApplicationsModels) {
     sizes->setCurrentIndex(eighteen);
     emit sizes->activated(eighteen);
     EXPECT_EQ(core->exportSettings()->pdfBodySize(), 18.0);
-    EXPECT_EQ(defaults->doubleValue(ExportSettings::pdfBodySizeKey()), 18.0);
+    EXPECT_EQ(defaults->doubleValue(settings::exportPdfBodySize.key()), 18.0);
 
     // This core cannot translate: the languages sheet is the way to add a
     // backend, and it is the application's.
@@ -484,6 +485,8 @@ TEST_F(AppWindowsTest, CopyTakesOnlyWhatTheFocusedViewHasSelected) {
     pane->list()->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), pane->list());
     QTest::keyClick(pane->list(), Qt::Key_C, Qt::ControlModifier);
+    // Copied once the transcripts not in memory are read.
+    processEventsUntil([&] { return clipboard->text() == "One two three."; });
     EXPECT_EQ(clipboard->text(), "One two three.");
 
     // The transcript focused: the words selected in it, and only those.
@@ -603,13 +606,13 @@ TEST_F(ModelAppWindowsTest, QuitWhileTheModelWritesStopsItsGeneration) {
     } cases[] = {
         {"the title of the recording that ended", FakeInferenceEngine::Kind::label,
          [&](AppCore& c) {
-             c.capture().onSessionEnded(
-                 kr::session::SessionSnapshot{transcript,
-                                              {0},
-                                              QDir(recordingsDir).filePath("take.wav"),
-                                              Date{9000},
-                                              4,
-                                              QStringLiteral("en")});
+             // As the recording session reports it: to its pending session,
+             // then to its observers.
+             const kr::session::SessionSnapshot ended{
+                 transcript, {0}, QDir(recordingsDir).filePath("take.wav"),
+                 Date{9000}, 4,   QStringLiteral("en")};
+             c.pendingSession().recordingEnded(ended);
+             emit c.capture().session().sessionEnded(ended);
          }},
         {"the live briefing", FakeInferenceEngine::Kind::label,
          [&](AppCore& c) {

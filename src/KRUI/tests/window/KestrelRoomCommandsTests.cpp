@@ -4,6 +4,7 @@
 #include "updates/UpdateViewModel.h"
 #include "window/KestrelRoomCommands.h"
 
+#include <KRCore/Settings.h>
 #include <KRCore/UserDefaults.h>
 #include <QAction>
 #include <QApplication>
@@ -194,6 +195,9 @@ TEST_F(CommandsTest, CopyAndSelectAllGoToTheFocusedFieldFirst) {
     // The session list has the focus: its selected sessions' transcripts.
     list->setFocus();
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    // Copied once the transcripts not in memory are read.
+    kr::test::processEventsUntil(
+        [] { return QApplication::clipboard()->text() == "first transcript"; });
     EXPECT_EQ(QApplication::clipboard()->text(), "first transcript");
 
     button->setFocus();
@@ -237,7 +241,7 @@ TEST_F(CommandsTest, HelpOpensEachLegalDocumentAndThePlayerToggleNamesItsChange)
     nav.setSelection(SidebarItem::library);
     EXPECT_EQ(act("Hide Player")->text(), "Hide Player");
     act("Hide Player")->trigger();
-    EXPECT_FALSE(defaults->boolean(KestrelRoomCommands::showsPlayerKey));
+    EXPECT_FALSE(defaults->boolean(settings::showsPlayer.key()));
     EXPECT_EQ(act("Hide Player")->text(), "Show Player");
 }
 

@@ -7,6 +7,7 @@
 #include "window/MainWindow.h"
 #include "window/Sidebar.h"
 
+#include <KRCore/Settings.h>
 #include <KRCore/UserDefaults.h>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,7 +26,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         defaults = std::make_shared<UserDefaults>(dir.filePath("Defaults.json"));
-        defaults->set(QString::fromLatin1(ConsentViewModel::defaultsKey), true);
+        defaults->set(settings::consentAcknowledged.key(), true);
         consent = std::make_unique<ConsentViewModel>(defaults);
         permissions = std::make_unique<PermissionsViewModel>(
             [this] {
@@ -170,7 +171,7 @@ TEST_F(MainWindowTest, TheSettingsRowCarriesTheOrangeMarkWhileAPermissionIsMissi
 }
 
 TEST_F(MainWindowTest, EveryShowReadsThePermissionsAgainAndAsksForConsentUntilGiven) {
-    defaults->set(QString::fromLatin1(ConsentViewModel::defaultsKey), false);
+    defaults->set(settings::consentAcknowledged.key(), false);
     consent->setDidAcknowledge(false);
     auto window = makeWindow();
     int shown = 0;

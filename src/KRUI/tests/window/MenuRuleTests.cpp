@@ -1,5 +1,5 @@
+#include "livebar/LiveMenuRule.h"
 #include "window/EditMenuRule.h"
-#include "window/LiveMenuRule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,25 +1,26 @@
-// The live session sink against a real library on a real object store: what a
+// The pending session against a real library on a real object store: what a
 // running recording leaves in the library, snapshot by snapshot.
 #include "../library/LibraryTestSupport.h"
-#include "SessionTestSupport.h"
 
+#include <KRSession/PendingSession.h>
 #include <gtest/gtest.h>
 
 using namespace kr;
 using namespace kr::ui;
-using kr::test::TestLiveTranslation;
+using kr::session::PendingSession;
 
 namespace {
 
-class LiveSessionSinkTest : public ::testing::Test {
+class PendingSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto counting = std::make_unique<test::CountingStore>(folders.objectStore());
         store = counting.get();
         library = std::make_unique<LibraryViewModel>(std::move(counting), Date{1000});
-        live.setPendingSessionID(std::nullopt);
-        sink = std::make_unique<LiveSessionSink>(*library, live);
-        live.sink = sink.get();
+        sink = &library->pending();
+    }
+    static PendingSession::TranscriptTranslation german(const QString& text) {
+        return {QStringLiteral("en"), QStringLiteral("de"), text, true};
     }
 
     kr::session::SessionSnapshot snapshot(const QString& transcript, double duration,
@@ -30,7 +31,7 @@ protected:
     }
     // The store once the library's writer wrote what it was handed.
     test::CountingStore& flushed() const {
-        waitForResult(library->flushWrites());
+        kr::test::settleLibrary(*library);
         return *store;
     }
     Session stored(const QUuid& id) const { return *flushed().inner().session(id); }
@@ -38,19 +39,19 @@ protected:
     test::LibraryFolders folders;
     test::CountingStore* store = nullptr;
     std::unique_ptr<LibraryViewModel> library;
-    TestLiveTranslation live;
-    std::unique_ptr<LiveSessionSink> sink;
+    PendingSession* sink = nullptr;
 };
 
 } // namespace
 
-TEST_F(LiveSessionSinkTest, TheFirstSnapshotMakesThePendingSessionAtTheTopOfTheList) {
+TEST_F(PendingSessionTest, TheFirstSnapshotMakesThePendingSessionAtTheTopOfTheList) {
     library->add(QStringLiteral("older"), std::nullopt, Date{100}, 1, {}, {}, std::nullopt,
                  std::nullopt, false);
     sink->recordingStarted();
     const QUuid id = sink->recordingAdvanced(snapshot(QStringLiteral("Hello"), 2.5), "meeting");
 
-    EXPECT_EQ(live.pendingSessionID(), id);
+    EXPECT_EQ(sink->id(), id);
+    EXPECT_EQ(library->pendingSession()->id, id);
     EXPECT_EQ(library->sessions().front().id, id);
     const Session s = stored(id);
     EXPECT_TRUE(s.isPending);
@@ -65,7 +66,7 @@ TEST_F(LiveSessionSinkTest, TheFirstSnapshotMakesThePendingSessionAtTheTopOfTheL
     EXPECT_FALSE(s.translationTarget);
 
     const QUuid withFile = [&] {
-        live.setPendingSessionID(std::nullopt);
+        sink->restore(std::nullopt);
         return sink->recordingAdvanced(
             snapshot(QStringLiteral("Take two"), 1, std::nullopt, folders.recording("a b.wav")),
             std::nullopt);
@@ -73,7 +74,7 @@ TEST_F(LiveSessionSinkTest, TheFirstSnapshotMakesThePendingSessionAtTheTopOfTheL
     EXPECT_EQ(stored(withFile).audioFileName, QStringLiteral("a b.wav"));
 }
 
-TEST_F(LiveSessionSinkTest, LaterSnapshotsRewriteTheTranscriptAndKeepWhatTheyDoNotCarry) {
+TEST_F(PendingSessionTest, LaterSnapshotsRewriteTheTranscriptAndKeepWhatTheyDoNotCarry) {
     sink->recordingStarted();
     const QUuid id = sink->recordingAdvanced(
         snapshot(QStringLiteral("One"), 1, QStringLiteral("en"), folders.recording("r.wav")),
@@ -97,19 +98,20 @@ TEST_F(LiveSessionSinkTest, LaterSnapshotsRewriteTheTranscriptAndKeepWhatTheyDoN
     EXPECT_EQ(library->sessions().size(), 1u);
 }
 
-TEST_F(LiveSessionSinkTest, APendingSessionThatVanishedIsMadeAgainFromTheNextSnapshot) {
+TEST_F(PendingSessionTest, APendingSessionThatVanishedIsMadeAgainFromTheNextSnapshot) {
     sink->recordingStarted();
     const QUuid first =
         sink->recordingAdvanced(snapshot(QStringLiteral("Before"), 1), std::nullopt);
     // Removed behind the library's back (another program, a damaged store).
     flushed().inner().deleteSession(first);
     library->reload();
+    kr::test::settleLibrary(*library);
     ASSERT_FALSE(library->session(first));
 
     const QUuid second =
         sink->recordingAdvanced(snapshot(QStringLiteral("Before and after"), 2), std::nullopt);
     EXPECT_NE(second, first);
-    EXPECT_EQ(live.pendingSessionID(), second);
+    EXPECT_EQ(sink->id(), second);
     EXPECT_EQ(stored(second).transcript, QStringLiteral("Before and after"));
     EXPECT_TRUE(stored(second).isPending);
 
@@ -119,16 +121,15 @@ TEST_F(LiveSessionSinkTest, APendingSessionThatVanishedIsMadeAgainFromTheNextSna
     EXPECT_EQ(stored(second).transcript, QStringLiteral("Before and after, end"));
 }
 
-TEST_F(LiveSessionSinkTest, BriefingsWaitForThePendingSessionThenGoStraightIntoIt) {
+TEST_F(PendingSessionTest, BriefingsWaitForThePendingSessionThenGoStraightIntoIt) {
     sink->recordingStarted();
     sink->briefingCompleted(QStringLiteral("auto"), QStringLiteral("first"), "meeting");
     sink->briefingCompleted(QStringLiteral("auto"), QStringLiteral("second"), "meeting");
     sink->briefingCompleted(QStringLiteral("auto"), QString(), "meeting");
-    EXPECT_EQ(sink->pendingBriefings(),
-              (TextMap{{QStringLiteral("auto"), QStringLiteral("second")}}));
+    EXPECT_EQ(sink->heldBriefings(), (TextMap{{QStringLiteral("auto"), QStringLiteral("second")}}));
 
     const QUuid id = sink->recordingAdvanced(snapshot(QStringLiteral("T"), 1), std::nullopt);
-    EXPECT_TRUE(sink->pendingBriefings().empty());
+    EXPECT_TRUE(sink->heldBriefings().empty());
     EXPECT_EQ(stored(id).briefings, (TextMap{{QStringLiteral("auto"), QStringLiteral("second")}}));
     EXPECT_EQ(stored(id).detectedType, std::nullopt) << "a held briefing's type is not kept";
 
@@ -148,15 +149,12 @@ TEST_F(LiveSessionSinkTest, BriefingsWaitForThePendingSessionThenGoStraightIntoI
     EXPECT_EQ(s.detectedType, QStringLiteral("interview"));
 }
 
-TEST_F(LiveSessionSinkTest,
+TEST_F(PendingSessionTest,
        ATranscriptTranslationIsHeldWhileRecordingAndWrittenAfterTheNextSnapshot) {
-    live.transcript.prime(TranslationLanguage(QStringLiteral("en")),
-                          TranslationLanguage(QStringLiteral("de")), QStringLiteral("Hello"),
-                          QStringLiteral("Hallo"), true);
     sink->recordingStarted();
-    sink->transcriptTranslated(QStringLiteral("Hallo"));
-    sink->transcriptTranslated(QStringLiteral("Hallo du"));
-    EXPECT_EQ(sink->heldTranscriptTranslation(), QStringLiteral("Hallo du"));
+    sink->transcriptTranslated(german(QStringLiteral("Hallo")));
+    sink->transcriptTranslated(german(QStringLiteral("Hallo du")));
+    EXPECT_EQ(sink->heldTranscriptTranslation(), german(QStringLiteral("Hallo du")));
 
     // No pending session yet: the first snapshot makes it and then writes it.
     const QUuid id =
@@ -168,65 +166,62 @@ TEST_F(LiveSessionSinkTest,
     EXPECT_EQ(s.translationTarget, QStringLiteral("de"));
     EXPECT_TRUE(s.translatedTranscriptRefined);
 
-    sink->transcriptTranslated(QStringLiteral("Hallo ihr"));
+    sink->transcriptTranslated(german(QStringLiteral("Hallo ihr")));
     EXPECT_EQ(stored(id).translatedTranscript, QStringLiteral("Hallo du"))
         << "held while recording";
     sink->recordingEnded(snapshot(QStringLiteral("Hello you all"), 2), std::nullopt);
     EXPECT_EQ(stored(id).translatedTranscript, QStringLiteral("Hallo ihr"));
 
     // Out of recording state: written at once, and only when something differs.
-    sink->transcriptTranslated(QStringLiteral("Hallo ihr alle"));
+    sink->transcriptTranslated(german(QStringLiteral("Hallo ihr alle")));
     EXPECT_EQ(stored(id).translatedTranscript, QStringLiteral("Hallo ihr alle"));
     const int saves = flushed().saves;
-    sink->transcriptTranslated(QStringLiteral("Hallo ihr alle"));
+    sink->transcriptTranslated(german(QStringLiteral("Hallo ihr alle")));
     EXPECT_EQ(flushed().saves, saves);
 }
 
-TEST_F(LiveSessionSinkTest, WithoutTranslationModelsOrAPendingSessionNoTranslationIsWritten) {
-    live.withModels = false;
-    const QUuid id = sink->recordingAdvanced(snapshot(QStringLiteral("T"), 1), std::nullopt);
-    const int saves = flushed().saves;
-    sink->transcriptTranslated(QStringLiteral("übersetzt"));
-    EXPECT_EQ(flushed().saves, saves);
+TEST_F(PendingSessionTest, WithoutAPendingSessionNoTranslationIsWritten) {
+    sink->transcriptTranslated(german(QStringLiteral("übersetzt")));
+    sink->briefingTranslated(QStringLiteral("Kurz"), false);
+    EXPECT_EQ(flushed().saves, 0);
 
-    sink->briefingTranslated(QStringLiteral("Kurz"));
+    const QUuid id = sink->recordingAdvanced(snapshot(QStringLiteral("T"), 1), std::nullopt);
+    sink->briefingTranslated(QStringLiteral("Kurz"), false);
     EXPECT_EQ(stored(id).translatedBriefings.at(QStringLiteral("auto")), QStringLiteral("Kurz"));
     EXPECT_FALSE(stored(id).translatedBriefingsRefined.at(QStringLiteral("auto")));
 
-    live.setPendingSessionID(std::nullopt);
+    sink->restore(std::nullopt);
     const int before = flushed().saves;
-    sink->briefingTranslated(QStringLiteral("Lang"));
-    sink->briefingTranslated(QString());
+    sink->briefingTranslated(QStringLiteral("Lang"), true);
+    sink->briefingTranslated(QString(), true);
     EXPECT_EQ(flushed().saves, before);
-    EXPECT_FALSE(sink->storedSession());
+    EXPECT_FALSE(sink->record());
 }
 
-TEST_F(LiveSessionSinkTest, ABriefingTranslationCarriesTheRefinedFlagOfTheLiveBriefingModel) {
+TEST_F(PendingSessionTest, ABriefingTranslationCarriesItsRefinedFlag) {
     const QUuid id = sink->recordingAdvanced(snapshot(QStringLiteral("T"), 1), std::nullopt);
-    live.insight.prime(TranslationLanguage(QStringLiteral("en")),
-                       TranslationLanguage(QStringLiteral("de")), QStringLiteral("Brief"),
-                       QStringLiteral("Kurz"), true);
-    sink->briefingTranslated(QStringLiteral("Kurz und gut"));
+    sink->briefingTranslated(QStringLiteral("Kurz und gut"), true);
     const Session s = stored(id);
     EXPECT_EQ(s.translatedBriefings.at(QStringLiteral("auto")), QStringLiteral("Kurz und gut"));
     EXPECT_TRUE(s.translatedBriefingsRefined.at(QStringLiteral("auto")));
-    EXPECT_EQ(sink->storedSession()->id, id);
+    EXPECT_EQ(sink->record()->id, id);
+    EXPECT_EQ(sink->record()->translatedBriefings, s.translatedBriefings);
 }
 
-TEST_F(LiveSessionSinkTest, StartingAndResettingDropWhatIsHeld) {
+TEST_F(PendingSessionTest, StartingAndResettingDropWhatIsHeld) {
     sink->briefingCompleted(QStringLiteral("auto"), QStringLiteral("b"), std::nullopt);
     sink->recordingStarted();
     EXPECT_TRUE(sink->isRecording());
-    EXPECT_TRUE(sink->pendingBriefings().empty());
+    EXPECT_TRUE(sink->heldBriefings().empty());
 
     sink->briefingCompleted(QStringLiteral("auto"), QStringLiteral("b"), std::nullopt);
-    sink->transcriptTranslated(QStringLiteral("t"));
+    sink->transcriptTranslated(german(QStringLiteral("t")));
     sink->reset();
     EXPECT_TRUE(sink->isRecording()) << "reset leaves the recording state alone";
-    EXPECT_TRUE(sink->pendingBriefings().empty());
+    EXPECT_TRUE(sink->heldBriefings().empty());
     EXPECT_FALSE(sink->heldTranscriptTranslation());
 
     sink->briefingCompleted(QStringLiteral("x"), QStringLiteral("y"), std::nullopt);
-    EXPECT_EQ(sink->drainPendingBriefings(), (TextMap{{QStringLiteral("x"), QStringLiteral("y")}}));
-    EXPECT_TRUE(sink->pendingBriefings().empty());
+    EXPECT_EQ(sink->drainHeldBriefings(), (TextMap{{QStringLiteral("x"), QStringLiteral("y")}}));
+    EXPECT_TRUE(sink->heldBriefings().empty());
 }

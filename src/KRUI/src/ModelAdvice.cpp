@@ -1,4 +1,4 @@
-#include "app/ModelAdvice.h"
+#include "KRUI/ModelAdvice.h"
 
 #include "KRDocuments/InterfaceLanguage.h"
 #include "KRDocuments/Messages.h"

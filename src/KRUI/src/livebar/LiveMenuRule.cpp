@@ -1,4 +1,4 @@
-#include "window/LiveMenuRule.h"
+#include "livebar/LiveMenuRule.h"
 
 namespace kr::ui::LiveMenuRule {
 

@@ -1,7 +1,7 @@
 // The sentences that say which model is missing, where it was looked for and
 // what installs it.
 #include "KRDocuments/Messages.h"
-#include "app/ModelAdvice.h"
+#include "KRUI/ModelAdvice.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
