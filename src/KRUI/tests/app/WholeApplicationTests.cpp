@@ -5,7 +5,8 @@
 // played into the sound server's null output, which the application records. The update check runs
 // in the application harness, whose manifest address is a loopback server's.
 //
-// The screenshots are kept in the build tree, in artifacts/app/.
+// The screenshots are kept in the build tree, in artifacts/app/<test>/
+// (artifacts/app/pipewire/<test>/ on PipeWire).
 #include "../library/LibraryTestSupport.h"
 #include "KRCore/Settings.h"
 #include "KRDocuments/Messages.h"
@@ -46,8 +47,16 @@ using namespace kr::ui;
 
 namespace {
 
+// Each test keeps its screenshots in a folder of its own: ctest runs these
+// tests side by side (and each once more on PipeWire), and two shots of the
+// same name written into one folder at once read back as a broken PNG.
 QString artifactsDir() {
-    const QString dir = QStringLiteral(KR_BINARY_DIR "/artifacts/app");
+    QString name = QStringLiteral("app");
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        name = QString::fromUtf8(test->name());
+    if (qEnvironmentVariable("KR_TEST_SOUND_SERVER") == u"pipewire")
+        name = QStringLiteral("pipewire/") + name;
+    const QString dir = QStringLiteral(KR_BINARY_DIR "/artifacts/app/") + name;
     QDir().mkpath(dir);
     return dir;
 }
