@@ -1,6 +1,6 @@
 #include "librarypane/LibraryUpkeep.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRDocuments/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefineGate.h"

@@ -7,8 +7,8 @@
 //
 // The screenshots are kept in the build tree, in artifacts/app/.
 #include "../library/LibraryTestSupport.h"
+#include "KRCore/Messages.h"
 #include "KRCore/Settings.h"
-#include "KRDocuments/Messages.h"
 #include "PulseTestSupport.h"
 #include "TinyModels.h"
 #include "kit/Palette.h"
