@@ -6,7 +6,7 @@
 #include "KRDocuments/BriefingAttributedText.h"
 #include "KRDocuments/SearchHighlights.h"
 #include "KRDocuments/TranscriptParagraphs.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRPersistence/RecordingFiles.h"
 #include "KRTranslation/TranslationModel.h"

@@ -5,7 +5,7 @@
 #include "KRDocuments/BriefingAttributedText.h"
 #include "KRDocuments/SearchHighlights.h"
 #include "KRDocuments/TranscriptParagraphs.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/InsightViewModel.h"

@@ -2,7 +2,7 @@
 
 #include "KRCore/Messages.h"
 #include "KRCore/UserDefaults.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "KRUI/ModelAdvice.h"
 #include "text/ParagraphColumn.h"
 #include "text/SectionSplit.h"

@@ -1,7 +1,7 @@
 #include "text/TranscriptSearchBar.h"
 
 #include "KRCore/Messages.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "text/ParagraphMarkers.h"
 #include "text/TextKit.h"
 
