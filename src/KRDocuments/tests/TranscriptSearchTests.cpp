@@ -1,6 +1,7 @@
 #include "KRDocuments/SearchHighlights.h"
 #include "KRDocuments/TranscriptSearch.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 using namespace kr;

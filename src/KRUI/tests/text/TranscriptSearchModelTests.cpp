@@ -1,5 +1,6 @@
 // The search model of a pane: the committed query, the step through the
 // matches and the matches it keeps per text.
+#include "KRDocuments/SearchHighlights.h"
 #include "text/TranscriptSearchModel.h"
 
 #include <QSignalSpy>
