@@ -11,7 +11,7 @@
 #include "BenchSupport.h"
 #include "KRCore/UserDefaults.h"
 #include "KRDocuments/ExportSettings.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/InsightViewModel.h"

@@ -5,7 +5,7 @@
 // GUI thread's processor time, medians of repeated runs.
 #include "BenchSupport.h"
 #include "KRDocuments/TranscriptParagraphs.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "KRUI/InsightViewModel.h"
 #include "SpeechText.h"
 #include "text/BriefingPanel.h"

@@ -36,15 +36,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%@: extracting…</source>
+        <source>%1: extracting…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%@: part %lld of %lld…</source>
+        <source>%1: part %2 of %3…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%@: combining %lld parts…</source>
+        <source>%1: combining %2 parts…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -8,8 +8,8 @@
         <translation>Kestrel Room läuft bereits. Es kann immer nur eine Kopie aufnehmen.</translation>
     </message>
     <message>
-        <source>%lld recordings without a session were put in Recently Deleted, where they stay for 30 days.</source>
-        <translation>%lld Aufnahmen ohne Sitzung wurden nach „Zuletzt gelöscht“ verschoben, wo sie 30 Tage bleiben.</translation>
+        <source>%1 recordings without a session were put in Recently Deleted, where they stay for 30 days.</source>
+        <translation>%1 Aufnahmen ohne Sitzung wurden nach „Zuletzt gelöscht“ verschoben, wo sie 30 Tage bleiben.</translation>
     </message>
     <message>
         <source>A recording without a session was put in Recently Deleted, where it stays for 30 days.</source>

@@ -8,8 +8,8 @@
         <translation>Kestrel Room ya se está ejecutando. Solo una copia puede grabar a la vez.</translation>
     </message>
     <message>
-        <source>%lld recordings without a session were put in Recently Deleted, where they stay for 30 days.</source>
-        <translation>%lld grabaciones sin sesión se movieron a Eliminados recientemente, donde se conservan durante 30 días.</translation>
+        <source>%1 recordings without a session were put in Recently Deleted, where they stay for 30 days.</source>
+        <translation>%1 grabaciones sin sesión se movieron a Eliminados recientemente, donde se conservan durante 30 días.</translation>
     </message>
     <message>
         <source>A recording without a session was put in Recently Deleted, where it stays for 30 days.</source>

@@ -8,8 +8,8 @@
         <translation>Kestrel Room est déjà ouvert. Une seule copie peut enregistrer à la fois.</translation>
     </message>
     <message>
-        <source>%lld recordings without a session were put in Recently Deleted, where they stay for 30 days.</source>
-        <translation>%lld enregistrements sans session ont été placés dans Suppressions récentes, où ils restent 30 jours.</translation>
+        <source>%1 recordings without a session were put in Recently Deleted, where they stay for 30 days.</source>
+        <translation>%1 enregistrements sans session ont été placés dans Suppressions récentes, où ils restent 30 jours.</translation>
     </message>
     <message>
         <source>A recording without a session was put in Recently Deleted, where it stays for 30 days.</source>

@@ -8,8 +8,8 @@
         <translation>Kestrel Room はすでに実行中です。同時に録音できるのは 1 つだけです。</translation>
     </message>
     <message>
-        <source>%lld recordings without a session were put in Recently Deleted, where they stay for 30 days.</source>
-        <translation>セッションのない録音 %lld 件を「最近削除した項目」に移動しました。30 日間そこに保管されます。</translation>
+        <source>%1 recordings without a session were put in Recently Deleted, where they stay for 30 days.</source>
+        <translation>セッションのない録音 %1 件を「最近削除した項目」に移動しました。30 日間そこに保管されます。</translation>
     </message>
     <message>
         <source>A recording without a session was put in Recently Deleted, where it stays for 30 days.</source>

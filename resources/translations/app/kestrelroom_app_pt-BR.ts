@@ -8,8 +8,8 @@
         <translation>O Kestrel Room já está em execução. Só uma cópia pode gravar por vez.</translation>
     </message>
     <message>
-        <source>%lld recordings without a session were put in Recently Deleted, where they stay for 30 days.</source>
-        <translation>%lld gravações sem sessão foram colocadas em Apagados recentemente, onde ficam por 30 dias.</translation>
+        <source>%1 recordings without a session were put in Recently Deleted, where they stay for 30 days.</source>
+        <translation>%1 gravações sem sessão foram colocadas em Apagados recentemente, onde ficam por 30 dias.</translation>
     </message>
     <message>
         <source>A recording without a session was put in Recently Deleted, where it stays for 30 days.</source>

@@ -8,8 +8,8 @@
         <translation>Kestrel Room 已在執行。同一時間只能有一個副本錄音。</translation>
     </message>
     <message>
-        <source>%lld recordings without a session were put in Recently Deleted, where they stay for 30 days.</source>
-        <translation>%lld 個沒有工作階段的錄音已移到「最近刪除」，將在那裡保留 30 天。</translation>
+        <source>%1 recordings without a session were put in Recently Deleted, where they stay for 30 days.</source>
+        <translation>%1 個沒有工作階段的錄音已移到「最近刪除」，將在那裡保留 30 天。</translation>
     </message>
     <message>
         <source>A recording without a session was put in Recently Deleted, where it stays for 30 days.</source>

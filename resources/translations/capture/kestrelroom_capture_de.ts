@@ -76,32 +76,32 @@
         <translation>Die Aufnahme kann nicht auf den Datenträger geschrieben werden, daher fehlt ein Teil des Audios. Prüfe, ob auf dem Datenträger genug Speicherplatz frei ist.</translation>
     </message>
     <message>
-        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
-        <translation>Der Ton ist bei %@ der Aufnahme weggefallen. Kestrel Room versucht es weiter und nimmt in dieselbe Aufnahme weiter auf, sobald der Ton zurück ist.</translation>
+        <source>The sound went away at %1 into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>Der Ton ist bei %1 der Aufnahme weggefallen. Kestrel Room versucht es weiter und nimmt in dieselbe Aufnahme weiter auf, sobald der Ton zurück ist.</translation>
     </message>
     <message>
-        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
-        <translation>Der Ton ist seit %@ zurück und geht in dieselbe Aufnahme. Die %@ davor sind ohne Ton.</translation>
+        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
+        <translation>Der Ton ist seit %1 zurück und geht in dieselbe Aufnahme. Die %2 davor sind ohne Ton.</translation>
     </message>
     <message>
-        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
-        <translation>Diese Aufnahme vom %@ wurde nach %@ unterbrochen. Sichere sie, um sie in der Mediathek zu behalten, oder verwirf sie.</translation>
+        <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>
+        <translation>Diese Aufnahme vom %1 wurde nach %2 unterbrochen. Sichere sie, um sie in der Mediathek zu behalten, oder verwirf sie.</translation>
     </message>
     <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>Die Aufnahme konnte nicht gesichert werden: In die Mediathek kann nicht geschrieben werden. Prüfe, ob auf dem Datenträger genug Platz frei ist, und sichere sie erneut. Bis dahin bleibt sie hier ungesichert.</translation>
     </message>
     <message>
-        <source>Couldn't read “%@” as audio: %@.</source>
-        <translation>„%@“ konnte nicht als Audio gelesen werden: %@.</translation>
+        <source>Couldn't read “%1” as audio: %2.</source>
+        <translation>„%1“ konnte nicht als Audio gelesen werden: %2.</translation>
     </message>
     <message>
         <source>Finishing the transcript…</source>
         <translation>Transkript wird fertiggestellt…</translation>
     </message>
     <message>
-        <source>Kestrel Room cannot write to %@: %@</source>
-        <translation>Kestrel Room kann nicht in %@ schreiben: %@</translation>
+        <source>Kestrel Room cannot write to %1: %2</source>
+        <translation>Kestrel Room kann nicht in %1 schreiben: %2</translation>
     </message>
     <message>
         <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
@@ -116,12 +116,12 @@
         <translation>Das Transkript hat die Aufnahme eingeholt.</translation>
     </message>
     <message>
-        <source>The transcript is %@ behind the recording.</source>
-        <translation>Das Transkript liegt %@ hinter der Aufnahme.</translation>
+        <source>The transcript is %1 behind the recording.</source>
+        <translation>Das Transkript liegt %1 hinter der Aufnahme.</translation>
     </message>
     <message>
-        <source>Transcribing the rest of the recording: %@ of audio left.</source>
-        <translation>Der Rest der Aufnahme wird transkribiert: noch %@ Audio.</translation>
+        <source>Transcribing the rest of the recording: %1 of audio left.</source>
+        <translation>Der Rest der Aufnahme wird transkribiert: noch %1 Audio.</translation>
     </message>
     <message>
         <source>it has no sound track</source>

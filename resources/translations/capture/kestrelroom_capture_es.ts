@@ -76,32 +76,32 @@
         <translation>No se puede escribir la grabación en el disco, así que falta parte de su audio. Comprueba que el disco tiene espacio libre.</translation>
     </message>
     <message>
-        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
-        <translation>El sonido se perdió en el minuto %@ de la grabación. Kestrel Room sigue intentándolo y seguirá grabando en la misma grabación en cuanto vuelva el sonido.</translation>
+        <source>The sound went away at %1 into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>El sonido se perdió en el minuto %1 de la grabación. Kestrel Room sigue intentándolo y seguirá grabando en la misma grabación en cuanto vuelva el sonido.</translation>
     </message>
     <message>
-        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
-        <translation>El sonido volvió en %@ y sigue en la misma grabación. Los %@ anteriores no tienen sonido.</translation>
+        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
+        <translation>El sonido volvió en %1 y sigue en la misma grabación. Los %2 anteriores no tienen sonido.</translation>
     </message>
     <message>
-        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
-        <translation>Esta grabación del %@ se interrumpió tras %@. Guárdala para conservarla en la biblioteca o descártala.</translation>
+        <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>
+        <translation>Esta grabación del %1 se interrumpió tras %2. Guárdala para conservarla en la biblioteca o descártala.</translation>
     </message>
     <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>No se pudo guardar la grabación: no se puede escribir en la biblioteca. Comprueba que el disco tenga espacio libre y vuelve a guardarla. Hasta entonces sigue aquí sin guardar.</translation>
     </message>
     <message>
-        <source>Couldn't read “%@” as audio: %@.</source>
-        <translation>No se pudo leer «%@» como audio: %@.</translation>
+        <source>Couldn't read “%1” as audio: %2.</source>
+        <translation>No se pudo leer «%1» como audio: %2.</translation>
     </message>
     <message>
         <source>Finishing the transcript…</source>
         <translation>Terminando la transcripción…</translation>
     </message>
     <message>
-        <source>Kestrel Room cannot write to %@: %@</source>
-        <translation>Kestrel Room no puede escribir en %@: %@</translation>
+        <source>Kestrel Room cannot write to %1: %2</source>
+        <translation>Kestrel Room no puede escribir en %1: %2</translation>
     </message>
     <message>
         <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
@@ -116,12 +116,12 @@
         <translation>La transcripción ha alcanzado a la grabación.</translation>
     </message>
     <message>
-        <source>The transcript is %@ behind the recording.</source>
-        <translation>La transcripción va %@ por detrás de la grabación.</translation>
+        <source>The transcript is %1 behind the recording.</source>
+        <translation>La transcripción va %1 por detrás de la grabación.</translation>
     </message>
     <message>
-        <source>Transcribing the rest of the recording: %@ of audio left.</source>
-        <translation>Transcribiendo el resto de la grabación: quedan %@ de audio.</translation>
+        <source>Transcribing the rest of the recording: %1 of audio left.</source>
+        <translation>Transcribiendo el resto de la grabación: quedan %1 de audio.</translation>
     </message>
     <message>
         <source>it has no sound track</source>

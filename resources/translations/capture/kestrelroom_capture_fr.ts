@@ -76,32 +76,32 @@
         <translation>Impossible d’écrire l’enregistrement sur le disque : une partie de son audio manque. Vérifiez qu’il reste de l’espace libre sur le disque.</translation>
     </message>
     <message>
-        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
-        <translation>Le son a disparu à %@ de l’enregistrement. Kestrel Room continue d’essayer et reprend l’enregistrement dans le même fichier dès que le son revient.</translation>
+        <source>The sound went away at %1 into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>Le son a disparu à %1 de l’enregistrement. Kestrel Room continue d’essayer et reprend l’enregistrement dans le même fichier dès que le son revient.</translation>
     </message>
     <message>
-        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
-        <translation>Le son est revenu à %@ et continue dans le même enregistrement. Les %@ précédentes sont sans son.</translation>
+        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
+        <translation>Le son est revenu à %1 et continue dans le même enregistrement. Les %2 précédentes sont sans son.</translation>
     </message>
     <message>
-        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
-        <translation>Cet enregistrement du %@ a été interrompu après %@. Enregistrez-le pour le garder dans la bibliothèque, ou supprimez-le.</translation>
+        <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>
+        <translation>Cet enregistrement du %1 a été interrompu après %2. Enregistrez-le pour le garder dans la bibliothèque, ou supprimez-le.</translation>
     </message>
     <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>L’enregistrement n’a pas pu être sauvegardé : la bibliothèque ne peut pas être écrite. Vérifiez qu’il reste de l’espace sur le disque, puis enregistrez de nouveau. D’ici là, il reste ici non enregistré.</translation>
     </message>
     <message>
-        <source>Couldn't read “%@” as audio: %@.</source>
-        <translation>Impossible de lire « %@ » comme audio : %@.</translation>
+        <source>Couldn't read “%1” as audio: %2.</source>
+        <translation>Impossible de lire « %1 » comme audio : %2.</translation>
     </message>
     <message>
         <source>Finishing the transcript…</source>
         <translation>Finalisation de la transcription…</translation>
     </message>
     <message>
-        <source>Kestrel Room cannot write to %@: %@</source>
-        <translation>Kestrel Room ne peut pas écrire dans %@ : %@</translation>
+        <source>Kestrel Room cannot write to %1: %2</source>
+        <translation>Kestrel Room ne peut pas écrire dans %1 : %2</translation>
     </message>
     <message>
         <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
@@ -116,12 +116,12 @@
         <translation>La transcription a rattrapé l’enregistrement.</translation>
     </message>
     <message>
-        <source>The transcript is %@ behind the recording.</source>
-        <translation>La transcription a %@ de retard sur l’enregistrement.</translation>
+        <source>The transcript is %1 behind the recording.</source>
+        <translation>La transcription a %1 de retard sur l’enregistrement.</translation>
     </message>
     <message>
-        <source>Transcribing the rest of the recording: %@ of audio left.</source>
-        <translation>Transcription du reste de l’enregistrement : il reste %@ d’audio.</translation>
+        <source>Transcribing the rest of the recording: %1 of audio left.</source>
+        <translation>Transcription du reste de l’enregistrement : il reste %1 d’audio.</translation>
     </message>
     <message>
         <source>it has no sound track</source>

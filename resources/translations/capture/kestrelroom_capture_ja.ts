@@ -76,32 +76,32 @@
         <translation>録音をディスクに書き込めないため、音声の一部が欠けています。ディスクに空き容量があるか確認してください。</translation>
     </message>
     <message>
-        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
-        <translation>録音の %@ の時点で音声が途切れました。Kestrel Room は再接続を続け、音声が戻りしだい同じ録音に続けて記録します。</translation>
+        <source>The sound went away at %1 into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>録音の %1 の時点で音声が途切れました。Kestrel Room は再接続を続け、音声が戻りしだい同じ録音に続けて記録します。</translation>
     </message>
     <message>
-        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
-        <translation>音声は %@ から戻り、同じ録音に記録されています。その前の %@ には音声がありません。</translation>
+        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
+        <translation>音声は %1 から戻り、同じ録音に記録されています。その前の %2 には音声がありません。</translation>
     </message>
     <message>
-        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
-        <translation>%@ からのこの録音は %@ の時点で中断されました。ライブラリに残すには保存し、不要なら破棄してください。</translation>
+        <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>
+        <translation>%1 からのこの録音は %2 の時点で中断されました。ライブラリに残すには保存し、不要なら破棄してください。</translation>
     </message>
     <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>録音を保存できませんでした。ライブラリに書き込めません。ディスクの空き容量を確認してから、もう一度保存してください。それまでは未保存のままここに残ります。</translation>
     </message>
     <message>
-        <source>Couldn't read “%@” as audio: %@.</source>
-        <translation>「%@」を音声として読み込めませんでした: %@。</translation>
+        <source>Couldn't read “%1” as audio: %2.</source>
+        <translation>「%1」を音声として読み込めませんでした: %2。</translation>
     </message>
     <message>
         <source>Finishing the transcript…</source>
         <translation>文字起こしを仕上げています…</translation>
     </message>
     <message>
-        <source>Kestrel Room cannot write to %@: %@</source>
-        <translation>Kestrel Room は %@ に書き込めません: %@</translation>
+        <source>Kestrel Room cannot write to %1: %2</source>
+        <translation>Kestrel Room は %1 に書き込めません: %2</translation>
     </message>
     <message>
         <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
@@ -116,12 +116,12 @@
         <translation>文字起こしが録音に追いつきました。</translation>
     </message>
     <message>
-        <source>The transcript is %@ behind the recording.</source>
-        <translation>文字起こしは録音より %@ 遅れています。</translation>
+        <source>The transcript is %1 behind the recording.</source>
+        <translation>文字起こしは録音より %1 遅れています。</translation>
     </message>
     <message>
-        <source>Transcribing the rest of the recording: %@ of audio left.</source>
-        <translation>録音の残りを文字起こししています: 残りの音声 %@。</translation>
+        <source>Transcribing the rest of the recording: %1 of audio left.</source>
+        <translation>録音の残りを文字起こししています: 残りの音声 %1。</translation>
     </message>
     <message>
         <source>it has no sound track</source>

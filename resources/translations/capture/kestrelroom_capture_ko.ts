@@ -76,32 +76,32 @@
         <translation>녹음을 디스크에 쓸 수 없어 오디오 일부가 누락되었습니다. 디스크에 여유 공간이 있는지 확인하세요.</translation>
     </message>
     <message>
-        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
-        <translation>녹음 %@ 지점에서 소리가 끊겼습니다. Kestrel Room은 계속 다시 연결을 시도하며, 소리가 돌아오면 같은 녹음에 이어서 녹음합니다.</translation>
+        <source>The sound went away at %1 into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>녹음 %1 지점에서 소리가 끊겼습니다. Kestrel Room은 계속 다시 연결을 시도하며, 소리가 돌아오면 같은 녹음에 이어서 녹음합니다.</translation>
     </message>
     <message>
-        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
-        <translation>소리가 %@부터 돌아와 같은 녹음에 기록되고 있습니다. 그 전의 %@에는 소리가 없습니다.</translation>
+        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
+        <translation>소리가 %1부터 돌아와 같은 녹음에 기록되고 있습니다. 그 전의 %2에는 소리가 없습니다.</translation>
     </message>
     <message>
-        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
-        <translation>%@에 시작한 이 녹음은 %@ 지점에서 중단되었습니다. 보관함에 남기려면 저장하고, 필요 없으면 폐기하세요.</translation>
+        <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>
+        <translation>%1에 시작한 이 녹음은 %2 지점에서 중단되었습니다. 보관함에 남기려면 저장하고, 필요 없으면 폐기하세요.</translation>
     </message>
     <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>녹음을 저장할 수 없습니다. 보관함에 쓸 수 없습니다. 디스크에 여유 공간이 있는지 확인한 다음 다시 저장하세요. 그때까지는 저장되지 않은 상태로 여기에 남아 있습니다.</translation>
     </message>
     <message>
-        <source>Couldn't read “%@” as audio: %@.</source>
-        <translation>‘%@’을(를) 오디오로 읽을 수 없습니다: %@.</translation>
+        <source>Couldn't read “%1” as audio: %2.</source>
+        <translation>‘%1’을(를) 오디오로 읽을 수 없습니다: %2.</translation>
     </message>
     <message>
         <source>Finishing the transcript…</source>
         <translation>전사본을 마무리하는 중…</translation>
     </message>
     <message>
-        <source>Kestrel Room cannot write to %@: %@</source>
-        <translation>Kestrel Room이 %@에 쓸 수 없습니다: %@</translation>
+        <source>Kestrel Room cannot write to %1: %2</source>
+        <translation>Kestrel Room이 %1에 쓸 수 없습니다: %2</translation>
     </message>
     <message>
         <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
@@ -116,12 +116,12 @@
         <translation>전사본이 녹음을 따라잡았습니다.</translation>
     </message>
     <message>
-        <source>The transcript is %@ behind the recording.</source>
-        <translation>전사본이 녹음보다 %@ 늦습니다.</translation>
+        <source>The transcript is %1 behind the recording.</source>
+        <translation>전사본이 녹음보다 %1 늦습니다.</translation>
     </message>
     <message>
-        <source>Transcribing the rest of the recording: %@ of audio left.</source>
-        <translation>녹음의 나머지를 받아쓰는 중: 남은 오디오 %@.</translation>
+        <source>Transcribing the rest of the recording: %1 of audio left.</source>
+        <translation>녹음의 나머지를 받아쓰는 중: 남은 오디오 %1.</translation>
     </message>
     <message>
         <source>it has no sound track</source>

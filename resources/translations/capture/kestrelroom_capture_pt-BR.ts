@@ -76,32 +76,32 @@
         <translation>Não é possível salvar a gravação no disco, então parte do áudio está faltando. Verifique se há espaço livre no disco.</translation>
     </message>
     <message>
-        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
-        <translation>O som sumiu em %@ da gravação. O Kestrel Room continua tentando e segue gravando na mesma gravação assim que o som voltar.</translation>
+        <source>The sound went away at %1 into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>O som sumiu em %1 da gravação. O Kestrel Room continua tentando e segue gravando na mesma gravação assim que o som voltar.</translation>
     </message>
     <message>
-        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
-        <translation>O som voltou em %@ e segue na mesma gravação. Os %@ anteriores estão sem som.</translation>
+        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
+        <translation>O som voltou em %1 e segue na mesma gravação. Os %2 anteriores estão sem som.</translation>
     </message>
     <message>
-        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
-        <translation>Esta gravação de %@ foi interrompida após %@. Salve-a para mantê-la na biblioteca ou descarte-a.</translation>
+        <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>
+        <translation>Esta gravação de %1 foi interrompida após %2. Salve-a para mantê-la na biblioteca ou descarte-a.</translation>
     </message>
     <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>Não foi possível salvar a gravação: não é possível gravar na biblioteca. Verifique se há espaço livre no disco e salve novamente. Até lá, ela continua aqui sem salvar.</translation>
     </message>
     <message>
-        <source>Couldn't read “%@” as audio: %@.</source>
-        <translation>Não foi possível ler “%@” como áudio: %@.</translation>
+        <source>Couldn't read “%1” as audio: %2.</source>
+        <translation>Não foi possível ler “%1” como áudio: %2.</translation>
     </message>
     <message>
         <source>Finishing the transcript…</source>
         <translation>Concluindo a transcrição…</translation>
     </message>
     <message>
-        <source>Kestrel Room cannot write to %@: %@</source>
-        <translation>O Kestrel Room não consegue gravar em %@: %@</translation>
+        <source>Kestrel Room cannot write to %1: %2</source>
+        <translation>O Kestrel Room não consegue gravar em %1: %2</translation>
     </message>
     <message>
         <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
@@ -116,12 +116,12 @@
         <translation>A transcrição alcançou a gravação.</translation>
     </message>
     <message>
-        <source>The transcript is %@ behind the recording.</source>
-        <translation>A transcrição está %@ atrás da gravação.</translation>
+        <source>The transcript is %1 behind the recording.</source>
+        <translation>A transcrição está %1 atrás da gravação.</translation>
     </message>
     <message>
-        <source>Transcribing the rest of the recording: %@ of audio left.</source>
-        <translation>Transcrevendo o restante da gravação: faltam %@ de áudio.</translation>
+        <source>Transcribing the rest of the recording: %1 of audio left.</source>
+        <translation>Transcrevendo o restante da gravação: faltam %1 de áudio.</translation>
     </message>
     <message>
         <source>it has no sound track</source>

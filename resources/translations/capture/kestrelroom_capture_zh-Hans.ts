@@ -76,32 +76,32 @@
         <translation>无法将录音写入磁盘，因此部分音频缺失。请检查磁盘是否有可用空间。</translation>
     </message>
     <message>
-        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
-        <translation>录音进行到 %@ 时声音中断。Kestrel Room 会继续尝试，声音一恢复就接着录入同一段录音。</translation>
+        <source>The sound went away at %1 into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>录音进行到 %1 时声音中断。Kestrel Room 会继续尝试，声音一恢复就接着录入同一段录音。</translation>
     </message>
     <message>
-        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
-        <translation>声音自 %@ 起已恢复，并继续录入同一段录音。此前的 %@ 没有声音。</translation>
+        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
+        <translation>声音自 %1 起已恢复，并继续录入同一段录音。此前的 %2 没有声音。</translation>
     </message>
     <message>
-        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
-        <translation>这段开始于 %@ 的录音在 %@ 时被中断。保存它以留在资料库中，或将其丢弃。</translation>
+        <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>
+        <translation>这段开始于 %1 的录音在 %2 时被中断。保存它以留在资料库中，或将其丢弃。</translation>
     </message>
     <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>无法保存录音：无法写入资料库。请检查磁盘是否有可用空间，然后再次保存。在此之前，它会以未保存状态留在这里。</translation>
     </message>
     <message>
-        <source>Couldn't read “%@” as audio: %@.</source>
-        <translation>无法将“%@”读取为音频：%@。</translation>
+        <source>Couldn't read “%1” as audio: %2.</source>
+        <translation>无法将“%1”读取为音频：%2。</translation>
     </message>
     <message>
         <source>Finishing the transcript…</source>
         <translation>正在完成转写…</translation>
     </message>
     <message>
-        <source>Kestrel Room cannot write to %@: %@</source>
-        <translation>Kestrel Room 无法写入 %@：%@</translation>
+        <source>Kestrel Room cannot write to %1: %2</source>
+        <translation>Kestrel Room 无法写入 %1：%2</translation>
     </message>
     <message>
         <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
@@ -116,12 +116,12 @@
         <translation>转写已赶上录音。</translation>
     </message>
     <message>
-        <source>The transcript is %@ behind the recording.</source>
-        <translation>转写落后录音 %@。</translation>
+        <source>The transcript is %1 behind the recording.</source>
+        <translation>转写落后录音 %1。</translation>
     </message>
     <message>
-        <source>Transcribing the rest of the recording: %@ of audio left.</source>
-        <translation>正在转写录音的其余部分：还剩 %@ 音频。</translation>
+        <source>Transcribing the rest of the recording: %1 of audio left.</source>
+        <translation>正在转写录音的其余部分：还剩 %1 音频。</translation>
     </message>
     <message>
         <source>it has no sound track</source>

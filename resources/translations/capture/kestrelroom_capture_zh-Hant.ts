@@ -76,32 +76,32 @@
         <translation>無法將錄音寫入磁碟，因此部分音訊遺失。請檢查磁碟是否有可用空間。</translation>
     </message>
     <message>
-        <source>The sound went away at %@ into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
-        <translation>錄音進行到 %@ 時聲音中斷。Kestrel Room 會繼續嘗試，聲音一恢復就接著錄進同一段錄音。</translation>
+        <source>The sound went away at %1 into the recording. Kestrel Room keeps trying and records on into the same recording as soon as the sound is back.</source>
+        <translation>錄音進行到 %1 時聲音中斷。Kestrel Room 會繼續嘗試，聲音一恢復就接著錄進同一段錄音。</translation>
     </message>
     <message>
-        <source>The sound is back since %@ and goes into the same recording. The %@ before that have no sound.</source>
-        <translation>聲音自 %@ 起已恢復，並繼續錄進同一段錄音。此前的 %@ 沒有聲音。</translation>
+        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
+        <translation>聲音自 %1 起已恢復，並繼續錄進同一段錄音。此前的 %2 沒有聲音。</translation>
     </message>
     <message>
-        <source>This recording from %@ was interrupted after %@. Save it to keep it in the library, or discard it.</source>
-        <translation>這段開始於 %@ 的錄音在 %@ 時被中斷。儲存它以留在資料庫中，或將其丟棄。</translation>
+        <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>
+        <translation>這段開始於 %1 的錄音在 %2 時被中斷。儲存它以留在資料庫中，或將其丟棄。</translation>
     </message>
     <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>無法儲存錄音：無法寫入資料庫。請檢查磁碟是否有可用空間，然後再次儲存。在此之前，它會以未儲存狀態留在這裡。</translation>
     </message>
     <message>
-        <source>Couldn't read “%@” as audio: %@.</source>
-        <translation>無法將「%@」讀取為音訊：%@。</translation>
+        <source>Couldn't read “%1” as audio: %2.</source>
+        <translation>無法將「%1」讀取為音訊：%2。</translation>
     </message>
     <message>
         <source>Finishing the transcript…</source>
         <translation>正在完成轉寫…</translation>
     </message>
     <message>
-        <source>Kestrel Room cannot write to %@: %@</source>
-        <translation>Kestrel Room 無法寫入 %@：%@</translation>
+        <source>Kestrel Room cannot write to %1: %2</source>
+        <translation>Kestrel Room 無法寫入 %1：%2</translation>
     </message>
     <message>
         <source>The computer may go to sleep during this import: the system did not let Kestrel Room keep it awake.</source>
@@ -116,12 +116,12 @@
         <translation>轉寫已趕上錄音。</translation>
     </message>
     <message>
-        <source>The transcript is %@ behind the recording.</source>
-        <translation>轉寫落後錄音 %@。</translation>
+        <source>The transcript is %1 behind the recording.</source>
+        <translation>轉寫落後錄音 %1。</translation>
     </message>
     <message>
-        <source>Transcribing the rest of the recording: %@ of audio left.</source>
-        <translation>正在轉寫錄音的其餘部分：還剩 %@ 音訊。</translation>
+        <source>Transcribing the rest of the recording: %1 of audio left.</source>
+        <translation>正在轉寫錄音的其餘部分：還剩 %1 音訊。</translation>
     </message>
     <message>
         <source>it has no sound track</source>

@@ -68,20 +68,20 @@
         <translation>Verbleibende Tage</translation>
     </message>
     <message numerus="yes">
-        <source>%lld sessions · Kept for 30 days, then deleted permanently</source>
-        <translation><numerusform>%lld Sitzung · 30 Tage aufbewahrt, dann endgültig gelöscht</numerusform><numerusform>%lld Sitzungen · 30 Tage aufbewahrt, dann endgültig gelöscht</numerusform></translation>
+        <source>%n sessions · Kept for 30 days, then deleted permanently</source>
+        <translation><numerusform>%n Sitzung · 30 Tage aufbewahrt, dann endgültig gelöscht</numerusform><numerusform>%n Sitzungen · 30 Tage aufbewahrt, dann endgültig gelöscht</numerusform></translation>
     </message>
     <message>
-        <source>%lld of %lld selected · Kept for 30 days, then deleted permanently</source>
-        <translation>%lld von %lld ausgewählt · 30 Tage aufbewahrt, dann endgültig gelöscht</translation>
+        <source>%1 of %2 selected · Kept for 30 days, then deleted permanently</source>
+        <translation>%1 von %2 ausgewählt · 30 Tage aufbewahrt, dann endgültig gelöscht</translation>
     </message>
     <message>
         <source>Are you sure you want to delete all sessions in Recently Deleted permanently?</source>
         <translation>Möchtest du wirklich alle Sitzungen in „Zuletzt gelöscht“ endgültig löschen?</translation>
     </message>
     <message>
-        <source>Are you sure you want to delete these %lld sessions permanently?</source>
-        <translation>Möchtest du diese %lld Sitzungen wirklich endgültig löschen?</translation>
+        <source>Are you sure you want to delete these %1 sessions permanently?</source>
+        <translation>Möchtest du diese %1 Sitzungen wirklich endgültig löschen?</translation>
     </message>
     <message>
         <source>Are you sure you want to delete this session permanently?</source>
@@ -104,8 +104,8 @@
         <translation>Bald</translation>
     </message>
     <message numerus="yes">
-        <source>%lld days</source>
-        <translation><numerusform>%lld Tag</numerusform><numerusform>%lld Tage</numerusform></translation>
+        <source>%n days</source>
+        <translation><numerusform>%n Tag</numerusform><numerusform>%n Tage</numerusform></translation>
     </message>
 </context>
 </TS>

@@ -4,12 +4,12 @@
 <context>
     <name>KestrelRoom</name>
     <message numerus="yes">
-        <source>%lld sessions · Kept for 30 days, then deleted permanently</source>
-        <translation><numerusform>%lld session · Kept for 30 days, then deleted permanently</numerusform><numerusform>%lld sessions · Kept for 30 days, then deleted permanently</numerusform></translation>
+        <source>%n sessions · Kept for 30 days, then deleted permanently</source>
+        <translation><numerusform>%n session · Kept for 30 days, then deleted permanently</numerusform><numerusform>%n sessions · Kept for 30 days, then deleted permanently</numerusform></translation>
     </message>
     <message numerus="yes">
-        <source>%lld days</source>
-        <translation><numerusform>%lld day</numerusform><numerusform>%lld days</numerusform></translation>
+        <source>%n days</source>
+        <translation><numerusform>%n day</numerusform><numerusform>%n days</numerusform></translation>
     </message>
 </context>
 </TS>

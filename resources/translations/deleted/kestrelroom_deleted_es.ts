@@ -68,20 +68,20 @@
         <translation>Días restantes</translation>
     </message>
     <message numerus="yes">
-        <source>%lld sessions · Kept for 30 days, then deleted permanently</source>
-        <translation><numerusform>%lld sesión · Se guarda 30 días y después se elimina definitivamente</numerusform><numerusform>%lld sesiones · Se guardan 30 días y después se eliminan definitivamente</numerusform></translation>
+        <source>%n sessions · Kept for 30 days, then deleted permanently</source>
+        <translation><numerusform>%n sesión · Se guarda 30 días y después se elimina definitivamente</numerusform><numerusform>%n sesiones · Se guardan 30 días y después se eliminan definitivamente</numerusform></translation>
     </message>
     <message>
-        <source>%lld of %lld selected · Kept for 30 days, then deleted permanently</source>
-        <translation>%lld de %lld seleccionadas · Se guardan 30 días y después se eliminan definitivamente</translation>
+        <source>%1 of %2 selected · Kept for 30 days, then deleted permanently</source>
+        <translation>%1 de %2 seleccionadas · Se guardan 30 días y después se eliminan definitivamente</translation>
     </message>
     <message>
         <source>Are you sure you want to delete all sessions in Recently Deleted permanently?</source>
         <translation>¿Seguro que quieres eliminar definitivamente todas las sesiones de Eliminados recientemente?</translation>
     </message>
     <message>
-        <source>Are you sure you want to delete these %lld sessions permanently?</source>
-        <translation>¿Seguro que quieres eliminar definitivamente estas %lld sesiones?</translation>
+        <source>Are you sure you want to delete these %1 sessions permanently?</source>
+        <translation>¿Seguro que quieres eliminar definitivamente estas %1 sesiones?</translation>
     </message>
     <message>
         <source>Are you sure you want to delete this session permanently?</source>
@@ -104,8 +104,8 @@
         <translation>Pronto</translation>
     </message>
     <message numerus="yes">
-        <source>%lld days</source>
-        <translation><numerusform>%lld día</numerusform><numerusform>%lld días</numerusform></translation>
+        <source>%n days</source>
+        <translation><numerusform>%n día</numerusform><numerusform>%n días</numerusform></translation>
     </message>
 </context>
 </TS>

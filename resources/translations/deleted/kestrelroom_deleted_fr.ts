@@ -68,20 +68,20 @@
         <translation>Jours restants</translation>
     </message>
     <message numerus="yes">
-        <source>%lld sessions · Kept for 30 days, then deleted permanently</source>
-        <translation><numerusform>%lld session · Conservée 30 jours, puis supprimée définitivement</numerusform><numerusform>%lld sessions · Conservées 30 jours, puis supprimées définitivement</numerusform></translation>
+        <source>%n sessions · Kept for 30 days, then deleted permanently</source>
+        <translation><numerusform>%n session · Conservée 30 jours, puis supprimée définitivement</numerusform><numerusform>%n sessions · Conservées 30 jours, puis supprimées définitivement</numerusform></translation>
     </message>
     <message>
-        <source>%lld of %lld selected · Kept for 30 days, then deleted permanently</source>
-        <translation>%lld sur %lld sélectionnées · Conservées 30 jours, puis supprimées définitivement</translation>
+        <source>%1 of %2 selected · Kept for 30 days, then deleted permanently</source>
+        <translation>%1 sur %2 sélectionnées · Conservées 30 jours, puis supprimées définitivement</translation>
     </message>
     <message>
         <source>Are you sure you want to delete all sessions in Recently Deleted permanently?</source>
         <translation>Voulez-vous vraiment supprimer définitivement toutes les sessions de Suppressions récentes ?</translation>
     </message>
     <message>
-        <source>Are you sure you want to delete these %lld sessions permanently?</source>
-        <translation>Voulez-vous vraiment supprimer définitivement ces %lld sessions ?</translation>
+        <source>Are you sure you want to delete these %1 sessions permanently?</source>
+        <translation>Voulez-vous vraiment supprimer définitivement ces %1 sessions ?</translation>
     </message>
     <message>
         <source>Are you sure you want to delete this session permanently?</source>
@@ -104,8 +104,8 @@
         <translation>Bientôt</translation>
     </message>
     <message numerus="yes">
-        <source>%lld days</source>
-        <translation><numerusform>%lld jour</numerusform><numerusform>%lld jours</numerusform></translation>
+        <source>%n days</source>
+        <translation><numerusform>%n jour</numerusform><numerusform>%n jours</numerusform></translation>
     </message>
 </context>
 </TS>

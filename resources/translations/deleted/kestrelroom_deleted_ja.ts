@@ -68,20 +68,20 @@
         <translation>残り日数</translation>
     </message>
     <message numerus="yes">
-        <source>%lld sessions · Kept for 30 days, then deleted permanently</source>
-        <translation><numerusform>%lld 件のセッション · 30日間保管された後、完全に削除されます</numerusform></translation>
+        <source>%n sessions · Kept for 30 days, then deleted permanently</source>
+        <translation><numerusform>%n 件のセッション · 30日間保管された後、完全に削除されます</numerusform></translation>
     </message>
     <message>
-        <source>%lld of %lld selected · Kept for 30 days, then deleted permanently</source>
-        <translation>%2$lld 件中 %1$lld 件を選択 · 30日間保管された後、完全に削除されます</translation>
+        <source>%1 of %2 selected · Kept for 30 days, then deleted permanently</source>
+        <translation>%2 件中 %1 件を選択 · 30日間保管された後、完全に削除されます</translation>
     </message>
     <message>
         <source>Are you sure you want to delete all sessions in Recently Deleted permanently?</source>
         <translation>最近削除した項目のすべてのセッションを完全に削除してもよろしいですか？</translation>
     </message>
     <message>
-        <source>Are you sure you want to delete these %lld sessions permanently?</source>
-        <translation>これらの %lld 件のセッションを完全に削除してもよろしいですか？</translation>
+        <source>Are you sure you want to delete these %1 sessions permanently?</source>
+        <translation>これらの %1 件のセッションを完全に削除してもよろしいですか？</translation>
     </message>
     <message>
         <source>Are you sure you want to delete this session permanently?</source>
@@ -104,8 +104,8 @@
         <translation>まもなく</translation>
     </message>
     <message numerus="yes">
-        <source>%lld days</source>
-        <translation><numerusform>%lld 日</numerusform></translation>
+        <source>%n days</source>
+        <translation><numerusform>%n 日</numerusform></translation>
     </message>
 </context>
 </TS>

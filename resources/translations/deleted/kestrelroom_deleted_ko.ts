@@ -68,20 +68,20 @@
         <translation>남은 일수</translation>
     </message>
     <message numerus="yes">
-        <source>%lld sessions · Kept for 30 days, then deleted permanently</source>
-        <translation><numerusform>세션 %lld개 · 30일 동안 보관된 후 영구적으로 삭제됩니다</numerusform></translation>
+        <source>%n sessions · Kept for 30 days, then deleted permanently</source>
+        <translation><numerusform>세션 %n개 · 30일 동안 보관된 후 영구적으로 삭제됩니다</numerusform></translation>
     </message>
     <message>
-        <source>%lld of %lld selected · Kept for 30 days, then deleted permanently</source>
-        <translation>%2$lld개 중 %1$lld개 선택됨 · 30일 동안 보관된 후 영구적으로 삭제됩니다</translation>
+        <source>%1 of %2 selected · Kept for 30 days, then deleted permanently</source>
+        <translation>%2개 중 %1개 선택됨 · 30일 동안 보관된 후 영구적으로 삭제됩니다</translation>
     </message>
     <message>
         <source>Are you sure you want to delete all sessions in Recently Deleted permanently?</source>
         <translation>최근 삭제된 항목의 모든 세션을 영구적으로 삭제하시겠습니까?</translation>
     </message>
     <message>
-        <source>Are you sure you want to delete these %lld sessions permanently?</source>
-        <translation>이 세션 %lld개를 영구적으로 삭제하시겠습니까?</translation>
+        <source>Are you sure you want to delete these %1 sessions permanently?</source>
+        <translation>이 세션 %1개를 영구적으로 삭제하시겠습니까?</translation>
     </message>
     <message>
         <source>Are you sure you want to delete this session permanently?</source>
@@ -104,8 +104,8 @@
         <translation>곧</translation>
     </message>
     <message numerus="yes">
-        <source>%lld days</source>
-        <translation><numerusform>%lld일</numerusform></translation>
+        <source>%n days</source>
+        <translation><numerusform>%n일</numerusform></translation>
     </message>
 </context>
 </TS>

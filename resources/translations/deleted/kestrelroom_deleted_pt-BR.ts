@@ -68,20 +68,20 @@
         <translation>Dias restantes</translation>
     </message>
     <message numerus="yes">
-        <source>%lld sessions · Kept for 30 days, then deleted permanently</source>
-        <translation><numerusform>%lld sessão · Mantida por 30 dias e depois apagada permanentemente</numerusform><numerusform>%lld sessões · Mantidas por 30 dias e depois apagadas permanentemente</numerusform></translation>
+        <source>%n sessions · Kept for 30 days, then deleted permanently</source>
+        <translation><numerusform>%n sessão · Mantida por 30 dias e depois apagada permanentemente</numerusform><numerusform>%n sessões · Mantidas por 30 dias e depois apagadas permanentemente</numerusform></translation>
     </message>
     <message>
-        <source>%lld of %lld selected · Kept for 30 days, then deleted permanently</source>
-        <translation>%lld de %lld selecionadas · Mantidas por 30 dias e depois apagadas permanentemente</translation>
+        <source>%1 of %2 selected · Kept for 30 days, then deleted permanently</source>
+        <translation>%1 de %2 selecionadas · Mantidas por 30 dias e depois apagadas permanentemente</translation>
     </message>
     <message>
         <source>Are you sure you want to delete all sessions in Recently Deleted permanently?</source>
         <translation>Tem certeza de que deseja apagar permanentemente todas as sessões em Apagados recentemente?</translation>
     </message>
     <message>
-        <source>Are you sure you want to delete these %lld sessions permanently?</source>
-        <translation>Tem certeza de que deseja apagar permanentemente estas %lld sessões?</translation>
+        <source>Are you sure you want to delete these %1 sessions permanently?</source>
+        <translation>Tem certeza de que deseja apagar permanentemente estas %1 sessões?</translation>
     </message>
     <message>
         <source>Are you sure you want to delete this session permanently?</source>
@@ -104,8 +104,8 @@
         <translation>Em breve</translation>
     </message>
     <message numerus="yes">
-        <source>%lld days</source>
-        <translation><numerusform>%lld dia</numerusform><numerusform>%lld dias</numerusform></translation>
+        <source>%n days</source>
+        <translation><numerusform>%n dia</numerusform><numerusform>%n dias</numerusform></translation>
     </message>
 </context>
 </TS>

@@ -68,20 +68,20 @@
         <translation>剩余天数</translation>
     </message>
     <message numerus="yes">
-        <source>%lld sessions · Kept for 30 days, then deleted permanently</source>
-        <translation><numerusform>%lld 个会话 · 保留 30 天，之后永久删除</numerusform></translation>
+        <source>%n sessions · Kept for 30 days, then deleted permanently</source>
+        <translation><numerusform>%n 个会话 · 保留 30 天，之后永久删除</numerusform></translation>
     </message>
     <message>
-        <source>%lld of %lld selected · Kept for 30 days, then deleted permanently</source>
-        <translation>已选择 %lld 个（共 %lld 个）· 保留 30 天，之后永久删除</translation>
+        <source>%1 of %2 selected · Kept for 30 days, then deleted permanently</source>
+        <translation>已选择 %1 个（共 %2 个）· 保留 30 天，之后永久删除</translation>
     </message>
     <message>
         <source>Are you sure you want to delete all sessions in Recently Deleted permanently?</source>
         <translation>确定要永久删除“最近删除”中的所有会话吗？</translation>
     </message>
     <message>
-        <source>Are you sure you want to delete these %lld sessions permanently?</source>
-        <translation>确定要永久删除这 %lld 个会话吗？</translation>
+        <source>Are you sure you want to delete these %1 sessions permanently?</source>
+        <translation>确定要永久删除这 %1 个会话吗？</translation>
     </message>
     <message>
         <source>Are you sure you want to delete this session permanently?</source>
@@ -104,8 +104,8 @@
         <translation>即将</translation>
     </message>
     <message numerus="yes">
-        <source>%lld days</source>
-        <translation><numerusform>%lld 天</numerusform></translation>
+        <source>%n days</source>
+        <translation><numerusform>%n 天</numerusform></translation>
     </message>
 </context>
 </TS>

@@ -68,20 +68,20 @@
         <translation>剩餘天數</translation>
     </message>
     <message numerus="yes">
-        <source>%lld sessions · Kept for 30 days, then deleted permanently</source>
-        <translation><numerusform>%lld 個工作階段 · 保留 30 天，之後永久刪除</numerusform></translation>
+        <source>%n sessions · Kept for 30 days, then deleted permanently</source>
+        <translation><numerusform>%n 個工作階段 · 保留 30 天，之後永久刪除</numerusform></translation>
     </message>
     <message>
-        <source>%lld of %lld selected · Kept for 30 days, then deleted permanently</source>
-        <translation>已選擇 %lld 個（共 %lld 個）· 保留 30 天，之後永久刪除</translation>
+        <source>%1 of %2 selected · Kept for 30 days, then deleted permanently</source>
+        <translation>已選擇 %1 個（共 %2 個）· 保留 30 天，之後永久刪除</translation>
     </message>
     <message>
         <source>Are you sure you want to delete all sessions in Recently Deleted permanently?</source>
         <translation>確定要永久刪除「最近刪除」中的所有工作階段嗎？</translation>
     </message>
     <message>
-        <source>Are you sure you want to delete these %lld sessions permanently?</source>
-        <translation>確定要永久刪除這 %lld 個工作階段嗎？</translation>
+        <source>Are you sure you want to delete these %1 sessions permanently?</source>
+        <translation>確定要永久刪除這 %1 個工作階段嗎？</translation>
     </message>
     <message>
         <source>Are you sure you want to delete this session permanently?</source>
@@ -104,8 +104,8 @@
         <translation>即將</translation>
     </message>
     <message numerus="yes">
-        <source>%lld days</source>
-        <translation><numerusform>%lld 天</numerusform></translation>
+        <source>%n days</source>
+        <translation><numerusform>%n 天</numerusform></translation>
     </message>
 </context>
 </TS>

@@ -44,8 +44,8 @@
         <translation>Diese Sitzung nach „Zuletzt gelöscht“ verschieben</translation>
     </message>
     <message numerus="yes">
-        <source>Move the %lld selected sessions to Recently Deleted</source>
-        <translation><numerusform>Die %lld ausgewählte Sitzung nach „Zuletzt gelöscht“ verschieben</numerusform><numerusform>Die %lld ausgewählten Sitzungen nach „Zuletzt gelöscht“ verschieben</numerusform></translation>
+        <source>Move the %n selected sessions to Recently Deleted</source>
+        <translation><numerusform>Die %n ausgewählte Sitzung nach „Zuletzt gelöscht“ verschieben</numerusform><numerusform>Die %n ausgewählten Sitzungen nach „Zuletzt gelöscht“ verschieben</numerusform></translation>
     </message>
 </context>
 </TS>

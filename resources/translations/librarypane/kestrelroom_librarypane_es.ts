@@ -44,8 +44,8 @@
         <translation>Mover esta sesión a Eliminado recientemente</translation>
     </message>
     <message numerus="yes">
-        <source>Move the %lld selected sessions to Recently Deleted</source>
-        <translation><numerusform>Mover la %lld sesión seleccionada a Eliminado recientemente</numerusform><numerusform>Mover las %lld sesiones seleccionadas a Eliminado recientemente</numerusform></translation>
+        <source>Move the %n selected sessions to Recently Deleted</source>
+        <translation><numerusform>Mover la %n sesión seleccionada a Eliminado recientemente</numerusform><numerusform>Mover las %n sesiones seleccionadas a Eliminado recientemente</numerusform></translation>
     </message>
 </context>
 </TS>

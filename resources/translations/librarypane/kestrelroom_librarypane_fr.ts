@@ -44,8 +44,8 @@
         <translation>Placer cette session dans Suppressions récentes</translation>
     </message>
     <message numerus="yes">
-        <source>Move the %lld selected sessions to Recently Deleted</source>
-        <translation><numerusform>Placer la %lld session sélectionnée dans Suppressions récentes</numerusform><numerusform>Placer les %lld sessions sélectionnées dans Suppressions récentes</numerusform></translation>
+        <source>Move the %n selected sessions to Recently Deleted</source>
+        <translation><numerusform>Placer la %n session sélectionnée dans Suppressions récentes</numerusform><numerusform>Placer les %n sessions sélectionnées dans Suppressions récentes</numerusform></translation>
     </message>
 </context>
 </TS>

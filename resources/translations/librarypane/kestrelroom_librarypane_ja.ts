@@ -44,8 +44,8 @@
         <translation>このセッションを最近削除した項目に移動</translation>
     </message>
     <message numerus="yes">
-        <source>Move the %lld selected sessions to Recently Deleted</source>
-        <translation><numerusform>選択した %lld 件のセッションを最近削除した項目に移動</numerusform></translation>
+        <source>Move the %n selected sessions to Recently Deleted</source>
+        <translation><numerusform>選択した %n 件のセッションを最近削除した項目に移動</numerusform></translation>
     </message>
 </context>
 </TS>

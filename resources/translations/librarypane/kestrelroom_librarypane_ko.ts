@@ -44,8 +44,8 @@
         <translation>이 세션을 최근 삭제된 항목으로 이동</translation>
     </message>
     <message numerus="yes">
-        <source>Move the %lld selected sessions to Recently Deleted</source>
-        <translation><numerusform>선택한 세션 %lld개를 최근 삭제된 항목으로 이동</numerusform></translation>
+        <source>Move the %n selected sessions to Recently Deleted</source>
+        <translation><numerusform>선택한 세션 %n개를 최근 삭제된 항목으로 이동</numerusform></translation>
     </message>
 </context>
 </TS>

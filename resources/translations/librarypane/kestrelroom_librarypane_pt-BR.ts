@@ -44,8 +44,8 @@
         <translation>Mover esta sessão para Apagados Recentemente</translation>
     </message>
     <message numerus="yes">
-        <source>Move the %lld selected sessions to Recently Deleted</source>
-        <translation><numerusform>Mover a %lld sessão selecionada para Apagados Recentemente</numerusform><numerusform>Mover as %lld sessões selecionadas para Apagados Recentemente</numerusform></translation>
+        <source>Move the %n selected sessions to Recently Deleted</source>
+        <translation><numerusform>Mover a %n sessão selecionada para Apagados Recentemente</numerusform><numerusform>Mover as %n sessões selecionadas para Apagados Recentemente</numerusform></translation>
     </message>
 </context>
 </TS>

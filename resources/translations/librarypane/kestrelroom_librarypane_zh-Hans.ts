@@ -44,8 +44,8 @@
         <translation>将此会话移到“最近删除”</translation>
     </message>
     <message numerus="yes">
-        <source>Move the %lld selected sessions to Recently Deleted</source>
-        <translation><numerusform>将所选的 %lld 个会话移到“最近删除”</numerusform></translation>
+        <source>Move the %n selected sessions to Recently Deleted</source>
+        <translation><numerusform>将所选的 %n 个会话移到“最近删除”</numerusform></translation>
     </message>
 </context>
 </TS>

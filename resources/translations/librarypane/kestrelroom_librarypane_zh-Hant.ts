@@ -44,8 +44,8 @@
         <translation>將此工作階段移到「最近刪除」</translation>
     </message>
     <message numerus="yes">
-        <source>Move the %lld selected sessions to Recently Deleted</source>
-        <translation><numerusform>將所選的 %lld 個工作階段移到「最近刪除」</numerusform></translation>
+        <source>Move the %n selected sessions to Recently Deleted</source>
+        <translation><numerusform>將所選的 %n 個工作階段移到「最近刪除」</numerusform></translation>
     </message>
 </context>
 </TS>

@@ -12,28 +12,28 @@
         <translation>Das Sprachmodell</translation>
     </message>
     <message>
-        <source>Run %@ to install it.</source>
-        <translation>Führen Sie %@ aus, um es zu installieren.</translation>
+        <source>Run %1 to install it.</source>
+        <translation>Führen Sie %1 aus, um es zu installieren.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ is incomplete: %@ missing.</source>
-        <translation>%@ („%@“) in %@ ist unvollständig: %@ fehlt.</translation>
+        <source>%1 (“%2”) in %3 is incomplete: %4 missing.</source>
+        <translation>%1 („%2“) in %3 ist unvollständig: %4 fehlt.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read.</source>
-        <translation>%@ („%@“) in %@ kann nicht gelesen werden.</translation>
+        <source>%1 (“%2”) in %3 can't be read.</source>
+        <translation>%1 („%2“) in %3 kann nicht gelesen werden.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read: %@.</source>
-        <translation>%@ („%@“) in %@ kann nicht gelesen werden: %@.</translation>
+        <source>%1 (“%2”) in %3 can't be read: %4.</source>
+        <translation>%1 („%2“) in %3 kann nicht gelesen werden: %4.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) is not installed; it was looked for in %@.</source>
-        <translation>%@ („%@“) ist nicht installiert; gesucht wurde in %@.</translation>
+        <source>%1 (“%2”) is not installed; it was looked for in %3.</source>
+        <translation>%1 („%2“) ist nicht installiert; gesucht wurde in %3.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ could not be loaded: %@.</source>
-        <translation>%@ („%@“) in %@ konnte nicht geladen werden: %@.</translation>
+        <source>%1 (“%2”) in %3 could not be loaded: %4.</source>
+        <translation>%1 („%2“) in %3 konnte nicht geladen werden: %4.</translation>
     </message>
     <message>
         <source>unknown error</source>

@@ -12,28 +12,28 @@
         <translation>El modelo de lenguaje</translation>
     </message>
     <message>
-        <source>Run %@ to install it.</source>
-        <translation>Ejecuta %@ para instalarlo.</translation>
+        <source>Run %1 to install it.</source>
+        <translation>Ejecuta %1 para instalarlo.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ is incomplete: %@ missing.</source>
-        <translation>%@ («%@») en %@ está incompleto: falta %@.</translation>
+        <source>%1 (“%2”) in %3 is incomplete: %4 missing.</source>
+        <translation>%1 («%2») en %3 está incompleto: falta %4.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read.</source>
-        <translation>%@ («%@») en %@ no se puede leer.</translation>
+        <source>%1 (“%2”) in %3 can't be read.</source>
+        <translation>%1 («%2») en %3 no se puede leer.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read: %@.</source>
-        <translation>%@ («%@») en %@ no se puede leer: %@.</translation>
+        <source>%1 (“%2”) in %3 can't be read: %4.</source>
+        <translation>%1 («%2») en %3 no se puede leer: %4.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) is not installed; it was looked for in %@.</source>
-        <translation>%@ («%@») no está instalado; se buscó en %@.</translation>
+        <source>%1 (“%2”) is not installed; it was looked for in %3.</source>
+        <translation>%1 («%2») no está instalado; se buscó en %3.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ could not be loaded: %@.</source>
-        <translation>%@ («%@») en %@ no se pudo cargar: %@.</translation>
+        <source>%1 (“%2”) in %3 could not be loaded: %4.</source>
+        <translation>%1 («%2») en %3 no se pudo cargar: %4.</translation>
     </message>
     <message>
         <source>unknown error</source>

@@ -12,28 +12,28 @@
         <translation>Le modèle de langage</translation>
     </message>
     <message>
-        <source>Run %@ to install it.</source>
-        <translation>Exécutez %@ pour l’installer.</translation>
+        <source>Run %1 to install it.</source>
+        <translation>Exécutez %1 pour l’installer.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ is incomplete: %@ missing.</source>
-        <translation>%@ (« %@ ») dans %@ est incomplet : %@ manquant.</translation>
+        <source>%1 (“%2”) in %3 is incomplete: %4 missing.</source>
+        <translation>%1 (« %2 ») dans %3 est incomplet : %4 manquant.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read.</source>
-        <translation>%@ (« %@ ») dans %@ est illisible.</translation>
+        <source>%1 (“%2”) in %3 can't be read.</source>
+        <translation>%1 (« %2 ») dans %3 est illisible.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read: %@.</source>
-        <translation>%@ (« %@ ») dans %@ est illisible : %@.</translation>
+        <source>%1 (“%2”) in %3 can't be read: %4.</source>
+        <translation>%1 (« %2 ») dans %3 est illisible : %4.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) is not installed; it was looked for in %@.</source>
-        <translation>%@ (« %@ ») n’est pas installé ; il a été cherché dans %@.</translation>
+        <source>%1 (“%2”) is not installed; it was looked for in %3.</source>
+        <translation>%1 (« %2 ») n’est pas installé ; il a été cherché dans %3.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ could not be loaded: %@.</source>
-        <translation>%@ (« %@ ») dans %@ n’a pas pu être chargé : %@.</translation>
+        <source>%1 (“%2”) in %3 could not be loaded: %4.</source>
+        <translation>%1 (« %2 ») dans %3 n’a pas pu être chargé : %4.</translation>
     </message>
     <message>
         <source>unknown error</source>

@@ -12,28 +12,28 @@
         <translation>言語モデル</translation>
     </message>
     <message>
-        <source>Run %@ to install it.</source>
-        <translation>%@ を実行してインストールしてください。</translation>
+        <source>Run %1 to install it.</source>
+        <translation>%1 を実行してインストールしてください。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ is incomplete: %@ missing.</source>
-        <translation>%@（「%@」）は %@ にありますが不完全です。%@ がありません。</translation>
+        <source>%1 (“%2”) in %3 is incomplete: %4 missing.</source>
+        <translation>%1（「%2」）は %3 にありますが不完全です。%4 がありません。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read.</source>
-        <translation>%@（「%@」）は %@ にありますが読み取れません。</translation>
+        <source>%1 (“%2”) in %3 can't be read.</source>
+        <translation>%1（「%2」）は %3 にありますが読み取れません。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read: %@.</source>
-        <translation>%@（「%@」）は %@ にありますが読み取れません: %@。</translation>
+        <source>%1 (“%2”) in %3 can't be read: %4.</source>
+        <translation>%1（「%2」）は %3 にありますが読み取れません: %4。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) is not installed; it was looked for in %@.</source>
-        <translation>%@（「%@」）はインストールされていません。探した場所: %@。</translation>
+        <source>%1 (“%2”) is not installed; it was looked for in %3.</source>
+        <translation>%1（「%2」）はインストールされていません。探した場所: %3。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ could not be loaded: %@.</source>
-        <translation>%@（「%@」）を %@ から読み込めませんでした: %@。</translation>
+        <source>%1 (“%2”) in %3 could not be loaded: %4.</source>
+        <translation>%1（「%2」）を %3 から読み込めませんでした: %4。</translation>
     </message>
     <message>
         <source>unknown error</source>

@@ -12,28 +12,28 @@
         <translation>언어 모델</translation>
     </message>
     <message>
-        <source>Run %@ to install it.</source>
-        <translation>설치하려면 %@을(를) 실행하세요.</translation>
+        <source>Run %1 to install it.</source>
+        <translation>설치하려면 %1을(를) 실행하세요.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ is incomplete: %@ missing.</source>
-        <translation>%@(“%@”)이(가) %@에 있지만 완전하지 않습니다. %@이(가) 없습니다.</translation>
+        <source>%1 (“%2”) in %3 is incomplete: %4 missing.</source>
+        <translation>%1(“%2”)이(가) %3에 있지만 완전하지 않습니다. %4이(가) 없습니다.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read.</source>
-        <translation>%@(“%@”)을(를) %@에서 읽을 수 없습니다.</translation>
+        <source>%1 (“%2”) in %3 can't be read.</source>
+        <translation>%1(“%2”)을(를) %3에서 읽을 수 없습니다.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read: %@.</source>
-        <translation>%@(“%@”)을(를) %@에서 읽을 수 없습니다: %@.</translation>
+        <source>%1 (“%2”) in %3 can't be read: %4.</source>
+        <translation>%1(“%2”)을(를) %3에서 읽을 수 없습니다: %4.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) is not installed; it was looked for in %@.</source>
-        <translation>%@(“%@”)이(가) 설치되어 있지 않습니다. 찾아본 위치: %@.</translation>
+        <source>%1 (“%2”) is not installed; it was looked for in %3.</source>
+        <translation>%1(“%2”)이(가) 설치되어 있지 않습니다. 찾아본 위치: %3.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ could not be loaded: %@.</source>
-        <translation>%@(“%@”)을(를) %@에서 불러올 수 없습니다: %@.</translation>
+        <source>%1 (“%2”) in %3 could not be loaded: %4.</source>
+        <translation>%1(“%2”)을(를) %3에서 불러올 수 없습니다: %4.</translation>
     </message>
     <message>
         <source>unknown error</source>

@@ -12,28 +12,28 @@
         <translation>O modelo de linguagem</translation>
     </message>
     <message>
-        <source>Run %@ to install it.</source>
-        <translation>Execute %@ para instalá-lo.</translation>
+        <source>Run %1 to install it.</source>
+        <translation>Execute %1 para instalá-lo.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ is incomplete: %@ missing.</source>
-        <translation>%@ (“%@”) em %@ está incompleto: falta %@.</translation>
+        <source>%1 (“%2”) in %3 is incomplete: %4 missing.</source>
+        <translation>%1 (“%2”) em %3 está incompleto: falta %4.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read.</source>
-        <translation>%@ (“%@”) em %@ não pode ser lido.</translation>
+        <source>%1 (“%2”) in %3 can't be read.</source>
+        <translation>%1 (“%2”) em %3 não pode ser lido.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read: %@.</source>
-        <translation>%@ (“%@”) em %@ não pode ser lido: %@.</translation>
+        <source>%1 (“%2”) in %3 can't be read: %4.</source>
+        <translation>%1 (“%2”) em %3 não pode ser lido: %4.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) is not installed; it was looked for in %@.</source>
-        <translation>%@ (“%@”) não está instalado; foi procurado em %@.</translation>
+        <source>%1 (“%2”) is not installed; it was looked for in %3.</source>
+        <translation>%1 (“%2”) não está instalado; foi procurado em %3.</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ could not be loaded: %@.</source>
-        <translation>%@ (“%@”) em %@ não pôde ser carregado: %@.</translation>
+        <source>%1 (“%2”) in %3 could not be loaded: %4.</source>
+        <translation>%1 (“%2”) em %3 não pôde ser carregado: %4.</translation>
     </message>
     <message>
         <source>unknown error</source>

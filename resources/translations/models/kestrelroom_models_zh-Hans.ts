@@ -12,28 +12,28 @@
         <translation>语言模型</translation>
     </message>
     <message>
-        <source>Run %@ to install it.</source>
-        <translation>运行 %@ 进行安装。</translation>
+        <source>Run %1 to install it.</source>
+        <translation>运行 %1 进行安装。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ is incomplete: %@ missing.</source>
-        <translation>%@（“%@”）位于 %@，但不完整：缺少 %@。</translation>
+        <source>%1 (“%2”) in %3 is incomplete: %4 missing.</source>
+        <translation>%1（“%2”）位于 %3，但不完整：缺少 %4。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read.</source>
-        <translation>%@（“%@”）位于 %@，但无法读取。</translation>
+        <source>%1 (“%2”) in %3 can't be read.</source>
+        <translation>%1（“%2”）位于 %3，但无法读取。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read: %@.</source>
-        <translation>%@（“%@”）位于 %@，但无法读取：%@。</translation>
+        <source>%1 (“%2”) in %3 can't be read: %4.</source>
+        <translation>%1（“%2”）位于 %3，但无法读取：%4。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) is not installed; it was looked for in %@.</source>
-        <translation>%@（“%@”）未安装；已查找：%@。</translation>
+        <source>%1 (“%2”) is not installed; it was looked for in %3.</source>
+        <translation>%1（“%2”）未安装；已查找：%3。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ could not be loaded: %@.</source>
-        <translation>%@（“%@”）位于 %@，但无法加载：%@。</translation>
+        <source>%1 (“%2”) in %3 could not be loaded: %4.</source>
+        <translation>%1（“%2”）位于 %3，但无法加载：%4。</translation>
     </message>
     <message>
         <source>unknown error</source>

@@ -12,28 +12,28 @@
         <translation>語言模型</translation>
     </message>
     <message>
-        <source>Run %@ to install it.</source>
-        <translation>執行 %@ 以進行安裝。</translation>
+        <source>Run %1 to install it.</source>
+        <translation>執行 %1 以進行安裝。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ is incomplete: %@ missing.</source>
-        <translation>%@（「%@」）位於 %@，但不完整：缺少 %@。</translation>
+        <source>%1 (“%2”) in %3 is incomplete: %4 missing.</source>
+        <translation>%1（「%2」）位於 %3，但不完整：缺少 %4。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read.</source>
-        <translation>%@（「%@」）位於 %@，但無法讀取。</translation>
+        <source>%1 (“%2”) in %3 can't be read.</source>
+        <translation>%1（「%2」）位於 %3，但無法讀取。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ can't be read: %@.</source>
-        <translation>%@（「%@」）位於 %@，但無法讀取：%@。</translation>
+        <source>%1 (“%2”) in %3 can't be read: %4.</source>
+        <translation>%1（「%2」）位於 %3，但無法讀取：%4。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) is not installed; it was looked for in %@.</source>
-        <translation>%@（「%@」）尚未安裝；已搜尋：%@。</translation>
+        <source>%1 (“%2”) is not installed; it was looked for in %3.</source>
+        <translation>%1（「%2」）尚未安裝；已搜尋：%3。</translation>
     </message>
     <message>
-        <source>%@ (“%@”) in %@ could not be loaded: %@.</source>
-        <translation>%@（「%@」）位於 %@，但無法載入：%@。</translation>
+        <source>%1 (“%2”) in %3 could not be loaded: %4.</source>
+        <translation>%1（「%2」）位於 %3，但無法載入：%4。</translation>
     </message>
     <message>
         <source>unknown error</source>

@@ -16,17 +16,17 @@
         <translation>Nie</translation>
     </message>
     <message numerus="yes">
-        <source>%lld seconds</source>
+        <source>%n seconds</source>
         <translation>
-            <numerusform>%lld Sekunde</numerusform>
-            <numerusform>%lld Sekunden</numerusform>
+            <numerusform>%n Sekunde</numerusform>
+            <numerusform>%n Sekunden</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%lld minutes</source>
+        <source>%n minutes</source>
         <translation>
-            <numerusform>%lld Minute</numerusform>
-            <numerusform>%lld Minuten</numerusform>
+            <numerusform>%n Minute</numerusform>
+            <numerusform>%n Minuten</numerusform>
         </translation>
     </message>
     <message>
@@ -50,10 +50,10 @@
         <translation>Aktualisierungsintervall der Übersetzung</translation>
     </message>
     <message numerus="yes">
-        <source>Translation refresh interval: %lld seconds</source>
+        <source>Translation refresh interval: %n seconds</source>
         <translation>
-            <numerusform>Aktualisierungsintervall der Übersetzung: %lld Sekunde</numerusform>
-            <numerusform>Aktualisierungsintervall der Übersetzung: %lld Sekunden</numerusform>
+            <numerusform>Aktualisierungsintervall der Übersetzung: %n Sekunde</numerusform>
+            <numerusform>Aktualisierungsintervall der Übersetzung: %n Sekunden</numerusform>
         </translation>
     </message>
     <message>
@@ -93,10 +93,10 @@
         <translation>Keine Aufnahmen</translation>
     </message>
     <message numerus="yes">
-        <source>%lld recordings</source>
+        <source>%n recordings</source>
         <translation>
-            <numerusform>%lld Aufnahme</numerusform>
-            <numerusform>%lld Aufnahmen</numerusform>
+            <numerusform>%n Aufnahme</numerusform>
+            <numerusform>%n Aufnahmen</numerusform>
         </translation>
     </message>
     <message>
@@ -160,8 +160,8 @@
         <translation>PDF-Textgröße</translation>
     </message>
     <message>
-        <source>%lld pt (Default)</source>
-        <translation>%lld pt (Standard)</translation>
+        <source>%1 pt (Default)</source>
+        <translation>%1 pt (Standard)</translation>
     </message>
     <message>
         <source>Size of body text in an exported PDF. Headings and spacing scale with it.</source>
@@ -208,20 +208,20 @@
         <translation>Es ist kein Signaturschlüssel eingerichtet, daher tragen exportierte PDFs keine signierte KI-Erklärung.</translation>
     </message>
     <message>
-        <source>The signing key in %@ can't be read, so exported PDFs carry no signed AI statement.</source>
-        <translation>Der Signaturschlüssel in %@ kann nicht gelesen werden, daher tragen exportierte PDFs keine signierte KI-Erklärung.</translation>
+        <source>The signing key in %1 can't be read, so exported PDFs carry no signed AI statement.</source>
+        <translation>Der Signaturschlüssel in %1 kann nicht gelesen werden, daher tragen exportierte PDFs keine signierte KI-Erklärung.</translation>
     </message>
     <message>
-        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %@</source>
-        <translation>Die Schlüsseldatei können andere Benutzer lesen, daher tragen exportierte PDFs keine signierte KI-Erklärung. Mach sie privat mit: chmod 600 %@</translation>
+        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %1</source>
+        <translation>Die Schlüsseldatei können andere Benutzer lesen, daher tragen exportierte PDFs keine signierte KI-Erklärung. Mach sie privat mit: chmod 600 %1</translation>
     </message>
     <message>
-        <source>No published key of version %lld is configured, so exported PDFs carry no signed AI statement.</source>
-        <translation>Es ist kein veröffentlichter Schlüssel der Version %lld eingerichtet, daher tragen exportierte PDFs keine signierte KI-Erklärung.</translation>
+        <source>No published key of version %1 is configured, so exported PDFs carry no signed AI statement.</source>
+        <translation>Es ist kein veröffentlichter Schlüssel der Version %1 eingerichtet, daher tragen exportierte PDFs keine signierte KI-Erklärung.</translation>
     </message>
     <message>
-        <source>The signing key does not match the published key of version %lld, so exported PDFs carry no signed AI statement.</source>
-        <translation>Der Signaturschlüssel passt nicht zum veröffentlichten Schlüssel der Version %lld, daher tragen exportierte PDFs keine signierte KI-Erklärung.</translation>
+        <source>The signing key does not match the published key of version %1, so exported PDFs carry no signed AI statement.</source>
+        <translation>Der Signaturschlüssel passt nicht zum veröffentlichten Schlüssel der Version %1, daher tragen exportierte PDFs keine signierte KI-Erklärung.</translation>
     </message>
 </context>
 </TS>

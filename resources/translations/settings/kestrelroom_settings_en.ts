@@ -4,31 +4,31 @@
 <context>
     <name>KestrelRoom</name>
     <message numerus="yes">
-        <source>%lld seconds</source>
+        <source>%n seconds</source>
         <translation>
-            <numerusform>%lld second</numerusform>
-            <numerusform>%lld seconds</numerusform>
+            <numerusform>%n second</numerusform>
+            <numerusform>%n seconds</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%lld minutes</source>
+        <source>%n minutes</source>
         <translation>
-            <numerusform>%lld minute</numerusform>
-            <numerusform>%lld minutes</numerusform>
+            <numerusform>%n minute</numerusform>
+            <numerusform>%n minutes</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>Translation refresh interval: %lld seconds</source>
+        <source>Translation refresh interval: %n seconds</source>
         <translation>
-            <numerusform>Translation refresh interval: %lld second</numerusform>
-            <numerusform>Translation refresh interval: %lld seconds</numerusform>
+            <numerusform>Translation refresh interval: %n second</numerusform>
+            <numerusform>Translation refresh interval: %n seconds</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%lld recordings</source>
+        <source>%n recordings</source>
         <translation>
-            <numerusform>%lld recording</numerusform>
-            <numerusform>%lld recordings</numerusform>
+            <numerusform>%n recording</numerusform>
+            <numerusform>%n recordings</numerusform>
         </translation>
     </message>
 </context>

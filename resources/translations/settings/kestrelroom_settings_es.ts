@@ -16,17 +16,17 @@
         <translation>Nunca</translation>
     </message>
     <message numerus="yes">
-        <source>%lld seconds</source>
+        <source>%n seconds</source>
         <translation>
-            <numerusform>%lld segundo</numerusform>
-            <numerusform>%lld segundos</numerusform>
+            <numerusform>%n segundo</numerusform>
+            <numerusform>%n segundos</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%lld minutes</source>
+        <source>%n minutes</source>
         <translation>
-            <numerusform>%lld minuto</numerusform>
-            <numerusform>%lld minutos</numerusform>
+            <numerusform>%n minuto</numerusform>
+            <numerusform>%n minutos</numerusform>
         </translation>
     </message>
     <message>
@@ -50,10 +50,10 @@
         <translation>Intervalo de actualización de la traducción</translation>
     </message>
     <message numerus="yes">
-        <source>Translation refresh interval: %lld seconds</source>
+        <source>Translation refresh interval: %n seconds</source>
         <translation>
-            <numerusform>Intervalo de actualización de la traducción: %lld segundo</numerusform>
-            <numerusform>Intervalo de actualización de la traducción: %lld segundos</numerusform>
+            <numerusform>Intervalo de actualización de la traducción: %n segundo</numerusform>
+            <numerusform>Intervalo de actualización de la traducción: %n segundos</numerusform>
         </translation>
     </message>
     <message>
@@ -93,10 +93,10 @@
         <translation>No hay grabaciones</translation>
     </message>
     <message numerus="yes">
-        <source>%lld recordings</source>
+        <source>%n recordings</source>
         <translation>
-            <numerusform>%lld grabación</numerusform>
-            <numerusform>%lld grabaciones</numerusform>
+            <numerusform>%n grabación</numerusform>
+            <numerusform>%n grabaciones</numerusform>
         </translation>
     </message>
     <message>
@@ -160,8 +160,8 @@
         <translation>Tamaño del texto del PDF</translation>
     </message>
     <message>
-        <source>%lld pt (Default)</source>
-        <translation>%lld pt (predeterminado)</translation>
+        <source>%1 pt (Default)</source>
+        <translation>%1 pt (predeterminado)</translation>
     </message>
     <message>
         <source>Size of body text in an exported PDF. Headings and spacing scale with it.</source>
@@ -208,20 +208,20 @@
         <translation>No hay ninguna clave de firma configurada, así que los PDF exportados no llevan una declaración de IA firmada.</translation>
     </message>
     <message>
-        <source>The signing key in %@ can't be read, so exported PDFs carry no signed AI statement.</source>
-        <translation>No se puede leer la clave de firma de %@, así que los PDF exportados no llevan una declaración de IA firmada.</translation>
+        <source>The signing key in %1 can't be read, so exported PDFs carry no signed AI statement.</source>
+        <translation>No se puede leer la clave de firma de %1, así que los PDF exportados no llevan una declaración de IA firmada.</translation>
     </message>
     <message>
-        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %@</source>
-        <translation>Otros usuarios pueden leer el archivo de claves, así que los PDF exportados no llevan una declaración de IA firmada. Hazlo privado con: chmod 600 %@</translation>
+        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %1</source>
+        <translation>Otros usuarios pueden leer el archivo de claves, así que los PDF exportados no llevan una declaración de IA firmada. Hazlo privado con: chmod 600 %1</translation>
     </message>
     <message>
-        <source>No published key of version %lld is configured, so exported PDFs carry no signed AI statement.</source>
-        <translation>No hay configurada ninguna clave publicada de la versión %lld, así que los PDF exportados no llevan una declaración de IA firmada.</translation>
+        <source>No published key of version %1 is configured, so exported PDFs carry no signed AI statement.</source>
+        <translation>No hay configurada ninguna clave publicada de la versión %1, así que los PDF exportados no llevan una declaración de IA firmada.</translation>
     </message>
     <message>
-        <source>The signing key does not match the published key of version %lld, so exported PDFs carry no signed AI statement.</source>
-        <translation>La clave de firma no coincide con la clave publicada de la versión %lld, así que los PDF exportados no llevan una declaración de IA firmada.</translation>
+        <source>The signing key does not match the published key of version %1, so exported PDFs carry no signed AI statement.</source>
+        <translation>La clave de firma no coincide con la clave publicada de la versión %1, así que los PDF exportados no llevan una declaración de IA firmada.</translation>
     </message>
 </context>
 </TS>

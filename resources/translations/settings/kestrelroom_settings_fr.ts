@@ -16,17 +16,17 @@
         <translation>Jamais</translation>
     </message>
     <message numerus="yes">
-        <source>%lld seconds</source>
+        <source>%n seconds</source>
         <translation>
-            <numerusform>%lld seconde</numerusform>
-            <numerusform>%lld secondes</numerusform>
+            <numerusform>%n seconde</numerusform>
+            <numerusform>%n secondes</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%lld minutes</source>
+        <source>%n minutes</source>
         <translation>
-            <numerusform>%lld minute</numerusform>
-            <numerusform>%lld minutes</numerusform>
+            <numerusform>%n minute</numerusform>
+            <numerusform>%n minutes</numerusform>
         </translation>
     </message>
     <message>
@@ -50,10 +50,10 @@
         <translation>Intervalle d’actualisation de la traduction</translation>
     </message>
     <message numerus="yes">
-        <source>Translation refresh interval: %lld seconds</source>
+        <source>Translation refresh interval: %n seconds</source>
         <translation>
-            <numerusform>Intervalle d’actualisation de la traduction : %lld seconde</numerusform>
-            <numerusform>Intervalle d’actualisation de la traduction : %lld secondes</numerusform>
+            <numerusform>Intervalle d’actualisation de la traduction : %n seconde</numerusform>
+            <numerusform>Intervalle d’actualisation de la traduction : %n secondes</numerusform>
         </translation>
     </message>
     <message>
@@ -93,10 +93,10 @@
         <translation>Aucun enregistrement</translation>
     </message>
     <message numerus="yes">
-        <source>%lld recordings</source>
+        <source>%n recordings</source>
         <translation>
-            <numerusform>%lld enregistrement</numerusform>
-            <numerusform>%lld enregistrements</numerusform>
+            <numerusform>%n enregistrement</numerusform>
+            <numerusform>%n enregistrements</numerusform>
         </translation>
     </message>
     <message>
@@ -160,8 +160,8 @@
         <translation>Taille du texte PDF</translation>
     </message>
     <message>
-        <source>%lld pt (Default)</source>
-        <translation>%lld pt (par défaut)</translation>
+        <source>%1 pt (Default)</source>
+        <translation>%1 pt (par défaut)</translation>
     </message>
     <message>
         <source>Size of body text in an exported PDF. Headings and spacing scale with it.</source>
@@ -208,20 +208,20 @@
         <translation>Aucune clé de signature n’est configurée : les PDF exportés ne portent donc pas de déclaration d’IA signée.</translation>
     </message>
     <message>
-        <source>The signing key in %@ can't be read, so exported PDFs carry no signed AI statement.</source>
-        <translation>La clé de signature de %@ est illisible : les PDF exportés ne portent donc pas de déclaration d’IA signée.</translation>
+        <source>The signing key in %1 can't be read, so exported PDFs carry no signed AI statement.</source>
+        <translation>La clé de signature de %1 est illisible : les PDF exportés ne portent donc pas de déclaration d’IA signée.</translation>
     </message>
     <message>
-        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %@</source>
-        <translation>D’autres utilisateurs peuvent lire le fichier de clés : les PDF exportés ne portent donc pas de déclaration d’IA signée. Rendez-le privé avec : chmod 600 %@</translation>
+        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %1</source>
+        <translation>D’autres utilisateurs peuvent lire le fichier de clés : les PDF exportés ne portent donc pas de déclaration d’IA signée. Rendez-le privé avec : chmod 600 %1</translation>
     </message>
     <message>
-        <source>No published key of version %lld is configured, so exported PDFs carry no signed AI statement.</source>
-        <translation>Aucune clé publiée de la version %lld n’est configurée : les PDF exportés ne portent donc pas de déclaration d’IA signée.</translation>
+        <source>No published key of version %1 is configured, so exported PDFs carry no signed AI statement.</source>
+        <translation>Aucune clé publiée de la version %1 n’est configurée : les PDF exportés ne portent donc pas de déclaration d’IA signée.</translation>
     </message>
     <message>
-        <source>The signing key does not match the published key of version %lld, so exported PDFs carry no signed AI statement.</source>
-        <translation>La clé de signature ne correspond pas à la clé publiée de la version %lld : les PDF exportés ne portent donc pas de déclaration d’IA signée.</translation>
+        <source>The signing key does not match the published key of version %1, so exported PDFs carry no signed AI statement.</source>
+        <translation>La clé de signature ne correspond pas à la clé publiée de la version %1 : les PDF exportés ne portent donc pas de déclaration d’IA signée.</translation>
     </message>
 </context>
 </TS>

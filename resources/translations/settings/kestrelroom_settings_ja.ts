@@ -16,15 +16,15 @@
         <translation>しない</translation>
     </message>
     <message numerus="yes">
-        <source>%lld seconds</source>
+        <source>%n seconds</source>
         <translation>
-            <numerusform>%lld 秒</numerusform>
+            <numerusform>%n 秒</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%lld minutes</source>
+        <source>%n minutes</source>
         <translation>
-            <numerusform>%lld 分</numerusform>
+            <numerusform>%n 分</numerusform>
         </translation>
     </message>
     <message>
@@ -48,9 +48,9 @@
         <translation>翻訳の更新間隔</translation>
     </message>
     <message numerus="yes">
-        <source>Translation refresh interval: %lld seconds</source>
+        <source>Translation refresh interval: %n seconds</source>
         <translation>
-            <numerusform>翻訳の更新間隔: %lld 秒</numerusform>
+            <numerusform>翻訳の更新間隔: %n 秒</numerusform>
         </translation>
     </message>
     <message>
@@ -90,9 +90,9 @@
         <translation>録音はありません</translation>
     </message>
     <message numerus="yes">
-        <source>%lld recordings</source>
+        <source>%n recordings</source>
         <translation>
-            <numerusform>%lld 件の録音</numerusform>
+            <numerusform>%n 件の録音</numerusform>
         </translation>
     </message>
     <message>
@@ -156,8 +156,8 @@
         <translation>PDF の文字サイズ</translation>
     </message>
     <message>
-        <source>%lld pt (Default)</source>
-        <translation>%lld pt（デフォルト）</translation>
+        <source>%1 pt (Default)</source>
+        <translation>%1 pt（デフォルト）</translation>
     </message>
     <message>
         <source>Size of body text in an exported PDF. Headings and spacing scale with it.</source>
@@ -204,20 +204,20 @@
         <translation>署名鍵が設定されていないため、書き出し PDF に署名付きの AI 表明は付きません。</translation>
     </message>
     <message>
-        <source>The signing key in %@ can't be read, so exported PDFs carry no signed AI statement.</source>
-        <translation>%@ の署名鍵を読み取れないため、書き出し PDF に署名付きの AI 表明は付きません。</translation>
+        <source>The signing key in %1 can't be read, so exported PDFs carry no signed AI statement.</source>
+        <translation>%1 の署名鍵を読み取れないため、書き出し PDF に署名付きの AI 表明は付きません。</translation>
     </message>
     <message>
-        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %@</source>
-        <translation>鍵ファイルを他のユーザーが読めるため、書き出し PDF に署名付きの AI 表明は付きません。次のコマンドで非公開にしてください: chmod 600 %@</translation>
+        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %1</source>
+        <translation>鍵ファイルを他のユーザーが読めるため、書き出し PDF に署名付きの AI 表明は付きません。次のコマンドで非公開にしてください: chmod 600 %1</translation>
     </message>
     <message>
-        <source>No published key of version %lld is configured, so exported PDFs carry no signed AI statement.</source>
-        <translation>バージョン %lld の公開鍵が設定されていないため、書き出し PDF に署名付きの AI 表明は付きません。</translation>
+        <source>No published key of version %1 is configured, so exported PDFs carry no signed AI statement.</source>
+        <translation>バージョン %1 の公開鍵が設定されていないため、書き出し PDF に署名付きの AI 表明は付きません。</translation>
     </message>
     <message>
-        <source>The signing key does not match the published key of version %lld, so exported PDFs carry no signed AI statement.</source>
-        <translation>署名鍵がバージョン %lld の公開鍵と一致しないため、書き出し PDF に署名付きの AI 表明は付きません。</translation>
+        <source>The signing key does not match the published key of version %1, so exported PDFs carry no signed AI statement.</source>
+        <translation>署名鍵がバージョン %1 の公開鍵と一致しないため、書き出し PDF に署名付きの AI 表明は付きません。</translation>
     </message>
 </context>
 </TS>

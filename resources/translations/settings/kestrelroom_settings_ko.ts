@@ -16,15 +16,15 @@
         <translation>안 함</translation>
     </message>
     <message numerus="yes">
-        <source>%lld seconds</source>
+        <source>%n seconds</source>
         <translation>
-            <numerusform>%lld초</numerusform>
+            <numerusform>%n초</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%lld minutes</source>
+        <source>%n minutes</source>
         <translation>
-            <numerusform>%lld분</numerusform>
+            <numerusform>%n분</numerusform>
         </translation>
     </message>
     <message>
@@ -48,9 +48,9 @@
         <translation>번역 새로 고침 간격</translation>
     </message>
     <message numerus="yes">
-        <source>Translation refresh interval: %lld seconds</source>
+        <source>Translation refresh interval: %n seconds</source>
         <translation>
-            <numerusform>번역 새로 고침 간격: %lld초</numerusform>
+            <numerusform>번역 새로 고침 간격: %n초</numerusform>
         </translation>
     </message>
     <message>
@@ -90,9 +90,9 @@
         <translation>녹음 없음</translation>
     </message>
     <message numerus="yes">
-        <source>%lld recordings</source>
+        <source>%n recordings</source>
         <translation>
-            <numerusform>녹음 %lld개</numerusform>
+            <numerusform>녹음 %n개</numerusform>
         </translation>
     </message>
     <message>
@@ -156,8 +156,8 @@
         <translation>PDF 텍스트 크기</translation>
     </message>
     <message>
-        <source>%lld pt (Default)</source>
-        <translation>%lld pt(기본값)</translation>
+        <source>%1 pt (Default)</source>
+        <translation>%1 pt(기본값)</translation>
     </message>
     <message>
         <source>Size of body text in an exported PDF. Headings and spacing scale with it.</source>
@@ -204,20 +204,20 @@
         <translation>서명 키가 설정되어 있지 않아 내보낸 PDF에 서명된 AI 진술이 들어가지 않습니다.</translation>
     </message>
     <message>
-        <source>The signing key in %@ can't be read, so exported PDFs carry no signed AI statement.</source>
-        <translation>%@의 서명 키를 읽을 수 없어 내보낸 PDF에 서명된 AI 진술이 들어가지 않습니다.</translation>
+        <source>The signing key in %1 can't be read, so exported PDFs carry no signed AI statement.</source>
+        <translation>%1의 서명 키를 읽을 수 없어 내보낸 PDF에 서명된 AI 진술이 들어가지 않습니다.</translation>
     </message>
     <message>
-        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %@</source>
-        <translation>다른 사용자가 키 파일을 읽을 수 있어 내보낸 PDF에 서명된 AI 진술이 들어가지 않습니다. 다음 명령으로 비공개로 만드세요: chmod 600 %@</translation>
+        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %1</source>
+        <translation>다른 사용자가 키 파일을 읽을 수 있어 내보낸 PDF에 서명된 AI 진술이 들어가지 않습니다. 다음 명령으로 비공개로 만드세요: chmod 600 %1</translation>
     </message>
     <message>
-        <source>No published key of version %lld is configured, so exported PDFs carry no signed AI statement.</source>
-        <translation>버전 %lld의 게시된 키가 설정되어 있지 않아 내보낸 PDF에 서명된 AI 진술이 들어가지 않습니다.</translation>
+        <source>No published key of version %1 is configured, so exported PDFs carry no signed AI statement.</source>
+        <translation>버전 %1의 게시된 키가 설정되어 있지 않아 내보낸 PDF에 서명된 AI 진술이 들어가지 않습니다.</translation>
     </message>
     <message>
-        <source>The signing key does not match the published key of version %lld, so exported PDFs carry no signed AI statement.</source>
-        <translation>서명 키가 버전 %lld의 게시된 키와 일치하지 않아 내보낸 PDF에 서명된 AI 진술이 들어가지 않습니다.</translation>
+        <source>The signing key does not match the published key of version %1, so exported PDFs carry no signed AI statement.</source>
+        <translation>서명 키가 버전 %1의 게시된 키와 일치하지 않아 내보낸 PDF에 서명된 AI 진술이 들어가지 않습니다.</translation>
     </message>
 </context>
 </TS>

@@ -16,17 +16,17 @@
         <translation>Nunca</translation>
     </message>
     <message numerus="yes">
-        <source>%lld seconds</source>
+        <source>%n seconds</source>
         <translation>
-            <numerusform>%lld segundo</numerusform>
-            <numerusform>%lld segundos</numerusform>
+            <numerusform>%n segundo</numerusform>
+            <numerusform>%n segundos</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%lld minutes</source>
+        <source>%n minutes</source>
         <translation>
-            <numerusform>%lld minuto</numerusform>
-            <numerusform>%lld minutos</numerusform>
+            <numerusform>%n minuto</numerusform>
+            <numerusform>%n minutos</numerusform>
         </translation>
     </message>
     <message>
@@ -50,10 +50,10 @@
         <translation>Intervalo de atualização da tradução</translation>
     </message>
     <message numerus="yes">
-        <source>Translation refresh interval: %lld seconds</source>
+        <source>Translation refresh interval: %n seconds</source>
         <translation>
-            <numerusform>Intervalo de atualização da tradução: %lld segundo</numerusform>
-            <numerusform>Intervalo de atualização da tradução: %lld segundos</numerusform>
+            <numerusform>Intervalo de atualização da tradução: %n segundo</numerusform>
+            <numerusform>Intervalo de atualização da tradução: %n segundos</numerusform>
         </translation>
     </message>
     <message>
@@ -93,10 +93,10 @@
         <translation>Nenhuma gravação</translation>
     </message>
     <message numerus="yes">
-        <source>%lld recordings</source>
+        <source>%n recordings</source>
         <translation>
-            <numerusform>%lld gravação</numerusform>
-            <numerusform>%lld gravações</numerusform>
+            <numerusform>%n gravação</numerusform>
+            <numerusform>%n gravações</numerusform>
         </translation>
     </message>
     <message>
@@ -160,8 +160,8 @@
         <translation>Tamanho do texto do PDF</translation>
     </message>
     <message>
-        <source>%lld pt (Default)</source>
-        <translation>%lld pt (Padrão)</translation>
+        <source>%1 pt (Default)</source>
+        <translation>%1 pt (Padrão)</translation>
     </message>
     <message>
         <source>Size of body text in an exported PDF. Headings and spacing scale with it.</source>
@@ -208,20 +208,20 @@
         <translation>Nenhuma chave de assinatura está configurada, então os PDFs exportados não trazem uma declaração de IA assinada.</translation>
     </message>
     <message>
-        <source>The signing key in %@ can't be read, so exported PDFs carry no signed AI statement.</source>
-        <translation>A chave de assinatura em %@ não pode ser lida, então os PDFs exportados não trazem uma declaração de IA assinada.</translation>
+        <source>The signing key in %1 can't be read, so exported PDFs carry no signed AI statement.</source>
+        <translation>A chave de assinatura em %1 não pode ser lida, então os PDFs exportados não trazem uma declaração de IA assinada.</translation>
     </message>
     <message>
-        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %@</source>
-        <translation>Outros usuários podem ler o arquivo de chaves, então os PDFs exportados não trazem uma declaração de IA assinada. Torne-o privado com: chmod 600 %@</translation>
+        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %1</source>
+        <translation>Outros usuários podem ler o arquivo de chaves, então os PDFs exportados não trazem uma declaração de IA assinada. Torne-o privado com: chmod 600 %1</translation>
     </message>
     <message>
-        <source>No published key of version %lld is configured, so exported PDFs carry no signed AI statement.</source>
-        <translation>Nenhuma chave publicada da versão %lld está configurada, então os PDFs exportados não trazem uma declaração de IA assinada.</translation>
+        <source>No published key of version %1 is configured, so exported PDFs carry no signed AI statement.</source>
+        <translation>Nenhuma chave publicada da versão %1 está configurada, então os PDFs exportados não trazem uma declaração de IA assinada.</translation>
     </message>
     <message>
-        <source>The signing key does not match the published key of version %lld, so exported PDFs carry no signed AI statement.</source>
-        <translation>A chave de assinatura não corresponde à chave publicada da versão %lld, então os PDFs exportados não trazem uma declaração de IA assinada.</translation>
+        <source>The signing key does not match the published key of version %1, so exported PDFs carry no signed AI statement.</source>
+        <translation>A chave de assinatura não corresponde à chave publicada da versão %1, então os PDFs exportados não trazem uma declaração de IA assinada.</translation>
     </message>
 </context>
 </TS>

@@ -16,15 +16,15 @@
         <translation>永不</translation>
     </message>
     <message numerus="yes">
-        <source>%lld seconds</source>
+        <source>%n seconds</source>
         <translation>
-            <numerusform>%lld 秒</numerusform>
+            <numerusform>%n 秒</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%lld minutes</source>
+        <source>%n minutes</source>
         <translation>
-            <numerusform>%lld 分钟</numerusform>
+            <numerusform>%n 分钟</numerusform>
         </translation>
     </message>
     <message>
@@ -48,9 +48,9 @@
         <translation>翻译刷新间隔</translation>
     </message>
     <message numerus="yes">
-        <source>Translation refresh interval: %lld seconds</source>
+        <source>Translation refresh interval: %n seconds</source>
         <translation>
-            <numerusform>翻译刷新间隔：%lld 秒</numerusform>
+            <numerusform>翻译刷新间隔：%n 秒</numerusform>
         </translation>
     </message>
     <message>
@@ -90,9 +90,9 @@
         <translation>没有录音</translation>
     </message>
     <message numerus="yes">
-        <source>%lld recordings</source>
+        <source>%n recordings</source>
         <translation>
-            <numerusform>%lld 个录音</numerusform>
+            <numerusform>%n 个录音</numerusform>
         </translation>
     </message>
     <message>
@@ -156,8 +156,8 @@
         <translation>PDF 文字大小</translation>
     </message>
     <message>
-        <source>%lld pt (Default)</source>
-        <translation>%lld pt（默认）</translation>
+        <source>%1 pt (Default)</source>
+        <translation>%1 pt（默认）</translation>
     </message>
     <message>
         <source>Size of body text in an exported PDF. Headings and spacing scale with it.</source>
@@ -204,20 +204,20 @@
         <translation>未配置签名密钥，因此导出的 PDF 不附带已签名的 AI 声明。</translation>
     </message>
     <message>
-        <source>The signing key in %@ can't be read, so exported PDFs carry no signed AI statement.</source>
-        <translation>无法读取 %@ 中的签名密钥，因此导出的 PDF 不附带已签名的 AI 声明。</translation>
+        <source>The signing key in %1 can't be read, so exported PDFs carry no signed AI statement.</source>
+        <translation>无法读取 %1 中的签名密钥，因此导出的 PDF 不附带已签名的 AI 声明。</translation>
     </message>
     <message>
-        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %@</source>
-        <translation>其他用户可以读取密钥文件，因此导出的 PDF 不附带已签名的 AI 声明。请用以下命令将其设为私有：chmod 600 %@</translation>
+        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %1</source>
+        <translation>其他用户可以读取密钥文件，因此导出的 PDF 不附带已签名的 AI 声明。请用以下命令将其设为私有：chmod 600 %1</translation>
     </message>
     <message>
-        <source>No published key of version %lld is configured, so exported PDFs carry no signed AI statement.</source>
-        <translation>未配置版本 %lld 的已发布密钥，因此导出的 PDF 不附带已签名的 AI 声明。</translation>
+        <source>No published key of version %1 is configured, so exported PDFs carry no signed AI statement.</source>
+        <translation>未配置版本 %1 的已发布密钥，因此导出的 PDF 不附带已签名的 AI 声明。</translation>
     </message>
     <message>
-        <source>The signing key does not match the published key of version %lld, so exported PDFs carry no signed AI statement.</source>
-        <translation>签名密钥与版本 %lld 的已发布密钥不匹配，因此导出的 PDF 不附带已签名的 AI 声明。</translation>
+        <source>The signing key does not match the published key of version %1, so exported PDFs carry no signed AI statement.</source>
+        <translation>签名密钥与版本 %1 的已发布密钥不匹配，因此导出的 PDF 不附带已签名的 AI 声明。</translation>
     </message>
 </context>
 </TS>

@@ -16,15 +16,15 @@
         <translation>永不</translation>
     </message>
     <message numerus="yes">
-        <source>%lld seconds</source>
+        <source>%n seconds</source>
         <translation>
-            <numerusform>%lld 秒</numerusform>
+            <numerusform>%n 秒</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%lld minutes</source>
+        <source>%n minutes</source>
         <translation>
-            <numerusform>%lld 分鐘</numerusform>
+            <numerusform>%n 分鐘</numerusform>
         </translation>
     </message>
     <message>
@@ -48,9 +48,9 @@
         <translation>翻譯重新整理間隔</translation>
     </message>
     <message numerus="yes">
-        <source>Translation refresh interval: %lld seconds</source>
+        <source>Translation refresh interval: %n seconds</source>
         <translation>
-            <numerusform>翻譯重新整理間隔：%lld 秒</numerusform>
+            <numerusform>翻譯重新整理間隔：%n 秒</numerusform>
         </translation>
     </message>
     <message>
@@ -90,9 +90,9 @@
         <translation>沒有錄音</translation>
     </message>
     <message numerus="yes">
-        <source>%lld recordings</source>
+        <source>%n recordings</source>
         <translation>
-            <numerusform>%lld 個錄音</numerusform>
+            <numerusform>%n 個錄音</numerusform>
         </translation>
     </message>
     <message>
@@ -156,8 +156,8 @@
         <translation>PDF 文字大小</translation>
     </message>
     <message>
-        <source>%lld pt (Default)</source>
-        <translation>%lld pt（預設）</translation>
+        <source>%1 pt (Default)</source>
+        <translation>%1 pt（預設）</translation>
     </message>
     <message>
         <source>Size of body text in an exported PDF. Headings and spacing scale with it.</source>
@@ -204,20 +204,20 @@
         <translation>未設定簽署金鑰，因此輸出的 PDF 不會附帶已簽署的 AI 聲明。</translation>
     </message>
     <message>
-        <source>The signing key in %@ can't be read, so exported PDFs carry no signed AI statement.</source>
-        <translation>無法讀取 %@ 中的簽署金鑰，因此輸出的 PDF 不會附帶已簽署的 AI 聲明。</translation>
+        <source>The signing key in %1 can't be read, so exported PDFs carry no signed AI statement.</source>
+        <translation>無法讀取 %1 中的簽署金鑰，因此輸出的 PDF 不會附帶已簽署的 AI 聲明。</translation>
     </message>
     <message>
-        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %@</source>
-        <translation>其他使用者可以讀取金鑰檔案，因此輸出的 PDF 不會附帶已簽署的 AI 聲明。請用以下指令將其設為私人：chmod 600 %@</translation>
+        <source>The key file can be read by other users, so exported PDFs carry no signed AI statement. Make it private with: chmod 600 %1</source>
+        <translation>其他使用者可以讀取金鑰檔案，因此輸出的 PDF 不會附帶已簽署的 AI 聲明。請用以下指令將其設為私人：chmod 600 %1</translation>
     </message>
     <message>
-        <source>No published key of version %lld is configured, so exported PDFs carry no signed AI statement.</source>
-        <translation>未設定版本 %lld 的已發布金鑰，因此輸出的 PDF 不會附帶已簽署的 AI 聲明。</translation>
+        <source>No published key of version %1 is configured, so exported PDFs carry no signed AI statement.</source>
+        <translation>未設定版本 %1 的已發布金鑰，因此輸出的 PDF 不會附帶已簽署的 AI 聲明。</translation>
     </message>
     <message>
-        <source>The signing key does not match the published key of version %lld, so exported PDFs carry no signed AI statement.</source>
-        <translation>簽署金鑰與版本 %lld 的已發布金鑰不相符，因此輸出的 PDF 不會附帶已簽署的 AI 聲明。</translation>
+        <source>The signing key does not match the published key of version %1, so exported PDFs carry no signed AI statement.</source>
+        <translation>簽署金鑰與版本 %1 的已發布金鑰不相符，因此輸出的 PDF 不會附帶已簽署的 AI 聲明。</translation>
     </message>
 </context>
 </TS>

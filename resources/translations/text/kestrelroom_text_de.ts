@@ -16,8 +16,8 @@
         <translation>Keine Treffer</translation>
     </message>
     <message>
-        <source>%lld of %lld</source>
-        <translation>%lld von %lld</translation>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
     </message>
     <message>
         <source>Previous match</source>

@@ -16,8 +16,8 @@
         <translation>Aucun résultat</translation>
     </message>
     <message>
-        <source>%lld of %lld</source>
-        <translation>%lld sur %lld</translation>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
     </message>
     <message>
         <source>Previous match</source>

@@ -16,8 +16,8 @@
         <translation>一致なし</translation>
     </message>
     <message>
-        <source>%lld of %lld</source>
-        <translation>%lld / %lld</translation>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
     </message>
     <message>
         <source>Previous match</source>

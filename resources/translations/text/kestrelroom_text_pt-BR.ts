@@ -16,8 +16,8 @@
         <translation>Nenhum resultado</translation>
     </message>
     <message>
-        <source>%lld of %lld</source>
-        <translation>%lld de %lld</translation>
+        <source>%1 of %2</source>
+        <translation>%1 de %2</translation>
     </message>
     <message>
         <source>Previous match</source>

@@ -16,8 +16,8 @@
         <translation>无匹配项</translation>
     </message>
     <message>
-        <source>%lld of %lld</source>
-        <translation>第 %lld 个，共 %lld 个</translation>
+        <source>%1 of %2</source>
+        <translation>第 %1 个，共 %2 个</translation>
     </message>
     <message>
         <source>Previous match</source>

@@ -16,8 +16,8 @@
         <translation>沒有相符項目</translation>
     </message>
     <message>
-        <source>%lld of %lld</source>
-        <translation>第 %lld 個，共 %lld 個</translation>
+        <source>%1 of %2</source>
+        <translation>第 %1 個，共 %2 個</translation>
     </message>
     <message>
         <source>Previous match</source>

@@ -44,12 +44,12 @@
         <translation>Wird verfeinert…</translation>
     </message>
     <message>
-        <source>%lld of %lld paragraphs refined</source>
-        <translation>%lld von %lld Absätzen verfeinert</translation>
+        <source>%1 of %2 paragraphs refined</source>
+        <translation>%1 von %2 Absätzen verfeinert</translation>
     </message>
     <message>
-        <source>%lld of %lld lines refined</source>
-        <translation>%lld von %lld Zeilen verfeinert</translation>
+        <source>%1 of %2 lines refined</source>
+        <translation>%1 von %2 Zeilen verfeinert</translation>
     </message>
     <message>
         <source>Translating…</source>
@@ -96,52 +96,52 @@
         <translation>Fertig</translation>
     </message>
     <message>
-        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
-        <translation>%@ wird vom Sprachmodell auf dem Gerät übersetzt; es muss nichts geladen werden.</translation>
+        <source>%1 is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%1 wird vom Sprachmodell auf dem Gerät übersetzt; es muss nichts geladen werden.</translation>
     </message>
     <message>
         <source>No Download Needed</source>
         <translation>Kein Download nötig</translation>
     </message>
     <message>
-        <source>%@ is downloaded.</source>
-        <translation>%@ ist geladen.</translation>
+        <source>%1 is downloaded.</source>
+        <translation>%1 ist geladen.</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet.</source>
-        <translation>%@ ist noch nicht geladen.</translation>
+        <source>%1 isn&apos;t downloaded yet.</source>
+        <translation>%1 ist noch nicht geladen.</translation>
     </message>
     <message>
-        <source>%@ was installed, and this changes to Downloaded in a moment.</source>
-        <translation>%@ wurde installiert; die Anzeige wechselt gleich zu „Geladen“.</translation>
+        <source>%1 was installed, and this changes to Downloaded in a moment.</source>
+        <translation>%1 wurde installiert; die Anzeige wechselt gleich zu „Geladen“.</translation>
     </message>
     <message>
-        <source>The system is installing %@, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>Das System installiert %@; die Anzeige wechselt zu „Geladen“, sobald es fertig ist.</translation>
+        <source>The system is installing %1, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>Das System installiert %1; die Anzeige wechselt zu „Geladen“, sobald es fertig ist.</translation>
     </message>
     <message>
-        <source>%@ is already being installed, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>%@ wird bereits installiert; die Anzeige wechselt zu „Geladen“, sobald es fertig ist.</translation>
+        <source>%1 is already being installed, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>%1 wird bereits installiert; die Anzeige wechselt zu „Geladen“, sobald es fertig ist.</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet: the installation was cancelled.</source>
-        <translation>%@ ist noch nicht geladen: Die Installation wurde abgebrochen.</translation>
+        <source>%1 isn&apos;t downloaded yet: the installation was cancelled.</source>
+        <translation>%1 ist noch nicht geladen: Die Installation wurde abgebrochen.</translation>
     </message>
     <message>
-        <source>Couldn&apos;t download %@. %@</source>
-        <translation>%@ konnte nicht geladen werden. %@</translation>
+        <source>Couldn&apos;t download %1. %2</source>
+        <translation>%1 konnte nicht geladen werden. %2</translation>
     </message>
     <message>
-        <source>No software installer is available to add %@. To add it, run “%@” in a terminal.</source>
-        <translation>Kein Software-Installer kann %@ hinzufügen. Führe dazu „%@“ in einem Terminal aus.</translation>
+        <source>No software installer is available to add %1. To add it, run “%2” in a terminal.</source>
+        <translation>Kein Software-Installer kann %1 hinzufügen. Führe dazu „%2“ in einem Terminal aus.</translation>
     </message>
     <message>
         <source>Choose two different languages.</source>
         <translation>Wähle zwei verschiedene Sprachen.</translation>
     </message>
     <message>
-        <source>This computer can&apos;t translate %@ to %@.</source>
-        <translation>Dieser Computer kann nicht von %@ nach %@ übersetzen.</translation>
+        <source>This computer can&apos;t translate %1 to %2.</source>
+        <translation>Dieser Computer kann nicht von %1 nach %2 übersetzen.</translation>
     </message>
     <message>
         <source>No package adds this language pair.</source>

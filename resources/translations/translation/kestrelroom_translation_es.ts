@@ -44,12 +44,12 @@
         <translation>Refinando…</translation>
     </message>
     <message>
-        <source>%lld of %lld paragraphs refined</source>
-        <translation>%lld de %lld párrafos refinados</translation>
+        <source>%1 of %2 paragraphs refined</source>
+        <translation>%1 de %2 párrafos refinados</translation>
     </message>
     <message>
-        <source>%lld of %lld lines refined</source>
-        <translation>%lld de %lld líneas refinadas</translation>
+        <source>%1 of %2 lines refined</source>
+        <translation>%1 de %2 líneas refinadas</translation>
     </message>
     <message>
         <source>Translating…</source>
@@ -96,52 +96,52 @@
         <translation>OK</translation>
     </message>
     <message>
-        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
-        <translation>%@ lo traduce el modelo de lenguaje del dispositivo, así que no hay nada que descargar.</translation>
+        <source>%1 is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%1 lo traduce el modelo de lenguaje del dispositivo, así que no hay nada que descargar.</translation>
     </message>
     <message>
         <source>No Download Needed</source>
         <translation>No hace falta descargar</translation>
     </message>
     <message>
-        <source>%@ is downloaded.</source>
-        <translation>%@ está descargado.</translation>
+        <source>%1 is downloaded.</source>
+        <translation>%1 está descargado.</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet.</source>
-        <translation>%@ aún no se ha descargado.</translation>
+        <source>%1 isn&apos;t downloaded yet.</source>
+        <translation>%1 aún no se ha descargado.</translation>
     </message>
     <message>
-        <source>%@ was installed, and this changes to Downloaded in a moment.</source>
-        <translation>%@ se ha instalado y esto cambiará a Descargado en un momento.</translation>
+        <source>%1 was installed, and this changes to Downloaded in a moment.</source>
+        <translation>%1 se ha instalado y esto cambiará a Descargado en un momento.</translation>
     </message>
     <message>
-        <source>The system is installing %@, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>El sistema está instalando %@ y esto cambiará a Descargado cuando termine.</translation>
+        <source>The system is installing %1, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>El sistema está instalando %1 y esto cambiará a Descargado cuando termine.</translation>
     </message>
     <message>
-        <source>%@ is already being installed, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>%@ ya se está instalando y esto cambiará a Descargado cuando termine.</translation>
+        <source>%1 is already being installed, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>%1 ya se está instalando y esto cambiará a Descargado cuando termine.</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet: the installation was cancelled.</source>
-        <translation>%@ aún no se ha descargado: se canceló la instalación.</translation>
+        <source>%1 isn&apos;t downloaded yet: the installation was cancelled.</source>
+        <translation>%1 aún no se ha descargado: se canceló la instalación.</translation>
     </message>
     <message>
-        <source>Couldn&apos;t download %@. %@</source>
-        <translation>No se ha podido descargar %@. %@</translation>
+        <source>Couldn&apos;t download %1. %2</source>
+        <translation>No se ha podido descargar %1. %2</translation>
     </message>
     <message>
-        <source>No software installer is available to add %@. To add it, run “%@” in a terminal.</source>
-        <translation>No hay ningún instalador de software que pueda añadir %@. Para añadirlo, ejecuta «%@» en un terminal.</translation>
+        <source>No software installer is available to add %1. To add it, run “%2” in a terminal.</source>
+        <translation>No hay ningún instalador de software que pueda añadir %1. Para añadirlo, ejecuta «%2» en un terminal.</translation>
     </message>
     <message>
         <source>Choose two different languages.</source>
         <translation>Elige dos idiomas distintos.</translation>
     </message>
     <message>
-        <source>This computer can&apos;t translate %@ to %@.</source>
-        <translation>Este ordenador no puede traducir de %@ a %@.</translation>
+        <source>This computer can&apos;t translate %1 to %2.</source>
+        <translation>Este ordenador no puede traducir de %1 a %2.</translation>
     </message>
     <message>
         <source>No package adds this language pair.</source>

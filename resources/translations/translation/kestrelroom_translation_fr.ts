@@ -44,12 +44,12 @@
         <translation>Affinage…</translation>
     </message>
     <message>
-        <source>%lld of %lld paragraphs refined</source>
-        <translation>%lld paragraphes affinés sur %lld</translation>
+        <source>%1 of %2 paragraphs refined</source>
+        <translation>%1 paragraphes affinés sur %2</translation>
     </message>
     <message>
-        <source>%lld of %lld lines refined</source>
-        <translation>%lld lignes affinées sur %lld</translation>
+        <source>%1 of %2 lines refined</source>
+        <translation>%1 lignes affinées sur %2</translation>
     </message>
     <message>
         <source>Translating…</source>
@@ -96,52 +96,52 @@
         <translation>OK</translation>
     </message>
     <message>
-        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
-        <translation>%@ est traduit par le modèle de langage de l’appareil : il n’y a rien à télécharger.</translation>
+        <source>%1 is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%1 est traduit par le modèle de langage de l’appareil : il n’y a rien à télécharger.</translation>
     </message>
     <message>
         <source>No Download Needed</source>
         <translation>Aucun téléchargement requis</translation>
     </message>
     <message>
-        <source>%@ is downloaded.</source>
-        <translation>%@ est téléchargée.</translation>
+        <source>%1 is downloaded.</source>
+        <translation>%1 est téléchargée.</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet.</source>
-        <translation>%@ n’est pas encore téléchargée.</translation>
+        <source>%1 isn&apos;t downloaded yet.</source>
+        <translation>%1 n’est pas encore téléchargée.</translation>
     </message>
     <message>
-        <source>%@ was installed, and this changes to Downloaded in a moment.</source>
-        <translation>%@ a été installée ; l’état passera à Téléchargée dans un instant.</translation>
+        <source>%1 was installed, and this changes to Downloaded in a moment.</source>
+        <translation>%1 a été installée ; l’état passera à Téléchargée dans un instant.</translation>
     </message>
     <message>
-        <source>The system is installing %@, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>Le système installe %@ ; l’état passera à Téléchargée une fois l’installation terminée.</translation>
+        <source>The system is installing %1, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>Le système installe %1 ; l’état passera à Téléchargée une fois l’installation terminée.</translation>
     </message>
     <message>
-        <source>%@ is already being installed, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>%@ est déjà en cours d’installation ; l’état passera à Téléchargée une fois terminée.</translation>
+        <source>%1 is already being installed, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>%1 est déjà en cours d’installation ; l’état passera à Téléchargée une fois terminée.</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet: the installation was cancelled.</source>
-        <translation>%@ n’est pas encore téléchargée : l’installation a été annulée.</translation>
+        <source>%1 isn&apos;t downloaded yet: the installation was cancelled.</source>
+        <translation>%1 n’est pas encore téléchargée : l’installation a été annulée.</translation>
     </message>
     <message>
-        <source>Couldn&apos;t download %@. %@</source>
-        <translation>Impossible de télécharger %@. %@</translation>
+        <source>Couldn&apos;t download %1. %2</source>
+        <translation>Impossible de télécharger %1. %2</translation>
     </message>
     <message>
-        <source>No software installer is available to add %@. To add it, run “%@” in a terminal.</source>
-        <translation>Aucun installateur de logiciels ne peut ajouter %@. Pour l’ajouter, exécutez « %@ » dans un terminal.</translation>
+        <source>No software installer is available to add %1. To add it, run “%2” in a terminal.</source>
+        <translation>Aucun installateur de logiciels ne peut ajouter %1. Pour l’ajouter, exécutez « %2 » dans un terminal.</translation>
     </message>
     <message>
         <source>Choose two different languages.</source>
         <translation>Choisissez deux langues différentes.</translation>
     </message>
     <message>
-        <source>This computer can&apos;t translate %@ to %@.</source>
-        <translation>Cet ordinateur ne peut pas traduire %@ → %@.</translation>
+        <source>This computer can&apos;t translate %1 to %2.</source>
+        <translation>Cet ordinateur ne peut pas traduire %1 → %2.</translation>
     </message>
     <message>
         <source>No package adds this language pair.</source>

@@ -44,12 +44,12 @@
         <translation>改善中…</translation>
     </message>
     <message>
-        <source>%lld of %lld paragraphs refined</source>
-        <translation>%2$lld 段落中 %1$lld 段落を改善済み</translation>
+        <source>%1 of %2 paragraphs refined</source>
+        <translation>%2 段落中 %1 段落を改善済み</translation>
     </message>
     <message>
-        <source>%lld of %lld lines refined</source>
-        <translation>%2$lld 行中 %1$lld 行を改善済み</translation>
+        <source>%1 of %2 lines refined</source>
+        <translation>%2 行中 %1 行を改善済み</translation>
     </message>
     <message>
         <source>Translating…</source>
@@ -96,52 +96,52 @@
         <translation>完了</translation>
     </message>
     <message>
-        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
-        <translation>%@ はデバイス上の言語モデルが翻訳するため、ダウンロードするものはありません。</translation>
+        <source>%1 is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%1 はデバイス上の言語モデルが翻訳するため、ダウンロードするものはありません。</translation>
     </message>
     <message>
         <source>No Download Needed</source>
         <translation>ダウンロード不要</translation>
     </message>
     <message>
-        <source>%@ is downloaded.</source>
-        <translation>%@ はダウンロード済みです。</translation>
+        <source>%1 is downloaded.</source>
+        <translation>%1 はダウンロード済みです。</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet.</source>
-        <translation>%@ はまだダウンロードされていません。</translation>
+        <source>%1 isn&apos;t downloaded yet.</source>
+        <translation>%1 はまだダウンロードされていません。</translation>
     </message>
     <message>
-        <source>%@ was installed, and this changes to Downloaded in a moment.</source>
-        <translation>%@ をインストールしました。まもなく「ダウンロード済み」に変わります。</translation>
+        <source>%1 was installed, and this changes to Downloaded in a moment.</source>
+        <translation>%1 をインストールしました。まもなく「ダウンロード済み」に変わります。</translation>
     </message>
     <message>
-        <source>The system is installing %@, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>システムが %@ をインストールしています。完了すると「ダウンロード済み」に変わります。</translation>
+        <source>The system is installing %1, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>システムが %1 をインストールしています。完了すると「ダウンロード済み」に変わります。</translation>
     </message>
     <message>
-        <source>%@ is already being installed, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>%@ はすでにインストール中です。完了すると「ダウンロード済み」に変わります。</translation>
+        <source>%1 is already being installed, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>%1 はすでにインストール中です。完了すると「ダウンロード済み」に変わります。</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet: the installation was cancelled.</source>
-        <translation>%@ はまだダウンロードされていません。インストールはキャンセルされました。</translation>
+        <source>%1 isn&apos;t downloaded yet: the installation was cancelled.</source>
+        <translation>%1 はまだダウンロードされていません。インストールはキャンセルされました。</translation>
     </message>
     <message>
-        <source>Couldn&apos;t download %@. %@</source>
-        <translation>%@ をダウンロードできませんでした。%@</translation>
+        <source>Couldn&apos;t download %1. %2</source>
+        <translation>%1 をダウンロードできませんでした。%2</translation>
     </message>
     <message>
-        <source>No software installer is available to add %@. To add it, run “%@” in a terminal.</source>
-        <translation>%@ を追加できるソフトウェアインストーラがありません。追加するには、ターミナルで「%@」を実行してください。</translation>
+        <source>No software installer is available to add %1. To add it, run “%2” in a terminal.</source>
+        <translation>%1 を追加できるソフトウェアインストーラがありません。追加するには、ターミナルで「%2」を実行してください。</translation>
     </message>
     <message>
         <source>Choose two different languages.</source>
         <translation>異なる2つの言語を選択してください。</translation>
     </message>
     <message>
-        <source>This computer can&apos;t translate %@ to %@.</source>
-        <translation>このコンピュータでは %@ から %@ に翻訳できません。</translation>
+        <source>This computer can&apos;t translate %1 to %2.</source>
+        <translation>このコンピュータでは %1 から %2 に翻訳できません。</translation>
     </message>
     <message>
         <source>No package adds this language pair.</source>

@@ -44,12 +44,12 @@
         <translation>다듬는 중…</translation>
     </message>
     <message>
-        <source>%lld of %lld paragraphs refined</source>
-        <translation>단락 %2$lld개 중 %1$lld개 다듬음</translation>
+        <source>%1 of %2 paragraphs refined</source>
+        <translation>단락 %2개 중 %1개 다듬음</translation>
     </message>
     <message>
-        <source>%lld of %lld lines refined</source>
-        <translation>줄 %2$lld개 중 %1$lld개 다듬음</translation>
+        <source>%1 of %2 lines refined</source>
+        <translation>줄 %2개 중 %1개 다듬음</translation>
     </message>
     <message>
         <source>Translating…</source>
@@ -96,52 +96,52 @@
         <translation>완료</translation>
     </message>
     <message>
-        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
-        <translation>%@은(는) 기기의 언어 모델이 번역하므로 다운로드할 항목이 없습니다.</translation>
+        <source>%1 is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%1은(는) 기기의 언어 모델이 번역하므로 다운로드할 항목이 없습니다.</translation>
     </message>
     <message>
         <source>No Download Needed</source>
         <translation>다운로드 필요 없음</translation>
     </message>
     <message>
-        <source>%@ is downloaded.</source>
-        <translation>%@ 다운로드됨.</translation>
+        <source>%1 is downloaded.</source>
+        <translation>%1 다운로드됨.</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet.</source>
-        <translation>%@ 아직 다운로드되지 않았습니다.</translation>
+        <source>%1 isn&apos;t downloaded yet.</source>
+        <translation>%1 아직 다운로드되지 않았습니다.</translation>
     </message>
     <message>
-        <source>%@ was installed, and this changes to Downloaded in a moment.</source>
-        <translation>%@ 설치됨. 잠시 후 &apos;다운로드됨&apos;으로 바뀝니다.</translation>
+        <source>%1 was installed, and this changes to Downloaded in a moment.</source>
+        <translation>%1 설치됨. 잠시 후 &apos;다운로드됨&apos;으로 바뀝니다.</translation>
     </message>
     <message>
-        <source>The system is installing %@, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>시스템이 %@ 설치 중입니다. 완료되면 &apos;다운로드됨&apos;으로 바뀝니다.</translation>
+        <source>The system is installing %1, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>시스템이 %1 설치 중입니다. 완료되면 &apos;다운로드됨&apos;으로 바뀝니다.</translation>
     </message>
     <message>
-        <source>%@ is already being installed, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>%@ 이미 설치 중입니다. 완료되면 &apos;다운로드됨&apos;으로 바뀝니다.</translation>
+        <source>%1 is already being installed, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>%1 이미 설치 중입니다. 완료되면 &apos;다운로드됨&apos;으로 바뀝니다.</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet: the installation was cancelled.</source>
-        <translation>%@ 아직 다운로드되지 않았습니다. 설치가 취소되었습니다.</translation>
+        <source>%1 isn&apos;t downloaded yet: the installation was cancelled.</source>
+        <translation>%1 아직 다운로드되지 않았습니다. 설치가 취소되었습니다.</translation>
     </message>
     <message>
-        <source>Couldn&apos;t download %@. %@</source>
-        <translation>%@ 다운로드할 수 없습니다. %@</translation>
+        <source>Couldn&apos;t download %1. %2</source>
+        <translation>%1 다운로드할 수 없습니다. %2</translation>
     </message>
     <message>
-        <source>No software installer is available to add %@. To add it, run “%@” in a terminal.</source>
-        <translation>%@ 추가할 수 있는 소프트웨어 설치 프로그램이 없습니다. 추가하려면 터미널에서 “%@”을(를) 실행하세요.</translation>
+        <source>No software installer is available to add %1. To add it, run “%2” in a terminal.</source>
+        <translation>%1 추가할 수 있는 소프트웨어 설치 프로그램이 없습니다. 추가하려면 터미널에서 “%2”을(를) 실행하세요.</translation>
     </message>
     <message>
         <source>Choose two different languages.</source>
         <translation>서로 다른 두 언어를 선택하세요.</translation>
     </message>
     <message>
-        <source>This computer can&apos;t translate %@ to %@.</source>
-        <translation>이 컴퓨터에서는 %@에서 %@(으)로 번역할 수 없습니다.</translation>
+        <source>This computer can&apos;t translate %1 to %2.</source>
+        <translation>이 컴퓨터에서는 %1에서 %2(으)로 번역할 수 없습니다.</translation>
     </message>
     <message>
         <source>No package adds this language pair.</source>

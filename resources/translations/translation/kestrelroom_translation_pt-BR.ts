@@ -44,12 +44,12 @@
         <translation>Refinando…</translation>
     </message>
     <message>
-        <source>%lld of %lld paragraphs refined</source>
-        <translation>%lld de %lld parágrafos refinados</translation>
+        <source>%1 of %2 paragraphs refined</source>
+        <translation>%1 de %2 parágrafos refinados</translation>
     </message>
     <message>
-        <source>%lld of %lld lines refined</source>
-        <translation>%lld de %lld linhas refinadas</translation>
+        <source>%1 of %2 lines refined</source>
+        <translation>%1 de %2 linhas refinadas</translation>
     </message>
     <message>
         <source>Translating…</source>
@@ -96,52 +96,52 @@
         <translation>OK</translation>
     </message>
     <message>
-        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
-        <translation>%@ é traduzido pelo modelo de linguagem do dispositivo, então não há nada para baixar.</translation>
+        <source>%1 is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%1 é traduzido pelo modelo de linguagem do dispositivo, então não há nada para baixar.</translation>
     </message>
     <message>
         <source>No Download Needed</source>
         <translation>Nenhum download necessário</translation>
     </message>
     <message>
-        <source>%@ is downloaded.</source>
-        <translation>%@ foi baixado.</translation>
+        <source>%1 is downloaded.</source>
+        <translation>%1 foi baixado.</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet.</source>
-        <translation>%@ ainda não foi baixado.</translation>
+        <source>%1 isn&apos;t downloaded yet.</source>
+        <translation>%1 ainda não foi baixado.</translation>
     </message>
     <message>
-        <source>%@ was installed, and this changes to Downloaded in a moment.</source>
-        <translation>%@ foi instalado, e isto muda para Baixado em instantes.</translation>
+        <source>%1 was installed, and this changes to Downloaded in a moment.</source>
+        <translation>%1 foi instalado, e isto muda para Baixado em instantes.</translation>
     </message>
     <message>
-        <source>The system is installing %@, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>O sistema está instalando %@, e isto muda para Baixado quando terminar.</translation>
+        <source>The system is installing %1, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>O sistema está instalando %1, e isto muda para Baixado quando terminar.</translation>
     </message>
     <message>
-        <source>%@ is already being installed, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>%@ já está sendo instalado, e isto muda para Baixado quando terminar.</translation>
+        <source>%1 is already being installed, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>%1 já está sendo instalado, e isto muda para Baixado quando terminar.</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet: the installation was cancelled.</source>
-        <translation>%@ ainda não foi baixado: a instalação foi cancelada.</translation>
+        <source>%1 isn&apos;t downloaded yet: the installation was cancelled.</source>
+        <translation>%1 ainda não foi baixado: a instalação foi cancelada.</translation>
     </message>
     <message>
-        <source>Couldn&apos;t download %@. %@</source>
-        <translation>Não foi possível baixar %@. %@</translation>
+        <source>Couldn&apos;t download %1. %2</source>
+        <translation>Não foi possível baixar %1. %2</translation>
     </message>
     <message>
-        <source>No software installer is available to add %@. To add it, run “%@” in a terminal.</source>
-        <translation>Nenhum instalador de software pode adicionar %@. Para adicioná-lo, execute “%@” em um terminal.</translation>
+        <source>No software installer is available to add %1. To add it, run “%2” in a terminal.</source>
+        <translation>Nenhum instalador de software pode adicionar %1. Para adicioná-lo, execute “%2” em um terminal.</translation>
     </message>
     <message>
         <source>Choose two different languages.</source>
         <translation>Escolha dois idiomas diferentes.</translation>
     </message>
     <message>
-        <source>This computer can&apos;t translate %@ to %@.</source>
-        <translation>Este computador não pode traduzir de %@ para %@.</translation>
+        <source>This computer can&apos;t translate %1 to %2.</source>
+        <translation>Este computador não pode traduzir de %1 para %2.</translation>
     </message>
     <message>
         <source>No package adds this language pair.</source>

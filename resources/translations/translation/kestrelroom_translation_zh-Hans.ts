@@ -44,12 +44,12 @@
         <translation>正在优化…</translation>
     </message>
     <message>
-        <source>%lld of %lld paragraphs refined</source>
-        <translation>已优化 %lld/%lld 个段落</translation>
+        <source>%1 of %2 paragraphs refined</source>
+        <translation>已优化 %1/%2 个段落</translation>
     </message>
     <message>
-        <source>%lld of %lld lines refined</source>
-        <translation>已优化 %lld/%lld 行</translation>
+        <source>%1 of %2 lines refined</source>
+        <translation>已优化 %1/%2 行</translation>
     </message>
     <message>
         <source>Translating…</source>
@@ -96,52 +96,52 @@
         <translation>完成</translation>
     </message>
     <message>
-        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
-        <translation>%@ 由设备上的语言模型翻译，无需下载任何内容。</translation>
+        <source>%1 is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%1 由设备上的语言模型翻译，无需下载任何内容。</translation>
     </message>
     <message>
         <source>No Download Needed</source>
         <translation>无需下载</translation>
     </message>
     <message>
-        <source>%@ is downloaded.</source>
-        <translation>%@ 已下载。</translation>
+        <source>%1 is downloaded.</source>
+        <translation>%1 已下载。</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet.</source>
-        <translation>%@ 尚未下载。</translation>
+        <source>%1 isn&apos;t downloaded yet.</source>
+        <translation>%1 尚未下载。</translation>
     </message>
     <message>
-        <source>%@ was installed, and this changes to Downloaded in a moment.</source>
-        <translation>%@ 已安装，稍后此处会变为“已下载”。</translation>
+        <source>%1 was installed, and this changes to Downloaded in a moment.</source>
+        <translation>%1 已安装，稍后此处会变为“已下载”。</translation>
     </message>
     <message>
-        <source>The system is installing %@, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>系统正在安装 %@，完成后此处会变为“已下载”。</translation>
+        <source>The system is installing %1, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>系统正在安装 %1，完成后此处会变为“已下载”。</translation>
     </message>
     <message>
-        <source>%@ is already being installed, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>%@ 已在安装中，完成后此处会变为“已下载”。</translation>
+        <source>%1 is already being installed, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>%1 已在安装中，完成后此处会变为“已下载”。</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet: the installation was cancelled.</source>
-        <translation>%@ 尚未下载：安装已取消。</translation>
+        <source>%1 isn&apos;t downloaded yet: the installation was cancelled.</source>
+        <translation>%1 尚未下载：安装已取消。</translation>
     </message>
     <message>
-        <source>Couldn&apos;t download %@. %@</source>
-        <translation>无法下载 %@。%@</translation>
+        <source>Couldn&apos;t download %1. %2</source>
+        <translation>无法下载 %1。%2</translation>
     </message>
     <message>
-        <source>No software installer is available to add %@. To add it, run “%@” in a terminal.</source>
-        <translation>没有可添加 %@ 的软件安装程序。要添加，请在终端中运行“%@”。</translation>
+        <source>No software installer is available to add %1. To add it, run “%2” in a terminal.</source>
+        <translation>没有可添加 %1 的软件安装程序。要添加，请在终端中运行“%2”。</translation>
     </message>
     <message>
         <source>Choose two different languages.</source>
         <translation>请选择两种不同的语言。</translation>
     </message>
     <message>
-        <source>This computer can&apos;t translate %@ to %@.</source>
-        <translation>此电脑无法将%@翻译为%@。</translation>
+        <source>This computer can&apos;t translate %1 to %2.</source>
+        <translation>此电脑无法将%1翻译为%2。</translation>
     </message>
     <message>
         <source>No package adds this language pair.</source>

@@ -44,12 +44,12 @@
         <translation>正在優化…</translation>
     </message>
     <message>
-        <source>%lld of %lld paragraphs refined</source>
-        <translation>已優化 %lld/%lld 個段落</translation>
+        <source>%1 of %2 paragraphs refined</source>
+        <translation>已優化 %1/%2 個段落</translation>
     </message>
     <message>
-        <source>%lld of %lld lines refined</source>
-        <translation>已優化 %lld/%lld 行</translation>
+        <source>%1 of %2 lines refined</source>
+        <translation>已優化 %1/%2 行</translation>
     </message>
     <message>
         <source>Translating…</source>
@@ -96,52 +96,52 @@
         <translation>完成</translation>
     </message>
     <message>
-        <source>%@ is translated by the on-device language model, so there is nothing to download.</source>
-        <translation>%@ 由裝置上的語言模型翻譯，無需下載任何內容。</translation>
+        <source>%1 is translated by the on-device language model, so there is nothing to download.</source>
+        <translation>%1 由裝置上的語言模型翻譯，無需下載任何內容。</translation>
     </message>
     <message>
         <source>No Download Needed</source>
         <translation>無需下載</translation>
     </message>
     <message>
-        <source>%@ is downloaded.</source>
-        <translation>%@ 已下載。</translation>
+        <source>%1 is downloaded.</source>
+        <translation>%1 已下載。</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet.</source>
-        <translation>%@ 尚未下載。</translation>
+        <source>%1 isn&apos;t downloaded yet.</source>
+        <translation>%1 尚未下載。</translation>
     </message>
     <message>
-        <source>%@ was installed, and this changes to Downloaded in a moment.</source>
-        <translation>%@ 已安裝，稍後此處會變為「已下載」。</translation>
+        <source>%1 was installed, and this changes to Downloaded in a moment.</source>
+        <translation>%1 已安裝，稍後此處會變為「已下載」。</translation>
     </message>
     <message>
-        <source>The system is installing %@, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>系統正在安裝 %@，完成後此處會變為「已下載」。</translation>
+        <source>The system is installing %1, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>系統正在安裝 %1，完成後此處會變為「已下載」。</translation>
     </message>
     <message>
-        <source>%@ is already being installed, and this changes to Downloaded when it&apos;s done.</source>
-        <translation>%@ 已在安裝中，完成後此處會變為「已下載」。</translation>
+        <source>%1 is already being installed, and this changes to Downloaded when it&apos;s done.</source>
+        <translation>%1 已在安裝中，完成後此處會變為「已下載」。</translation>
     </message>
     <message>
-        <source>%@ isn&apos;t downloaded yet: the installation was cancelled.</source>
-        <translation>%@ 尚未下載：安裝已取消。</translation>
+        <source>%1 isn&apos;t downloaded yet: the installation was cancelled.</source>
+        <translation>%1 尚未下載：安裝已取消。</translation>
     </message>
     <message>
-        <source>Couldn&apos;t download %@. %@</source>
-        <translation>無法下載 %@。%@</translation>
+        <source>Couldn&apos;t download %1. %2</source>
+        <translation>無法下載 %1。%2</translation>
     </message>
     <message>
-        <source>No software installer is available to add %@. To add it, run “%@” in a terminal.</source>
-        <translation>沒有可加入 %@ 的軟體安裝程式。若要加入，請在終端機中執行「%@」。</translation>
+        <source>No software installer is available to add %1. To add it, run “%2” in a terminal.</source>
+        <translation>沒有可加入 %1 的軟體安裝程式。若要加入，請在終端機中執行「%2」。</translation>
     </message>
     <message>
         <source>Choose two different languages.</source>
         <translation>請選擇兩種不同的語言。</translation>
     </message>
     <message>
-        <source>This computer can&apos;t translate %@ to %@.</source>
-        <translation>此電腦無法將%@翻譯為%@。</translation>
+        <source>This computer can&apos;t translate %1 to %2.</source>
+        <translation>此電腦無法將%1翻譯為%2。</translation>
     </message>
     <message>
         <source>No package adds this language pair.</source>

@@ -152,8 +152,8 @@
         <translation>Eine Audio- oder Videodatei auf diesem Gerät transkribieren</translation>
     </message>
     <message>
-        <source>Recording from %@ — the source can be changed only while idle</source>
-        <translation>Aufnahme von %@ – die Quelle kann nur im Ruhezustand geändert werden</translation>
+        <source>Recording from %1 — the source can be changed only while idle</source>
+        <translation>Aufnahme von %1 – die Quelle kann nur im Ruhezustand geändert werden</translation>
     </message>
     <message>
         <source>Review Unsaved Session</source>

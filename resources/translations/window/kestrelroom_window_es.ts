@@ -152,8 +152,8 @@
         <translation>Transcribir un archivo de audio o vídeo en este dispositivo</translation>
     </message>
     <message>
-        <source>Recording from %@ — the source can be changed only while idle</source>
-        <translation>Grabando de %@: la fuente solo puede cambiarse en reposo</translation>
+        <source>Recording from %1 — the source can be changed only while idle</source>
+        <translation>Grabando de %1: la fuente solo puede cambiarse en reposo</translation>
     </message>
     <message>
         <source>Review Unsaved Session</source>

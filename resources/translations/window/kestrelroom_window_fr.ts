@@ -152,8 +152,8 @@
         <translation>Transcrire un fichier audio ou vidéo sur cet appareil</translation>
     </message>
     <message>
-        <source>Recording from %@ — the source can be changed only while idle</source>
-        <translation>Enregistrement depuis %@ — la source ne peut être modifiée qu’à l’arrêt</translation>
+        <source>Recording from %1 — the source can be changed only while idle</source>
+        <translation>Enregistrement depuis %1 — la source ne peut être modifiée qu’à l’arrêt</translation>
     </message>
     <message>
         <source>Review Unsaved Session</source>

@@ -152,8 +152,8 @@
         <translation>このデバイス上でオーディオまたはビデオファイルを書き起こす</translation>
     </message>
     <message>
-        <source>Recording from %@ — the source can be changed only while idle</source>
-        <translation>%@ から収録中 — ソースは待機中にのみ変更できます</translation>
+        <source>Recording from %1 — the source can be changed only while idle</source>
+        <translation>%1 から収録中 — ソースは待機中にのみ変更できます</translation>
     </message>
     <message>
         <source>Review Unsaved Session</source>

@@ -152,8 +152,8 @@
         <translation>이 기기에서 오디오 또는 비디오 파일 받아쓰기</translation>
     </message>
     <message>
-        <source>Recording from %@ — the source can be changed only while idle</source>
-        <translation>%@에서 녹음 중 — 소스는 대기 중에만 변경할 수 있습니다</translation>
+        <source>Recording from %1 — the source can be changed only while idle</source>
+        <translation>%1에서 녹음 중 — 소스는 대기 중에만 변경할 수 있습니다</translation>
     </message>
     <message>
         <source>Review Unsaved Session</source>

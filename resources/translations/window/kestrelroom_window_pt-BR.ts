@@ -152,8 +152,8 @@
         <translation>Transcrever um arquivo de áudio ou vídeo neste dispositivo</translation>
     </message>
     <message>
-        <source>Recording from %@ — the source can be changed only while idle</source>
-        <translation>Gravando de %@ — a fonte só pode ser alterada em repouso</translation>
+        <source>Recording from %1 — the source can be changed only while idle</source>
+        <translation>Gravando de %1 — a fonte só pode ser alterada em repouso</translation>
     </message>
     <message>
         <source>Review Unsaved Session</source>

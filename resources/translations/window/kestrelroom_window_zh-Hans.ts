@@ -152,8 +152,8 @@
         <translation>在此设备上转写音频或视频文件</translation>
     </message>
     <message>
-        <source>Recording from %@ — the source can be changed only while idle</source>
-        <translation>正在从%@录制 — 只能在空闲时更改来源</translation>
+        <source>Recording from %1 — the source can be changed only while idle</source>
+        <translation>正在从%1录制 — 只能在空闲时更改来源</translation>
     </message>
     <message>
         <source>Review Unsaved Session</source>

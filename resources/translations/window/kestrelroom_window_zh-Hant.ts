@@ -152,8 +152,8 @@
         <translation>在此裝置上轉寫音訊或影片檔案</translation>
     </message>
     <message>
-        <source>Recording from %@ — the source can be changed only while idle</source>
-        <translation>正在從%@錄製 — 只能在閒置時更改來源</translation>
+        <source>Recording from %1 — the source can be changed only while idle</source>
+        <translation>正在從%1錄製 — 只能在閒置時更改來源</translation>
     </message>
     <message>
         <source>Review Unsaved Session</source>

@@ -1,7 +1,7 @@
 #include "KRDocuments/DefaultTitleCatalog.h"
 
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,46 +1,45 @@
 #include "KRDocuments/ExportError.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 
 namespace kr {
 
 QString ExportError::localizedDescription() const {
     switch (kind_) {
     case Kind::pdfNotWritten:
-        return message(QStringLiteral("Couldn't write the PDF."));
+        return KestrelRoom::tr("Couldn't write the PDF.");
     case Kind::metadataNotWritten:
-        return message(
-            QStringLiteral("The PDF was saved, but its document information couldn't be written."));
+        return KestrelRoom::tr(
+            "The PDF was saved, but its document information couldn't be written.");
     case Kind::noSigningKey:
-        return message(QStringLiteral(
-            "The PDF was saved without the signed AI statement: no signing key is configured."));
+        return KestrelRoom::tr(
+            "The PDF was saved without the signed AI statement: no signing key is configured.");
     case Kind::fileNotWritten:
-        return message(QStringLiteral("Couldn't write the file."));
+        return KestrelRoom::tr("Couldn't write the file.");
     case Kind::destinationBusy:
         break;
     }
-    return message(QStringLiteral("Another export is still writing this file."));
+    return KestrelRoom::tr("Another export is still writing this file.");
 }
 
 std::optional<QString> ExportError::recoverySuggestion() const {
     switch (kind_) {
     case Kind::metadataNotWritten:
-        return message(
-            QStringLiteral("The pages are correct. Exporting again will produce a complete file."));
+        return KestrelRoom::tr(
+            "The pages are correct. Exporting again will produce a complete file.");
     case Kind::fileNotWritten:
         switch (cause_) {
         case Cause::folderNotWritable:
-            return message(
-                QStringLiteral("Check that you can write to this folder, or choose another one."));
+            return KestrelRoom::tr(
+                "Check that you can write to this folder, or choose another one.");
         case Cause::diskFull:
-            return message(
-                QStringLiteral("Free some space on the disk, or choose another location."));
+            return KestrelRoom::tr("Free some space on the disk, or choose another location.");
         case Cause::unknown:
             break;
         }
         return std::nullopt;
     case Kind::destinationBusy:
-        return message(QStringLiteral("Wait until it has finished, or choose another name."));
+        return KestrelRoom::tr("Wait until it has finished, or choose another name.");
     case Kind::pdfNotWritten:
     case Kind::noSigningKey:
         break;
@@ -67,7 +66,7 @@ const char* ExportError::what() const noexcept {
 ExportAlert ExportAlert::of(const ExportError& error) {
     if (error.kind() == ExportError::Kind::noSigningKey)
         return {error.localizedDescription(), QString()};
-    return {message(QStringLiteral("Couldn't save the export")),
+    return {KestrelRoom::tr("Couldn't save the export"),
             error.recoverySuggestion().value_or(QString())};
 }
 

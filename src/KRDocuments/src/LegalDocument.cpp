@@ -1,7 +1,7 @@
 #include "KRDocuments/LegalDocument.h"
 
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 #include "KRDocuments/ThirdPartyNotices.h"
 
 #include <KRCore/TextServices.h>
@@ -261,7 +261,7 @@ LegalDocument::Contents LegalDocument::contentsFor(const QString& code) const {
     // only the notices' title follows the interface language, since their
     // content never has a translation.
     const QString shownTitle =
-        value_ == thirdParty ? message(QStringLiteral("Third-Party Notices")) : englishTitle();
+        value_ == thirdParty ? KestrelRoom::tr("Third-Party Notices") : englishTitle();
     return {shownTitle, std::nullopt, englishClauses()};
 }
 

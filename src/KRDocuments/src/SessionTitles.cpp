@@ -1,7 +1,7 @@
 #include "KRDocuments/SessionTitles.h"
 
+#include "KRCore/InterfaceLanguage.h"
 #include "KRDocuments/DefaultTitleCatalog.h"
-#include "KRDocuments/InterfaceLanguage.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #include "KRDocuments/TranscriptExport.h"
 
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 #include "KRCore/TextServices.h"
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
 #include "KRDocuments/TranscriptParagraphs.h"
 #include "KRPersistence/Session.h"
 
@@ -140,19 +140,19 @@ QString TranscriptExport::fileExtension(Format format) {
 QString TranscriptExport::menuTitle(Format format) {
     switch (format) {
     case Format::markdown:
-        return message(QStringLiteral("Markdown…"));
+        return KestrelRoom::tr("Markdown…");
     case Format::plainText:
-        return message(QStringLiteral("Plain Text…"));
+        return KestrelRoom::tr("Plain Text…");
     case Format::pdf:
         break;
     }
-    return message(QStringLiteral("PDF…"));
+    return KestrelRoom::tr("PDF…");
 }
 
 const TranscriptExport::Language& TranscriptExport::Language::interface() {
     static const Language language{ContentWords::in(InterfaceLanguage::code()),
                                    InterfaceLanguage::locale().identifier, QString(),
-                                   message(QStringLiteral("Kestrel Room Session"))};
+                                   KestrelRoom::tr("Kestrel Room Session")};
     return language;
 }
 

@@ -1,8 +1,8 @@
 // The committed legal files: the English Markdown written by the export step,
 // and the third-party table with its licence texts.
-#include "KRDocuments/InterfaceLanguage.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 #include "KRDocuments/LegalDocument.h"
-#include "KRDocuments/Messages.h"
 #include "KRDocuments/ThirdPartyNotices.h"
 
 #include <QDir>

@@ -9,13 +9,16 @@ QString TranslationError::description() const {
     case Code::nothingToTranslate:
         return QStringLiteral("There is nothing to translate.");
     case Code::programFailed:
-        return QStringLiteral("The translation program couldn't run.");
+        return QStringLiteral(
+            QT_TRANSLATE_NOOP("KestrelRoom", "The translation program couldn't run."));
     case Code::timedOut:
-        return QStringLiteral("The translation program didn't answer in time.");
+        return QStringLiteral(
+            QT_TRANSLATE_NOOP("KestrelRoom", "The translation program didn't answer in time."));
     case Code::modelFailed:
-        return QStringLiteral("The language model couldn't translate the text.");
+        return QStringLiteral(
+            QT_TRANSLATE_NOOP("KestrelRoom", "The language model couldn't translate the text."));
     case Code::emptyAnswer:
-        return QStringLiteral("The translation came back empty.");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "The translation came back empty."));
     }
     return {};
 }

@@ -6,15 +6,17 @@ namespace kr::translation {
 
 namespace {
 
-const char* const failedKey = "Couldn't translate. The language pair may need to be downloaded: "
-                              "choose Manage Languages… in Settings ▸ Transcription. (%1)";
-const char* const unsupportedKey = "%1 → %2 can't be translated on this computer. To add the "
-                                   "pair, choose Manage Languages… in Settings ▸ Transcription.";
-const char* const transcriptRefineKey =
-    "Couldn't refine the translation. Choose Refine to try again.";
-const char* const briefingRefineKey =
-    "Couldn't refine the briefing's translation. Choose Refine to try again.";
-const char* const autoDetectKey = "Auto-detect";
+const char* const failedKey = QT_TRANSLATE_NOOP(
+    "KestrelRoom", "Couldn't translate. The language pair may need to be downloaded: "
+                   "choose Manage Languages… in Settings ▸ Transcription. (%1)");
+const char* const unsupportedKey =
+    QT_TRANSLATE_NOOP("KestrelRoom", "%1 → %2 can't be translated on this computer. To add the "
+                                     "pair, choose Manage Languages… in Settings ▸ Transcription.");
+const char* const transcriptRefineKey = QT_TRANSLATE_NOOP(
+    "KestrelRoom", "Couldn't refine the translation. Choose Refine to try again.");
+const char* const briefingRefineKey = QT_TRANSLATE_NOOP(
+    "KestrelRoom", "Couldn't refine the briefing's translation. Choose Refine to try again.");
+const char* const autoDetectKey = QT_TRANSLATE_NOOP("KestrelRoom", "Auto-detect");
 
 } // namespace
 

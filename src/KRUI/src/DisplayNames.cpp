@@ -42,13 +42,13 @@ QString name(RecordingType type) {
 QString name(RecordingType type, const MessageTable& table) {
     switch (type) {
     case RecordingType::meeting:
-        return table.lookup(QStringLiteral("Meeting"));
+        return table.lookup(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Meeting")));
     case RecordingType::lecture:
-        return table.lookup(QStringLiteral("Lecture"));
+        return table.lookup(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Lecture")));
     case RecordingType::interview:
-        return table.lookup(QStringLiteral("Interview"));
+        return table.lookup(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Interview")));
     case RecordingType::other:
-        return table.lookup(QStringLiteral("Other"));
+        return table.lookup(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Other")));
     }
     return {};
 }
@@ -60,7 +60,7 @@ QString audioSourceName(const QString& rawValue) {
 QString audioSourceName(const QString& rawValue, const MessageTable& table) {
     if (rawValue == u"microphone")
         return table.lookup(QStringLiteral("Microphone"));
-    return table.lookup(QStringLiteral("System Audio"));
+    return table.lookup(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "System Audio")));
 }
 
 QString name(const TranslationLanguage& language) {
@@ -70,7 +70,7 @@ QString name(const TranslationLanguage& language) {
 QString name(const TranslationLanguage& language, const MessageTable& table,
              const InterfaceLocale& locale) {
     if (language.isAuto())
-        return table.lookup(QStringLiteral("Auto-detect"));
+        return table.lookup(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Auto-detect")));
     const icu::Locale display = icuLocale(locale.identifier);
     QString n = knownDisplayName(language.identifier(), display);
     if (n.isEmpty())

@@ -1,19 +1,20 @@
 #include "KRUI/InsightViewModel.h"
 
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 #include "KRInference/ContentWords.h"
 
 namespace kr::ui {
 
 namespace {
 
-const QString analyzingKey = QStringLiteral("Analyzing…");
-const QString extractingKey = QStringLiteral("%@: extracting…");
-const QString partKey = QStringLiteral("%@: part %lld of %lld…");
-const QString combiningKey = QStringLiteral("%@: combining %lld parts…");
-const QString failedKey =
-    QStringLiteral("Couldn't draft the briefing. Choose Generate to try again.");
+const QString analyzingKey = QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Analyzing…"));
+const QString extractingKey = QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "%1: extracting…"));
+const QString partKey = QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "%1: part %2 of %3…"));
+const QString combiningKey =
+    QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "%1: combining %2 parts…"));
+const QString failedKey = QStringLiteral(
+    QT_TRANSLATE_NOOP("KestrelRoom", "Couldn't draft the briefing. Choose Generate to try again."));
 
 QString sectionHeading(BriefingSection section) {
     return ContentWords::in(InterfaceLanguage::code()).heading(section);
@@ -53,14 +54,13 @@ QString InsightViewModel::progressText(const std::optional<BriefingDraft::Step>&
     case Kind::analyzing:
         return message(analyzingKey);
     case Kind::extracting:
-        return formatted(message(extractingKey), {sectionHeading(step->section)});
+        return message(extractingKey).arg(sectionHeading(step->section));
     case Kind::part:
-        return formatted(message(partKey),
-                         {sectionHeading(step->section), QString::number(step->number),
-                          QString::number(step->count)});
+        return message(partKey).arg(sectionHeading(step->section), QString::number(step->number),
+                                    QString::number(step->count));
     case Kind::combining:
-        return formatted(message(combiningKey),
-                         {sectionHeading(step->section), QString::number(step->count)});
+        return message(combiningKey)
+            .arg(sectionHeading(step->section), QString::number(step->count));
     }
     return QString();
 }

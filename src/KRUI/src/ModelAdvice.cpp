@@ -1,7 +1,7 @@
 #include "KRUI/ModelAdvice.h"
 
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 
 #include <QDir>
 #include <mutex>
@@ -12,9 +12,9 @@ namespace {
 
 QString which(const QString& name) {
     if (name == QLatin1String("asr"))
-        return message(QStringLiteral("The speech model"));
+        return KestrelRoom::tr("The speech model");
     if (name == QLatin1String("insight"))
-        return message(QStringLiteral("The language model"));
+        return KestrelRoom::tr("The language model");
     return name;
 }
 
@@ -35,8 +35,7 @@ QString list(const QStringList& items) {
 }
 
 QString runCommand() {
-    return formatted(message(QStringLiteral("Run %@ to install it.")),
-                     {ModelFolders::installCommand()});
+    return KestrelRoom::tr("Run %1 to install it.").arg(ModelFolders::installCommand());
 }
 
 std::mutex noticeMutex;
@@ -51,23 +50,23 @@ QString ModelAdvice::notFound(const ModelFolders::Lookup& lookup) {
     QString what;
     switch (lookup.problem) {
     case ModelFolders::Problem::incomplete:
-        what = formatted(message(QStringLiteral("%@ (“%@”) in %@ is incomplete: %@ missing.")),
-                         {which(lookup.name), lookup.name, shown(lookup.problemFolder),
-                          list(lookup.problemFiles)});
+        what = KestrelRoom::tr("%1 (“%2”) in %3 is incomplete: %4 missing.")
+                   .arg(which(lookup.name), lookup.name, shown(lookup.problemFolder),
+                        list(lookup.problemFiles));
         break;
     case ModelFolders::Problem::unreadable:
         what = lookup.problemFiles.isEmpty()
-                   ? formatted(message(QStringLiteral("%@ (“%@”) in %@ can't be read.")),
-                               {which(lookup.name), lookup.name, shown(lookup.problemFolder)})
-                   : formatted(message(QStringLiteral("%@ (“%@”) in %@ can't be read: %@.")),
-                               {which(lookup.name), lookup.name, shown(lookup.problemFolder),
-                                list(lookup.problemFiles)});
+                   ? KestrelRoom::tr("%1 (“%2”) in %3 can't be read.")
+                         .arg(which(lookup.name), lookup.name, shown(lookup.problemFolder))
+                   : KestrelRoom::tr("%1 (“%2”) in %3 can't be read: %4.")
+                         .arg(which(lookup.name), lookup.name, shown(lookup.problemFolder),
+                              list(lookup.problemFiles));
         break;
     case ModelFolders::Problem::none:
     case ModelFolders::Problem::missing:
-        what = formatted(message(QStringLiteral("%@ (“%@”) is not installed; it was looked "
-                                                "for in %@.")),
-                         {which(lookup.name), lookup.name, list(lookup.searched)});
+        what = KestrelRoom::tr("%1 (“%2”) is not installed; it was looked "
+                               "for in %3.")
+                   .arg(which(lookup.name), lookup.name, list(lookup.searched));
         break;
     }
     return what + u' ' + runCommand();
@@ -78,16 +77,16 @@ QString ModelAdvice::loadFailed(const QString& name, const QString& folder, cons
     while (why.endsWith(u'.'))
         why.chop(1);
     if (why.isEmpty())
-        why = message(QStringLiteral("unknown error"));
-    return formatted(message(QStringLiteral("%@ (“%@”) in %@ could not be loaded: %@.")),
-                     {which(name), name, shown(folder), why}) +
+        why = KestrelRoom::tr("unknown error");
+    return KestrelRoom::tr("%1 (“%2”) in %3 could not be loaded: %4.")
+               .arg(which(name), name, shown(folder), why) +
            u' ' + runCommand();
 }
 
 QString ModelAdvice::languageModelNotice() {
     std::lock_guard lock(noticeMutex);
     if (storedNotice().isEmpty())
-        return message(QStringLiteral("No briefing model is bundled."));
+        return KestrelRoom::tr("No briefing model is bundled.");
     return storedNotice();
 }
 

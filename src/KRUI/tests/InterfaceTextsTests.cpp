@@ -1,5 +1,5 @@
+#include "KRCore/Messages.h"
 #include "KRCore/UserDefaults.h"
-#include "KRDocuments/Messages.h"
 #include "KRUI/DisplayNames.h"
 #include "KRUI/NameColumn.h"
 

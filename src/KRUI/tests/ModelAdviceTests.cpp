@@ -1,6 +1,6 @@
 // The sentences that say which model is missing, where it was looked for and
 // what installs it.
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRUI/ModelAdvice.h"
 
 #include <QDir>
@@ -39,12 +39,12 @@ TEST(ModelAdvice, EveryTextHasATranslationInEachLanguage) {
     const char* const keys[] = {
         "The speech model",
         "The language model",
-        "Run %@ to install it.",
-        "%@ (“%@”) in %@ is incomplete: %@ missing.",
-        "%@ (“%@”) in %@ can't be read.",
-        "%@ (“%@”) in %@ can't be read: %@.",
-        "%@ (“%@”) is not installed; it was looked for in %@.",
-        "%@ (“%@”) in %@ could not be loaded: %@.",
+        "Run %1 to install it.",
+        "%1 (“%2”) in %3 is incomplete: %4 missing.",
+        "%1 (“%2”) in %3 can't be read.",
+        "%1 (“%2”) in %3 can't be read: %4.",
+        "%1 (“%2”) is not installed; it was looked for in %3.",
+        "%1 (“%2”) in %3 could not be loaded: %4.",
         "unknown error",
     };
     for (const char* code : {"de", "es", "fr", "ja", "ko", "pt-BR", "zh-Hans", "zh-Hant"}) {

@@ -6,8 +6,8 @@
 //   kr-app-harness --manifest-url URL
 //
 // Exit codes: 0 done, 2 bad arguments, 3 another copy runs.
+#include "KRCore/Messages.h"
 #include "KRCore/ProcessEnd.h"
-#include "KRDocuments/Messages.h"
 #include "app/AppCore.h"
 #include "app/InstanceLock.h"
 #include "app/TerminationSignals.h"

@@ -27,7 +27,9 @@ class MessageTable;
 class DefaultTitleCatalog {
 public:
     // The title key; the English text is the key itself.
-    static QString titleKey() { return QStringLiteral("Session · %1"); }
+    static QString titleKey() {
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Session · %1"));
+    }
     // How far apart two time zones may lie for a title to be recognised after
     // the user moved between them.
     static constexpr double maxZoneShiftSeconds = 14 * 3600;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 #include "KRInference/RecordingType.h"
 #include "KRInference/TranslationLanguage.h"
 

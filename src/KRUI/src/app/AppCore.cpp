@@ -1,7 +1,7 @@
 #include "app/AppCore.h"
 
+#include "KRCore/Messages.h"
 #include "KRDocuments/ExportSettings.h"
-#include "KRDocuments/Messages.h"
 #include "KRDocuments/SessionTitles.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
@@ -206,12 +206,12 @@ void AppCore::restoreAndAdopt() {
 
 QString AppCore::adoptionNotice(int count) {
     if (count == 1)
-        return message(QStringLiteral("A recording without a session was put in Recently "
-                                      "Deleted, where it stays for 30 days."));
-    return formatted(message(QStringLiteral("%lld recordings without a session were put in "
-                                            "Recently Deleted, where they stay for 30 days."),
-                             count),
-                     {QString::number(count)});
+        return KestrelRoom::tr("A recording without a session was put in Recently "
+                               "Deleted, where it stays for 30 days.");
+    return KestrelRoom::tr("%1 recordings without a session were put in "
+                           "Recently Deleted, where they stay for 30 days.",
+                           nullptr, count)
+        .arg(QString::number(count));
 }
 
 CaptureViewModel& AppCore::capture() const {

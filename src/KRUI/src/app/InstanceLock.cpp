@@ -1,6 +1,6 @@
 #include "app/InstanceLock.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -28,8 +28,7 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString& path) {
 }
 
 QString InstanceLock::alreadyRunningMessage() {
-    return message(
-        QStringLiteral("Kestrel Room is already running. Only one copy can record at a time."));
+    return KestrelRoom::tr("Kestrel Room is already running. Only one copy can record at a time.");
 }
 
 } // namespace kr::ui

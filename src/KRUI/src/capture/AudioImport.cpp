@@ -1,6 +1,6 @@
 #include "capture/AudioImport.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "capture/CaptureViewModel.h"
 
 #include <QMimeDatabase>
@@ -35,8 +35,8 @@ QString nameFilter() {
                 break;
             }
     QStringList list(patterns.begin(), patterns.end());
-    return message(QStringLiteral("Audio and video")) + QStringLiteral(" (") +
-           list.join(QLatin1Char(' ')) + QLatin1Char(')');
+    return KestrelRoom::tr("Audio and video") + QStringLiteral(" (") + list.join(QLatin1Char(' ')) +
+           QLatin1Char(')');
 }
 
 } // namespace
@@ -48,8 +48,8 @@ bool isAvailable(const CaptureViewModel& capture, bool isRefining, bool hasPendi
 
 PickerRequest pickerRequest() {
     PickerRequest request;
-    request.message = message(QStringLiteral("Choose a recording to transcribe."));
-    request.confirmLabel = message(QStringLiteral("Transcribe"));
+    request.message = KestrelRoom::tr("Choose a recording to transcribe.");
+    request.confirmLabel = KestrelRoom::tr("Transcribe");
     request.mimeTypes = allowedTypes;
     request.nameFilter = nameFilter();
     return request;

@@ -1,6 +1,6 @@
 #include "capture/CaptureStatus.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,30 +10,30 @@ namespace kr::ui::CaptureStatus {
 
 QString statusKey(const CaptureStatusInputs& in) {
     if (in.isImportPaused)
-        return QStringLiteral("Paused");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Paused"));
     if (in.isImporting && !in.isInitializing)
-        return QStringLiteral("Importing…");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Importing…"));
     if (in.isWrappingUp)
-        return QStringLiteral("Wrapping up…");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Wrapping up…"));
     if (in.isInitializing && in.state == CaptureState::idle)
-        return QStringLiteral("Initializing…");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Initializing…"));
     switch (in.state) {
     case CaptureState::idle:
-        return QStringLiteral("Idle");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Idle"));
     case CaptureState::paused:
-        return QStringLiteral("Paused");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Paused"));
     case CaptureState::running:
         break;
     }
     switch (in.health) {
     case CaptureHealth::healthy:
-        return QStringLiteral("Recording…");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Recording…"));
     case CaptureHealth::reconnecting:
-        return QStringLiteral("Reconnecting audio…");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Reconnecting audio…"));
     case CaptureHealth::failed:
-        return QStringLiteral("Audio disconnected");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Audio disconnected"));
     }
-    return QStringLiteral("Recording…");
+    return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Recording…"));
 }
 
 QString statusText(const CaptureStatusInputs& in) {

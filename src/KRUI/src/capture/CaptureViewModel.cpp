@@ -1,7 +1,7 @@
 #include "capture/CaptureViewModel.h"
 
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 #include "KRUI/ModelAdvice.h"
 #include "capture/CaptureStatus.h"
 #include "capture/ImportShortfallMessage.h"
@@ -23,14 +23,14 @@ const QString& CaptureViewModel::sleepAssertionReason = Session::sleepAssertionR
 
 const QString& CaptureViewModel::couldNotStartMessage() {
     static const QString text =
-        message(QStringLiteral("Couldn't start recording. Check that Kestrel Room is allowed to "
-                               "record in Settings ▸ Privacy, then try again."));
+        KestrelRoom::tr("Couldn't start recording. Check that Kestrel Room is allowed to "
+                        "record in Settings ▸ Privacy, then try again.");
     return text;
 }
 
 QString CaptureViewModel::cannotWriteMessage(const QString& folder, const QString& reason) {
-    return formatted(message(QStringLiteral("Kestrel Room cannot write to %@: %@")),
-                     {QDir::toNativeSeparators(folder), reason});
+    return KestrelRoom::tr("Kestrel Room cannot write to %1: %2")
+        .arg(QDir::toNativeSeparators(folder), reason);
 }
 
 QString CaptureViewModel::unreadableImportMessage(const QString& path,
@@ -39,91 +39,90 @@ QString CaptureViewModel::unreadableImportMessage(const QString& path,
     QString why;
     switch (error.reason()) {
     case R::cannotOpen:
-        why = message(QStringLiteral("the file can't be opened"));
+        why = KestrelRoom::tr("the file can't be opened");
         break;
     case R::notARegularFile:
-        why = message(QStringLiteral("it is not a regular file"));
+        why = KestrelRoom::tr("it is not a regular file");
         break;
     case R::notAudio:
-        why = message(QStringLiteral("it is not an audio or video file"));
+        why = KestrelRoom::tr("it is not an audio or video file");
         break;
     case R::noAudioTrack:
-        why = message(QStringLiteral("it has no sound track"));
+        why = KestrelRoom::tr("it has no sound track");
         break;
     case R::unsupportedCodec:
-        why = message(QStringLiteral("its sound is in a format that can't be decoded"));
+        why = KestrelRoom::tr("its sound is in a format that can't be decoded");
         break;
     default:
-        why = message(QStringLiteral("reading it failed"));
+        why = KestrelRoom::tr("reading it failed");
         break;
     }
     const QString detail = error.detail();
     if (!detail.isEmpty())
         why += QStringLiteral(" (") + detail + QLatin1Char(')');
-    return formatted(message(QStringLiteral("Couldn't read “%@” as audio: %@.")),
-                     {QFileInfo(path).fileName(), why});
+    return KestrelRoom::tr("Couldn't read “%1” as audio: %2.").arg(QFileInfo(path).fileName(), why);
 }
 
 const QString& CaptureViewModel::mayFallAsleepMessage() {
     static const QString text =
-        message(QStringLiteral("The computer may go to sleep during this recording: the system "
-                               "did not let Kestrel Room keep it awake."));
+        KestrelRoom::tr("The computer may go to sleep during this recording: the system "
+                        "did not let Kestrel Room keep it awake.");
     return text;
 }
 
 const QString& CaptureViewModel::mayFallAsleepImportingMessage() {
     static const QString text =
-        message(QStringLiteral("The computer may go to sleep during this import: the system "
-                               "did not let Kestrel Room keep it awake."));
+        KestrelRoom::tr("The computer may go to sleep during this import: the system "
+                        "did not let Kestrel Room keep it awake.");
     return text;
 }
 
 const QString& CaptureViewModel::transcriptionUnavailableMessage() {
     static const QString text =
-        message(QStringLiteral("Transcription unavailable — recording audio only."));
+        KestrelRoom::tr("Transcription unavailable — recording audio only.");
     return text;
 }
 
 const QString& CaptureViewModel::transcriptionFailingMessage() {
     static const QString text =
-        message(QStringLiteral("Transcription keeps failing, so part of this recording has no "
-                               "transcript. The audio is still being recorded."));
+        KestrelRoom::tr("Transcription keeps failing, so part of this recording has no "
+                        "transcript. The audio is still being recorded.");
     return text;
 }
 
 const QString& CaptureViewModel::recordingWriteFailedMessage() {
     static const QString text =
-        message(QStringLiteral("The recording can't be written to disk, so part of its audio is "
-                               "missing. Check that the disk has free space."));
+        KestrelRoom::tr("The recording can't be written to disk, so part of its audio is "
+                        "missing. Check that the disk has free space.");
     return text;
 }
 
 QString CaptureViewModel::soundAwayMessage(double at) {
-    return formatted(message(QStringLiteral("The sound went away at %@ into the recording. Kestrel "
-                                            "Room keeps trying and records on into the same "
-                                            "recording as soon as the sound is back.")),
-                     {CaptureStatus::elapsedText(at)});
+    return KestrelRoom::tr("The sound went away at %1 into the recording. Kestrel "
+                           "Room keeps trying and records on into the same "
+                           "recording as soon as the sound is back.")
+        .arg(CaptureStatus::elapsedText(at));
 }
 
 QString CaptureViewModel::soundBackMessage(double at, double missingSeconds) {
-    return formatted(message(QStringLiteral("The sound is back since %@ and goes into the same "
-                                            "recording. The %@ before that have no sound.")),
-                     {CaptureStatus::elapsedText(at), CaptureStatus::elapsedText(missingSeconds)});
+    return KestrelRoom::tr("The sound is back since %1 and goes into the same "
+                           "recording. The %2 before that have no sound.")
+        .arg(CaptureStatus::elapsedText(at), CaptureStatus::elapsedText(missingSeconds));
 }
 
 QString CaptureViewModel::interruptedMessage(Date startedAt, double seconds) {
     const QString when = InterfaceLanguage::locale().qlocale.toString(
         startedAt.toQDateTime().toLocalTime(), QLocale::ShortFormat);
-    return formatted(message(QStringLiteral("This recording from %@ was interrupted after %@. Save "
-                                            "it to keep it in the library, or discard it.")),
-                     {when, CaptureStatus::elapsedText(seconds)});
+    return KestrelRoom::tr("This recording from %1 was interrupted after %2. Save "
+                           "it to keep it in the library, or discard it.")
+        .arg(when, CaptureStatus::elapsedText(seconds));
 }
 
 const QString& CaptureViewModel::saveFailedMessage() {
-    static const QString text = message(
-        QStringLiteral("The recording couldn't be saved: the library can't be written. Check "
-                       "that the disk has free space, then save again. Until then it stays "
-                       "unsaved here."));
+    static const QString text =
+        KestrelRoom::tr("The recording couldn't be saved: the library can't be written. Check "
+                        "that the disk has free space, then save again. Until then it stays "
+                        "unsaved here.");
     return text;
 }
 
@@ -145,12 +144,12 @@ QString CaptureViewModel::wording(const RecordingNotice& notice) const {
     case K::recordingWriteFailed:
         return recordingWriteFailedMessage();
     case K::stopNotClean:
-        return message(QStringLiteral(
-            "The recording didn't stop cleanly, so its last moments may be missing."));
+        return KestrelRoom::tr(
+            "The recording didn't stop cleanly, so its last moments may be missing.");
     case K::couldNotPause:
-        return message(QStringLiteral("Couldn't pause the recording. Try again."));
+        return KestrelRoom::tr("Couldn't pause the recording. Try again.");
     case K::couldNotResume:
-        return message(QStringLiteral("Couldn't resume the recording. Try again."));
+        return KestrelRoom::tr("Couldn't resume the recording. Try again.");
     case K::importShortfall:
         return importShortfallMessage(notice.importedSeconds, notice.expectedSeconds);
     case K::mayFallAsleep:
@@ -175,16 +174,15 @@ std::optional<QString> CaptureViewModel::lagText(const session::TranscriptLag& l
     case Kind::none:
         return std::nullopt;
     case Kind::behind:
-        return formatted(message(QStringLiteral("The transcript is %@ behind the recording.")),
-                         {CaptureStatus::elapsedText(lag.seconds)});
+        return KestrelRoom::tr("The transcript is %1 behind the recording.")
+            .arg(CaptureStatus::elapsedText(lag.seconds));
     case Kind::caughtUp:
-        return message(QStringLiteral("The transcript has caught up with the recording."));
+        return KestrelRoom::tr("The transcript has caught up with the recording.");
     case Kind::finishing:
         if (lag.seconds > 0)
-            return formatted(message(QStringLiteral(
-                                 "Transcribing the rest of the recording: %@ of audio left.")),
-                             {CaptureStatus::elapsedText(lag.seconds)});
-        return message(QStringLiteral("Finishing the transcript…"));
+            return KestrelRoom::tr("Transcribing the rest of the recording: %1 of audio left.")
+                .arg(CaptureStatus::elapsedText(lag.seconds));
+        return KestrelRoom::tr("Finishing the transcript…");
     }
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 
 #include <QString>
 #include <optional>

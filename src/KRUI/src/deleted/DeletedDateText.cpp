@@ -1,6 +1,6 @@
 #include "deleted/DeletedDateText.h"
 
-#include "KRDocuments/InterfaceLanguage.h"
+#include "KRCore/InterfaceLanguage.h"
 
 #include <map>
 #include <memory>

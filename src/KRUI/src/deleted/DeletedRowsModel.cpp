@@ -1,6 +1,6 @@
 #include "deleted/DeletedRowsModel.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "deleted/DeletedDateText.h"
 #include "deleted/RecentlyDeletedPane.h"
 #include "deleted/TitleCollator.h"
@@ -136,13 +136,13 @@ QVariant DeletedRowsModel::headerData(int section, Qt::Orientation orientation, 
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case 0:
-        return message(QStringLiteral("Name"));
+        return KestrelRoom::tr("Name");
     case 1:
-        return message(QStringLiteral("Date Deleted"));
+        return KestrelRoom::tr("Date Deleted");
     case 2:
-        return message(QStringLiteral("Length"));
+        return KestrelRoom::tr("Length");
     case 3:
-        return message(QStringLiteral("Days Left"));
+        return KestrelRoom::tr("Days Left");
     default:
         return {};
     }

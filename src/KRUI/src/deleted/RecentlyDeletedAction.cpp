@@ -1,17 +1,17 @@
 #include "deleted/RecentlyDeletedAction.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 
 namespace kr::ui {
 
 QString RecentlyDeletedActions::titleKey(RecentlyDeletedAction action) {
     switch (action) {
     case RecentlyDeletedAction::restore:
-        return QStringLiteral("Restore");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Restore"));
     case RecentlyDeletedAction::deleteNow:
-        return QStringLiteral("Delete Now");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Delete Now"));
     case RecentlyDeletedAction::empty:
-        return QStringLiteral("Empty Recently Deleted");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Empty Recently Deleted"));
     }
     return {};
 }
@@ -19,11 +19,11 @@ QString RecentlyDeletedActions::titleKey(RecentlyDeletedAction action) {
 QString RecentlyDeletedActions::menuTitleKey(RecentlyDeletedAction action) {
     switch (action) {
     case RecentlyDeletedAction::restore:
-        return QStringLiteral("Restore");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Restore"));
     case RecentlyDeletedAction::deleteNow:
-        return QStringLiteral("Delete Now\u2026");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Delete Now…"));
     case RecentlyDeletedAction::empty:
-        return QStringLiteral("Empty Recently Deleted\u2026");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Empty Recently Deleted…"));
     }
     return {};
 }
@@ -31,9 +31,9 @@ QString RecentlyDeletedActions::menuTitleKey(RecentlyDeletedAction action) {
 QString RecentlyDeletedActions::buttonTitleKey(RecentlyDeletedAction action) {
     switch (action) {
     case RecentlyDeletedAction::restore:
-        return QStringLiteral("Restore");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Restore"));
     case RecentlyDeletedAction::deleteNow:
-        return QStringLiteral("Delete Now");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Delete Now"));
     case RecentlyDeletedAction::empty:
         return QStringLiteral("Delete All");
     }
@@ -43,11 +43,14 @@ QString RecentlyDeletedActions::buttonTitleKey(RecentlyDeletedAction action) {
 QString RecentlyDeletedActions::helpKey(RecentlyDeletedAction action) {
     switch (action) {
     case RecentlyDeletedAction::restore:
-        return QStringLiteral("Restore the selected sessions to the Library");
+        return QStringLiteral(
+            QT_TRANSLATE_NOOP("KestrelRoom", "Restore the selected sessions to the Library"));
     case RecentlyDeletedAction::deleteNow:
-        return QStringLiteral("Delete the selected sessions permanently");
+        return QStringLiteral(
+            QT_TRANSLATE_NOOP("KestrelRoom", "Delete the selected sessions permanently"));
     case RecentlyDeletedAction::empty:
-        return QStringLiteral("Delete everything in Recently Deleted permanently");
+        return QStringLiteral(
+            QT_TRANSLATE_NOOP("KestrelRoom", "Delete everything in Recently Deleted permanently"));
     }
     return {};
 }

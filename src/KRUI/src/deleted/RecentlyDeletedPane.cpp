@@ -1,7 +1,7 @@
 #include "deleted/RecentlyDeletedPane.h"
 
+#include "KRCore/Messages.h"
 #include "KRCore/Settings.h"
-#include "KRDocuments/Messages.h"
 #include "deleted/DeletedRowsModel.h"
 #include "kit/Icons.h"
 #include "kit/Palette.h"
@@ -54,46 +54,41 @@ QFont captionFont(const QFont& base) {
 
 QString RecentlyDeletedPane::status(long long count, long long selected) {
     if (selected < 1)
-        return formatted(
-            message(
-                QStringLiteral("%lld sessions \u00B7 Kept for 30 days, then deleted permanently"),
-                count),
-            {number(count)});
-    return formatted(message(QStringLiteral("%lld of %lld selected \u00B7 Kept for 30 days, then "
-                                            "deleted permanently")),
-                     {number(selected), number(count)});
+        return KestrelRoom::tr("%n sessions \u00B7 Kept for 30 days, then deleted permanently",
+                               nullptr, count);
+    return KestrelRoom::tr("%1 of %2 selected \u00B7 Kept for 30 days, then "
+                           "deleted permanently")
+        .arg(number(selected), number(count));
 }
 
 QString
 RecentlyDeletedPane::purgeTitle(const std::optional<LibraryViewModel::PurgeRequest>& request) {
     if (request && request->isEverything())
-        return message(QStringLiteral(
-            "Are you sure you want to delete all sessions in Recently Deleted permanently?"));
+        return KestrelRoom::tr(
+            "Are you sure you want to delete all sessions in Recently Deleted permanently?");
     if (request && request->ids().size() >= 2) {
         const long long n = request->ids().size();
-        return formatted(
-            message(QStringLiteral("Are you sure you want to delete these %lld sessions "
-                                   "permanently?"),
-                    n),
-            {number(n)});
+        return KestrelRoom::tr("Are you sure you want to delete these %1 sessions "
+                               "permanently?")
+            .arg(number(n));
     }
-    return message(QStringLiteral("Are you sure you want to delete this session permanently?"));
+    return KestrelRoom::tr("Are you sure you want to delete this session permanently?");
 }
 
 QString RecentlyDeletedPane::purgeButtonTitle(
     const std::optional<LibraryViewModel::PurgeRequest>& request) {
-    return request && request->isEverything() ? message(QStringLiteral("Delete All"))
-                                              : message(QStringLiteral("Delete"));
+    return request && request->isEverything() ? KestrelRoom::tr("Delete All")
+                                              : KestrelRoom::tr("Delete");
 }
 
 QString RecentlyDeletedPane::purgeMessage() {
-    return message(QStringLiteral("You can't undo this action."));
+    return KestrelRoom::tr("You can't undo this action.");
 }
 
 QString RecentlyDeletedPane::daysLeftLabel(int days) {
     if (days == 0)
-        return message(QStringLiteral("Soon"));
-    return formatted(message(QStringLiteral("%lld days"), days), {number(days)});
+        return KestrelRoom::tr("Soon");
+    return KestrelRoom::tr("%n days", nullptr, days);
 }
 
 RecentlyDeletedPane::RecentlyDeletedPane(LibraryViewModel& library,
@@ -102,7 +97,7 @@ RecentlyDeletedPane::RecentlyDeletedPane(LibraryViewModel& library,
       model_(new DeletedRowsModel(library, this)), stack_(new QStackedWidget(this)),
       empty_(new QWidget), table_(new QTableView), status_(new QLabel), emptyTitle_(new QLabel),
       emptyDescription_(new QLabel), emptySymbol_(new QLabel) {
-    setWindowTitle(message(QStringLiteral("Recently Deleted")));
+    setWindowTitle(KestrelRoom::tr("Recently Deleted"));
     model_->setSort(DeletedSort::fromRawValue(sortKey()));
 
     // The actions, at the trailing end of the bar: Restore, Delete Now, Delete All.
@@ -137,14 +132,14 @@ RecentlyDeletedPane::RecentlyDeletedPane(LibraryViewModel& library,
     auto* emptyLayout = new QVBoxLayout(empty_);
     emptyLayout->addStretch(1);
     emptySymbol_->setAlignment(Qt::AlignCenter);
-    emptyTitle_->setText(message(QStringLiteral("No Recently Deleted Sessions")));
+    emptyTitle_->setText(KestrelRoom::tr("No Recently Deleted Sessions"));
     emptyTitle_->setAlignment(Qt::AlignCenter);
     QFont titleFont = emptyTitle_->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     emptyTitle_->setFont(titleFont);
-    emptyDescription_->setText(message(
-        QStringLiteral("Deleted sessions stay here for 30 days, then are removed permanently.")));
+    emptyDescription_->setText(
+        KestrelRoom::tr("Deleted sessions stay here for 30 days, then are removed permanently."));
     emptyDescription_->setAlignment(Qt::AlignCenter);
     emptyDescription_->setWordWrap(true);
     emptyLayout->addWidget(emptySymbol_);
@@ -382,7 +377,7 @@ void RecentlyDeletedPane::purgeRequestChanged() {
         box->setAttribute(Qt::WA_DeleteOnClose);
         auto* confirm = box->addButton(purgeButtonTitle(request), QMessageBox::DestructiveRole);
         auto* cancel = box->addButton(QMessageBox::Cancel);
-        cancel->setText(message(QStringLiteral("Cancel")));
+        cancel->setText(KestrelRoom::tr("Cancel"));
         box->setDefaultButton(cancel);
         box->setEscapeButton(cancel);
         connect(box, &QMessageBox::finished, this, [this, box, confirm] {

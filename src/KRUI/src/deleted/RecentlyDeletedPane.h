@@ -35,7 +35,7 @@ public:
                         QWidget* parent = nullptr);
     ~RecentlyDeletedPane() override;
 
-    // "%lld sessions · Kept for 30 days, then deleted permanently", or with
+    // "%n sessions · Kept for 30 days, then deleted permanently", or with
     // "%lld of %lld selected" once something is selected.
     static QString status(long long count, long long selected);
     // The confirmation's title for a purge request (one session, several, or all).

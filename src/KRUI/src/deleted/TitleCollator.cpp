@@ -1,6 +1,6 @@
 #include "deleted/TitleCollator.h"
 
-#include "KRDocuments/InterfaceLanguage.h"
+#include "KRCore/InterfaceLanguage.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>

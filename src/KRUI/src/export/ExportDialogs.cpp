@@ -1,6 +1,6 @@
 #include "export/ExportDialogs.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -25,7 +25,7 @@ ExportInteraction ExportDialogs::over(QWidget* parent) {
     ExportInteraction interaction;
     interaction.chooseFile =
         [owner](const ExportInteraction::SaveRequest& request) -> std::optional<QString> {
-        QFileDialog dialog(owner, message(QStringLiteral("Export")));
+        QFileDialog dialog(owner, KestrelRoom::tr("Export"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setMimeTypeFilters({request.mimeType});

@@ -1,6 +1,6 @@
 #include "export/TranscriptExportMenu.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRDocuments/TranscriptExportWriter.h"
 #include "export/ExportDialogs.h"
 #include "kit/Icons.h"
@@ -15,11 +15,11 @@ namespace kr::ui {
 TranscriptExportMenu::TranscriptExportMenu(ExportSettings* settings, QWidget* parent)
     : QToolButton(parent), model_(settings), menu_(new QMenu(this)) {
     setObjectName(QStringLiteral("export-menu"));
-    setText(message(QStringLiteral("Export")));
+    setText(KestrelRoom::tr("Export"));
     setIcon(Icons::get(QStringLiteral("arrow.up.doc")));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    setToolTip(message(QStringLiteral("Save this session as Markdown, plain text, or PDF, or "
-                                      "copy its text")));
+    setToolTip(KestrelRoom::tr("Save this session as Markdown, plain text, or PDF, or "
+                               "copy its text"));
     setPopupMode(QToolButton::InstantPopup);
     setMenu(menu_);
     connect(menu_, &QMenu::aboutToShow, this, &TranscriptExportMenu::rebuildMenu);
@@ -62,15 +62,18 @@ void TranscriptExportMenu::rebuildMenu() {
     };
     const auto& toggles = model_.toggles();
     if (layout.showsBriefingToggles) {
-        toggle(QStringLiteral("include-briefing"), QStringLiteral("Include Briefing"),
+        toggle(QStringLiteral("include-briefing"),
+               QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Include Briefing")),
                toggles.includeBriefing, layout.briefingToggleEnabled,
                &ExportMenuModel::setIncludeBriefing);
-        toggle(QStringLiteral("include-transcript"), QStringLiteral("Include Transcript"),
+        toggle(QStringLiteral("include-transcript"),
+               QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Include Transcript")),
                toggles.includeTranscript, layout.transcriptToggleEnabled,
                &ExportMenuModel::setIncludeTranscript);
     }
     if (layout.showsTranslationToggle)
-        toggle(QStringLiteral("include-translation"), QStringLiteral("Include Translation"),
+        toggle(QStringLiteral("include-translation"),
+               QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Include Translation")),
                toggles.includeTranslation, true, &ExportMenuModel::setIncludeTranslation);
     if (layout.showsDivider)
         menu_->addSeparator();
@@ -84,8 +87,8 @@ void TranscriptExportMenu::rebuildMenu() {
         });
     }
     menu_->addSeparator();
-    QAction* copy = menu_->addAction(Icons::get(QStringLiteral("doc.on.doc")),
-                                     message(QStringLiteral("Copy Text")));
+    QAction* copy =
+        menu_->addAction(Icons::get(QStringLiteral("doc.on.doc")), KestrelRoom::tr("Copy Text"));
     copy->setObjectName(QStringLiteral("copy-text"));
     connect(copy, &QAction::triggered, this,
             [this] { QApplication::clipboard()->setText(model_.plainText()); });

@@ -1,6 +1,6 @@
 #include "kit/ImportProgressIndicator.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRUI/DisplayNames.h"
 #include "kit/Palette.h"
 
@@ -72,7 +72,7 @@ void ImportProgressIndicator::setFraction(std::optional<double> fraction) {
         bar_->setValue(static_cast<int>(std::lround(f * kBarSteps)));
     const QString text = percentText(f);
     label_->setText(text);
-    setAccessibleName(message(QStringLiteral("%1 imported")).arg(text));
+    setAccessibleName(KestrelRoom::tr("%1 imported").arg(text));
     syncVisibility();
 }
 

@@ -1,6 +1,6 @@
 #include "kit/InputLevelMeter.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "kit/Palette.h"
 
 #include <QPainter>
@@ -26,7 +26,7 @@ int wholePercent(float v) {
 
 InputLevelMeter::InputLevelMeter(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(message(QStringLiteral("Input level")));
+    setAccessibleName(KestrelRoom::tr("Input level"));
     setAccessibleDescription(spokenValue(0, 0, false));
     from_.fill(kUnlitOpacity);
     target_.fill(kUnlitOpacity);
@@ -68,8 +68,8 @@ InputLevelMeter::Lit InputLevelMeter::litSegments(float level, float peak, bool 
 
 QString InputLevelMeter::spokenValue(float level, float peak, bool isLive) {
     if (!isLive)
-        return message(QStringLiteral("Not listening"));
-    return message(QStringLiteral("%1 percent, peak %2 percent"))
+        return KestrelRoom::tr("Not listening");
+    return KestrelRoom::tr("%1 percent, peak %2 percent")
         .arg(wholePercent(level))
         .arg(wholePercent(peak));
 }

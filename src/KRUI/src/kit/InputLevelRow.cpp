@@ -1,6 +1,6 @@
 #include "kit/InputLevelRow.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "kit/InputLevelMeter.h"
 #include "kit/Palette.h"
 
@@ -68,11 +68,11 @@ std::optional<QString> InputLevelRow::unavailableNote(std::optional<Unavailable>
         return std::nullopt;
     switch (*reason) {
     case Unavailable::microphoneAccess:
-        return message(QStringLiteral("Microphone access needed"));
+        return KestrelRoom::tr("Microphone access needed");
     case Unavailable::noInputDevice:
-        return message(QStringLiteral("No input device"));
+        return KestrelRoom::tr("No input device");
     case Unavailable::engineFailed:
-        return message(QStringLiteral("Input unavailable"));
+        return KestrelRoom::tr("Input unavailable");
     }
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #include "legal/ConsentView.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "kit/BlockedCloseRequests.h"
 #include "kit/Palette.h"
 #include "legal/ConsentViewModel.h"
@@ -43,21 +43,20 @@ QFrame* divider(QWidget* parent) {
 ConsentView::ConsentView(ConsentViewModel* consent, std::function<void()> onClose, QWidget* parent)
     : QDialog(parent), consent_(consent), onClose_(std::move(onClose)),
       quit_([] { QCoreApplication::quit(); }), picker_(new QTabBar(this)),
-      scroll_(new QScrollArea(this)),
-      decline_(new QPushButton(message(QStringLiteral("Decline")), this)),
-      agree_(new QPushButton(message(QStringLiteral("Agree")), this)) {
+      scroll_(new QScrollArea(this)), decline_(new QPushButton(KestrelRoom::tr("Decline"), this)),
+      agree_(new QPushButton(KestrelRoom::tr("Agree"), this)) {
     // No close button where the window manager honours the hint; where it
     // does not, closeEvent keeps the dialog open.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(message(QStringLiteral("Welcome to Kestrel Room")));
+    setWindowTitle(KestrelRoom::tr("Welcome to Kestrel Room"));
     setFixedSize(540, 600);
 
     auto* header = new QVBoxLayout;
     header->setContentsMargins(20, 20, 20, 24);
     header->setSpacing(2);
-    header->addWidget(label(message(QStringLiteral("Welcome to Kestrel Room")),
-                            LegalTextStyles::title2(font()), this));
-    subtitle_ = label(message(QStringLiteral("Review the Terms of Use and Privacy Policy.")),
+    header->addWidget(
+        label(KestrelRoom::tr("Welcome to Kestrel Room"), LegalTextStyles::title2(font()), this));
+    subtitle_ = label(KestrelRoom::tr("Review the Terms of Use and Privacy Policy."),
                       LegalTextStyles::subheadline(font()), this);
     header->addWidget(subtitle_);
 
@@ -79,9 +78,9 @@ ConsentView::ConsentView(ConsentViewModel* consent, std::function<void()> onClos
     auto* footer = new QVBoxLayout;
     footer->setContentsMargins(20, 20, 20, 20);
     footer->setSpacing(12);
-    acceptance_ = label(message(QStringLiteral(
-                            "By clicking Agree, you accept the Terms of Use and Privacy Policy.")),
-                        LegalTextStyles::callout(font()), this);
+    acceptance_ =
+        label(KestrelRoom::tr("By clicking Agree, you accept the Terms of Use and Privacy Policy."),
+              LegalTextStyles::callout(font()), this);
     footer->addWidget(acceptance_);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(decline_);

@@ -1,6 +1,6 @@
 #include "legal/LegalSection.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "legal/LegalWindows.h"
 
 #include <QHBoxLayout>
@@ -12,9 +12,9 @@ LegalSection::LegalSection(QWidget* parent)
     : LegalSection([](LegalDocument document) { LegalWindows::shared().open(document); }, parent) {}
 
 LegalSection::LegalSection(Opener opener, QWidget* parent)
-    : QGroupBox(message(QStringLiteral("Legal")), parent), opener_(std::move(opener)),
-      terms_(new QPushButton(message(QStringLiteral("Terms of Use")), this)),
-      privacy_(new QPushButton(message(QStringLiteral("Privacy Policy")), this)) {
+    : QGroupBox(KestrelRoom::tr("Legal"), parent), opener_(std::move(opener)),
+      terms_(new QPushButton(KestrelRoom::tr("Terms of Use"), this)),
+      privacy_(new QPushButton(KestrelRoom::tr("Privacy Policy"), this)) {
     auto* row = new QHBoxLayout(this);
     row->addWidget(terms_, 0, Qt::AlignVCenter);
     row->addWidget(privacy_, 0, Qt::AlignVCenter);

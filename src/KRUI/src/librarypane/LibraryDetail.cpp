@@ -1,12 +1,12 @@
 #include "librarypane/LibraryDetail.h"
 
+#include "KRCore/Messages.h"
 #include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 #include "KRDocuments/BriefingAttributedText.h"
-#include "KRDocuments/Messages.h"
 #include "KRDocuments/SearchHighlights.h"
 #include "KRDocuments/TranscriptParagraphs.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRPersistence/RecordingFiles.h"
 #include "KRTranslation/TranslationModel.h"
@@ -53,17 +53,16 @@ QList<double> startsOf(const Session& session) {
 
 QString LibraryDetail::playerHelp(bool hasRecording, bool shown) {
     if (!hasRecording)
-        return message(QStringLiteral("This session has no recording to play"));
-    return message(shown ? QStringLiteral("Hide the player") : QStringLiteral("Show the player"));
+        return KestrelRoom::tr("This session has no recording to play");
+    return message(shown ? QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Hide the player"))
+                         : QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Show the player")));
 }
 
 QString LibraryDetail::deleteHelp(qsizetype selected) {
     if (selected < 2)
-        return message(QStringLiteral("Move this session to Recently Deleted"));
+        return KestrelRoom::tr("Move this session to Recently Deleted");
     const long long n = selected;
-    return formatted(
-        message(QStringLiteral("Move the %lld selected sessions to Recently Deleted"), n),
-        {QString::number(n)});
+    return KestrelRoom::tr("Move the %n selected sessions to Recently Deleted", nullptr, n);
 }
 
 TranscriptExport::Document LibraryDetail::exportDocument(const Session& session) {
@@ -72,7 +71,7 @@ TranscriptExport::Document LibraryDetail::exportDocument(const Session& session)
 
 LibraryDetail::LibraryDetail(Models models, QWidget* parent)
     : QWidget(parent), m_(std::move(models)), stack_(new QStackedWidget(this)),
-      placeholder_(new QLabel(message(QStringLiteral("Select a session")))), page_(new QWidget),
+      placeholder_(new QLabel(KestrelRoom::tr("Select a session"))), page_(new QWidget),
       pageLayout_(new QVBoxLayout(page_)), toolbar_(new QToolBar),
       exportMenu_(new TranscriptExportMenu(m_.exportSettings)), playerHost_(new QWidget) {
     placeholder_->setAlignment(Qt::AlignCenter);
@@ -86,7 +85,7 @@ LibraryDetail::LibraryDetail(Models models, QWidget* parent)
     toolbar_->addWidget(spacer);
     playerAction_ =
         toolbar_->addAction(Icons::get(QStringLiteral("rectangle.bottomthird.inset.filled")),
-                            message(QStringLiteral("Player")));
+                            KestrelRoom::tr("Player"));
     playerAction_->setCheckable(true);
     connect(playerAction_, &QAction::toggled, this, [this](bool on) {
         if (on != showsPlayer())
@@ -94,7 +93,7 @@ LibraryDetail::LibraryDetail(Models models, QWidget* parent)
     });
     toolbar_->addWidget(exportMenu_);
     deleteAction_ =
-        toolbar_->addAction(Icons::get(QStringLiteral("trash")), message(QStringLiteral("Delete")));
+        toolbar_->addAction(Icons::get(QStringLiteral("trash")), KestrelRoom::tr("Delete"));
     connect(deleteAction_, &QAction::triggered, this, [this] {
         if (m_.library)
             m_.library->deleteSelected();

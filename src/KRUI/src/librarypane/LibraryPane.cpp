@@ -1,6 +1,6 @@
 #include "librarypane/LibraryPane.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "kit/Icons.h"
 #include "library/ActiveSessionsModel.h"
 #include "library/DurationLabel.h"
@@ -33,7 +33,7 @@ LibraryPane::LibraryPane(Models models, QWidget* parent)
       model_(new ActiveSessionsModel(*m_.library, this)), delegate_(new SessionRowDelegate(this)),
       warning_(new QLabel), stack_(new QStackedWidget), empty_(new QWidget),
       split_(new QSplitter(Qt::Horizontal)), list_(new QListView), detail_(new LibraryDetail(m_)) {
-    setWindowTitle(message(QStringLiteral("Library")));
+    setWindowTitle(KestrelRoom::tr("Library"));
 
     // The warning line: the store could not be opened, or a write failed.
     warning_->setWordWrap(true);
@@ -52,14 +52,13 @@ LibraryPane::LibraryPane(Models models, QWidget* parent)
     auto* symbol = new QLabel;
     symbol->setAlignment(Qt::AlignCenter);
     symbol->setPixmap(Icons::get(QStringLiteral("tray")).pixmap(QSize(44, 44)));
-    auto* title = new QLabel(message(QStringLiteral("No Sessions")));
+    auto* title = new QLabel(KestrelRoom::tr("No Sessions"));
     title->setAlignment(Qt::AlignCenter);
     QFont titleFont = title->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     title->setFont(titleFont);
-    auto* description =
-        new QLabel(message(QStringLiteral("Recordings appear here once you save them.")));
+    auto* description = new QLabel(KestrelRoom::tr("Recordings appear here once you save them."));
     description->setAlignment(Qt::AlignCenter);
     description->setWordWrap(true);
     description->setForegroundRole(QPalette::PlaceholderText);
@@ -223,16 +222,14 @@ QSet<QUuid> LibraryPane::idsAt(const QPoint& viewportPosition) const {
 QList<QAction*> LibraryPane::contextActions(const QSet<QUuid>& ids) {
     QList<QAction*> actions;
     if (const auto summary = soleSession(ids)) {
-        auto* rename =
-            new QAction(Icons::get(QStringLiteral("pencil")), message(QStringLiteral("Rename")));
+        auto* rename = new QAction(Icons::get(QStringLiteral("pencil")), KestrelRoom::tr("Rename"));
         rename->setObjectName(QStringLiteral("Rename"));
         const SessionSummary row = *summary;
         connect(rename, &QAction::triggered, this, [this, row] { beginRename(row); });
         actions << rename;
     }
     if (!ids.isEmpty()) {
-        auto* remove =
-            new QAction(Icons::get(QStringLiteral("trash")), message(QStringLiteral("Delete")));
+        auto* remove = new QAction(Icons::get(QStringLiteral("trash")), KestrelRoom::tr("Delete"));
         remove->setObjectName(QStringLiteral("Delete"));
         connect(remove, &QAction::triggered, this, [this, ids] {
             if (library_)

@@ -1,6 +1,6 @@
 #include "librarypane/LibraryRowLabels.h"
 
-#include "KRDocuments/InterfaceLanguage.h"
+#include "KRCore/InterfaceLanguage.h"
 
 #include <QDateTime>
 #include <map>

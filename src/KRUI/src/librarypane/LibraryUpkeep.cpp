@@ -1,7 +1,7 @@
 #include "librarypane/LibraryUpkeep.h"
 
-#include "KRDocuments/Messages.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "KRCore/Messages.h"
+#include "text/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefineGate.h"
 #include "KRTranslation/TranslationModel.h"

@@ -17,16 +17,13 @@ namespace kr::translation {
 class TranslationSettings;
 }
 
-namespace kr {
-class TranscriptSearchModel;
-} // namespace kr
-
 namespace kr::ui {
 
 class CaptureViewModel;
 class LibraryBriefingState;
 class LibraryTranslationState;
 class LibraryViewModel;
+class TranscriptSearchModel;
 
 // What keeps the library detail's per-session state in step with the session
 // it shows, while it shows one: a newly selected session brings the briefing

@@ -1,6 +1,6 @@
 #include "librarypane/SessionTitle.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -27,7 +27,7 @@ SessionTitle::SessionTitle(const QString& draft, Actions actions, QWidget* paren
     layout->addWidget(field_);
     field_->setFrame(false);
     field_->setFont(headlineFont(font()));
-    field_->setPlaceholderText(message(QStringLiteral("Title")));
+    field_->setPlaceholderText(KestrelRoom::tr("Title"));
     field_->setAttribute(Qt::WA_TranslucentBackground);
     QPalette palette = field_->palette();
     palette.setColor(QPalette::Base, Qt::transparent);

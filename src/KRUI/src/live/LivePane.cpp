@@ -1,11 +1,11 @@
 #include "live/LivePane.h"
 
+#include "KRCore/Messages.h"
 #include "KRCore/Settings.h"
 #include "KRDocuments/BriefingAttributedText.h"
-#include "KRDocuments/Messages.h"
 #include "KRDocuments/SearchHighlights.h"
 #include "KRDocuments/TranscriptParagraphs.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/InsightViewModel.h"
@@ -315,8 +315,8 @@ RefineControls LivePane::refineControls() const {
     c.isRunning = live->transcript().isRefining() || live->hasFinalTranslationTask();
     c.isAvailable = translation::isReady(livepane::refineGate(
         *in_.capture, *in_.insight, *in_.engineCoordinator, live->transcript().sourceText()));
-    c.help = message(QStringLiteral("Re-translate the whole transcript with the on-device "
-                                    "language model — more accurate, and takes a few minutes"));
+    c.help = KestrelRoom::tr("Re-translate the whole transcript with the on-device "
+                             "language model — more accurate, and takes a few minutes");
     c.progressUnit = RefineUnit::paragraphs;
     QPointer<LiveTranslationState> state(live);
     QPointer<EngineCoordinator> coordinator(in_.engineCoordinator);
@@ -334,9 +334,9 @@ RefineControls LivePane::briefingRefineControls() const {
     c.isRunning = live->insight().isRefining() || live->hasBriefingRefineTask();
     c.isAvailable = translation::isReady(livepane::refineGate(
         *in_.capture, *in_.insight, *in_.engineCoordinator, live->insight().sourceText()));
-    c.help = message(QStringLiteral(
+    c.help = KestrelRoom::tr(
         "Re-translate the briefing with the on-device language model — more accurate with "
-        "figures and formatting, and takes up to a minute"));
+        "figures and formatting, and takes up to a minute");
     c.progressUnit = RefineUnit::lines;
     QPointer<LiveTranslationState> state(live);
     QPointer<EngineCoordinator> coordinator(in_.engineCoordinator);

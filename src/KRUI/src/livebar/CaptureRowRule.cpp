@@ -7,13 +7,13 @@ namespace {
 CaptureButtonSpec pauseOrResume(bool offersPause, bool inert) {
     if (offersPause)
         return {CaptureAction::pause,
-                QStringLiteral("Pause"),
+                QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Pause")),
                 QStringLiteral("pause.fill"),
                 CaptureTint::yellow,
                 inert,
                 {}};
     return {CaptureAction::resume,
-            QStringLiteral("Resume"),
+            QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Resume")),
             QStringLiteral("play.fill"),
             CaptureTint::green,
             inert,
@@ -22,7 +22,7 @@ CaptureButtonSpec pauseOrResume(bool offersPause, bool inert) {
 
 CaptureButtonSpec stopButton(bool inert) {
     return {CaptureAction::stop,
-            QStringLiteral("Stop"),
+            QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Stop")),
             QStringLiteral("stop.fill"),
             CaptureTint::red,
             inert,
@@ -50,7 +50,7 @@ std::vector<CaptureButtonSpec> decide(const CaptureRowInputs& in, CaptureRowVari
 
     if (isRefiningIdle(in.state, in.refinesInFlight))
         return {{CaptureAction::stopRefining,
-                 QStringLiteral("Stop Refining"),
+                 QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Stop Refining")),
                  QStringLiteral("stop.fill"),
                  CaptureTint::purple,
                  false,
@@ -59,36 +59,39 @@ std::vector<CaptureButtonSpec> decide(const CaptureRowInputs& in, CaptureRowVari
     if (idle && in.hasPendingSession) {
         if (variant == CaptureRowVariant::panel)
             return {{CaptureAction::reviewUnsavedSession,
-                     QStringLiteral("Review Unsaved Session"),
+                     QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Review Unsaved Session")),
                      QStringLiteral("tray.full.fill"),
                      CaptureTint::orange,
                      false,
                      {}}};
-        return {{CaptureAction::save, QStringLiteral("Save"),
+        return {{CaptureAction::save, QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Save")),
                  QStringLiteral("tray.and.arrow.down.fill"), CaptureTint::green, !in.canSave,
-                 QStringLiteral("Keep this recording in the Library")},
-                {CaptureAction::discard, QStringLiteral("Discard"), QStringLiteral("trash.fill"),
-                 CaptureTint::red, false,
-                 QStringLiteral("Move this recording to Recently Deleted")}};
+                 QStringLiteral(
+                     QT_TRANSLATE_NOOP("KestrelRoom", "Keep this recording in the Library"))},
+                {CaptureAction::discard,
+                 QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Discard")),
+                 QStringLiteral("trash.fill"), CaptureTint::red, false,
+                 QStringLiteral(
+                     QT_TRANSLATE_NOOP("KestrelRoom", "Move this recording to Recently Deleted"))}};
     }
 
     if (idle) {
         if (in.gate == CaptureGate::Case::needsConsent)
             return {{CaptureAction::reviewTerms,
-                     QStringLiteral("Review Terms"),
+                     QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Review Terms")),
                      QStringLiteral("doc.text"),
                      CaptureTint::orange,
                      false,
                      {}}};
         if (in.gate == CaptureGate::Case::needsPermission)
             return {{CaptureAction::grantPermission,
-                     QStringLiteral("Grant Permission…"),
+                     QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Grant Permission…")),
                      QStringLiteral("exclamationmark.circle.fill"),
                      CaptureTint::orange,
                      false,
                      {}}};
         return {{CaptureAction::startCapture,
-                 QStringLiteral("Start Capture"),
+                 QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Start Capture")),
                  QStringLiteral("record.circle"),
                  CaptureTint::green,
                  in.isImporting,

@@ -1,6 +1,6 @@
 #include "livebar/LiveCaptureControls.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "kit/CaptureButton.h"
 #include "kit/Palette.h"
 

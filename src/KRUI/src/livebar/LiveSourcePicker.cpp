@@ -1,6 +1,6 @@
 #include "livebar/LiveSourcePicker.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRUI/DisplayNames.h"
 #include "kit/Icons.h"
 
@@ -55,9 +55,8 @@ QToolButton* LiveSourcePicker::segment(AudioSource source) const {
 }
 
 QString LiveSourcePicker::help(AudioSource source) {
-    return formatted(
-        message(QStringLiteral("Recording from %@ — the source can be changed only while idle")),
-        {audioSourceName(rawValue(source))});
+    return KestrelRoom::tr("Recording from %1 — the source can be changed only while idle")
+        .arg(audioSourceName(rawValue(source)));
 }
 
 void LiveSourcePicker::setSource(AudioSource source) {
@@ -67,7 +66,7 @@ void LiveSourcePicker::setSource(AudioSource source) {
 }
 
 void LiveSourcePicker::retitle() {
-    setAccessibleName(message(QStringLiteral("Input Source")));
+    setAccessibleName(KestrelRoom::tr("Input Source"));
     for (auto source : allAudioSources) {
         const QString name = audioSourceName(rawValue(source));
         segment(source)->setAccessibleName(name);

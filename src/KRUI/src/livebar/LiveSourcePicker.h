@@ -18,7 +18,7 @@ public:
 
     void setSource(AudioSource source);
     AudioSource source() const { return source_; }
-    // "Recording from %@ — the source can be changed only while idle".
+    // "Recording from %1 — the source can be changed only while idle".
     static QString help(AudioSource source);
     QToolButton* segment(AudioSource source) const;
 

@@ -1,6 +1,6 @@
 #include "livebar/LiveToolbar.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "kit/Icons.h"
 #include "livebar/LiveCaptureControls.h"
 #include "livebar/LiveSourcePicker.h"
@@ -51,10 +51,9 @@ LiveToolbar::LiveToolbar(QWidget* parent) : QToolBar(parent) {
 }
 
 void LiveToolbar::retitle() {
-    setWindowTitle(message(QStringLiteral("Live")));
-    import_->setText(message(QStringLiteral("Import…")));
-    import_->setToolTip(
-        message(QStringLiteral("Transcribe an audio or video file on this device")));
+    setWindowTitle(KestrelRoom::tr("Live"));
+    import_->setText(KestrelRoom::tr("Import…"));
+    import_->setToolTip(KestrelRoom::tr("Transcribe an audio or video file on this device"));
 }
 
 void LiveToolbar::changeEvent(QEvent* event) {

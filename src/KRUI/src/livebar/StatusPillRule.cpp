@@ -1,6 +1,6 @@
 #include "livebar/StatusPillRule.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "livebar/CaptureRowRule.h"
 
 namespace kr::ui::StatusPillRule {
@@ -26,7 +26,7 @@ StatusPillSpec decide(const StatusPillInputs& in) {
     StatusPillSpec spec;
     spec.tone = tone(in, refiningIdle);
     if (refiningIdle) {
-        const QString refining = message(QStringLiteral("Refining…"));
+        const QString refining = KestrelRoom::tr("Refining…");
         spec.glyph = StatusGlyph::spinner;
         spec.word = refining;
         spec.description = refining;

@@ -1,6 +1,6 @@
 #include "player/AudioPlayerView.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "kit/Curves.h"
 #include "kit/Icons.h"
 #include "kit/Palette.h"
@@ -64,7 +64,7 @@ public:
         if (unavailable == unavailable_)
             return;
         unavailable_ = unavailable;
-        setAccessibleDescription(unavailable ? message(QStringLiteral("Recording unavailable"))
+        setAccessibleDescription(unavailable ? KestrelRoom::tr("Recording unavailable")
                                              : QString());
         update();
     }
@@ -105,9 +105,9 @@ protected:
         p.setFont(noteFont);
         p.setPen(secondary);
         const int x = icon + 4;
-        p.drawText(QRect(x, y, width() - x, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   nm.elidedText(message(QStringLiteral("Recording unavailable")), Qt::ElideRight,
-                                 width() - x));
+        p.drawText(
+            QRect(x, y, width() - x, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            nm.elidedText(KestrelRoom::tr("Recording unavailable"), Qt::ElideRight, width() - x));
     }
 
 private:
@@ -262,9 +262,9 @@ AudioPlayerView::AudioPlayerView(AudioPlayerModel* model, QWidget* parent)
     back_ = new PlayerButton(QStringLiteral("gobackward.15"), 31, 20, transport_);
     play_ = new PlayerButton(QStringLiteral("play.fill"), 40, 26, transport_);
     forward_ = new PlayerButton(QStringLiteral("goforward.15"), 31, 20, transport_);
-    back_->setToolTip(message(QStringLiteral("Back 15 seconds")));
+    back_->setToolTip(KestrelRoom::tr("Back 15 seconds"));
     back_->setAccessibleName(back_->toolTip());
-    forward_->setToolTip(message(QStringLiteral("Forward 15 seconds")));
+    forward_->setToolTip(KestrelRoom::tr("Forward 15 seconds"));
     forward_->setAccessibleName(forward_->toolTip());
     for (PlayerButton* b : {back_, play_, forward_})
         transport->addWidget(b, 0, Qt::AlignVCenter);
@@ -349,7 +349,8 @@ void AudioPlayerView::sync() {
     output_->setEnabled(loaded);
     const bool playing = model_->isPlaying();
     play_->setSystemImage(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
-    play_->setToolTip(message(playing ? QStringLiteral("Pause") : QStringLiteral("Play")));
+    play_->setToolTip(message(playing ? QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Pause"))
+                                      : QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Play"))));
     play_->setAccessibleName(play_->toolTip());
     speed_->setRate(model_->rate());
     auto* title = static_cast<TitleBlock*>(title_);

@@ -1,6 +1,6 @@
 #include "player/OutputButton.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "kit/Icons.h"
 #include "kit/PlayerInk.h"
 #include "player/OutputRoutes.h"
@@ -13,8 +13,8 @@ namespace kr::ui {
 OutputButton::OutputButton(OutputRoutes* routes, std::shared_ptr<PlayerTimers> timers,
                            QWidget* parent)
     : ListButtonView(std::move(timers), parent), routes_(routes) {
-    setToolTip(message(QStringLiteral("Choose where the recording plays")));
-    setAccessibleName(message(QStringLiteral("Output")));
+    setToolTip(KestrelRoom::tr("Choose where the recording plays"));
+    setAccessibleName(KestrelRoom::tr("Output"));
     // The glyph takes the accent colour while its list is open.
     connect(this, &ListButtonView::listOpenChanged, this, qOverload<>(&QWidget::update));
 }

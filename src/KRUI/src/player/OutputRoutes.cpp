@@ -1,6 +1,6 @@
 #include "player/OutputRoutes.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 
 #include <QMediaDevices>
 
@@ -18,7 +18,7 @@ OutputRoutes::~OutputRoutes() = default;
 
 void OutputRoutes::refresh() {
     known_ = QMediaDevices::audioOutputs();
-    QList<Route> routes{Route{{}, message(QStringLiteral("System default"))}};
+    QList<Route> routes{Route{{}, KestrelRoom::tr("System default")}};
     for (const QAudioDevice& device : std::as_const(known_))
         routes.append(Route{device.id(), device.description()});
     if (routes != routes_) {

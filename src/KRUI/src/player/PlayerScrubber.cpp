@@ -1,6 +1,6 @@
 #include "player/PlayerScrubber.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -57,7 +57,7 @@ PlayerScrubber::PlayerScrubber(QWidget* parent) : QWidget(parent) {
     std::call_once(accessible, [] { QAccessible::installFactory(scrubberAccessible); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(regionHeight);
-    setAccessibleName(message(QStringLiteral("Position")));
+    setAccessibleName(KestrelRoom::tr("Position"));
 }
 
 void PlayerScrubber::setFraction(double fraction) {

@@ -1,6 +1,6 @@
 #include "player/SpeedButton.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "player/PlaybackSpeed.h"
 #include "player/PlayerListPopup.h"
 
@@ -19,8 +19,8 @@ QFont speedFont(QFont f) {
 SpeedButton::SpeedButton(std::shared_ptr<PlayerTimers> timers, QWidget* parent)
     : ListButtonView(std::move(timers), parent) {
     setFont(speedFont(font()));
-    setToolTip(message(QStringLiteral("Playback speed")));
-    setAccessibleName(message(QStringLiteral("Playback speed")));
+    setToolTip(KestrelRoom::tr("Playback speed"));
+    setAccessibleName(KestrelRoom::tr("Playback speed"));
 }
 
 void SpeedButton::setRate(double rate) {

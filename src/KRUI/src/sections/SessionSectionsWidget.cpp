@@ -1,8 +1,8 @@
 #include "sections/SessionSectionsWidget.h"
 
+#include "KRCore/Messages.h"
 #include "KRCore/UserDefaults.h"
-#include "KRDocuments/Messages.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "KRUI/ModelAdvice.h"
 #include "text/ParagraphColumn.h"
 #include "text/SectionSplit.h"
@@ -110,7 +110,7 @@ SessionSectionsWidget::SessionSectionsWidget(std::shared_ptr<UserDefaults> defau
 
     auto* transcriptRow = new QWidget;
     auto* row = headingRow(transcriptRow);
-    transcriptHeading_ = new QLabel(message(QStringLiteral("Transcript")));
+    transcriptHeading_ = new QLabel(KestrelRoom::tr("Transcript"));
     transcriptHeading_->setObjectName(QStringLiteral("transcript-heading"));
     spokenTag_ = new SpokenLanguageTag;
     spokenTag_->hide();
@@ -161,7 +161,7 @@ SessionSectionsWidget::SessionSectionsWidget(std::shared_ptr<UserDefaults> defau
 
     auto* briefingRow = new QWidget;
     auto* brow = headingRow(briefingRow);
-    briefingHeading_ = new QLabel(message(QStringLiteral("Briefing")));
+    briefingHeading_ = new QLabel(KestrelRoom::tr("Briefing"));
     briefingHeading_->setObjectName(QStringLiteral("briefing-heading"));
     briefingBar_ = new TranscriptSearchBar(briefingSearch_);
     brow->addWidget(briefingHeading_);

@@ -12,7 +12,6 @@ class QLabel;
 class QStackedWidget;
 
 namespace kr {
-class TranscriptSearchModel;
 class UserDefaults;
 } // namespace kr
 
@@ -20,6 +19,7 @@ namespace kr::ui {
 
 class ParagraphColumn;
 class SectionSplit;
+class TranscriptSearchModel;
 class SpokenLanguageTag;
 class TranscriptSearchBar;
 

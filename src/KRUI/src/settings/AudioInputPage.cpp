@@ -1,6 +1,6 @@
 #include "settings/AudioInputPage.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "capture/CaptureViewModel.h"
 #include "kit/InputLevelRow.h"
 #include "settings/Footnote.h"
@@ -31,15 +31,15 @@ AudioInputPage::AudioInputPage(CaptureViewModel* capture, std::function<bool()> 
     auto* levelForm = new QFormLayout;
     levelForm->setContentsMargins(0, 0, 0, 0);
     levelForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    levelForm->addRow(message(QStringLiteral("Input level")), levelRow_);
+    levelForm->addRow(KestrelRoom::tr("Input level"), levelRow_);
     level->addLayout(levelForm);
     level->addWidget(new Footnote(
-        message(QStringLiteral("Start the test and speak at your normal volume: the level should "
-                               "reach past the middle of the meter without staying pinned at the "
-                               "end. Input volume is set in Sound Settings.")),
+        KestrelRoom::tr("Start the test and speak at your normal volume: the level should "
+                        "reach past the middle of the meter without staying pinned at the "
+                        "end. Input volume is set in Sound Settings."),
         section));
     test_ = new QPushButton(section);
-    soundSettings_ = new QPushButton(message(QStringLiteral("Open Sound Settings")), section);
+    soundSettings_ = new QPushButton(KestrelRoom::tr("Open Sound Settings"), section);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(test_);
     buttons->addWidget(soundSettings_);
@@ -60,14 +60,14 @@ AudioInputPage::AudioInputPage(CaptureViewModel* capture, std::function<bool()> 
     auto* isolation = new QVBoxLayout;
     isolation->setSpacing(4);
     rows->addLayout(isolation);
-    voiceIsolation_ = new QCheckBox(message(QStringLiteral("Voice Isolation")), section);
+    voiceIsolation_ = new QCheckBox(KestrelRoom::tr("Voice Isolation"), section);
     isolation->addWidget(voiceIsolation_);
     isolation->addWidget(new Footnote(
-        message(QStringLiteral(
+        KestrelRoom::tr(
             "Focuses microphone recordings on whoever is closest to the microphone. Steady "
             "background noise is suppressed, which also changes the saved recording. Voices "
             "farther away — a TV, a conversation across the room — are filtered out of the "
-            "transcript, while the recording keeps them.")),
+            "transcript, while the recording keeps them."),
         section));
     connect(voiceIsolation_, &QCheckBox::toggled, this,
             [this](bool on) { capture_->setVoiceIsolation(on); });
@@ -80,16 +80,16 @@ AudioInputPage::AudioInputPage(CaptureViewModel* capture, std::function<bool()> 
 
     auto* page = new QVBoxLayout(this);
     page->addWidget(section);
-    page->addWidget(new Footnote(
-        message(QStringLiteral("These apply to the Microphone input source only.")), this));
+    page->addWidget(
+        new Footnote(KestrelRoom::tr("These apply to the Microphone input source only."), this));
     page->addStretch(1);
     followMonitor();
 }
 
 QString AudioInputPage::noSoundSettingsMessage() {
-    return message(QStringLiteral(
+    return KestrelRoom::tr(
         "No sound settings program was found. Install one, such as PulseAudio Volume Control "
-        "(pavucontrol), or use your desktop's settings."));
+        "(pavucontrol), or use your desktop's settings.");
 }
 
 void AudioInputPage::setMonitor(kr::AudioInputMonitor* monitor) {
@@ -121,8 +121,7 @@ void AudioInputPage::toggleTest() {
 
 void AudioInputPage::followMonitor() {
     const bool running = monitor_ && monitor_->isRunning();
-    test_->setText(running ? message(QStringLiteral("Stop Test"))
-                           : message(QStringLiteral("Test Microphone")));
+    test_->setText(running ? KestrelRoom::tr("Stop Test") : KestrelRoom::tr("Test Microphone"));
 }
 
 } // namespace kr::ui

@@ -1,7 +1,7 @@
 #include "settings/BriefingPage.h"
 
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 #include "KRInference/ContentWords.h"
 #include "KRUI/DisplayNames.h"
 #include "settings/Footnote.h"
@@ -26,16 +26,15 @@ BriefingPage::BriefingPage(BriefingSectionSettings* settings, QWidget* parent)
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(2);
-    auto* title = new QLabel(message(QStringLiteral("Sections")), section);
+    auto* title = new QLabel(KestrelRoom::tr("Sections"), section);
     heading->addWidget(title);
     heading->addWidget(new Footnote(
-        message(QStringLiteral("Choose which sections to draft for each recording type.")),
-        section));
+        KestrelRoom::tr("Choose which sections to draft for each recording type."), section));
     column->addLayout(heading);
 
     // A segmented control: one checkable button per type, exactly one down.
     auto* segments = new QWidget(section);
-    segments->setAccessibleName(message(QStringLiteral("Sections for")));
+    segments->setAccessibleName(KestrelRoom::tr("Sections for"));
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(0, 0, 0, 0);
     segmentRow->setSpacing(0);

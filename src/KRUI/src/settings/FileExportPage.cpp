@@ -1,7 +1,7 @@
 #include "settings/FileExportPage.h"
 
+#include "KRCore/Messages.h"
 #include "KRDocuments/ExportSettings.h"
-#include "KRDocuments/Messages.h"
 #include "settings/Footnote.h"
 #include "settings/SettingsLabels.h"
 #include "settings/SigningKeyStatus.h"
@@ -25,11 +25,11 @@ FileExportPage::FileExportPage(ExportSettings* settings, SigningKeyStatus* signi
     auto* notice = new QVBoxLayout;
     notice->setSpacing(4);
     rows->addLayout(notice);
-    notice_ = new QCheckBox(message(QStringLiteral("Include notice in exported files")), section);
+    notice_ = new QCheckBox(KestrelRoom::tr("Include notice in exported files"), section);
     notice->addWidget(notice_);
     notice->addWidget(new Footnote(
-        message(QStringLiteral("Adds a line at the end of an exported file saying it was produced "
-                               "by AI and should be checked against the recording.")),
+        KestrelRoom::tr("Adds a line at the end of an exported file saying it was produced "
+                        "by AI and should be checked against the recording."),
         section));
     connect(notice_, &QCheckBox::toggled, this,
             [this](bool on) { settings_->setIncludesDisclaimer(on); });
@@ -43,11 +43,11 @@ FileExportPage::FileExportPage(ExportSettings* settings, SigningKeyStatus* signi
     auto* form = new QFormLayout;
     form->setContentsMargins(0, 0, 0, 0);
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    form->addRow(message(QStringLiteral("PDF text size")), bodySize_);
+    form->addRow(KestrelRoom::tr("PDF text size"), bodySize_);
     size->addLayout(form);
     size->addWidget(new Footnote(
-        message(QStringLiteral("Size of body text in an exported PDF. Headings and spacing scale "
-                               "with it.")),
+        KestrelRoom::tr("Size of body text in an exported PDF. Headings and spacing scale "
+                        "with it."),
         section));
     connect(bodySize_, &QComboBox::activated, this, [this](int index) {
         settings_->setPdfBodySize(bodySize_->itemData(index).toDouble());
@@ -69,9 +69,9 @@ FileExportPage::FileExportPage(ExportSettings* settings, SigningKeyStatus* signi
     auto* page = new QVBoxLayout(this);
     page->addWidget(section);
     footer_ = new Footnote(
-        message(QStringLiteral(
+        KestrelRoom::tr(
             "Exported PDFs containing a briefing always carry a marker in their file information "
-            "identifying the briefing as AI-generated, as EU transparency rules require.")),
+            "identifying the briefing as AI-generated, as EU transparency rules require."),
         this);
     page->addWidget(footer_);
     page->addStretch(1);

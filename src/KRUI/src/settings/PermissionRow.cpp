@@ -1,6 +1,6 @@
 #include "settings/PermissionRow.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "kit/Icons.h"
 #include "kit/Palette.h"
 #include "settings/Footnote.h"
@@ -17,12 +17,12 @@ PermissionRow::PermissionRow(PermissionItem item, std::function<void(const Permi
                              QWidget* parent)
     : QWidget(parent), item_(std::move(item)), symbol_(new QLabel(this)),
       name_(new QLabel(item_.name, this)), rationale_(new Footnote(item_.rationale, this)),
-      grantButton_(new QPushButton(message(QStringLiteral("Grant Access")), this)) {
+      grantButton_(new QPushButton(KestrelRoom::tr("Grant Access"), this)) {
     name_->setTextFormat(Qt::PlainText);
     name_->setWordWrap(true);
     symbol_->setFixedSize(kSymbolSize, kSymbolSize);
-    symbol_->setAccessibleName(item_.granted ? message(QStringLiteral("Granted"))
-                                             : message(QStringLiteral("Not granted")));
+    symbol_->setAccessibleName(item_.granted ? KestrelRoom::tr("Granted")
+                                             : KestrelRoom::tr("Not granted"));
     drawSymbol();
 
     auto* text = new QVBoxLayout;

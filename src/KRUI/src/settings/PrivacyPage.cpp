@@ -1,6 +1,6 @@
 #include "settings/PrivacyPage.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "kit/Icons.h"
 #include "kit/Palette.h"
 #include "settings/AudioInputPage.h"
@@ -33,14 +33,14 @@ PrivacyPage::PrivacyPage(PermissionsViewModel* permissions, QWidget* parent)
     statement_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Translation languages are added through the system's package manager,
     // which downloads them; the statement does not hide that.
-    statement_->setText(message(QStringLiteral(
+    statement_->setText(KestrelRoom::tr(
         "No audio, transcript, or briefing leaves this device. The only thing that uses the "
         "network is the update check, and only when you ask for one; adding a translation "
-        "language downloads it through your system's package manager.")));
+        "language downloads it through your system's package manager."));
     statementRow->addWidget(symbol_, 0, Qt::AlignTop);
     statementRow->addWidget(statement_, 1);
 
-    permissionsSection_ = new QGroupBox(message(QStringLiteral("Permissions")), this);
+    permissionsSection_ = new QGroupBox(KestrelRoom::tr("Permissions"), this);
     auto* permissionsColumn = new QVBoxLayout(permissionsSection_);
     rowsLayout_ = new QVBoxLayout;
     rowsLayout_->setSpacing(12);

@@ -1,7 +1,7 @@
 #include "settings/RecordingsSummary.h"
 
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -30,9 +30,8 @@ RecordingsSummary RecordingsSummary::measure(const QString& folder) {
 
 QString RecordingsSummary::text() const {
     if (count == 0)
-        return message(QStringLiteral("No recordings"));
-    const QString counted =
-        formatted(message(QStringLiteral("%lld recordings"), count), {QString::number(count)});
+        return KestrelRoom::tr("No recordings");
+    const QString counted = KestrelRoom::tr("%n recordings", nullptr, count);
     const QString size =
         InterfaceLanguage::locale().qlocale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
     return counted + QStringLiteral(" \u00b7 ") + size;

@@ -1,7 +1,7 @@
 #include "settings/SettingsLabels.h"
 
+#include "KRCore/Messages.h"
 #include "KRDocuments/ExportSettings.h"
-#include "KRDocuments/Messages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,16 +10,12 @@ namespace kr::ui {
 
 namespace {
 
-// Whole units as the "%lld" of a message; a value past the range of a count
+// Whole units as the "%n" of a message; a value past the range of a count
 // (never offered by a picker) is held to it.
 long long wholeCount(double value) {
     if (!std::isfinite(value))
         return 0;
     return static_cast<long long>(std::trunc(std::clamp(value, -9.0e15, 9.0e15)));
-}
-
-QString counted(const QString& key, long long count) {
-    return formatted(message(key, count), {QString::number(count)});
 }
 
 } // namespace
@@ -31,8 +27,8 @@ const std::vector<double>& SettingsLabels::silenceChoices() {
 
 QString SettingsLabels::silenceLabel(double seconds) {
     if (seconds < 60)
-        return counted(QStringLiteral("%lld seconds"), wholeCount(seconds));
-    return counted(QStringLiteral("%lld minutes"), wholeCount(seconds / 60));
+        return KestrelRoom::tr("%n seconds", nullptr, wholeCount(seconds));
+    return KestrelRoom::tr("%n minutes", nullptr, wholeCount(seconds / 60));
 }
 
 const std::vector<double>& SettingsLabels::bodySizes() {
@@ -43,13 +39,13 @@ const std::vector<double>& SettingsLabels::bodySizes() {
 
 QString SettingsLabels::bodySizeLabel(double points) {
     if (points == ExportSettings::defaultBodySize)
-        return counted(QStringLiteral("%lld pt (Default)"), 13);
-    return counted(QStringLiteral("%lld pt"), wholeCount(points));
+        return KestrelRoom::tr("%1 pt (Default)").arg(13);
+    return KestrelRoom::tr("%n pt", nullptr, wholeCount(points));
 }
 
 QString SettingsLabels::refreshIntervalLabel(double seconds) {
-    return counted(QStringLiteral("Translation refresh interval: %lld seconds"),
-                   wholeCount(seconds));
+    return KestrelRoom::tr("Translation refresh interval: %n seconds", nullptr,
+                           wholeCount(seconds));
 }
 
 QString SettingsLabels::symbol(SettingsTab tab) {

@@ -1,6 +1,6 @@
 #include "settings/SettingsPane.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "capture/CaptureViewModel.h"
 #include "settings/AboutPage.h"
 #include "settings/AudioInputPage.h"
@@ -69,7 +69,7 @@ SettingsPane::SettingsPane(Models models, Environment environment, QWidget* pare
       fileExport_(new FileExportPage(models_.exportSettings, models_.signingKeys)),
       privacy_(new PrivacyPage(models_.permissions)),
       about_(new AboutPage(models_.updates, environment_.openLegal)) {
-    setWindowTitle(message(QStringLiteral("Settings")));
+    setWindowTitle(KestrelRoom::tr("Settings"));
 
     // The pages in the order of the list.
     addPage(transcription_);
@@ -226,12 +226,12 @@ void SettingsPane::showRecordings() {
     const QString folder = models_.recordingsFolder;
     if (folder.isEmpty() || AppFolders::makePrivateFolder(folder)) {
         transcription_->setRecordingsProblem(
-            message(QStringLiteral("The recordings folder couldn't be created.")));
+            KestrelRoom::tr("The recordings folder couldn't be created."));
         return;
     }
     if (!environment_.openUrl(QUrl::fromLocalFile(folder))) {
         transcription_->setRecordingsProblem(
-            message(QStringLiteral("No file manager could open the recordings folder.")));
+            KestrelRoom::tr("No file manager could open the recordings folder."));
         return;
     }
     transcription_->setRecordingsProblem(QString());

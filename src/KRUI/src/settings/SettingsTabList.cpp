@@ -1,6 +1,6 @@
 #include "settings/SettingsTabList.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRUI/NameColumn.h"
 #include "kit/Icons.h"
 #include "kit/Palette.h"
@@ -90,7 +90,7 @@ SettingsTabList::SettingsTabList(NavigationModel* nav, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFixedWidth(tabsWidth());
-    setAccessibleName(message(QStringLiteral("Settings")));
+    setAccessibleName(KestrelRoom::tr("Settings"));
     setMouseTracking(true);
     for (auto value : SettingsTab::allCases()) {
         const SettingsTab tab(value);
@@ -138,7 +138,7 @@ QRect SettingsTabList::markRect() const {
 }
 
 QString SettingsTabList::markHelp() {
-    return message(QStringLiteral("A permission needs your attention"));
+    return KestrelRoom::tr("A permission needs your attention");
 }
 
 int SettingsTabList::rowOf(SettingsTab tab) {

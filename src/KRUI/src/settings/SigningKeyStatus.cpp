@@ -1,7 +1,7 @@
 #include "settings/SigningKeyStatus.h"
 
+#include "KRCore/Messages.h"
 #include "KRCore/SerialExecutor.h"
-#include "KRDocuments/Messages.h"
 #include "KRMarks/PDFMark.h"
 
 #include <QFutureWatcher>
@@ -46,7 +46,7 @@ QString SigningKeyStatus::line() const {
 }
 
 QString SigningKeyStatus::checkingLine() {
-    return message(QStringLiteral("Checking the key that signs PDF AI statements…"));
+    return KestrelRoom::tr("Checking the key that signs PDF AI statements…");
 }
 
 QString SigningKeyStatus::line(const MarkKeys::PdfKeyStatus& status) {
@@ -55,32 +55,30 @@ QString SigningKeyStatus::line(const MarkKeys::PdfKeyStatus& status) {
     const QString file = QString::fromStdString(status.file);
     switch (status.state) {
     case State::ready:
-        return message(
-            QStringLiteral("Exported PDFs with a briefing carry a signed AI statement."));
+        return KestrelRoom::tr("Exported PDFs with a briefing carry a signed AI statement.");
     case State::noKey:
-        return message(QStringLiteral(
-            "No signing key is configured, so exported PDFs carry no signed AI statement."));
+        return KestrelRoom::tr(
+            "No signing key is configured, so exported PDFs carry no signed AI statement.");
     case State::unreadable:
-        return formatted(message(QStringLiteral("The signing key in %@ can't be read, so exported "
-                                                "PDFs carry no signed AI statement.")),
-                         {file});
+        return KestrelRoom::tr("The signing key in %1 can't be read, so exported "
+                               "PDFs carry no signed AI statement.")
+            .arg(file);
     case State::readableByOthers:
-        return formatted(
-            message(QStringLiteral("The key file can be read by other users, so exported PDFs "
-                                   "carry no signed AI statement. Make it private with: chmod "
-                                   "600 %@")),
-            {shellQuoted(file)});
+        return KestrelRoom::tr("The key file can be read by other users, so exported PDFs "
+                               "carry no signed AI statement. Make it private with: chmod "
+                               "600 %1")
+            .arg(shellQuoted(file));
     case State::notPublished:
-        return formatted(message(QStringLiteral("No published key of version %lld is configured, "
-                                                "so exported PDFs carry no signed AI statement.")),
-                         {version});
+        return KestrelRoom::tr("No published key of version %1 is configured, "
+                               "so exported PDFs carry no signed AI statement.")
+            .arg(version);
     case State::mismatch:
         break;
     }
-    return formatted(message(QStringLiteral("The signing key does not match the published key of "
-                                            "version %lld, so exported PDFs carry no signed AI "
-                                            "statement.")),
-                     {version});
+    return KestrelRoom::tr("The signing key does not match the published key of "
+                           "version %1, so exported PDFs carry no signed AI "
+                           "statement.")
+        .arg(version);
 }
 
 } // namespace kr::ui

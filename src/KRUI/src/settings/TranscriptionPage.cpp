@@ -1,6 +1,6 @@
 #include "settings/TranscriptionPage.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "capture/CaptureViewModel.h"
 #include "kit/Palette.h"
@@ -52,16 +52,16 @@ QHBoxLayout* labelledRow(const QString& title, QLabel* value) {
 // seconds", the count being the part it steps; the words around it follow
 // the count's plural form.
 void labelStepper(QSpinBox* stepper, int seconds) {
-    const QString pattern =
-        message(QStringLiteral("Translation refresh interval: %lld seconds"), seconds);
-    const qsizetype at = pattern.indexOf(QStringLiteral("%lld"));
+    const QString pattern = MessageTable::forInterface().lookup(
+        QT_TRANSLATE_NOOP("KestrelRoom", "Translation refresh interval: %n seconds"), seconds);
+    const qsizetype at = pattern.indexOf(QStringLiteral("%n"));
     if (at < 0) {
         stepper->setPrefix(pattern + u' ');
         stepper->setSuffix(QString());
         return;
     }
     stepper->setPrefix(pattern.left(at));
-    stepper->setSuffix(pattern.mid(at + 4));
+    stepper->setSuffix(pattern.mid(at + 2));
 }
 
 } // namespace
@@ -76,12 +76,12 @@ TranscriptionPage::TranscriptionPage(CaptureViewModel* capture,
 
     // Instant start.
     auto* instant = group(rows, 4);
-    instantStart_ = new QCheckBox(message(QStringLiteral("Instant Start")), section);
+    instantStart_ = new QCheckBox(KestrelRoom::tr("Instant Start"), section);
     instant->addWidget(instantStart_);
     instant->addWidget(new Footnote(
-        message(QStringLiteral("Keeps the transcription model loaded so words appear as soon as a "
-                               "recording starts, using about 800 MB more memory while the app is "
-                               "idle.")),
+        KestrelRoom::tr("Keeps the transcription model loaded so words appear as soon as a "
+                        "recording starts, using about 800 MB more memory while the app is "
+                        "idle."),
         section));
     connect(instantStart_, &QCheckBox::toggled, this,
             [this](bool on) { capture_->setInstantRecording(on); });
@@ -90,32 +90,32 @@ TranscriptionPage::TranscriptionPage(CaptureViewModel* capture,
     auto* silenceGroup = group(rows, 4);
     silence_ = new QComboBox(section);
     for (double seconds : SettingsLabels::silenceChoices())
-        silence_->addItem(seconds == 0 ? message(QStringLiteral("Never"))
+        silence_->addItem(seconds == 0 ? KestrelRoom::tr("Never")
                                        : SettingsLabels::silenceLabel(seconds),
                           seconds);
     auto* silenceForm = new QFormLayout;
     silenceForm->setContentsMargins(0, 0, 0, 0);
     silenceForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    silenceForm->addRow(message(QStringLiteral("Stop after silence")), silence_);
+    silenceForm->addRow(KestrelRoom::tr("Stop after silence"), silence_);
     silenceGroup->addLayout(silenceForm);
     silenceGroup->addWidget(
-        new Footnote(message(QStringLiteral("Ends a recording once it has heard nothing for this "
-                                            "long. Paused time doesn't count.")),
+        new Footnote(KestrelRoom::tr("Ends a recording once it has heard nothing for this "
+                                     "long. Paused time doesn't count."),
                      section));
     connect(silence_, &QComboBox::activated, this, [this](int index) {
         capture_->setAutoStopSilence(silence_->itemData(index).toDouble());
     });
 
     // Translation.
-    const QString showTranslation = message(QStringLiteral("Show translation"));
+    const QString showTranslation = KestrelRoom::tr("Show translation");
     QVBoxLayout* translationGroup = group(rows, 8);
     if (translation_->isSupported()) {
         translationToggle_ = new QCheckBox(showTranslation, section);
         translationGroup->addWidget(translationToggle_);
-        translationGroup->addWidget(new Footnote(
-            message(QStringLiteral("Shows the transcript and briefing side by side with an "
-                                   "on-device translation.")),
-            section));
+        translationGroup->addWidget(
+            new Footnote(KestrelRoom::tr("Shows the transcript and briefing side by side with an "
+                                         "on-device translation."),
+                         section));
         connect(translationToggle_, &QCheckBox::toggled, this,
                 [this](bool on) { translation_->setEnabled(on); });
 
@@ -127,15 +127,15 @@ TranscriptionPage::TranscriptionPage(CaptureViewModel* capture,
         interval_->setRange(int(translation::TranslationSettings::minInterval),
                             int(translation::TranslationSettings::maxInterval));
         interval_->setSingleStep(1);
-        interval_->setAccessibleName(message(QStringLiteral("Translation refresh interval")));
+        interval_->setAccessibleName(KestrelRoom::tr("Translation refresh interval"));
         auto* stepperRow = new QHBoxLayout;
         stepperRow->addWidget(interval_);
         stepperRow->addStretch(1);
         interval->addLayout(stepperRow);
         interval->addWidget(new Footnote(
-            message(QStringLiteral("How often the newest paragraphs of the live translation are "
-                                   "translated again while recording. Shorter intervals use more "
-                                   "processing power.")),
+            KestrelRoom::tr("How often the newest paragraphs of the live translation are "
+                            "translated again while recording. Shorter intervals use more "
+                            "processing power."),
             intervalGroup_));
         rows->addWidget(intervalGroup_);
         connect(interval_, &QSpinBox::valueChanged, this, [this](int seconds) {
@@ -149,11 +149,11 @@ TranscriptionPage::TranscriptionPage(CaptureViewModel* capture,
     } else {
         // Nothing on this computer can translate yet: say what it takes, and
         // offer the way to add it.
-        unavailable_ = new QLabel(message(QStringLiteral("Requires a translation backend")));
+        unavailable_ = new QLabel(KestrelRoom::tr("Requires a translation backend"));
         translationGroup->addLayout(labelledRow(showTranslation, unavailable_));
     }
     if (hasLanguageManager) {
-        manageLanguages_ = new QPushButton(message(QStringLiteral("Manage Languages…")), section);
+        manageLanguages_ = new QPushButton(KestrelRoom::tr("Manage Languages…"), section);
         auto* buttonRow = new QHBoxLayout;
         buttonRow->addWidget(manageLanguages_);
         buttonRow->addStretch(1);
@@ -166,8 +166,8 @@ TranscriptionPage::TranscriptionPage(CaptureViewModel* capture,
     // The stored recordings.
     auto* recordings = group(rows, 8);
     summary_ = new QLabel(section);
-    recordings->addLayout(labelledRow(message(QStringLiteral("Stored recordings")), summary_));
-    showInFiles_ = new QPushButton(message(QStringLiteral("Show in Files")), section);
+    recordings->addLayout(labelledRow(KestrelRoom::tr("Stored recordings"), summary_));
+    showInFiles_ = new QPushButton(KestrelRoom::tr("Show in Files"), section);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(showInFiles_);
     buttonRow->addStretch(1);
@@ -197,8 +197,8 @@ void TranscriptionPage::setRecordingsSummary(const QString& text) {
 void TranscriptionPage::showPairAddedNeedsRestart() {
     if (unavailable_)
         unavailable_->setText(
-            message(QStringLiteral("Restart Kestrel Room to translate with the language pair "
-                                   "you added.")));
+            KestrelRoom::tr("Restart Kestrel Room to translate with the language pair "
+                            "you added."));
 }
 
 void TranscriptionPage::setRecordingsProblem(const QString& text) {

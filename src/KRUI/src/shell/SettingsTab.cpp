@@ -1,6 +1,6 @@
 #include "shell/SettingsTab.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 
 namespace kr::ui {
 
@@ -14,17 +14,17 @@ std::optional<SettingsTab> SettingsTab::fromRawValue(const QString& raw) {
 QString SettingsTab::rawValue() const {
     switch (value_) {
     case transcription:
-        return QStringLiteral("Transcription");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Transcription"));
     case audioInput:
-        return QStringLiteral("Audio Input");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Audio Input"));
     case briefing:
         return QStringLiteral("Briefing");
     case fileExport:
-        return QStringLiteral("File Export");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "File Export"));
     case privacy:
-        return QStringLiteral("Privacy");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Privacy"));
     case about:
-        return QStringLiteral("About");
+        return QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "About"));
     }
     return {};
 }

@@ -1,6 +1,6 @@
 #include "shell/SidebarItem.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 
 namespace kr::ui {
 

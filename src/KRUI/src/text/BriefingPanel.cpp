@@ -1,6 +1,6 @@
 #include "text/BriefingPanel.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRUI/DisplayNames.h"
 #include "KRUI/InsightViewModel.h"
 #include "KRUI/ModelAdvice.h"
@@ -65,21 +65,25 @@ void setTextColour(QWidget* w, const QColor& c) {
 
 BriefingPanel::BriefingPanel(InsightViewModel* insight, QWidget* parent)
     : QWidget(parent), insight_(insight), picker_(new QComboBox),
-      generate_(button(QStringLiteral("sparkles"), QStringLiteral("Generate"))),
-      stop_(button(QStringLiteral("stop.circle"), QStringLiteral("Stop"))),
-      copy_(button(QStringLiteral("doc.on.doc"), QStringLiteral("Copy"))), badge_(new QLabel),
-      noModel_(new QLabel), progressRow_(new QWidget), progressLabel_(new QLabel),
-      notice_(new FillBox), noticeIcon_(new QLabel), noticeText_(new QLabel),
-      outputBox_(new FillBox), area_(new QScrollArea), text_(new BriefingText),
-      thinking_(new QLabel), error_(new QLabel), scroll_(new QPropertyAnimation(this)) {
+      generate_(button(QStringLiteral("sparkles"),
+                       QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Generate")))),
+      stop_(button(QStringLiteral("stop.circle"),
+                   QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Stop")))),
+      copy_(button(QStringLiteral("doc.on.doc"),
+                   QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Copy")))),
+      badge_(new QLabel), noModel_(new QLabel), progressRow_(new QWidget),
+      progressLabel_(new QLabel), notice_(new FillBox), noticeIcon_(new QLabel),
+      noticeText_(new QLabel), outputBox_(new FillBox), area_(new QScrollArea),
+      text_(new BriefingText), thinking_(new QLabel), error_(new QLabel),
+      scroll_(new QPropertyAnimation(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    picker_->setAccessibleName(message(QStringLiteral("Type")));
-    picker_->addItem(message(QStringLiteral("Auto")));
+    picker_->setAccessibleName(KestrelRoom::tr("Type"));
+    picker_->addItem(KestrelRoom::tr("Auto"));
     for (RecordingType::Case type : RecordingType::allCases())
         picker_->addItem(name(type), QVariant::fromValue(int(type)));
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -112,9 +116,9 @@ BriefingPanel::BriefingPanel(InsightViewModel* insight, QWidget* parent)
     auto* notice = new QHBoxLayout(notice_);
     notice->setContentsMargins(12, 12, 12, 12);
     notice->setSpacing(8);
-    noticeText_->setText(message(QStringLiteral(
+    noticeText_->setText(KestrelRoom::tr(
         "No section produced content for this recording. Enable more sections for its type in "
-        "Settings ▸ Briefing, or try a different type.")));
+        "Settings ▸ Briefing, or try a different type."));
     noticeText_->setWordWrap(true);
     notice->addWidget(noticeIcon_, 0, Qt::AlignTop);
     notice->addWidget(noticeText_, 1);
@@ -133,7 +137,7 @@ BriefingPanel::BriefingPanel(InsightViewModel* insight, QWidget* parent)
     inner->setContentsMargins(8, 8, 8, 8);
     inner->setSpacing(0);
     inner->addWidget(text_);
-    thinking_->setText(message(QStringLiteral("Thinking…")));
+    thinking_->setText(KestrelRoom::tr("Thinking…"));
     inner->addWidget(thinking_);
     inner->addStretch(1);
     area_->setWidget(content);

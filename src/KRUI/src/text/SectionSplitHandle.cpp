@@ -1,6 +1,6 @@
 #include "text/SectionSplitHandle.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "text/SectionSplit.h"
 #include "text/SectionSplitLayout.h"
 #include "text/TextKit.h"
@@ -23,7 +23,7 @@ public:
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name)
-            return message(QStringLiteral("Divider between the transcript and the briefing"));
+            return KestrelRoom::tr("Divider between the transcript and the briefing");
         return QAccessibleWidget::text(t);
     }
     int childCount() const override { return 0; }
@@ -61,10 +61,10 @@ SectionSplitHandle::SectionSplitHandle(SectionSplit* split) : QWidget(split), sp
     setCursor(Qt::SplitVCursor);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
-    setToolTip(message(QStringLiteral(
+    setToolTip(KestrelRoom::tr(
         "Drag to share the height between the transcript and the briefing. Double-click to "
-        "reset.")));
-    setAccessibleName(message(QStringLiteral("Divider between the transcript and the briefing")));
+        "reset."));
+    setAccessibleName(KestrelRoom::tr("Divider between the transcript and the briefing"));
 }
 
 void SectionSplitHandle::adjust(int direction) {

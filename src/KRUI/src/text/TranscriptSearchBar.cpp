@@ -1,7 +1,7 @@
 #include "text/TranscriptSearchBar.h"
 
-#include "KRDocuments/Messages.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "KRCore/Messages.h"
+#include "text/TranscriptSearchModel.h"
 #include "text/ParagraphMarkers.h"
 #include "text/TextKit.h"
 
@@ -44,12 +44,15 @@ QToolButton* symbolButton(const QString& symbol, const QString& help, const QStr
 
 TranscriptSearchBar::TranscriptSearchBar(TranscriptSearchModel* search, QWidget* parent)
     : QWidget(parent), search_(search), icon_(new QLabel), field_(new QLineEdit),
-      clear_(symbolButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Clear search"),
+      clear_(symbolButton(QStringLiteral("xmark.circle.fill"),
+                          QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Clear search")),
                           QStringLiteral("×"))),
       counter_(new QLabel),
-      previous_(symbolButton(QStringLiteral("chevron.up"), QStringLiteral("Previous match"),
+      previous_(symbolButton(QStringLiteral("chevron.up"),
+                             QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Previous match")),
                              QStringLiteral("▲"))),
-      next_(symbolButton(QStringLiteral("chevron.down"), QStringLiteral("Next match"),
+      next_(symbolButton(QStringLiteral("chevron.down"),
+                         QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Next match")),
                          QStringLiteral("▼"))) {
     // The callout size of the field, the caption size of the icon and counter.
     const QFont base = font();
@@ -65,7 +68,7 @@ TranscriptSearchBar::TranscriptSearchBar(TranscriptSearchModel* search, QWidget*
     icon_->setVisible(!glass.isNull());
     row->addWidget(icon_);
 
-    field_->setPlaceholderText(message(QStringLiteral("Search")));
+    field_->setPlaceholderText(KestrelRoom::tr("Search"));
     field_->setFrame(false);
     field_->setFixedWidth(140);
     field_->setClearButtonEnabled(false);
@@ -145,9 +148,9 @@ QString TranscriptSearchBar::draft() const {
 QString TranscriptSearchBar::counterText(const TranscriptSearchResults& results) {
     const auto ordinal = results.activeOrdinal();
     if (!ordinal)
-        return message(QStringLiteral("No matches"));
-    return formatted(message(QStringLiteral("%lld of %lld")),
-                     {QString::number(*ordinal), QString::number(results.total())});
+        return KestrelRoom::tr("No matches");
+    return KestrelRoom::tr("%1 of %2")
+        .arg(QString::number(*ordinal), QString::number(results.total()));
 }
 
 // Every change of the draft starts the wait anew; only a draft left alone for

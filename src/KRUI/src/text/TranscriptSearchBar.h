@@ -12,11 +12,9 @@ class QLineEdit;
 class QShortcut;
 class QToolButton;
 
-namespace kr {
-class TranscriptSearchModel;
-} // namespace kr
-
 namespace kr::ui {
+
+class TranscriptSearchModel;
 
 // The compact search field heading a searchable area. What the user types
 // becomes the query once it has rested for 0.15 s (erasing it clears the search

@@ -1,6 +1,6 @@
 #include "translation/InterfaceTranslationTexts.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRUI/DisplayNames.h"
 
 namespace kr::ui {

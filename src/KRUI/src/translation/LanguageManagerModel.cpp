@@ -1,6 +1,6 @@
 #include "translation/LanguageManagerModel.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRTranslation/ApertiumBackend.h"
 #include "KRTranslation/TranslationModel.h"
 
@@ -187,7 +187,7 @@ QCoro::Task<void> LanguageManagerModel::runPrepare(QPointer<LanguageManagerModel
     InstallOutcome outcome;
     if (!package) {
         outcome = InstallOutcome{InstallOutcome::Kind::failed,
-                                 message(QStringLiteral("No package adds this language pair."))};
+                                 KestrelRoom::tr("No package adds this language pair.")};
     } else if (!self->installer_) {
         outcome = InstallOutcome{InstallOutcome::Kind::noInstaller, *package};
     } else {

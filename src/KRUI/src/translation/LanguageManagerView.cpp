@@ -1,6 +1,6 @@
 #include "translation/LanguageManagerView.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRTranslation/TranslationModel.h"
 #include "kit/Icons.h"
 #include "kit/Palette.h"
@@ -24,13 +24,13 @@ LanguageManagerView::LanguageManagerView(LanguageManagerModel::AvailabilityQuery
     : QDialog(parent),
       model_(new LanguageManagerModel(std::move(availability), std::move(installer),
                                       std::move(packages), this)),
-      title_(new QLabel(message(QStringLiteral("Translation Languages")))),
-      callout_(new QLabel(message(QStringLiteral(
-          "Translation runs entirely on your device. Download a language pair to use it.")))),
+      title_(new QLabel(KestrelRoom::tr("Translation Languages"))),
+      callout_(new QLabel(KestrelRoom::tr(
+          "Translation runs entirely on your device. Download a language pair to use it."))),
       grid_(new QWidget), source_(new LanguagePicker(220)), target_(new LanguagePicker(220)),
       busy_(new QProgressBar), download_(new QPushButton), note_(new QLabel),
-      done_(new QPushButton(message(QStringLiteral("Done")))) {
-    setWindowTitle(message(QStringLiteral("Translation Languages")));
+      done_(new QPushButton(KestrelRoom::tr("Done"))) {
+    setWindowTitle(KestrelRoom::tr("Translation Languages"));
     setFixedSize(460, 370);
     setModal(true);
 
@@ -45,12 +45,12 @@ LanguageManagerView::LanguageManagerView(LanguageManagerModel::AvailabilityQuery
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(10);
-    auto* from = new QLabel(message(QStringLiteral("From")));
-    auto* to = new QLabel(message(QStringLiteral("To")));
+    auto* from = new QLabel(KestrelRoom::tr("From"));
+    auto* to = new QLabel(KestrelRoom::tr("To"));
     from->setObjectName(QStringLiteral("secondary"));
     to->setObjectName(QStringLiteral("secondary"));
-    source_->setAccessibleName(message(QStringLiteral("From")));
-    target_->setAccessibleName(message(QStringLiteral("To")));
+    source_->setAccessibleName(KestrelRoom::tr("From"));
+    target_->setAccessibleName(KestrelRoom::tr("To"));
     grid->addWidget(from, 0, 0);
     grid->addWidget(source_, 0, 1, Qt::AlignLeading);
     grid->addWidget(to, 1, 0);
@@ -111,23 +111,23 @@ void LanguageManagerView::refresh() {
     const Label label = m.buttonLabel();
     switch (label) {
     case Label::preparing:
-        download_->setText(message(QStringLiteral("Preparing…")));
+        download_->setText(KestrelRoom::tr("Preparing…"));
         download_->setIcon({});
         break;
     case Label::downloading:
-        download_->setText(message(QStringLiteral("Downloading…")));
+        download_->setText(KestrelRoom::tr("Downloading…"));
         download_->setIcon({});
         break;
     case Label::downloaded:
-        download_->setText(message(QStringLiteral("Downloaded")));
+        download_->setText(KestrelRoom::tr("Downloaded"));
         download_->setIcon(Icons::get(QStringLiteral("checkmark.circle")));
         break;
     case Label::builtIn:
-        download_->setText(message(QStringLiteral("No Download Needed")));
+        download_->setText(KestrelRoom::tr("No Download Needed"));
         download_->setIcon(Icons::get(QStringLiteral("checkmark.circle")));
         break;
     case Label::download:
-        download_->setText(message(QStringLiteral("Download Language Pair")));
+        download_->setText(KestrelRoom::tr("Download Language Pair"));
         download_->setIcon(Icons::get(QStringLiteral("arrow.down.circle")));
         break;
     }

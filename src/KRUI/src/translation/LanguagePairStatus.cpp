@@ -1,6 +1,6 @@
 #include "translation/LanguagePairStatus.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRUI/DisplayNames.h"
 
 namespace kr::ui {
@@ -32,46 +32,50 @@ std::optional<QString> LanguagePairStatuses::note(LanguagePairStatus status,
                                                   translation::TranslationEngine engine,
                                                   const std::optional<InstallOutcome>& download) {
     const QString pair = pairName(source, target);
-    const auto text = [](const char* key, std::initializer_list<QString> values) {
-        return formatted(message(QString::fromUtf8(key)), values);
-    };
     switch (status) {
     case LanguagePairStatus::checking:
         return std::nullopt;
     case LanguagePairStatus::downloaded:
         if (engine == translation::TranslationEngine::languageModel)
-            return text("%@ is translated by the on-device language model, so there is nothing "
-                        "to download.",
-                        {pair});
-        return text("%@ is downloaded.", {pair});
+            return KestrelRoom::tr(
+                       "%1 is translated by the on-device language model, so there is nothing "
+                       "to download.")
+                .arg(pair);
+        return KestrelRoom::tr("%1 is downloaded.").arg(pair);
     case LanguagePairStatus::unsupported:
         if (source.identifier() == target.identifier())
-            return message(QStringLiteral("Choose two different languages."));
-        return text("This computer can't translate %@ to %@.", {name(source), name(target)});
+            return KestrelRoom::tr("Choose two different languages.");
+        return KestrelRoom::tr("This computer can't translate %1 to %2.")
+            .arg(name(source), name(target));
     case LanguagePairStatus::notDownloaded:
         break;
     }
     if (!download)
-        return text("%@ isn't downloaded yet.", {pair});
+        return KestrelRoom::tr("%1 isn't downloaded yet.").arg(pair);
     using Kind = InstallOutcome::Kind;
     switch (download->kind) {
     case Kind::installed:
-        return text("%@ was installed, and this changes to Downloaded in a moment.", {pair});
+        return KestrelRoom::tr("%1 was installed, and this changes to Downloaded in a moment.")
+            .arg(pair);
     case Kind::started:
-        return text("The system is installing %@, and this changes to Downloaded when it's done.",
-                    {pair});
+        return KestrelRoom::tr(
+                   "The system is installing %1, and this changes to Downloaded when it's done.")
+            .arg(pair);
     case Kind::alreadyInProgress:
-        return text("%@ is already being installed, and this changes to Downloaded when it's "
-                    "done.",
-                    {pair});
+        return KestrelRoom::tr(
+                   "%1 is already being installed, and this changes to Downloaded when it's "
+                   "done.")
+            .arg(pair);
     case Kind::cancelled:
-        return text("%@ isn't downloaded yet: the installation was cancelled.", {pair});
+        return KestrelRoom::tr("%1 isn't downloaded yet: the installation was cancelled.")
+            .arg(pair);
     case Kind::failed:
-        return text("Couldn't download %@. %@", {pair, download->detail});
+        return KestrelRoom::tr("Couldn't download %1. %2").arg(pair, download->detail);
     case Kind::noInstaller:
-        return text("No software installer is available to add %@. To add it, run \u201C%@\u201D "
-                    "in a terminal.",
-                    {pair, installCommand(download->detail)});
+        return KestrelRoom::tr(
+                   "No software installer is available to add %1. To add it, run \u201C%2\u201D "
+                   "in a terminal.")
+            .arg(pair, installCommand(download->detail));
     }
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #include "translation/RefineControlView.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRUI/DisplayNames.h"
 #include "kit/Palette.h"
 #include "translation/CapsuleLabel.h"
@@ -27,15 +27,15 @@ QPushButton* smallButton(const QString& key) {
 } // namespace
 
 RefineControlView::RefineControlView(QWidget* parent)
-    : QWidget(parent), refine_(smallButton(QStringLiteral("Refine"))),
-      stop_(smallButton(QStringLiteral("Stop"))), busy_(new QProgressBar),
-      busyCaption_(new QLabel(message(QStringLiteral("Refining…")))), bar_(new QProgressBar),
-      percent_(new QLabel) {
+    : QWidget(parent),
+      refine_(smallButton(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Refine")))),
+      stop_(smallButton(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Stop")))),
+      busy_(new QProgressBar), busyCaption_(new QLabel(KestrelRoom::tr("Refining…"))),
+      bar_(new QProgressBar), percent_(new QLabel) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    stop_->setToolTip(
-        message(QStringLiteral("Stop refining and keep the translation currently shown")));
+    stop_->setToolTip(KestrelRoom::tr("Stop refining and keep the translation currently shown"));
     busy_->setRange(0, 0);
     busy_->setTextVisible(false);
     busy_->setFixedSize(32, 8);

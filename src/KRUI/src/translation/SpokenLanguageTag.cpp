@@ -1,6 +1,6 @@
 #include "translation/SpokenLanguageTag.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 
 #include <unicode/locid.h>
 
@@ -30,7 +30,7 @@ QString nameIn(const QString& code, const icu::Locale& display) {
 } // namespace
 
 SpokenLanguageTag::SpokenLanguageTag(const QString& code, QWidget* parent) : CapsuleLabel(parent) {
-    setToolTip(message(QStringLiteral("The language heard in the recording")));
+    setToolTip(KestrelRoom::tr("The language heard in the recording"));
     setCode(code);
 }
 

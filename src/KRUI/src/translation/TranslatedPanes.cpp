@@ -1,6 +1,6 @@
 #include "translation/TranslatedPanes.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRUI/DisplayNames.h"
 #include "kit/Palette.h"
 #include "text/BriefingText.h"
@@ -86,7 +86,7 @@ void TranslatedPanes::buildRows() {
     header->setSpacing(8);
     auto* left = new QHBoxLayout;
     left->setContentsMargins(4, 0, 0, 0);
-    originalTitle_ = title(QStringLiteral("Original"));
+    originalTitle_ = title(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Original")));
     left->addWidget(originalTitle_);
     left->addStretch(1);
     spokenTag_ = new SpokenLanguageTag;
@@ -96,7 +96,7 @@ void TranslatedPanes::buildRows() {
     left->addLayout(tagBox);
     auto* right = new QHBoxLayout;
     right->setContentsMargins(4, 0, 0, 0);
-    translationTitle_ = title(QStringLiteral("Translation"));
+    translationTitle_ = title(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Translation")));
     right->addWidget(translationTitle_);
     badge_ = new CapsuleLabel;
     right->addWidget(badge_);
@@ -153,13 +153,17 @@ void TranslatedPanes::buildSplit() {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(briefingPane(QStringLiteral("Original"), false, left_), 1);
+    row->addWidget(
+        briefingPane(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Original")), false, left_),
+        1);
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::VLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setForegroundRole(QPalette::Mid);
     row->addWidget(divider);
-    row->addWidget(briefingPane(QStringLiteral("Translation"), true, right_), 1);
+    row->addWidget(
+        briefingPane(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Translation")), true, right_),
+        1);
     originalBriefing_ = left_.text;
     translatedBriefing_ = right_.text;
     originalPlaceholder_ = left_.placeholder;

@@ -1,6 +1,6 @@
 #include "translation/TranslationColumns.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRDocuments/TranscriptParagraphs.h"
 
 #include <algorithm>
@@ -9,10 +9,11 @@
 namespace kr::ui {
 
 QString refinedText(RefineUnit unit, int done, int total) {
-    const QString key = unit == RefineUnit::paragraphs
-                            ? QStringLiteral("%lld of %lld paragraphs refined")
-                            : QStringLiteral("%lld of %lld lines refined");
-    return formatted(message(key), {QString::number(done), QString::number(total)});
+    const QString key =
+        unit == RefineUnit::paragraphs
+            ? QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "%1 of %2 paragraphs refined"))
+            : QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "%1 of %2 lines refined"));
+    return message(key).arg(QString::number(done), QString::number(total));
 }
 
 TranslationColumns ColumnSource::columns() const {
@@ -37,17 +38,17 @@ std::optional<QString> provenanceKey(const QString& translated, bool isRefined) 
 
 std::optional<QString> provenanceLabel(const QString& translated, bool isRefined) {
     // Looked up once and kept for the life of the process.
-    static const QString refined = message(QStringLiteral("Refined"));
-    static const QString draft = message(QStringLiteral("Draft"));
+    static const QString refined = KestrelRoom::tr("Refined");
+    static const QString draft = KestrelRoom::tr("Draft");
     if (translated.isEmpty())
         return std::nullopt;
     return isRefined ? refined : draft;
 }
 
 QString provenanceHelp(bool isRefined) {
-    return isRefined ? message(QStringLiteral("Translated by the on-device language model"))
-                     : message(QStringLiteral(
-                           "Translated on this computer; refine for a more accurate translation"));
+    return isRefined ? KestrelRoom::tr("Translated by the on-device language model")
+                     : KestrelRoom::tr(
+                           "Translated on this computer; refine for a more accurate translation");
 }
 
 TranslationStatus translationStatus(const translation::TranslationModel& model,
@@ -58,7 +59,7 @@ TranslationStatus translationStatus(const translation::TranslationModel& model,
     if (model.error())
         return {Kind::error, *model.error()};
     if (model.isTranslating())
-        return {Kind::translating, message(QStringLiteral("Translating…"))};
+        return {Kind::translating, KestrelRoom::tr("Translating…")};
     if (model.sourceText().isEmpty() && !emptyPlaceholder.isEmpty())
         return {Kind::placeholder, emptyPlaceholder};
     return {};

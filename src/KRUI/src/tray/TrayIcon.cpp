@@ -1,6 +1,6 @@
 #include "tray/TrayIcon.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRUI/DisplayNames.h"
 #include "kit/Icons.h"
 #include "livebar/LiveCaptureControls.h"
@@ -31,7 +31,7 @@ TrayIcon::TrayIcon(bool useTray, QObject* parent) : QObject(parent) {
     if (useTray && QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = new QSystemTrayIcon(this);
         tray_->setContextMenu(menu_.get());
-        tray_->setToolTip(message(QStringLiteral("Kestrel Room")));
+        tray_->setToolTip(KestrelRoom::tr("Kestrel Room"));
         connect(tray_, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
                     if (reason == QSystemTrayIcon::Trigger) {
@@ -46,7 +46,7 @@ TrayIcon::TrayIcon(bool useTray, QObject* parent) : QObject(parent) {
     } else {
         panel_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                Qt::WindowMinimizeButtonHint);
-        panel_->setWindowTitle(message(QStringLiteral("Kestrel Room")));
+        panel_->setWindowTitle(KestrelRoom::tr("Kestrel Room"));
         panel_->setObjectName(QStringLiteral("panel"));
     }
     show({}, false);
@@ -79,7 +79,7 @@ void TrayIcon::buildMenu() {
     error_->setEnabled(false);
     error_->setVisible(false);
 
-    sources_ = menu_->addMenu(message(QStringLiteral("Input Source")));
+    sources_ = menu_->addMenu(KestrelRoom::tr("Input Source"));
     auto* group = new QActionGroup(sources_);
     for (auto source : allAudioSources) {
         QAction* a = sources_->addAction(audioSourceName(rawValue(source)));
@@ -93,14 +93,13 @@ void TrayIcon::buildMenu() {
     }
     menu_->addSeparator();
     connect(menu_->addAction(Icons::get(QStringLiteral("waveform")),
-                             message(QStringLiteral("View Live Session"))),
+                             KestrelRoom::tr("View Live Session")),
             &QAction::triggered, this, &TrayIcon::viewLiveSessionRequested);
-    connect(menu_->addAction(Icons::get(QStringLiteral("gearshape")),
-                             message(QStringLiteral("Settings…"))),
+    connect(menu_->addAction(Icons::get(QStringLiteral("gearshape")), KestrelRoom::tr("Settings…")),
             &QAction::triggered, this, &TrayIcon::settingsRequested);
-    connect(menu_->addAction(Icons::get(QStringLiteral("power")),
-                             message(QStringLiteral("Quit Kestrel Room"))),
-            &QAction::triggered, this, &TrayIcon::quitRequested);
+    connect(
+        menu_->addAction(Icons::get(QStringLiteral("power")), KestrelRoom::tr("Quit Kestrel Room")),
+        &QAction::triggered, this, &TrayIcon::quitRequested);
 }
 
 void TrayIcon::syncMenu() {

@@ -1,6 +1,6 @@
 #include "tray/TrayPanel.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRUI/DisplayNames.h"
 #include "kit/CaptureStatusIndicator.h"
 #include "kit/Icons.h"
@@ -250,10 +250,10 @@ void TrayPanel::restyle() {
 }
 
 void TrayPanel::retitle() {
-    title_->setText(message(QStringLiteral("Kestrel Room")));
+    title_->setText(KestrelRoom::tr("Kestrel Room"));
     system_->setText(audioSourceName(rawValue(AudioSource::system)));
     microphone_->setText(audioSourceName(rawValue(AudioSource::microphone)));
-    const QString label = message(QStringLiteral("Input Source"));
+    const QString label = KestrelRoom::tr("Input Source");
     system_->setAccessibleDescription(label);
     microphone_->setAccessibleDescription(label);
     for (auto* row : {viewLive_, settings_, quit_})

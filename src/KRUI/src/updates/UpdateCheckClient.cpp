@@ -1,6 +1,6 @@
 #include "updates/UpdateCheckClient.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "updates/UpdateCheckError.h"
 
 #include <KRBuildInfo.h>
@@ -134,7 +134,7 @@ QCoro::Task<UpdateManifest> UpdateCheckClient::fetchManifest() const {
     if (r->error() != QNetworkReply::NoError) {
         const bool stalled = timedOut || r->error() == QNetworkReply::OperationCanceledError ||
                              r->error() == QNetworkReply::TimeoutError;
-        throw UpdateCheckError::network(stalled ? message(QStringLiteral("The request timed out."))
+        throw UpdateCheckError::network(stalled ? KestrelRoom::tr("The request timed out.")
                                                 : r->errorString());
     }
     if (!status.isValid())

@@ -1,7 +1,7 @@
 #include "updates/UpdateViewModel.h"
 
+#include "KRCore/Messages.h"
 #include "KRCore/TextServices.h"
-#include "KRDocuments/Messages.h"
 #include "updates/UpdateCheck.h"
 #include "updates/UpdateCheckError.h"
 
@@ -28,11 +28,11 @@ std::optional<QString> UpdateViewModel::message() const {
     case Status::Kind::idle:
         return std::nullopt;
     case Status::Kind::checking:
-        return kr::message(QStringLiteral("Checking…"));
+        return KestrelRoom::tr("Checking…");
     case Status::Kind::upToDate:
-        return kr::message(QStringLiteral("Kestrel Room is up to date."));
+        return KestrelRoom::tr("Kestrel Room is up to date.");
     case Status::Kind::available:
-        return kr::message(QStringLiteral("Version %1 is available."))
+        return KestrelRoom::tr("Version %1 is available.")
             .arg(shownVersion(status_.release.version));
     case Status::Kind::failed:
         return status_.failure;

@@ -1,6 +1,6 @@
 #include "updates/UpdatesSection.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "kit/Palette.h"
 #include "updates/AppInfo.h"
 #include "updates/UpdateViewModel.h"
@@ -40,10 +40,10 @@ void setTextColor(QLabel* label, const QColor& color) {
 } // namespace
 
 UpdatesSection::UpdatesSection(UpdateViewModel* model, QWidget* parent)
-    : QGroupBox(message(QStringLiteral("Updates")), parent), model_(model),
+    : QGroupBox(KestrelRoom::tr("Updates"), parent), model_(model),
       version_(new QLabel(AppInfo::runningVersion(), this)), message_(wrappingFootnote(this)),
-      check_(new QPushButton(message(QStringLiteral("Check for Updates")), this)),
-      archive_(new QPushButton(message(QStringLiteral("Open Downloads Page")), this)),
+      check_(new QPushButton(KestrelRoom::tr("Check for Updates"), this)),
+      archive_(new QPushButton(KestrelRoom::tr("Open Downloads Page"), this)),
       download_(new QPushButton(this)), spinner_(new QProgressBar(this)),
       note_(wrappingFootnote(this)) {
     version_->setTextFormat(Qt::PlainText);
@@ -51,12 +51,12 @@ UpdatesSection::UpdatesSection(UpdateViewModel* model, QWidget* parent)
     spinner_->setRange(0, 0);
     spinner_->setTextVisible(false);
     spinner_->setFixedSize(48, 10);
-    note_->setText(message(QStringLiteral(
+    note_->setText(KestrelRoom::tr(
         "Kestrel Room checks for updates only when you ask, and installs nothing itself. The "
-        "check sends nothing about you or this device.")));
+        "check sends nothing about you or this device."));
 
     auto* versionRow = new QFormLayout;
-    versionRow->addRow(message(QStringLiteral("This version")), version_);
+    versionRow->addRow(KestrelRoom::tr("This version"), version_);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(check_);
@@ -107,7 +107,7 @@ void UpdatesSection::refresh() {
     archive_->setVisible(!configured && model_->hasArchive());
     download_->setVisible(status.kind == Kind::available);
     if (status.kind == Kind::available)
-        download_->setText(message(QStringLiteral("Download %1"))
+        download_->setText(KestrelRoom::tr("Download %1")
                                .arg(UpdateViewModel::shownVersion(status.release.version)));
     spinner_->setVisible(status.kind == Kind::checking);
 }

@@ -30,7 +30,7 @@
 
 #include <KRAudioCapture/AudioFileError.h>
 #include <KRAudioCapture/WAVFile.h>
-#include <KRDocuments/Messages.h>
+#include <KRCore/Messages.h>
 #include <KRTranslation/TranslationSettings.h>
 #include <QAction>
 #include <QApplication>
@@ -308,15 +308,15 @@ bool AppWindows::confirmQuit() {
         return true;
     if (options_.confirmQuit)
         return options_.confirmQuit();
-    QMessageBox box(QMessageBox::Question, message(QStringLiteral("Quit Kestrel Room?")),
-                    message(QStringLiteral("The transcript isn't finished yet.")),
-                    QMessageBox::NoButton, window_.get());
+    QMessageBox box(QMessageBox::Question, KestrelRoom::tr("Quit Kestrel Room?"),
+                    KestrelRoom::tr("The transcript isn't finished yet."), QMessageBox::NoButton,
+                    window_.get());
     box.setInformativeText(
-        message(QStringLiteral("If you quit now, the recording is kept and the rest of it is "
-                               "transcribed the next time Kestrel Room starts.")));
-    QPushButton* quit = box.addButton(message(QStringLiteral("Quit")), QMessageBox::AcceptRole);
+        KestrelRoom::tr("If you quit now, the recording is kept and the rest of it is "
+                        "transcribed the next time Kestrel Room starts."));
+    QPushButton* quit = box.addButton(KestrelRoom::tr("Quit"), QMessageBox::AcceptRole);
     QPushButton* stay =
-        box.addButton(message(QStringLiteral("Keep Transcribing")), QMessageBox::RejectRole);
+        box.addButton(KestrelRoom::tr("Keep Transcribing"), QMessageBox::RejectRole);
     box.setDefaultButton(stay);
     box.exec();
     return box.clickedButton() == quit;

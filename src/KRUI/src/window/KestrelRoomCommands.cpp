@@ -1,7 +1,7 @@
 #include "window/KestrelRoomCommands.h"
 
 #include "KRBuildInfo.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "library/LibraryViewModel.h"
 #include "shell/NavigationModel.h"
 #include "updates/UpdateViewModel.h"
@@ -63,7 +63,7 @@ KestrelRoomCommands::KestrelRoomCommands(LibraryViewModel& library, NavigationMo
 KestrelRoomCommands::~KestrelRoomCommands() = default;
 
 const QString& KestrelRoomCommands::liveMenuTitle() {
-    static const QString title = message(QStringLiteral("Live"));
+    static const QString title = KestrelRoom::tr("Live");
     return title;
 }
 
@@ -111,7 +111,7 @@ void KestrelRoomCommands::install(QMenuBar* bar) {
 }
 
 void KestrelRoomCommands::buildApplicationMenu(QMenuBar* bar) {
-    QMenu* menu = bar->addMenu(message(QStringLiteral("Kestrel Room")));
+    QMenu* menu = bar->addMenu(KestrelRoom::tr("Kestrel Room"));
     menu->setObjectName(QStringLiteral("Kestrel Room"));
     menus_.append({menu, QStringLiteral("Kestrel Room")});
 
@@ -124,7 +124,8 @@ void KestrelRoomCommands::buildApplicationMenu(QMenuBar* bar) {
             hooks_.showMainWindow();
     });
 
-    QAction* check = make(menu, QStringLiteral("Check for Updates…"));
+    QAction* check =
+        make(menu, QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Check for Updates…")));
     connect(check, &QAction::triggered, this, [this] {
         if (updates_.isChecking())
             return;
@@ -145,11 +146,11 @@ void KestrelRoomCommands::buildApplicationMenu(QMenuBar* bar) {
 }
 
 void KestrelRoomCommands::buildEditMenu(QMenuBar* bar) {
-    QMenu* menu = bar->addMenu(message(QStringLiteral("Edit")));
+    QMenu* menu = bar->addMenu(KestrelRoom::tr("Edit"));
     menu->setObjectName(QStringLiteral("Edit"));
     menus_.append({menu, QStringLiteral("Edit")});
 
-    QAction* undo = make(menu, QStringLiteral("Undo Delete"));
+    QAction* undo = make(menu, QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Undo Delete")));
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     connect(undo, &QAction::triggered, this, [this] {
         library_.undoDelete();
@@ -157,13 +158,13 @@ void KestrelRoomCommands::buildEditMenu(QMenuBar* bar) {
     });
     menu->addSeparator();
 
-    QAction* cut = make(menu, QStringLiteral("Cut"));
+    QAction* cut = make(menu, QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Cut")));
     cut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     connect(cut, &QAction::triggered, this, [] { sendToFocus("cut"); });
-    QAction* copy = make(menu, QStringLiteral("Copy"));
+    QAction* copy = make(menu, QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Copy")));
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     connect(copy, &QAction::triggered, this, &KestrelRoomCommands::copy);
-    QAction* paste = make(menu, QStringLiteral("Paste"));
+    QAction* paste = make(menu, QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Paste")));
     paste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     connect(paste, &QAction::triggered, this, [] { sendToFocus("paste"); });
 
@@ -175,18 +176,20 @@ void KestrelRoomCommands::buildEditMenu(QMenuBar* bar) {
         library_.deleteSelected();
         refresh();
     });
-    QAction* deleteNow = make(menu, QStringLiteral("Delete Now…"));
+    QAction* deleteNow =
+        make(menu, QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Delete Now…")));
     deleteNow->setShortcuts(deleteKeys);
     connect(deleteNow, &QAction::triggered, this,
             [this] { library_.requestPurge(library_.deletedSelection()); });
-    QAction* restore = make(menu, QStringLiteral("Restore"));
+    QAction* restore = make(menu, QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Restore")));
     restore->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace));
     connect(restore, &QAction::triggered, this, [this] { library_.restoreDeletedSelection(); });
-    QAction* empty = make(menu, QStringLiteral("Empty Recently Deleted…"));
+    QAction* empty =
+        make(menu, QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Empty Recently Deleted…")));
     empty->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace));
     connect(empty, &QAction::triggered, this, [this] { library_.requestEmptyDeleted(); });
 
-    QAction* selectAll = make(menu, QStringLiteral("Select All"));
+    QAction* selectAll = make(menu, QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Select All")));
     selectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(selectAll, &QAction::triggered, this, &KestrelRoomCommands::selectAll);
 
@@ -200,10 +203,10 @@ void KestrelRoomCommands::buildEditMenu(QMenuBar* bar) {
 }
 
 void KestrelRoomCommands::buildViewMenu(QMenuBar* bar) {
-    QMenu* menu = bar->addMenu(message(QStringLiteral("View")));
+    QMenu* menu = bar->addMenu(KestrelRoom::tr("View"));
     menu->setObjectName(QStringLiteral("View"));
     menus_.append({menu, QStringLiteral("View")});
-    QAction* player = make(menu, QStringLiteral("Hide Player"));
+    QAction* player = make(menu, QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Hide Player")));
     player->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
     connect(player, &QAction::triggered, this, [this] {
         setShowsPlayer(!showsPlayer());
@@ -212,19 +215,20 @@ void KestrelRoomCommands::buildViewMenu(QMenuBar* bar) {
 }
 
 void KestrelRoomCommands::buildWindowMenu(QMenuBar* bar) {
-    QMenu* menu = bar->addMenu(message(QStringLiteral("Window")));
+    QMenu* menu = bar->addMenu(KestrelRoom::tr("Window"));
     menu->setObjectName(QStringLiteral("Window"));
     menus_.append({menu, QStringLiteral("Window")});
-    QAction* close = make(menu, QStringLiteral("Close Window"));
+    QAction* close = make(menu, QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Close Window")));
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     connect(close, &QAction::triggered, this, &KestrelRoomCommands::closeWindow);
 }
 
 void KestrelRoomCommands::buildHelpMenu(QMenuBar* bar) {
-    QMenu* menu = bar->addMenu(message(QStringLiteral("Help")));
+    QMenu* menu = bar->addMenu(KestrelRoom::tr("Help"));
     menu->setObjectName(QStringLiteral("Help"));
     menus_.append({menu, QStringLiteral("Help")});
-    QAction* support = make(menu, QStringLiteral("Kestrel Room Support"));
+    QAction* support =
+        make(menu, QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Kestrel Room Support")));
     connect(support, &QAction::triggered, this, [this] {
         if (supportPage_ && hooks_.openURL)
             hooks_.openURL(*supportPage_);
@@ -319,8 +323,9 @@ void KestrelRoomCommands::refresh() {
     action(QStringLiteral("Undo Delete"))->setEnabled(s.undoDelete);
     QAction* player = action(QStringLiteral("Hide Player"));
     player->setEnabled(s.playerToggle);
-    player->setText(message(s.titleIsHidePlayer ? QStringLiteral("Hide Player")
-                                                : QStringLiteral("Show Player")));
+    player->setText(message(s.titleIsHidePlayer
+                                ? QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Hide Player"))
+                                : QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Show Player"))));
     action(QStringLiteral("Check for Updates…"))->setEnabled(!updates_.isChecking());
 }
 

@@ -1,6 +1,6 @@
 #include "window/LiveMenu.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRUI/DisplayNames.h"
 #include "capture/CaptureViewModel.h"
 #include "livebar/CaptureBinding.h"
@@ -14,31 +14,31 @@ namespace kr::ui {
 
 LiveMenu::LiveMenu(QMenu& menu, CaptureBinding& binding, QObject* parent)
     : QObject(parent), menu_(menu), binding_(binding) {
-    QAction* start = make(QStringLiteral("Start Capture"));
+    QAction* start = make(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Start Capture")));
     start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(start, &QAction::triggered, this, [this] {
         if (LiveMenuRule::decide(binding_.menuInputs()).startCapture)
             binding_.start();
     });
-    QAction* pause = make(QStringLiteral("Pause"));
+    QAction* pause = make(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Pause")));
     pause->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     connect(pause, &QAction::triggered, this, [this] { binding_.pauseOrResume(); });
-    QAction* stop = make(QStringLiteral("Stop"));
+    QAction* stop = make(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Stop")));
     stop->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
     connect(stop, &QAction::triggered, this, [this] { binding_.stop(); });
     menu_.addSeparator();
     QAction* import = make(QStringLiteral("Import…"));
     import->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(import, &QAction::triggered, this, [this] { binding_.importFile(); });
-    connect(make(QStringLiteral("Refine Translation")), &QAction::triggered, this,
-            [this] { binding_.refineTranslation(); });
-    connect(make(QStringLiteral("Refine Briefing Translation")), &QAction::triggered, this,
-            [this] { binding_.refineBriefingTranslation(); });
-    connect(make(QStringLiteral("Stop Refining")), &QAction::triggered, this,
-            [this] { binding_.stopRefining(); });
+    connect(make(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Refine Translation"))),
+            &QAction::triggered, this, [this] { binding_.refineTranslation(); });
+    connect(make(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Refine Briefing Translation"))),
+            &QAction::triggered, this, [this] { binding_.refineBriefingTranslation(); });
+    connect(make(QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Stop Refining"))),
+            &QAction::triggered, this, [this] { binding_.stopRefining(); });
     menu_.addSeparator();
 
-    sources_ = menu_.addMenu(message(QStringLiteral("Input Source")));
+    sources_ = menu_.addMenu(KestrelRoom::tr("Input Source"));
     sources_->setObjectName(QStringLiteral("Input Source"));
     actions_.insert(QStringLiteral("Input Source"), sources_->menuAction());
     auto* group = new QActionGroup(sources_);
@@ -69,7 +69,9 @@ void LiveMenu::refresh() {
     const LiveMenuState s = LiveMenuRule::decide(binding_.menuInputs());
     action(QStringLiteral("Start Capture"))->setEnabled(s.startCapture);
     QAction* pause = action(QStringLiteral("Pause"));
-    pause->setText(message(s.titleIsPause ? QStringLiteral("Pause") : QStringLiteral("Resume")));
+    pause->setText(message(s.titleIsPause
+                               ? QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Pause"))
+                               : QStringLiteral(QT_TRANSLATE_NOOP("KestrelRoom", "Resume"))));
     pause->setEnabled(s.pauseOrResume);
     action(QStringLiteral("Stop"))->setEnabled(s.stop);
     action(QStringLiteral("Import…"))->setEnabled(s.import);

@@ -1,6 +1,6 @@
 #include "window/MainWindow.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "legal/ConsentView.h"
 #include "legal/ConsentViewModel.h"
 #include "shell/NavigationModel.h"

@@ -1,6 +1,6 @@
 #include "window/Sidebar.h"
 
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRUI/NameColumn.h"
 #include "kit/Icons.h"
 #include "kit/Palette.h"
@@ -123,7 +123,7 @@ QString Sidebar::symbol(SidebarItem item) {
 }
 
 QString Sidebar::attentionText() {
-    return message(QStringLiteral("A permission needs your attention"));
+    return KestrelRoom::tr("A permission needs your attention");
 }
 
 int Sidebar::neededWidth() {

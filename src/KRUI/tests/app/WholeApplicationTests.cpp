@@ -8,8 +8,8 @@
 // The screenshots are kept in the build tree, in artifacts/app/<test>/
 // (artifacts/app/pipewire/<test>/ on PipeWire).
 #include "../library/LibraryTestSupport.h"
+#include "KRCore/Messages.h"
 #include "KRCore/Settings.h"
-#include "KRDocuments/Messages.h"
 #include "PulseTestSupport.h"
 #include "TinyModels.h"
 #include "kit/Palette.h"

@@ -1,6 +1,6 @@
 // The plain rules of the recording session's view: status line, glyph and
 // elapsed time, import progress and the capture gate.
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "capture/CaptureGate.h"
 #include "capture/CaptureStatus.h"
 

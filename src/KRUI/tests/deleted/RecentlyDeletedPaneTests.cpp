@@ -2,9 +2,9 @@
 // confirmation before anything is deleted for good, and the empty state.
 #include "../kit/Screenshots.h"
 #include "../library/LibraryTestSupport.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 #include "KRCore/Settings.h"
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
 #include "deleted/DeletedRowsModel.h"
 #include "deleted/RecentlyDeletedPane.h"
 
@@ -148,12 +148,12 @@ TEST_F(RecentlyDeletedPaneTest, DeleteNowAsksFirstCancelKeepsAndDeleteRemovesThe
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->text(), RecentlyDeletedPane::purgeTitle(library->purgeRequest()));
     EXPECT_EQ(box->text(),
-              message(QStringLiteral("Are you sure you want to delete this session permanently?")));
+              KestrelRoom::tr("Are you sure you want to delete this session permanently?"));
     EXPECT_EQ(box->informativeText(), RecentlyDeletedPane::purgeMessage());
     ASSERT_EQ(box->buttons().size(), 2);
-    QAbstractButton* cancel = button(box, message(QStringLiteral("Cancel")));
+    QAbstractButton* cancel = button(box, KestrelRoom::tr("Cancel"));
     ASSERT_TRUE(cancel);
-    ASSERT_TRUE(button(box, message(QStringLiteral("Delete"))));
+    ASSERT_TRUE(button(box, KestrelRoom::tr("Delete")));
 
     // Cancel keeps the session and leaves nothing waiting.
     cancel->click();
@@ -167,7 +167,7 @@ TEST_F(RecentlyDeletedPaneTest, DeleteNowAsksFirstCancelKeepsAndDeleteRemovesThe
     pane->action(RecentlyDeletedAction::deleteNow)->trigger();
     box = pane->confirmation();
     ASSERT_TRUE(box);
-    button(box, message(QStringLiteral("Delete")))->click();
+    button(box, KestrelRoom::tr("Delete"))->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(kr::test::readSession(*library, middle));
     EXPECT_EQ(shownTitles(), (QStringList{"Standup", "Quarterly planning"}));
@@ -184,7 +184,7 @@ TEST_F(RecentlyDeletedPaneTest, DeleteNowAsksFirstCancelKeepsAndDeleteRemovesThe
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), RecentlyDeletedPane::purgeTitle(
                                LibraryViewModel::PurgeRequest::sessions({short_, long_})));
-    button(box, message(QStringLiteral("Delete")))->click();
+    button(box, KestrelRoom::tr("Delete"))->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(pane->showsEmptyState());
     EXPECT_EQ(wavFiles(), 0);
@@ -203,7 +203,7 @@ TEST_F(RecentlyDeletedPaneTest, DeleteAllAsksForEverythingAndRestoreNeedsNoConfi
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(),
               RecentlyDeletedPane::purgeTitle(LibraryViewModel::PurgeRequest::everything()));
-    QAbstractButton* all = button(box, message(QStringLiteral("Delete All")));
+    QAbstractButton* all = button(box, KestrelRoom::tr("Delete All"));
     ASSERT_TRUE(all);
     // Dismissing is cancelling.
     QTest::keyClick(box, Qt::Key_Escape);
@@ -212,7 +212,7 @@ TEST_F(RecentlyDeletedPaneTest, DeleteAllAsksForEverythingAndRestoreNeedsNoConfi
     EXPECT_EQ(shownTitles().size(), 2);
 
     pane->action(RecentlyDeletedAction::empty)->trigger();
-    button(pane->confirmation(), message(QStringLiteral("Delete All")))->click();
+    button(pane->confirmation(), KestrelRoom::tr("Delete All"))->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(pane->showsEmptyState());
     EXPECT_TRUE(kr::test::readSession(*library, short_));

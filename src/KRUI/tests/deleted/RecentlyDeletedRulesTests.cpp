@@ -1,8 +1,8 @@
 // The rules of the Recently Deleted table: its stored sort, the order of its
 // rows, and its texts in every language.
 #include "../library/LibraryTestSupport.h"
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 #include "deleted/DeletedDateText.h"
 #include "deleted/DeletedRowsModel.h"
 #include "deleted/DeletedSort.h"
@@ -214,9 +214,9 @@ TEST(RecentlyDeletedTexts, EveryLanguageWordsEveryTextAndCountsInItsOwnForms) {
          << "Date Deleted"
          << "Length"
          << "Days Left"
-         << "%lld of %lld selected \u00B7 Kept for 30 days, then deleted permanently"
+         << "%1 of %2 selected \u00B7 Kept for 30 days, then deleted permanently"
          << "Are you sure you want to delete all sessions in Recently Deleted permanently?"
-         << "Are you sure you want to delete these %lld sessions permanently?"
+         << "Are you sure you want to delete these %1 sessions permanently?"
          << "Are you sure you want to delete this session permanently?"
          << "You can't undo this action."
          << "Delete"
@@ -235,33 +235,33 @@ TEST(RecentlyDeletedTexts, EveryLanguageWordsEveryTextAndCountsInItsOwnForms) {
                 << code << ": " << key.toStdString();
         }
         for (const char* counted :
-             {"%lld days", "%lld sessions \u00B7 Kept for 30 days, then deleted permanently"}) {
+             {"%n days", "%n sessions \u00B7 Kept for 30 days, then deleted permanently"}) {
             const QString key = QString::fromUtf8(counted);
             for (long long n : {1LL, 2LL, 5LL}) {
                 const QString text = table.lookup(key, n);
                 EXPECT_NE(text, key) << code << " " << n;
-                EXPECT_TRUE(text.contains(QStringLiteral("%lld"))) << code << " " << n;
+                EXPECT_TRUE(text.contains(QStringLiteral("%n"))) << code << " " << n;
             }
         }
     }
     const MessageTable en(QStringLiteral("en"));
     const MessageTable de(QStringLiteral("de"));
     const MessageTable ja(QStringLiteral("ja"));
-    EXPECT_EQ(en.lookup(QStringLiteral("%lld days"), 1), u"%lld day");
-    EXPECT_EQ(en.lookup(QStringLiteral("%lld days"), 30), u"%lld days");
+    EXPECT_EQ(en.lookup(QStringLiteral("%n days"), 1), u"%n day");
+    EXPECT_EQ(en.lookup(QStringLiteral("%n days"), 30), u"%n days");
     EXPECT_EQ(en.lookup(QStringLiteral("Restore")), u"Restore");
-    EXPECT_EQ(de.lookup(QStringLiteral("%lld days"), 1), u"%lld Tag");
-    EXPECT_EQ(de.lookup(QStringLiteral("%lld days"), 2), u"%lld Tage");
-    EXPECT_EQ(ja.lookup(QStringLiteral("%lld days"), 2), QString::fromUtf8("%lld 日"));
+    EXPECT_EQ(de.lookup(QStringLiteral("%n days"), 1), u"%n Tag");
+    EXPECT_EQ(de.lookup(QStringLiteral("%n days"), 2), u"%n Tage");
+    EXPECT_EQ(ja.lookup(QStringLiteral("%n days"), 2), QString::fromUtf8("%n 日"));
     // A text without plural forms is found whatever the count.
-    EXPECT_EQ(formatted(de.lookup(QStringLiteral("Are you sure you want to delete these %lld "
-                                                 "sessions permanently?"),
-                                  3),
-                        {QStringLiteral("3")}),
+    EXPECT_EQ((de.lookup(QStringLiteral("Are you sure you want to delete these %1 "
+                                        "sessions permanently?"),
+                         3))
+                  .arg(QStringLiteral("3")),
               QString::fromUtf8("Möchtest du diese 3 Sitzungen wirklich endgültig löschen?"));
-    EXPECT_EQ(formatted(ja.lookup(QStringLiteral("%lld of %lld selected \u00B7 Kept for 30 days, "
-                                                 "then deleted permanently")),
-                        {QStringLiteral("3"), QStringLiteral("12")}),
+    EXPECT_EQ((ja.lookup(QStringLiteral("%1 of %2 selected \u00B7 Kept for 30 days, "
+                                        "then deleted permanently")))
+                  .arg(QStringLiteral("3"), QStringLiteral("12")),
               QString::fromUtf8("12 件中 3 件を選択 · 30日間保管された後、完全に削除されます"));
 }
 

@@ -1,6 +1,6 @@
 // The import progress: nothing without a transcribing import, truncated
 // percentages, the full and compact forms.
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRUI/DisplayNames.h"
 #include "KitTestSupport.h"
 #include "kit/ImportProgressIndicator.h"
@@ -81,7 +81,7 @@ TEST(ImportProgressIndicator, FullFormHasABarAndARightAlignedPercentage) {
     EXPECT_TRUE(indicator->percentLabel()->alignment() & Qt::AlignRight);
     EXPECT_EQ(indicator->percentLabel()->x(), indicator->bar()->geometry().right() + 1 + 6);
     EXPECT_EQ(indicator->accessibleName(),
-              message(QStringLiteral("%1 imported")).arg(percentInInterface(99)));
+              KestrelRoom::tr("%1 imported").arg(percentInInterface(99)));
     EXPECT_EQ(indicator->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 
     indicator->setFraction(0.0);

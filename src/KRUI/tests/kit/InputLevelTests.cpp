@@ -1,5 +1,5 @@
 // The input level meter and its row over the microphone level monitor.
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRTestSupport.h"
 #include "KitTestSupport.h"
 #include "kit/InputLevelMeter.h"
@@ -121,13 +121,12 @@ TEST(InputLevelMeter, FadesSegmentsOverOnePollAndSettlesWhenHidden) {
 
 TEST(InputLevelMeter, SpeaksTheLevelAndPeakInWholePercents) {
     EXPECT_EQ(InputLevelMeter::spokenValue(0, 0, true),
-              message(QStringLiteral("%1 percent, peak %2 percent")).arg(0).arg(0));
+              KestrelRoom::tr("%1 percent, peak %2 percent").arg(0).arg(0));
     EXPECT_EQ(InputLevelMeter::spokenValue(0.567f, 0.999f, true),
-              message(QStringLiteral("%1 percent, peak %2 percent")).arg(56).arg(99));
-    EXPECT_EQ(InputLevelMeter::spokenValue(0.5f, 0.5f, false),
-              message(QStringLiteral("Not listening")));
+              KestrelRoom::tr("%1 percent, peak %2 percent").arg(56).arg(99));
+    EXPECT_EQ(InputLevelMeter::spokenValue(0.5f, 0.5f, false), KestrelRoom::tr("Not listening"));
     InputLevelMeter meter;
-    EXPECT_EQ(meter.accessibleName(), message(QStringLiteral("Input level")));
+    EXPECT_EQ(meter.accessibleName(), KestrelRoom::tr("Input level"));
     meter.setReading(0.25f, 0.5f, true);
     EXPECT_EQ(meter.accessibleDescription(), InputLevelMeter::spokenValue(0.25f, 0.5f, true));
 }
@@ -202,5 +201,5 @@ TEST(InputLevelRow, ShowsALiveMeterWhileTheMonitorMeasuresTheDefaultInput) {
               InputLevelMeter::spokenValue(monitor.level(), monitor.peak(), true));
     monitor.stop();
     EXPECT_FALSE(row->meter()->isLive());
-    EXPECT_EQ(row->meter()->accessibleDescription(), message(QStringLiteral("Not listening")));
+    EXPECT_EQ(row->meter()->accessibleDescription(), KestrelRoom::tr("Not listening"));
 }

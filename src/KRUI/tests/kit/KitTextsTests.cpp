@@ -1,6 +1,6 @@
 // The kit's own texts have a translation in every shipped language.
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 
 #include <gtest/gtest.h>
 

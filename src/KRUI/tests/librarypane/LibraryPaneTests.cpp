@@ -5,7 +5,7 @@
 #include "../translation/TranslationStateTestSupport.h"
 #include "KRCore/Settings.h"
 #include "KRDocuments/ExportSettings.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "KRUI/ModelAdvice.h"
 #include "LibraryPaneTestSupport.h"
 #include "PulseTestSupport.h"

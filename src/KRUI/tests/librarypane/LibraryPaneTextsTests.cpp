@@ -1,7 +1,7 @@
 // Every text of the library pane has an entry in each shipped language.
 #include "../StringTableEntries.h"
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(LibraryPaneTexts, EveryTextIsTranslatedInEveryShippedLanguage) {
         QStringLiteral("Hide the player"),
         QStringLiteral("Show the player"),
         QStringLiteral("Move this session to Recently Deleted"),
-        QStringLiteral("Move the %lld selected sessions to Recently Deleted"),
+        QStringLiteral("Move the %n selected sessions to Recently Deleted"),
         QStringLiteral("Re-translate the whole transcript with the on-device language model "
                        "\u2014 more accurate, and takes a few minutes"),
         QStringLiteral("Re-translate the briefing with the on-device language model \u2014 more "
@@ -37,8 +37,7 @@ TEST(LibraryPaneTexts, EveryTextIsTranslatedInEveryShippedLanguage) {
     // The counted help takes the form for the number.
     const MessageTable german(QStringLiteral("de"));
     EXPECT_EQ(
-        formatted(
-            german.lookup(QStringLiteral("Move the %lld selected sessions to Recently Deleted"), 3),
-            {QStringLiteral("3")}),
+        german.lookup(QStringLiteral("Move the %n selected sessions to Recently Deleted"), 3)
+            .replace(QStringLiteral("%n"), QStringLiteral("3")),
         QStringLiteral("Die 3 ausgewählten Sitzungen nach „Zuletzt gelöscht“ verschieben"));
 }

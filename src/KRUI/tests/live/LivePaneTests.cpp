@@ -7,7 +7,7 @@
 #include "../translation/TranslationStateTestSupport.h"
 #include "KRCore/Settings.h"
 #include "KRDocuments/TranscriptParagraphs.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "legal/ConsentView.h"

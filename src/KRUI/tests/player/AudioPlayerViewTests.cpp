@@ -1,8 +1,8 @@
 // The player bar over its model: what it shows in each state, and what the
 // user's pointer does to it.
 #include "../kit/KitTestSupport.h"
+#include "KRCore/Messages.h"
 #include "KRCore/UserDefaults.h"
-#include "KRDocuments/Messages.h"
 #include "KRTestSupport.h"
 #include "PlayerTestSupport.h"
 #include "PulseTestSupport.h"
@@ -76,7 +76,7 @@ TEST_F(PlayerBar, AMissingRecordingShowsUnavailableWithEveryControlDisabled) {
     EXPECT_FALSE(view->scrubber()->isVisible()) << "no position bar";
     EXPECT_EQ(view->titleBlock()->accessibleName(), QStringLiteral("Design review"));
     EXPECT_EQ(view->titleBlock()->accessibleDescription(),
-              message(QStringLiteral("Recording unavailable")));
+              KestrelRoom::tr("Recording unavailable"));
 
     QTest::mouseClick(view->playButton(), Qt::LeftButton);
     QTest::mouseClick(view->speedButton(), Qt::LeftButton);
@@ -93,7 +93,7 @@ TEST_F(PlayerBar, AnEmptyLengthLeavesTheBarEmptyAndTheSliderRangeAtAHundredth) {
     QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(view->scrubber());
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->role(), QAccessible::Slider);
-    EXPECT_EQ(slider->text(QAccessible::Name), message(QStringLiteral("Position")));
+    EXPECT_EQ(slider->text(QAccessible::Name), KestrelRoom::tr("Position"));
     ASSERT_NE(slider->valueInterface(), nullptr);
     EXPECT_DOUBLE_EQ(slider->valueInterface()->maximumValue().toDouble(), 0.01);
     EXPECT_DOUBLE_EQ(slider->valueInterface()->currentValue().toDouble(), 0.0);
@@ -128,11 +128,11 @@ TEST_F(PlayerBar, PlayShowsPauseWhilePlayingAndHidingTheBarPauses) {
     PlayerButton* play = view->playButton();
     EXPECT_TRUE(play->isEnabled());
     EXPECT_EQ(play->systemImage(), QStringLiteral("play.fill"));
-    EXPECT_EQ(play->toolTip(), message(QStringLiteral("Play")));
+    EXPECT_EQ(play->toolTip(), KestrelRoom::tr("Play"));
     QTest::mouseClick(play, Qt::LeftButton);
     EXPECT_TRUE(model->isPlaying());
     EXPECT_EQ(play->systemImage(), QStringLiteral("pause.fill"));
-    EXPECT_EQ(play->accessibleName(), message(QStringLiteral("Pause")));
+    EXPECT_EQ(play->accessibleName(), KestrelRoom::tr("Pause"));
 
     view->hide();
     EXPECT_FALSE(model->isPlaying()) << "the bar went away: playback pauses";

@@ -1,8 +1,8 @@
 // The speed and output buttons: the press-and-release feel of a list button,
 // the lists they open above themselves and what choosing a row does.
 #include "../kit/KitTestSupport.h"
+#include "KRCore/Messages.h"
 #include "KRCore/UserDefaults.h"
-#include "KRDocuments/Messages.h"
 #include "KRTestSupport.h"
 #include "PlayerTestSupport.h"
 #include "PulseTestSupport.h"
@@ -112,11 +112,11 @@ TEST_F(SpeedButtonTest, ShowsItsRateAsTextAndNamesItselfForAssistiveTechnologies
     EXPECT_EQ(button->text(), QString::fromUtf8("1×"));
     button->setRate(0.75);
     EXPECT_EQ(button->text(), QString::fromUtf8("0.75×"));
-    EXPECT_EQ(button->toolTip(), message(QStringLiteral("Playback speed")));
+    EXPECT_EQ(button->toolTip(), KestrelRoom::tr("Playback speed"));
     QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(button);
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->role(), QAccessible::ComboBox);
-    EXPECT_EQ(picker->text(QAccessible::Name), message(QStringLiteral("Playback speed")));
+    EXPECT_EQ(picker->text(QAccessible::Name), KestrelRoom::tr("Playback speed"));
     EXPECT_EQ(picker->text(QAccessible::Value), QString::fromUtf8("0.75×"));
 }
 
@@ -268,10 +268,10 @@ TEST(OutputButtonInTheBar, IsDimmedAndDisabledWithoutARecording) {
     model->setRecording(std::nullopt);
     OutputButton* output = view.outputButton();
     EXPECT_FALSE(output->isEnabled());
-    EXPECT_EQ(output->toolTip(), message(QStringLiteral("Choose where the recording plays")));
+    EXPECT_EQ(output->toolTip(), KestrelRoom::tr("Choose where the recording plays"));
     QAccessibleInterface* button = QAccessible::queryAccessibleInterface(output);
     EXPECT_EQ(button->role(), QAccessible::Button);
-    EXPECT_EQ(button->text(QAccessible::Name), message(QStringLiteral("Output")));
+    EXPECT_EQ(button->text(QAccessible::Name), KestrelRoom::tr("Output"));
     EXPECT_TRUE(button->actionInterface()->actionNames().isEmpty());
     QTest::mouseClick(output, Qt::LeftButton);
     EXPECT_EQ(output->list(), nullptr);
@@ -315,9 +315,9 @@ TEST(OutputButtonInTheBar, ListsTheRoutesAndMovesPlaybackToTheChosenOne) {
     EXPECT_TRUE(output->isPressed());
     const QStringList rows = texts(list);
     ASSERT_GE(rows.size(), 3);
-    EXPECT_EQ(rows.first(), message(QStringLiteral("System default")));
+    EXPECT_EQ(rows.first(), KestrelRoom::tr("System default"));
     EXPECT_TRUE(rows.contains(QStringLiteral("Headphones")));
-    EXPECT_EQ(checked(list), QStringList{message(QStringLiteral("System default"))});
+    EXPECT_EQ(checked(list), QStringList{KestrelRoom::tr("System default")});
 
     QTest::mouseClick(list->rowWidgets().at(int(rows.indexOf(QStringLiteral("Headphones")))),
                       Qt::LeftButton);

@@ -1,7 +1,7 @@
 // The output list and the switch of playback between devices, against the
 // private sound server with a second null sink loaded for the test.
+#include "KRCore/Messages.h"
 #include "KRCore/UserDefaults.h"
-#include "KRDocuments/Messages.h"
 #include "KRTestSupport.h"
 #include "PlayerTestSupport.h"
 #include "PulseTestSupport.h"
@@ -88,7 +88,7 @@ TEST_F(PlayerOutput, ListsTheSystemDefaultFirstThenEveryDevice) {
     OutputRoutes* routes = model->routes();
     ASSERT_FALSE(routes->routes().isEmpty());
     EXPECT_EQ(routes->routes().first().id, QByteArray());
-    EXPECT_EQ(routes->routes().first().name, message(QStringLiteral("System default")));
+    EXPECT_EQ(routes->routes().first().name, KestrelRoom::tr("System default"));
     EXPECT_TRUE(routes->isChosen(routes->routes().first()));
     EXPECT_TRUE(lists(*routes, defaultSink()));
 

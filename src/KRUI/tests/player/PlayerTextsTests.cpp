@@ -1,6 +1,6 @@
 // The player's own texts have a translation in every shipped language.
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "KRCore/UserDefaults.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "sections/SessionSectionsWidget.h"
 #include "text/ParagraphColumn.h"
 #include "text/SectionSplit.h"

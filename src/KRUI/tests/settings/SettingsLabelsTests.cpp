@@ -1,4 +1,4 @@
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "settings/RecordingsSummary.h"
 #include "settings/SettingsLabels.h"
 
@@ -64,17 +64,16 @@ TEST(SettingsLabels, CountedMessagesTakeTheLanguagesPluralForm) {
         const char* form;
     };
     const Case cases[] = {
-        {"en", 1, "%lld recording"},      {"en", 2, "%lld recordings"},
-        {"en", 0, "%lld recordings"},     {"de", 1, "%lld Aufnahme"},
-        {"de", 5, "%lld Aufnahmen"},      {"fr", 0, "%lld enregistrement"},
-        {"fr", 1, "%lld enregistrement"}, {"fr", 2, "%lld enregistrements"},
-        {"ja", 1, "%lld 件の録音"},       {"ja", 7, "%lld 件の録音"},
-        {"pt-BR", 1, "%lld gravação"},    {"pt-BR", 3, "%lld gravações"},
-        {"sv", 1, "%lld recordings"}, // no table: the key
+        {"en", 1, "%n recording"},      {"en", 2, "%n recordings"},
+        {"en", 0, "%n recordings"},     {"de", 1, "%n Aufnahme"},
+        {"de", 5, "%n Aufnahmen"},      {"fr", 0, "%n enregistrement"},
+        {"fr", 1, "%n enregistrement"}, {"fr", 2, "%n enregistrements"},
+        {"ja", 1, "%n 件の録音"},       {"ja", 7, "%n 件の録音"},
+        {"pt-BR", 1, "%n gravação"},    {"pt-BR", 3, "%n gravações"},
+        {"sv", 1, "%n recordings"}, // no table: the key
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MessageTable(c.code).lookup("%lld recordings", c.count),
-                  QString::fromUtf8(c.form))
+        EXPECT_EQ(MessageTable(c.code).lookup("%n recordings", c.count), QString::fromUtf8(c.form))
             << c.code << " " << c.count;
     // A message without plural forms reads the same with any count.
     EXPECT_EQ(MessageTable("de").lookup("Never", 3), "Nie");

@@ -1,10 +1,10 @@
 #include "../StringTableEntries.h"
 #include "../capture/CaptureTestSupport.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 #include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
 #include "KRDocuments/ExportSettings.h"
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
 #include "KRTestSupport.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/NameColumn.h"
@@ -820,24 +820,24 @@ TEST_F(SettingsFixture, EveryFixedTextOfEveryPageIsTranslated) {
           << "Granted"
           << "Not granted"
           << "Translation refresh interval"
-          << "Translation refresh interval: %lld seconds"
-          << "%lld seconds"
-          << "%lld minutes"
-          << "%lld recordings"
-          << "%lld pt (Default)"
+          << "Translation refresh interval: %n seconds"
+          << "%n seconds"
+          << "%n minutes"
+          << "%n recordings"
+          << "%1 pt (Default)"
           << "The recordings folder couldn't be created."
           << "No file manager could open the recordings folder."
           << "Sections for" << AudioInputPage::noSoundSettingsMessage()
           << SigningKeyStatus::checkingLine()
           << "Exported PDFs with a briefing carry a signed AI statement."
           << "No signing key is configured, so exported PDFs carry no signed AI statement."
-          << "The signing key in %@ can't be read, so exported PDFs carry no signed AI "
+          << "The signing key in %1 can't be read, so exported PDFs carry no signed AI "
              "statement."
           << "The key file can be read by other users, so exported PDFs carry no signed AI "
-             "statement. Make it private with: chmod 600 %@"
-          << "No published key of version %lld is configured, so exported PDFs carry no signed "
+             "statement. Make it private with: chmod 600 %1"
+          << "No published key of version %1 is configured, so exported PDFs carry no signed "
              "AI statement."
-          << "The signing key does not match the published key of version %lld, so exported "
+          << "The signing key does not match the published key of version %1, so exported "
              "PDFs carry no signed AI statement.";
     texts.removeDuplicates();
     EXPECT_GT(texts.size(), 40);
@@ -849,5 +849,5 @@ TEST_F(SettingsFixture, EveryFixedTextOfEveryPageIsTranslated) {
                 << code.toStdString() << ": " << text.toStdString();
     }
     // English tables hold the singular forms.
-    EXPECT_EQ(MessageTable("en").lookup("%lld minutes", 1), "%lld minute");
+    EXPECT_EQ(MessageTable("en").lookup("%n minutes", 1), "%n minute");
 }

@@ -1,6 +1,6 @@
 #include "../StringTableEntries.h"
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 #include "shell/NavigationModel.h"
 
 #include <QSignalSpy>

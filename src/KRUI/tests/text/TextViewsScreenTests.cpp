@@ -6,7 +6,7 @@
 #include "KRDocuments/SearchHighlights.h"
 #include "KRDocuments/TranscriptAttributedText.h"
 #include "KRDocuments/TranscriptParagraphs.h"
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "KRUI/InsightViewModel.h"
 #include "text/BriefingPanel.h"
 #include "text/BriefingText.h"

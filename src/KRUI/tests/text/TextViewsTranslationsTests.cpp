@@ -1,4 +1,4 @@
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,8 @@ TEST(TextViewsTranslations, EveryLanguageHasTheAreasTexts) {
         const MessageTable table(QString::fromLatin1(c.code));
         EXPECT_EQ(table.lookup(QStringLiteral("No matches")), QString::fromUtf8(c.noMatches))
             << c.code;
-        EXPECT_EQ(kr::formatted(table.lookup(QStringLiteral("%lld of %lld")),
-                                {QStringLiteral("2"), QStringLiteral("3")}),
+        EXPECT_EQ((table.lookup(QStringLiteral("%1 of %2")))
+                      .arg(QStringLiteral("2"), QStringLiteral("3")),
                   QString::fromUtf8(c.secondOfThree))
             << c.code;
         EXPECT_NE(table.lookup(QStringLiteral("Thinking…")), QStringLiteral("Thinking…")) << c.code;

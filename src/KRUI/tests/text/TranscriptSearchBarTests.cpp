@@ -1,4 +1,4 @@
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "KRTestSupport.h"
 #include "text/TextKit.h"
 #include "text/TranscriptSearchBar.h"

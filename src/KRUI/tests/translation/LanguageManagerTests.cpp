@@ -3,7 +3,7 @@
 // backend, and the PackageKit installer against a mock PackageKit service on a
 // private message bus.
 #include "FakeTranslationBackend.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRTestSupport.h"
 #include "KRTranslation/TranslationService.h"
 #include "KRUI/DisplayNames.h"
@@ -39,7 +39,10 @@ TranslationLanguage managedLanguage(const char* identifier) {
 }
 
 QString text(const char* key, std::initializer_list<QString> values = {}) {
-    return formatted(message(QString::fromUtf8(key)), values);
+    QString out = message(QString::fromUtf8(key));
+    for (const QString& value : values)
+        out = out.arg(value);
+    return out;
 }
 
 // Availability answers the test gives one by one, or at once when `immediate`
@@ -145,7 +148,7 @@ TEST(LanguageManagerModel, TheButtonAndTheNoteFollowTheStatusAndTheLastOutcome) 
          {},
          Label::downloaded,
          false,
-         text("%@ is downloaded.", {pair})},
+         text("%1 is downloaded.", {pair})},
         {"served by the language model",
          "en",
          "ar",
@@ -153,7 +156,7 @@ TEST(LanguageManagerModel, TheButtonAndTheNoteFollowTheStatusAndTheLastOutcome) 
          {},
          Label::builtIn,
          false,
-         text("%@ is translated by the on-device language model, so there is nothing to "
+         text("%1 is translated by the on-device language model, so there is nothing to "
               "download.",
               {QString::fromUtf8("English \u2192 Arabic")})},
         {"supported, never asked",
@@ -163,28 +166,28 @@ TEST(LanguageManagerModel, TheButtonAndTheNoteFollowTheStatusAndTheLastOutcome) 
          {},
          Label::download,
          true,
-         text("%@ isn't downloaded yet.", {pair})},
+         text("%1 isn't downloaded yet.", {pair})},
         {"installer says installed", "en", "es", PairAvailability::supported,
          InstallOutcome{Kind::installed, {}}, Label::download, true,
-         text("%@ was installed, and this changes to Downloaded in a moment.", {pair})},
+         text("%1 was installed, and this changes to Downloaded in a moment.", {pair})},
         {"installer goes on", "en", "es", PairAvailability::supported,
          InstallOutcome{Kind::started, {}}, Label::downloading, false,
-         text("The system is installing %@, and this changes to Downloaded when it's done.",
+         text("The system is installing %1, and this changes to Downloaded when it's done.",
               {pair})},
         {"already in progress", "en", "es", PairAvailability::supported,
          InstallOutcome{Kind::alreadyInProgress, {}}, Label::downloading, false,
-         text("%@ is already being installed, and this changes to Downloaded when it's done.",
+         text("%1 is already being installed, and this changes to Downloaded when it's done.",
               {pair})},
         {"user cancelled", "en", "es", PairAvailability::supported,
          InstallOutcome{Kind::cancelled, {}}, Label::download, true,
-         text("%@ isn't downloaded yet: the installation was cancelled.", {pair})},
+         text("%1 isn't downloaded yet: the installation was cancelled.", {pair})},
         {"failed", "en", "es", PairAvailability::supported,
          InstallOutcome{Kind::failed, QStringLiteral("The network is down.")}, Label::download,
-         true, text("Couldn't download %@. %@", {pair, QStringLiteral("The network is down.")})},
+         true, text("Couldn't download %1. %2", {pair, QStringLiteral("The network is down.")})},
         {"no installer", "en", "es", PairAvailability::supported,
          InstallOutcome{Kind::noInstaller, QStringLiteral("apertium-eng-spa")}, Label::download,
          true,
-         text("No software installer is available to add %@. To add it, run \u201C%@\u201D in a "
+         text("No software installer is available to add %1. To add it, run \u201C%2\u201D in a "
               "terminal.",
               {pair, QStringLiteral("sudo apt install apertium-eng-spa")})},
         {"unsupported pair",
@@ -194,7 +197,7 @@ TEST(LanguageManagerModel, TheButtonAndTheNoteFollowTheStatusAndTheLastOutcome) 
          {},
          Label::download,
          false,
-         text("This computer can't translate %@ to %@.",
+         text("This computer can't translate %1 to %2.",
               {QStringLiteral("English"), QStringLiteral("Spanish")})},
         {"same language twice",
          "de",
@@ -203,7 +206,7 @@ TEST(LanguageManagerModel, TheButtonAndTheNoteFollowTheStatusAndTheLastOutcome) 
          {},
          Label::download,
          false,
-         message(QStringLiteral("Choose two different languages."))},
+         KestrelRoom::tr("Choose two different languages.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,10 +229,9 @@ TEST(LanguageManagerModel, APairWithoutAPackageFailsWithoutAskingTheInstaller) {
     f.showWith(PairAvailability::supported);
     f.prepareWith(InstallOutcome{Kind::installed, {}});
     EXPECT_TRUE(f.installer->asked.isEmpty());
-    EXPECT_EQ(f.model.note(),
-              text("Couldn't download %@. %@",
-                   {QString::fromUtf8("English \u2192 Japanese"),
-                    message(QStringLiteral("No package adds this language pair."))}));
+    EXPECT_EQ(f.model.note(), text("Couldn't download %1. %2",
+                                   {QString::fromUtf8("English \u2192 Japanese"),
+                                    KestrelRoom::tr("No package adds this language pair.")}));
     EXPECT_TRUE(f.model.isButtonEnabled()) << "another try is possible";
 }
 
@@ -563,31 +565,31 @@ TEST(LanguageManagerView, ShowsAnInstalledPairAndPreparesAnotherThroughPackageKi
     pick(sheet.sourcePicker(), "de");
     pick(sheet.targetPicker(), "en");
     ASSERT_TRUE(test::processEventsUntil(
-        [&] { return sheet.downloadButton()->text() == message(QStringLiteral("Downloaded")); }));
+        [&] { return sheet.downloadButton()->text() == KestrelRoom::tr("Downloaded"); }));
     EXPECT_FALSE(sheet.downloadButton()->isEnabled());
     EXPECT_EQ(sheet.noteLabel()->text(),
-              text("%@ is downloaded.", {QString::fromUtf8("German \u2192 English")}));
+              text("%1 is downloaded.", {QString::fromUtf8("German \u2192 English")}));
 
     // A pair that a package adds: PackageKit installs it.
     pick(sheet.sourcePicker(), "en");
     pick(sheet.targetPicker(), "es");
     ASSERT_TRUE(test::processEventsUntil([&] { return sheet.downloadButton()->isEnabled(); }));
-    EXPECT_EQ(sheet.downloadButton()->text(), message(QStringLiteral("Download Language Pair")));
+    EXPECT_EQ(sheet.downloadButton()->text(), KestrelRoom::tr("Download Language Pair"));
     QTest::mouseClick(sheet.downloadButton(), Qt::LeftButton);
-    EXPECT_EQ(sheet.downloadButton()->text(), message(QStringLiteral("Preparing…")));
+    EXPECT_EQ(sheet.downloadButton()->text(), KestrelRoom::tr("Preparing…"));
     EXPECT_FALSE(sheet.sourcePicker()->isEnabled()) << "the pair stays put while it is prepared";
     ASSERT_TRUE(test::processEventsUntil([&] { return mock.calls().size() == 1; }));
     mock.releaseAll(bus.service());
     ASSERT_TRUE(test::processEventsUntil([&] { return !sheet.model().isPreparing(); }));
     EXPECT_EQ(sheet.noteLabel()->text(),
-              text("%@ was installed, and this changes to Downloaded in a moment.",
+              text("%1 was installed, and this changes to Downloaded in a moment.",
                    {QString::fromUtf8("English \u2192 Spanish")}));
     EXPECT_TRUE(sheet.sourcePicker()->isEnabled());
     // The package is in: the next poll says so.
     backend->setAvailability(QStringLiteral("en"), QStringLiteral("es"),
                              PairAvailability::installed);
     ASSERT_TRUE(test::processEventsUntil(
-        [&] { return sheet.downloadButton()->text() == message(QStringLiteral("Downloaded")); }));
+        [&] { return sheet.downloadButton()->text() == KestrelRoom::tr("Downloaded"); }));
 
     // A pair whose installation fails: the message shows and the button stays
     // enabled for another try.
@@ -597,7 +599,7 @@ TEST(LanguageManagerView, ShowsAnInstalledPairAndPreparesAnotherThroughPackageKi
     ASSERT_TRUE(test::processEventsUntil([&] { return !sheet.model().isPreparing(); }));
     EXPECT_EQ(
         sheet.noteLabel()->text(),
-        text("Couldn't download %@. %@", {QString::fromUtf8("French \u2192 Spanish"),
+        text("Couldn't download %1. %2", {QString::fromUtf8("French \u2192 Spanish"),
                                           QStringLiteral("The repository could not be reached.")}));
     EXPECT_TRUE(sheet.downloadButton()->isEnabled());
     EXPECT_EQ(mock.calls().size(), 2u);
@@ -638,12 +640,12 @@ TEST(LanguageManagerView, APairTheLanguageModelTranslatesSaysSoInsteadOfDownload
     pick(sheet.sourcePicker(), "en");
     pick(sheet.targetPicker(), "ar");
     const QString byModel =
-        text("%@ is translated by the on-device language model, so there is nothing to download.",
+        text("%1 is translated by the on-device language model, so there is nothing to download.",
              {QString::fromUtf8("English \u2192 Arabic")});
     ASSERT_TRUE(test::processEventsUntil([&] { return sheet.noteLabel()->text() == byModel; }))
         << sheet.noteLabel()->text().toStdString();
     EXPECT_FALSE(sheet.noteLabel()->text().contains(u"downloaded"));
-    EXPECT_EQ(sheet.downloadButton()->text(), message(QStringLiteral("No Download Needed")));
+    EXPECT_EQ(sheet.downloadButton()->text(), KestrelRoom::tr("No Download Needed"));
     EXPECT_FALSE(sheet.downloadButton()->isEnabled());
     if (const QString folder = qEnvironmentVariable("KR_TRANSLATION_SHOTS"); !folder.isEmpty())
         sheet.grab().save(folder + "/language-sheet-model.png");
@@ -652,7 +654,7 @@ TEST(LanguageManagerView, APairTheLanguageModelTranslatesSaysSoInsteadOfDownload
     pick(sheet.targetPicker(), "es");
     ASSERT_TRUE(test::processEventsUntil([&] {
         return sheet.noteLabel()->text() ==
-               text("%@ is downloaded.", {QString::fromUtf8("English \u2192 Spanish")});
+               text("%1 is downloaded.", {QString::fromUtf8("English \u2192 Spanish")});
     })) << sheet.noteLabel()->text().toStdString();
-    EXPECT_EQ(sheet.downloadButton()->text(), message(QStringLiteral("Downloaded")));
+    EXPECT_EQ(sheet.downloadButton()->text(), KestrelRoom::tr("Downloaded"));
 }

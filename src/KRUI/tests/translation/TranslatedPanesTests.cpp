@@ -2,7 +2,7 @@
 // and translation side by side, the draft badge, a refine run to its end, and
 // the briefing layout.
 #include "../library/LibraryTestSupport.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRUI/DisplayNames.h"
 #include "TranslationStateTestSupport.h"
@@ -100,8 +100,8 @@ TEST(TranslatedPanes, OriginalAndDraftSideBySideThenARefineToTheEnd) {
     QCoreApplication::processEvents();
 
     // Original and translation side by side, the same height, aligned at the top.
-    EXPECT_EQ(panes.originalTitle()->text(), message(QStringLiteral("Original")));
-    EXPECT_EQ(panes.translationTitle()->text(), message(QStringLiteral("Translation")));
+    EXPECT_EQ(panes.originalTitle()->text(), KestrelRoom::tr("Original"));
+    EXPECT_EQ(panes.translationTitle()->text(), KestrelRoom::tr("Translation"));
     const QRect left = panes.originalColumn()->geometry();
     const QRect right = panes.translationColumn()->geometry();
     EXPECT_LT(left.right(), right.left());
@@ -117,7 +117,7 @@ TEST(TranslatedPanes, OriginalAndDraftSideBySideThenARefineToTheEnd) {
     EXPECT_EQ(paragraphCount(panes.translationColumn()->appliedText()), 3);
     EXPECT_TRUE(panes.translationColumn()->appliedText().startsWith(u"GOOD MORNING"));
     EXPECT_TRUE(panes.badge()->isVisible());
-    EXPECT_EQ(panes.badge()->text(), message(QStringLiteral("Draft")));
+    EXPECT_EQ(panes.badge()->text(), KestrelRoom::tr("Draft"));
     EXPECT_EQ(panes.badge()->ink(), Palette::draftYellow(panes.palette()));
     EXPECT_TRUE(panes.spokenTag()->isVisible());
     EXPECT_TRUE(panes.languagePicker()->isVisible());
@@ -143,7 +143,7 @@ TEST(TranslatedPanes, OriginalAndDraftSideBySideThenARefineToTheEnd) {
     ASSERT_FALSE(percents.isEmpty());
     EXPECT_EQ(percents.last(), percentInInterface(100));
     EXPECT_EQ(panes.columnComputations(), computations + 1);
-    EXPECT_EQ(panes.badge()->text(), message(QStringLiteral("Refined")));
+    EXPECT_EQ(panes.badge()->text(), KestrelRoom::tr("Refined"));
     EXPECT_EQ(panes.badge()->ink(), Palette::refinedGreen(panes.palette()));
     EXPECT_EQ(paragraphCount(panes.translationColumn()->appliedText()), 3);
     EXPECT_TRUE(panes.translationColumn()->appliedText().startsWith(u"~good morning"));
@@ -163,7 +163,7 @@ TEST(TranslatedPanes, OriginalAndDraftSideBySideThenARefineToTheEnd) {
     EXPECT_EQ(told, lang("fr"));
     ASSERT_TRUE(test::processEventsUntil([&] { return f.state.transcript().isFullyTranslated(); }));
     settle();
-    EXPECT_EQ(panes.badge()->text(), message(QStringLiteral("Draft")));
+    EXPECT_EQ(panes.badge()->text(), KestrelRoom::tr("Draft"));
 
     const QString folder = qEnvironmentVariable("KR_TRANSLATION_SHOTS");
     if (!folder.isEmpty())
@@ -210,7 +210,7 @@ TEST(TranslatedPanes, StatusOverTheEmptyTranslationAndTheHiddenRefine) {
     model.setSourceText(QStringLiteral("Hello there."));
     model.beginTranslating();
     settle();
-    EXPECT_EQ(panes.statusLabel()->text(), message(QStringLiteral("Translating…")));
+    EXPECT_EQ(panes.statusLabel()->text(), KestrelRoom::tr("Translating…"));
     model.fail(QStringLiteral("The pair can't be translated."), std::nullopt);
     settle();
     EXPECT_TRUE(panes.statusView()->isVisible());
@@ -271,7 +271,7 @@ TEST(TranslatedPanes, TheBriefingLayoutShowsBothRenderedTexts) {
     settle();
     EXPECT_EQ(panes.translatedBriefing()->text(), model.translatedText());
     EXPECT_TRUE(panes.badge()->isVisible());
-    EXPECT_EQ(panes.badge()->text(), message(QStringLiteral("Draft")));
+    EXPECT_EQ(panes.badge()->text(), KestrelRoom::tr("Draft"));
     EXPECT_LT(panes.originalBriefing()->mapTo(&panes, QPoint()).x(),
               panes.translatedBriefing()->mapTo(&panes, QPoint()).x());
 

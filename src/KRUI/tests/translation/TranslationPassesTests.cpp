@@ -2,7 +2,7 @@
 // the texts translation passes show in the interface language.
 #include "EngineCoordinatorTestSupport.h"
 #include "FakeInferenceEngine.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefinePass.h"
 #include "KRTranslation/TranslationModel.h"

@@ -1,8 +1,8 @@
 // The rules of the translated panes and the spoken-language tag: the texts of
 // the two columns, the badge, the status over an empty translation, the refine
 // percentage and the names of spoken languages.
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 #include "TranslationStateTestSupport.h"
 #include "translation/SpokenLanguageTag.h"
 #include "translation/TranslationColumns.h"
@@ -148,7 +148,7 @@ TEST(SpokenLanguageTag, NamesTheLanguageInTheProcessLocale) {
     EXPECT_EQ(SpokenLanguageTag::name(QStringLiteral("en")), QStringLiteral("Englisch"));
     SpokenLanguageTag tag(QStringLiteral("fr"));
     EXPECT_EQ(tag.text(), QString::fromUtf8("Französisch"));
-    EXPECT_EQ(tag.toolTip(), message(QStringLiteral("The language heard in the recording")));
+    EXPECT_EQ(tag.toolTip(), KestrelRoom::tr("The language heard in the recording"));
     status = U_ZERO_ERROR;
     icu::Locale::setDefault(before, status);
 }
@@ -165,8 +165,8 @@ TEST(TranslationViewTexts, EveryLanguageWordsEveryText) {
         "Stop",
         "Stop refining and keep the translation currently shown",
         "Refining…",
-        "%lld of %lld paragraphs refined",
-        "%lld of %lld lines refined",
+        "%1 of %2 paragraphs refined",
+        "%1 of %2 lines refined",
         "Translating…",
         "The language heard in the recording",
         "Translation Languages",
@@ -178,18 +178,18 @@ TEST(TranslationViewTexts, EveryLanguageWordsEveryText) {
         "Downloaded",
         "Download Language Pair",
         "Done",
-        "%@ is downloaded.",
-        "%@ is translated by the on-device language model, so there is nothing to download.",
+        "%1 is downloaded.",
+        "%1 is translated by the on-device language model, so there is nothing to download.",
         "No Download Needed",
-        "%@ isn't downloaded yet.",
-        "%@ was installed, and this changes to Downloaded in a moment.",
-        "The system is installing %@, and this changes to Downloaded when it's done.",
-        "%@ is already being installed, and this changes to Downloaded when it's done.",
-        "%@ isn't downloaded yet: the installation was cancelled.",
-        "Couldn't download %@. %@",
-        "No software installer is available to add %@. To add it, run “%@” in a terminal.",
+        "%1 isn't downloaded yet.",
+        "%1 was installed, and this changes to Downloaded in a moment.",
+        "The system is installing %1, and this changes to Downloaded when it's done.",
+        "%1 is already being installed, and this changes to Downloaded when it's done.",
+        "%1 isn't downloaded yet: the installation was cancelled.",
+        "Couldn't download %1. %2",
+        "No software installer is available to add %1. To add it, run “%2” in a terminal.",
         "Choose two different languages.",
-        "This computer can't translate %@ to %@.",
+        "This computer can't translate %1 to %2.",
         "No package adds this language pair."};
     const QSet<QString> same{"de:Original", "es:Original", "fr:Original", "pt-BR:Original"};
     for (const char* code : {"de", "es", "fr", "ja", "ko", "pt-BR", "zh-Hans", "zh-Hant"}) {

@@ -171,8 +171,8 @@ TEST(UpdateCheckError, MessagesInEnglish) {
 
 } // namespace
 
-#include "KRDocuments/InterfaceLanguage.h"
-#include "KRDocuments/Messages.h"
+#include "KRCore/InterfaceLanguage.h"
+#include "KRCore/Messages.h"
 
 namespace {
 

@@ -47,7 +47,7 @@ TEST(WindowTexts, EveryTextOfTheWindowMenusToolbarAndPanelIsTranslated) {
                           "Move this recording to Recently Deleted",
                           "Refining…",
                           "Transcribe an audio or video file on this device",
-                          "Recording from %@ — the source can be changed only while idle",
+                          "Recording from %1 — the source can be changed only while idle",
                           "Review Unsaved Session",
                           "View Live Session"};
     for (const char* language : {"de", "es", "fr", "ja", "ko", "pt-BR", "zh-Hans", "zh-Hant"})

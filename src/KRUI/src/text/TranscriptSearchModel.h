@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <vector>
 
-namespace kr {
+namespace kr::ui {
 
 // The search of one area of a pane (its transcript or its briefing): the
 // committed query and how far the user has stepped through the matches. The
@@ -53,4 +53,4 @@ private:
     std::vector<Found> found_;
 };
 
-} // namespace kr
+} // namespace kr::ui

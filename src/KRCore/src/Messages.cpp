@@ -1,6 +1,6 @@
-#include "KRDocuments/Messages.h"
+#include "KRCore/Messages.h"
 
-#include "KRDocuments/InterfaceLanguage.h"
+#include "KRCore/InterfaceLanguage.h"
 
 #include <QDir>
 #include <QTranslator>
@@ -75,51 +75,14 @@ QString message(const QString& key) {
 }
 
 QString message(const QString& key, long long count) {
-    return MessageTable::forInterface().lookup(key, count);
-}
-
-// Fills a message's "%@" (text) and "%lld" (whole number) placeholders in order,
-// or by position where a translation writes "%2$@"; "%%" is a percent sign.
-QString formatted(const QString& pattern, std::initializer_list<QString> values) {
-    const std::vector<QString> args(values);
-    QString out;
-    size_t next = 0;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != u'%' || i + 1 >= pattern.size()) {
-            out += pattern[i];
-            continue;
-        }
-        if (pattern[i + 1] == u'%') {
-            out += u'%';
-            ++i;
-            continue;
-        }
-        qsizetype j = i + 1;
-        size_t index = next;
-        qsizetype digitsEnd = j;
-        while (digitsEnd < pattern.size() && pattern[digitsEnd].isDigit())
-            ++digitsEnd;
-        const bool positional =
-            digitsEnd > j && digitsEnd < pattern.size() && pattern[digitsEnd] == u'$';
-        if (positional) {
-            index = pattern.mid(j, digitsEnd - j).toULongLong() - 1;
-            j = digitsEnd + 1;
-        }
-        qsizetype length = 0;
-        if (QStringView(pattern).mid(j).startsWith(u"@"))
-            length = 1;
-        else if (QStringView(pattern).mid(j).startsWith(u"lld"))
-            length = 3;
-        if (length == 0 || index >= args.size()) {
-            out += pattern[i];
-            continue;
-        }
-        out += args[index];
-        if (!positional)
-            ++next;
-        i = j + length - 1;
-    }
-    return out;
+    QString text = MessageTable::forInterface().lookup(key, count);
+    text.replace(QStringLiteral("%n"), QString::number(count));
+    return text;
 }
 
 } // namespace kr
+
+QString KestrelRoom::tr(const char* source, const char* /*disambiguation*/, long long n) {
+    const QString key = QString::fromUtf8(source);
+    return n < 0 ? kr::message(key) : kr::message(key, n);
+}

@@ -1,4 +1,4 @@
-#include "KRDocuments/InterfaceLanguage.h"
+#include "KRCore/InterfaceLanguage.h"
 
 namespace kr {
 

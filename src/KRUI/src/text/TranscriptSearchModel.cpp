@@ -1,9 +1,9 @@
-#include "KRDocuments/TranscriptSearchModel.h"
+#include "text/TranscriptSearchModel.h"
 
 #include "KRCore/TextServices.h"
 #include "KRDocuments/TranscriptSearch.h"
 
-namespace kr {
+namespace kr::ui {
 
 TranscriptSearchModel::TranscriptSearchModel(QObject* parent) : QObject(parent) {}
 
@@ -57,4 +57,4 @@ TranscriptSearchResults TranscriptSearchModel::results(const QStringList& texts)
     return out;
 }
 
-} // namespace kr
+} // namespace kr::ui
