@@ -545,6 +545,13 @@ void TranslationModel::reportRefineProgress(int done, int token) {
 bool TranslationModel::setFinalTranslation(const QString& text, int token, bool paragraphAligned) {
     if (token != pass_ || isBlank(text))
         return false;
+    // A draft pass opened while the refine ran (the text was not all
+    // translated when it began) answers later: its pass ends here, so that
+    // its answer never replaces the refined text, and a background
+    // re-translation asked for before is not made.
+    bumpPass();
+    forceWholePass_ = false;
+    passStart_ = 0;
     setTranslatedText(target_.normalizingScript(text));
     translatedUpTo_ = count();
     translatedPrefix_ = index_->text();

@@ -263,6 +263,35 @@ TEST(TranslationPasses, AdoptedTranslationMakesRunningWorkStale) {
     EXPECT_EQ(m.translatedUpTo(), 0);
 }
 
+// A draft pass may open while a refine runs (the draft was not finished when
+// the refine began); its answer, coming after the refine's text, must not
+// replace it, on a live model or a whole-text one.
+TEST(TranslationPasses, ADraftOpenedDuringARefineLeavesTheRefinedText) {
+    enum Kind { live, liveOverAgain, whole };
+    for (const Kind kind : {live, liveOverAgain, whole}) {
+        const bool incremental = kind != whole;
+        TranslationModel m(lang("en"), lang("fr"), incremental);
+        if (incremental)
+            feed(m, QStringLiteral("Hello there."));
+        else
+            m.setSourceText(QStringLiteral("Hello there."));
+        if (kind == liveOverAgain) {
+            // Translated once, then over again in the background.
+            answerAll(m, upper);
+            m.retranslateWholeInBackground();
+        }
+        const int refine = m.beginRefining(1);
+        ASSERT_TRUE(m.pendingChunk().has_value()) << kind;
+        const QString chunk = *m.pendingChunk();
+        const int draft = m.beginTranslating();
+        ASSERT_TRUE(m.setFinalTranslation(QStringLiteral("Salut."), refine, true)) << kind;
+        m.applyTranslation(chunk, QStringLiteral("Bonjour."), draft);
+        EXPECT_EQ(m.translatedText(), QStringLiteral("Salut.")) << kind;
+        EXPECT_TRUE(m.isRefined()) << kind;
+        EXPECT_FALSE(m.isTranslating()) << kind;
+    }
+}
+
 TEST(TranslationPasses, SimplifiedChineseTargetNormalizesEveryWriter) {
     const QString traditional = QStringLiteral("說話");
     const QString simplified = QStringLiteral("说话");
