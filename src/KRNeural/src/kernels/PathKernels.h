@@ -64,6 +64,13 @@ void halfMatvecTransposedAvx2(const std::uint16_t* w, int rows, int cols, const 
 std::int32_t quantizeInputAvx2(const QuantView& m, const float* x, float* scales,
                                std::int16_t* xHigh, std::int8_t* xLow, SetApart* apart,
                                std::size_t firstGroup, std::size_t endGroup);
+// MatvecAvx2.cpp: the product of 4-bit weights with an input of one signed
+// byte per value, and that form of the input (groups [firstGroup, endGroup)
+// of x; returns how many values it set apart).
+void quantMatvecBytesAvx2(const QuantView& m, const float* prepared, float* y, int r0, int r1);
+std::int32_t quantizeBytesAvx2(const QuantView& m, const float* x, float* corrections,
+                               std::int8_t* bytes, float* laneScales, SetApart* apart,
+                               std::size_t firstGroup, std::size_t endGroup);
 void axpyAvx2(float a, const float* x, float* y, std::size_t n);
 float softmaxUnnormalisedAvx2(float* row, int length);
 void geluAvx2(float* x, std::size_t n);
