@@ -103,9 +103,19 @@ inline void prefetchAhead(const std::byte* start, std::size_t bytes, std::size_t
         _mm_prefetch(reinterpret_cast<const char*>(from + o), _MM_HINT_T0);
 }
 
-// See KernelsAvx2.cpp: about a kilobyte ahead of each pass keeps the loads
-// in flight that the hardware prefetchers alone do not.
+// How far ahead of the pass the scales and biases are fetched, and, rows laid
+// out four by four (read only after a switch of kernels; see KernelsAvx2.cpp),
+// their weights, all at a pass's start.
 constexpr std::size_t prefetchDistance = 1024;
+
+// How far ahead of its own loads each plain row of a pass fetches its
+// weights, one line per 64 bytes beside its products. Fetched all at a pass's
+// start, a kilobyte ahead as the high and low parts' kernel does, the loads
+// behind the burst held up the products: one core multiplied 14.3 to 17.3
+// GB/s of weights from memory (1536, 896 and 8960 columns) where spread out,
+// 1 KiB ahead, it took 17.7 to 20.6, 2 KiB 19.9 to 21.3 and 4 KiB 17.2 to
+// 20.1.
+constexpr std::size_t rowLead = 2048;
 
 // Eight affine values from `index` of row `row` where only `count` (< 8)
 // belong to the row: read in place when the eight stay inside the tensor,
@@ -121,6 +131,29 @@ inline __m256 affineTail(const std::byte* rowBase, std::size_t index, std::size_
     std::memcpy(padded, rowBase + index * esize, count * esize);
     return loadAffine8(Affine, padded, 0);
 }
+
+// Where a row of a pass of `Rows` rows prefetches, `lead` bytes ahead of the
+// pass's position in it: in the row itself, and past its end in the row that
+// takes its place in the next pass (`Rows` rows on), so that every row runs
+// the same distance ahead whatever the length of the rows. Offsets from a
+// row's start; `at` only grows.
+template <int Rows>
+class RowLead {
+public:
+    RowLead(std::size_t rowBytes, std::size_t lead)
+        : rowBytes_(rowBytes), end_(rowBytes), lead_(lead) {}
+    std::size_t offset(std::size_t at) {
+        const std::size_t target = at + lead_;
+        while (target >= end_) {
+            end_ += rowBytes_;
+            skip_ += (Rows - 1) * rowBytes_;
+        }
+        return target + skip_;
+    }
+
+private:
+    std::size_t rowBytes_, end_, lead_, skip_ = 0;
+};
 
 // `Rows` rows from row r into y. Weight scales are widened eight groups at a
 // time; the rows of a pass share every load of the input.
@@ -148,6 +181,7 @@ inline void byteRows(const QuantView& m, const ByteInput& in, float* y, int r) {
         bacc[i] = _mm256_setzero_ps();
     }
     alignas(32) float scale[Rows][8];
+    RowLead<Rows> lead(m.rowBytes(), rowLead);
     // Groups [g, g + count) of the row, their weight scales in `scale`.
     const auto groupsFrom = [&](std::size_t g, std::size_t count) {
         for (std::size_t k = 0; k < count; ++k) {
@@ -158,6 +192,15 @@ inline void byteRows(const QuantView& m, const ByteInput& in, float* y, int r) {
                 const __m256i x[4] = {_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1),
                                       _mm256_loadu_si256(at + 2), _mm256_loadu_si256(at + 3)};
                 const __m256 lanes = _mm256_loadu_ps(in.laneScales + 8 * unit);
+                if constexpr (!Interleaved) {
+                    if ((unit & 1) == 0) {
+                        const std::size_t ahead = lead.offset(32 * static_cast<std::size_t>(unit));
+#pragma GCC unroll 4
+                        for (int i = 0; i < Rows; ++i)
+                            _mm_prefetch(reinterpret_cast<const char*>(w[i].w + ahead),
+                                         _MM_HINT_T0);
+                    }
+                }
 #pragma GCC unroll 4
                 for (int i = 0; i < Rows; ++i) {
                     const __m256i weights =
@@ -235,7 +278,8 @@ void byteMatvec(const QuantView& m, const float* prepared, float* y, int r0, int
     const auto pass = [&](auto rows, auto interleaved, int r) {
         constexpr int Rows = decltype(rows)::value;
         const auto row = static_cast<std::size_t>(r);
-        prefetchAhead(m.packed + row * rowBytes, Rows * rowBytes, prefetchDistance);
+        if (decltype(interleaved)::value)
+            prefetchAhead(m.packed + row * rowBytes, Rows * rowBytes, prefetchDistance);
         prefetchAhead(m.scales + row * affineBytes, Rows * affineBytes, affineDistance);
         prefetchAhead(m.biases + row * affineBytes, Rows * affineBytes, affineDistance);
         byteRows<Blocks, Affine, Rows, decltype(interleaved)::value>(m, in, y + (r - r0), r);
