@@ -902,12 +902,12 @@ TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
     EXPECT_EQ(0, std::memcmp(vector.data(), portable.data(), vector.size() * sizeof(float)));
 }
 
-// The 256-bit form of the input for 4-bit weights: per eight values a scale
+// The 256-bit form of the input for 4-bit weights: per 64 values a scale
 // (their largest magnitude over 127 * 256, 1 where all are zero) and each
 // value as round(x / scale), ties to even, in two signed bytes, 256 * high +
 // low, NaN as 0; the exact group sums and set-apart values of the portable
 // preparation; and per group the sum of the rounding errors times 7.5.
-TEST(QuantKernelInput, TheTwoByteFormHoldsEachValueToHalfAStepOfItsEight) {
+TEST(QuantKernelInput, TheTwoByteFormHoldsEachValueToHalfAStepOfIts64) {
     if (!kernels::pathAvailable(kernels::KernelPath::Vector256))
         GTEST_SKIP() << "no vector kernels on this machine";
     const kernels::KernelSet& vectorKernels = kernels::kernelSet(kernels::KernelPath::Vector256);
@@ -924,7 +924,7 @@ TEST(QuantKernelInput, TheTwoByteFormHoldsEachValueToHalfAStepOfItsEight) {
         for (auto& v : x)
             v = unit(rng);
         // Too many large values to set apart, a scale of exactly 1 for the
-        // eight from 256: halves there are ties.
+        // 64 from 256: halves there are ties.
         for (int j = 256; j < 266; j += 2)
             x[j] = 32512.0f;
         x[257] = 2.5f;
@@ -939,9 +939,11 @@ TEST(QuantKernelInput, TheTwoByteFormHoldsEachValueToHalfAStepOfItsEight) {
         x[21] = 1e-30f;
         x[400] = 1e4f; // set apart: far above the rest of its group
         x[401] = -1e-3f;
-        x[m.cols - 1] = -5e-39f; // subnormal, alone in its eight
-        for (int j = 2; j < 9; ++j)
+        x[m.cols - 1] = -5e-39f; // subnormal, alone in its 64
+        for (int j = 2; j < 65; ++j)
             x[m.cols - j] = 0.0f;
+        for (int j = 128; j < 192; ++j) // 64 zeros
+            x[j] = 0.0f;
         std::vector<float> vector(kernels::preparedInputFloats(m), 7.0f), portable(vector.size());
         vectorKernels.prepareInput(m, x.data(), vector.data());
         portableKernels.prepareInput(m, x.data(), portable.data());
@@ -967,7 +969,7 @@ TEST(QuantKernelInput, TheTwoByteFormHoldsEachValueToHalfAStepOfItsEight) {
         EXPECT_TRUE(apart[400]) << groupSize;
 
         const auto* digits = reinterpret_cast<const std::int8_t*>(vector.data() + layout.integers);
-        const float* laneScales = vector.data() + layout.laneScales;
+        const float* unitScales = vector.data() + layout.unitScales;
         std::vector<double> errors(groups, 0.0);
         for (int c = 0; c < m.cols; ++c) {
             // Per 64 columns: the high digits of the even ones, of the odd
@@ -975,9 +977,9 @@ TEST(QuantKernelInput, TheTwoByteFormHoldsEachValueToHalfAStepOfItsEight) {
             const std::size_t unit = static_cast<std::size_t>(c / 64) * 128;
             const std::size_t at = static_cast<std::size_t>((c % 64) / 2 + 32 * (c % 2));
             const int q = 256 * digits[unit + at] + digits[unit + 64 + at];
-            const float scale = laneScales[c / 8];
+            const float scale = unitScales[c / 64];
             float largest = 0.0f;
-            for (int j = c / 8 * 8; j < c / 8 * 8 + 8; ++j)
+            for (int j = c / 64 * 64; j < c / 64 * 64 + 64; ++j)
                 if (!apart[static_cast<std::size_t>(j)] && !std::isnan(x[j]))
                     largest = std::max(largest, std::abs(x[j]));
             ASSERT_EQ(scale, largest > 0.0f ? largest / 32512.0f : 1.0f) << groupSize << " " << c;
@@ -988,14 +990,15 @@ TEST(QuantKernelInput, TheTwoByteFormHoldsEachValueToHalfAStepOfItsEight) {
                 continue;
             }
             EXPECT_EQ(q, static_cast<int>(std::nearbyint(v / scale))) << groupSize << " " << c;
+            // Half a step, and the rounding of the quotient v / scale.
             EXPECT_LE(std::abs(static_cast<double>(v) - static_cast<double>(q) * scale),
-                      0.5 * scale)
+                      0.5 * scale + 1e-7 * std::abs(v))
                 << groupSize << " " << c;
             errors[static_cast<std::size_t>(c / groupSize)] +=
                 static_cast<double>(v) - static_cast<double>(q) * scale;
         }
         // Ties to even at a scale of 1.
-        EXPECT_EQ(laneScales[256 / 8], 1.0f);
+        EXPECT_EQ(unitScales[256 / 64], 1.0f);
         EXPECT_EQ(256 * digits[512] + digits[512 + 64], 32512);
         EXPECT_EQ(256 * digits[512 + 32] + digits[512 + 96], 2);  // 2.5
         EXPECT_EQ(256 * digits[512 + 33] + digits[512 + 97], -4); // -3.5

@@ -22,7 +22,7 @@ namespace {
 enum class IntegerForm : std::int32_t {
     HighAndLow = 0, // 16-bit high and 8-bit low parts (portable; 256-bit with 8-bit weights)
     Digits = 1,     // three signed bytes (512-bit)
-    Bytes = 2,      // two signed bytes, a scale per eight values (256-bit with 4-bit weights)
+    Bytes = 2,      // two signed bytes, a scale per 64 values (256-bit with 4-bit weights)
 };
 
 // The 256-bit kernels' form for a layout: AVX2's byte multiply-add sums pairs
@@ -178,7 +178,7 @@ PreparedLayout preparedLayout(const QuantView& m) {
         l.sums = 0;
         l.scales = padded;
         l.integers = 2 * padded;
-        l.laneScales = l.integers + cols / 2;
+        l.unitScales = l.integers + cols / 2;
         l.apart = l.integers + 3 * cols / 4;
         l.floats = l.apart + 2 + 2 * setApartPerGroup * groups;
     } else {
@@ -251,14 +251,14 @@ struct IntegerParts {
     float* scales;
     std::int16_t* high;
     std::int8_t* low;
-    float* laneScales;
+    float* unitScales;
     SetApart* apart;
 };
 
 IntegerParts integerParts(const QuantView& m, const PreparedLayout& layout, float* prepared) {
     auto* high = reinterpret_cast<std::int16_t*>(prepared + layout.integers);
     return {prepared + layout.scales, high, reinterpret_cast<std::int8_t*>(high + m.cols),
-            prepared + layout.laneScales, reinterpret_cast<SetApart*>(prepared + layout.apart + 2)};
+            prepared + layout.unitScales, reinterpret_cast<SetApart*>(prepared + layout.apart + 2)};
 }
 
 // Groups [firstGroup, endGroup) in the 256-bit kernels' form for m.
@@ -266,7 +266,7 @@ std::int32_t quantizeVector256(const QuantView& m, const float* x, const Integer
                                SetApart* apart, std::size_t firstGroup, std::size_t endGroup) {
     if (vector256Form(m) == IntegerForm::Bytes)
         return quantizeBytesAvx2(m, x, p.scales, reinterpret_cast<std::int8_t*>(p.high),
-                                 p.laneScales, apart, firstGroup, endGroup);
+                                 p.unitScales, apart, firstGroup, endGroup);
     return quantizeInputAvx2(m, x, p.scales, p.high, p.low, apart, firstGroup, endGroup);
 }
 

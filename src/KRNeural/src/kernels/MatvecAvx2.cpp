@@ -2,17 +2,18 @@
 // The 256-bit integer mat-vec product of decoding for 4-bit weights.
 //
 // The input is a 16-bit integer per value, q = round(x / scale), with a scale
-// per eight consecutive values (their largest magnitude over 127 * 256, after
-// the group's outliers were set apart as the other forms do), held in two
-// signed bytes, q = 256 * high + low. AVX2's byte multiply-add (unsigned
-// weight bytes times signed input bytes, pairs summed into 16-bit lanes) then
-// takes the weight nibbles as they are: per 32 weight bytes four byte
+// per 64 values (their largest magnitude over 127 * 256, after the group's
+// outliers were set apart as the other forms do), held in two signed bytes,
+// q = 256 * high + low. AVX2's byte multiply-add (unsigned weight bytes times
+// signed input bytes, pairs summed into 16-bit lanes) then takes the weight
+// nibbles as they are: per 32 weight bytes (64 values) four byte
 // multiply-adds, two additions and two widening multiply-adds (the high
-// digit's by 256) leave each 32-bit lane the exact sum of eight consecutive
-// columns, the eight that share one input scale, so the lanes convert to
-// floats and take their scales with no shuffle. The 16-bit high and 8-bit low
-// parts against weights widened to 16-bit lanes took four unpacks and one
-// more multiply per 32 weight bytes, and two conversions per group.
+// digit's by 256) leave the exact integer sums in 32-bit lanes, converted
+// once and scaled by the weights' and the input's scale together. The 16-bit
+// high and 8-bit low parts against weights widened to 16-bit lanes took four
+// unpacks and one more multiply per 32 weight bytes, and two conversions per
+// group; a scale per eight values (each 32-bit lane's own) cost a multiply
+// more per 32 weight bytes and ran about a tenth slower.
 //
 // One byte per value (a scale per eight values over 127) halved the
 // multiplies again, but rounded each input by up to 1/254 of its eight's
@@ -41,7 +42,7 @@ namespace {
 // The level the rounding errors are centred on: the middle of 0 to 15.
 constexpr float byteCentre = 7.5f;
 
-// What the largest magnitude of eight values is scaled to: 127 * 256, so that
+// What the largest magnitude of 64 values is scaled to: 127 * 256, so that
 // the high digit of every value stays within [-127, 127] and the low one,
 // the low byte taken as signed, within [-128, 127].
 constexpr float digitRange = 32512.0f;
@@ -49,7 +50,7 @@ constexpr float digitRange = 32512.0f;
 // What every row of one product reads of the prepared input.
 struct ByteInput {
     const std::int8_t* bytes; // per 64 columns: the high digits' 32 even and 32 odd, the low's
-    const float* laneScales;  // one per eight columns
+    const float* unitScales;  // one per 64 columns
     const float* sums;
     const float* corrections; // per group: centre * its rounding errors, zero past the last
     std::size_t groups;
@@ -59,6 +60,7 @@ struct ByteInput {
     // values hold there.
     alignas(32) float sumsTail[8];
     alignas(32) float correctionsTail[8];
+    alignas(32) float unitScalesTail[8]; // with one unit a group
     // Lanes of the next row's affine values are cleared rather than
     // multiplied by zero: an infinite value there would make this row NaN.
     __m256 tailLanes;
@@ -81,10 +83,10 @@ struct Units {
 };
 
 // One 32-byte unit of weights (64 columns) against its input's two digits
-// (`x`: the high digit's even and odd columns, then the low digit's): each
-// 32-bit lane the exact integer sum of eight consecutive columns, 256 * high
-// + low. A 16-bit lane holds four products of at most 15 * 128, far from
-// saturating, and the joined sum stays below 2^22, which a float holds.
+// (`x`: the high digit's even and odd columns, then the low digit's): in
+// 32-bit lanes the exact integer sums 256 * high + low, eight columns each. A
+// 16-bit lane holds four products of at most 15 * 128, far from saturating,
+// and a unit's sums stay below 2^22, which a float holds.
 __attribute__((always_inline)) inline __m256i unitSums(__m256i weights, const __m256i (&x)[4]) {
     const __m256i nibble = _mm256_set1_epi8(0x0f);
     const __m256i lo = _mm256_and_si256(weights, nibble);
@@ -191,7 +193,6 @@ inline void byteRows(const QuantView& m, const ByteInput& in, float* y, int r) {
                 const auto* at = reinterpret_cast<const __m256i*>(in.bytes + 128 * unit);
                 const __m256i x[4] = {_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1),
                                       _mm256_loadu_si256(at + 2), _mm256_loadu_si256(at + 3)};
-                const __m256 lanes = _mm256_loadu_ps(in.laneScales + 8 * unit);
                 if constexpr (!Interleaved) {
                     if ((unit & 1) == 0) {
                         const std::size_t ahead = lead.offset(32 * static_cast<std::size_t>(unit));
@@ -206,8 +207,13 @@ inline void byteRows(const QuantView& m, const ByteInput& in, float* y, int r) {
                     const __m256i weights =
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w[i].at(unit)));
                     const __m256 sums = _mm256_cvtepi32_ps(unitSums(weights, x));
-                    part[i] =
-                        j == 0 ? _mm256_mul_ps(sums, lanes) : _mm256_fmadd_ps(sums, lanes, part[i]);
+                    if constexpr (Blocks == 1) {
+                        part[i] = sums;
+                    } else {
+                        const __m256 unitScale = _mm256_broadcast_ss(in.unitScales + unit);
+                        part[i] = j == 0 ? _mm256_mul_ps(sums, unitScale)
+                                         : _mm256_fmadd_ps(sums, unitScale, part[i]);
+                    }
                 }
             }
 #pragma GCC unroll 4
@@ -219,10 +225,13 @@ inline void byteRows(const QuantView& m, const ByteInput& in, float* y, int r) {
     for (; g + 8 <= groups; g += 8) {
         const __m256 sums = _mm256_loadu_ps(in.sums + g);
         const __m256 corrections = _mm256_loadu_ps(in.corrections + g);
+        // With one unit a group, the input's scales join the weights'.
+        const __m256 inputScales =
+            Blocks == 1 ? _mm256_loadu_ps(in.unitScales + g) : _mm256_set1_ps(1.0f);
 #pragma GCC unroll 4
         for (int i = 0; i < Rows; ++i) {
             const __m256 ws = loadAffine8(Affine, s[i], g);
-            _mm256_store_ps(scale[i], ws);
+            _mm256_store_ps(scale[i], _mm256_mul_ps(ws, inputScales));
             bacc[i] = _mm256_fmadd_ps(loadAffine8(Affine, b[i], g), sums, bacc[i]);
             bacc[i] = _mm256_fmadd_ps(ws, corrections, bacc[i]);
         }
@@ -233,11 +242,13 @@ inline void byteRows(const QuantView& m, const ByteInput& in, float* y, int r) {
     if (in.rest != 0) {
         const __m256 sums = _mm256_load_ps(in.sumsTail);
         const __m256 corrections = _mm256_load_ps(in.correctionsTail);
+        const __m256 inputScales =
+            Blocks == 1 ? _mm256_load_ps(in.unitScalesTail) : _mm256_set1_ps(1.0f);
 #pragma GCC unroll 4
         for (int i = 0; i < Rows; ++i) {
             const __m256 ws = _mm256_and_ps(
                 affineTail<Affine>(s[i], g, in.rest, r + i, groups, m.rows), in.tailLanes);
-            _mm256_store_ps(scale[i], ws);
+            _mm256_store_ps(scale[i], _mm256_mul_ps(ws, inputScales));
             const __m256 bs = _mm256_and_ps(
                 affineTail<Affine>(b[i], g, in.rest, r + i, groups, m.rows), in.tailLanes);
             bacc[i] = _mm256_fmadd_ps(bs, sums, bacc[i]);
@@ -258,7 +269,7 @@ void byteMatvec(const QuantView& m, const float* prepared, float* y, int r0, int
     const PreparedLayout layout = preparedLayout(m);
     ByteInput in;
     in.bytes = reinterpret_cast<const std::int8_t*>(prepared + layout.integers);
-    in.laneScales = prepared + layout.laneScales;
+    in.unitScales = prepared + layout.unitScales;
     in.sums = prepared + layout.sums;
     in.corrections = prepared + layout.scales;
     in.groups = m.groupsPerRow();
@@ -268,6 +279,9 @@ void byteMatvec(const QuantView& m, const float* prepared, float* y, int r0, int
     const std::size_t last = in.groups - in.rest;
     std::memcpy(in.sumsTail, in.sums + last, in.rest * sizeof(float));
     std::memcpy(in.correctionsTail, in.corrections + last, in.rest * sizeof(float));
+    std::fill(std::begin(in.unitScalesTail), std::end(in.unitScalesTail), 0.0f);
+    if (Blocks == 1)
+        std::memcpy(in.unitScalesTail, in.unitScales + last, in.rest * sizeof(float));
     in.tailLanes = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
         _mm256_set1_epi32(static_cast<int>(in.rest)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     std::int32_t setApart;
@@ -329,17 +343,16 @@ void quantMatvecBytesAvx2(const QuantView& m, const float* prepared, float* y, i
 }
 
 // The input as the kernel above reads it. Per group: its largest values set
-// apart as the other forms do, then per eight values a scale (their largest
-// magnitude over 127, 1 where all are zero) and the bytes round(x / scale),
-// ties to even, NaN 0; the group's rounding errors summed (times the centre).
-// Runs before every product, on the threads that produced the input where
-// the step allows it (prepareInputGroups).
+// apart as the other forms do, then per 64 values a scale (their largest
+// magnitude over 127 * 256, 1 where all are zero) and the digits of
+// round(x / scale), ties to even, NaN 0; the group's rounding errors summed
+// (times the centre). Runs before every product, on the threads that produced
+// the input where the step allows it (prepareInputGroups).
 std::int32_t quantizeBytesAvx2(const QuantView& m, const float* x, float* corrections,
-                               std::int8_t* bytes, float* laneScales, SetApart* apart,
+                               std::int8_t* bytes, float* unitScales, SetApart* apart,
                                std::size_t firstGroup, std::size_t endGroup) {
     const __m256 sign = _mm256_set1_ps(-0.0f);
     const __m256 limit = _mm256_set1_ps(digitRange);
-    const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 zero = _mm256_setzero_ps();
     // Even and odd columns of two vectors of eight, as the kernel pairs them
     // with the low and high nibbles of the packed bytes.
@@ -374,24 +387,23 @@ std::int32_t quantizeBytesAvx2(const QuantView& m, const float* x, float* correc
         __m256 errors = _mm256_setzero_ps();
         for (std::size_t b = 0; b < groupSize; b += 64) {
             const std::size_t at = g * groupSize + b;
-            __m256 v[8], magnitude[8];
+            __m256 v[8];
+            __m256 largest = zero;
             for (int k = 0; k < 8; ++k) {
                 v[k] = _mm256_loadu_ps(xg + b + 8 * k);
-                magnitude[k] = _mm256_max_ps(_mm256_andnot_ps(sign, v[k]), zero);
+                // NaN as the first operand is passed over.
+                largest = _mm256_max_ps(_mm256_andnot_ps(sign, v[k]), largest);
             }
-            // Lane k of the maxima: the largest magnitude of v[k].
-            transpose8(magnitude);
-            __m256 largest = magnitude[0];
-            for (int k = 1; k < 8; ++k)
-                largest = _mm256_max_ps(magnitude[k], largest);
-            const __m256 blockScales = _mm256_blendv_ps(_mm256_div_ps(largest, limit), one,
-                                                        _mm256_cmp_ps(largest, zero, _CMP_EQ_OQ));
-            _mm256_storeu_ps(laneScales + at / 8, blockScales);
-            alignas(32) float scaleOf[8];
-            _mm256_store_ps(scaleOf, blockScales);
+            alignas(32) float maxima[8];
+            _mm256_store_ps(maxima, largest);
+            float unitTop = 0.0f;
+            for (float lane : maxima)
+                unitTop = std::max(unitTop, lane);
+            const float unitScale = unitTop > 0.0f ? unitTop / digitRange : 1.0f;
+            unitScales[at / 64] = unitScale;
+            const __m256 s = _mm256_set1_ps(unitScale);
             __m256i high[8], low[8];
             for (int k = 0; k < 8; ++k) {
-                const __m256 s = _mm256_set1_ps(scaleOf[k]);
                 const __m256 r = _mm256_round_ps(_mm256_div_ps(v[k], s),
                                                  _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
                 const __m256 inRange = _mm256_cmp_ps(_mm256_andnot_ps(sign, r), limit, _CMP_LE_OQ);

@@ -69,7 +69,7 @@ std::int32_t quantizeInputAvx2(const QuantView& m, const float* x, float* scales
 // of x; returns how many values it set apart).
 void quantMatvecBytesAvx2(const QuantView& m, const float* prepared, float* y, int r0, int r1);
 std::int32_t quantizeBytesAvx2(const QuantView& m, const float* x, float* corrections,
-                               std::int8_t* bytes, float* laneScales, SetApart* apart,
+                               std::int8_t* bytes, float* unitScales, SetApart* apart,
                                std::size_t firstGroup, std::size_t endGroup);
 void axpyAvx2(float a, const float* x, float* y, std::size_t n);
 float softmaxUnnormalisedAvx2(float* row, int length);
