@@ -18,7 +18,7 @@ namespace {
 
 // Which form the integer parts of a prepared input take, in the float after
 // its set-apart count: the kernel follows what the preparation wrote, so that
-// switching kernels between the two can never mix the forms.
+// switching kernels between the paths can never mix the forms.
 enum class IntegerForm : std::int32_t {
     HighAndLow = 0, // 16-bit high and 8-bit low parts (portable; 256-bit with 8-bit weights)
     Digits = 1,     // three signed bytes (512-bit)

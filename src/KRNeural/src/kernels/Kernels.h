@@ -127,7 +127,8 @@ struct PreparedLayout {
     std::size_t sums = 0;
     std::size_t permuted = 0;   // float path
     std::size_t scales = 0;     // integer path, a multiple of eight groups (zero past the last)
-    std::size_t integers = 0;   // integer path: `cols` int16 high parts, then `cols` int8 low ones
+    std::size_t integers = 0;   // integer path: high and low parts (`cols` int16, `cols` int8),
+                                // or the digits of the other forms
     std::size_t unitScales = 0; // the two-byte form: after its 2 `cols` bytes, `cols` / 64 floats
     std::size_t apart = 0;      // integer path: an int32 count, the form, then `count` SetApart
     std::size_t floats = 0;
