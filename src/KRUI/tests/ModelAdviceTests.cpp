@@ -54,7 +54,10 @@ TEST(ModelAdvice, EveryTextHasATranslationInEachLanguage) {
             const QString source = QString::fromUtf8(key);
             const QString text = table.lookup(source);
             EXPECT_NE(text, source) << code << ": " << key;
-            EXPECT_EQ(text.count("%@"), source.count("%@")) << code << ": " << key;
+            for (const char* placeholder : {"%1", "%2", "%3", "%4"})
+                EXPECT_EQ(text.count(QLatin1String(placeholder)),
+                          source.count(QLatin1String(placeholder)))
+                    << code << ": " << key;
         }
     }
 }

@@ -199,7 +199,7 @@ TEST(TranslationViewTexts, EveryLanguageWordsEveryText) {
             if (!same.contains(QString::fromLatin1(code) + u':' + key)) {
                 EXPECT_NE(text, key) << code << ": " << key.toStdString();
             }
-            for (const char* placeholder : {"%@", "lld"})
+            for (const char* placeholder : {"%1", "%2", "%3"})
                 EXPECT_EQ(text.count(QString::fromLatin1(placeholder)),
                           key.count(QString::fromLatin1(placeholder)))
                     << code << ": " << key.toStdString();
