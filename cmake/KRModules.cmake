@@ -19,6 +19,13 @@ function(kr_add_module_tests module)
         target_link_libraries(${target} PRIVATE KRTestMain)
     endif()
     target_link_libraries(${target} PRIVATE ${module} ${ARG_LIBS} GTest::gtest GTest::gmock)
+    # In the sanitizer build a test program's own files are compiled at -O0:
+    # they are half of that build's compile time, and the tests spend their
+    # time in the code they test, which keeps its optimization. The neural
+    # runtime's tests compute reference passes themselves and keep it too.
+    if(KR_SANITIZE AND NOT module STREQUAL "KRNeural")
+        target_compile_options(${target} PRIVATE ${KR_SANITIZE_TEST_OPTIMIZE})
+    endif()
     target_compile_definitions(${target} PRIVATE
         KR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         KR_BINARY_DIR="${PROJECT_BINARY_DIR}"

@@ -798,7 +798,10 @@ TEST_F(LibraryPaneTest, ATranslationIsWrittenOncePerFinishedPassIntoItsOwnSessio
     QTest::qWait(200);
     settle();
     EXPECT_EQ(library->session(c)->translatedTranscript, "SHORT STANDUP TODAY. [fr]");
-    EXPECT_NE(library->session(a)->translationTarget, QStringLiteral("es"));
+    // A is no longer shown, so the library may hold it no longer: what the
+    // store last had of it counts.
+    ASSERT_FALSE(store->writesOf(a).empty());
+    EXPECT_NE(store->writesOf(a).back().translationTarget, QStringLiteral("es"));
     for (const Session& w : store->writesOf(c))
         EXPECT_EQ(w.translatedTranscript, "SHORT STANDUP TODAY. [fr]");
 
