@@ -463,6 +463,20 @@ namespace {
 
 // Four rows per pass share each load of x, and their four accumulation chains
 // keep the multiply-adds busy while the weight stream arrives.
+// How far ahead of its loads a pass over 16-bit rows fetches them. The
+// speech decoder's cross-attention reads 1,500 keys and values of 64 halves
+// per head, 3 MB a layer from memory for every token: with the hardware
+// prefetchers alone one core read them at about 9 GB/s, where the weight
+// kernels, fetching 2 KiB ahead, stream 20.
+constexpr std::size_t halfRowLead = 2048;
+
+// `offset` bytes past `base`, which may lie past the end of the rows: a
+// prefetch never faults, and the address is formed as an integer.
+__attribute__((always_inline)) inline void prefetchLine(const void* base, std::size_t offset) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(base) + offset),
+                 _MM_HINT_T0);
+}
+
 template <DType Type>
 void halfMatvecRows(const std::byte* w, int cols, const float* x, float* y, int r0, int r1) {
     const std::size_t rowBytes = static_cast<std::size_t>(cols) * 2;
@@ -476,6 +490,15 @@ void halfMatvecRows(const std::byte* w, int cols, const float* x, float* y, int 
         __m256 a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
         int i = 0;
         for (; i + 8 <= cols; i += 8) {
+            // One line of each row per 32 columns, the lead ahead: short rows
+            // (a head's keys) fetch rows further on, long ones their own rest.
+            if (i % 32 == 0) {
+                const std::size_t ahead = 2 * static_cast<std::size_t>(i) + halfRowLead;
+                prefetchLine(w0, ahead);
+                prefetchLine(w1, ahead);
+                prefetchLine(w2, ahead);
+                prefetchLine(w3, ahead);
+            }
             const __m256 xv = _mm256_loadu_ps(x + i);
             a0 = _mm256_fmadd_ps(loadAffine8(Type, w0, i), xv, a0);
             a1 = _mm256_fmadd_ps(loadAffine8(Type, w1, i), xv, a1);
@@ -708,15 +731,36 @@ void narrowToHalfAvx2(const float* src, std::uint16_t* dst, std::size_t count) {
         dst[i] = floatToHalf(src[i]);
 }
 
-// Thirty-two columns per pass in four accumulators, each row's weight read
-// once; the speech decoder's heads are 64 wide.
+// Sixty-four columns per pass in eight accumulators, the speech decoder's
+// head width, so that its values are read once (two passes of 32 read them a
+// second time from the core's cache), fetched ahead as halfMatvecRows does;
+// then 32, then eight. Every column still sums its rows in order.
 void halfMatvecTransposedAvx2(const std::uint16_t* w, int rows, int cols, const float* x,
                               float* y) {
     const auto at = [&](int r, int c) {
         return _mm256_cvtph_ps(_mm_loadu_si128(
             reinterpret_cast<const __m128i*>(w + static_cast<std::size_t>(r) * cols + c)));
     };
+    const std::size_t rowBytes = static_cast<std::size_t>(cols) * 2;
+    // Whole rows ahead, at least one, about the lead in bytes.
+    const std::size_t aheadRows = std::max<std::size_t>(1, halfRowLead / rowBytes);
     int c = 0;
+    for (; c + 64 <= cols; c += 64) {
+        __m256 a[8];
+        for (auto& v : a)
+            v = _mm256_setzero_ps();
+        for (int r = 0; r < rows; ++r) {
+            const std::size_t ahead =
+                ((static_cast<std::size_t>(r) + aheadRows) * cols + c) * sizeof(std::uint16_t);
+            prefetchLine(w, ahead);
+            prefetchLine(w, ahead + 64);
+            const __m256 xr = _mm256_set1_ps(x[r]);
+            for (int j = 0; j < 8; ++j)
+                a[j] = _mm256_fmadd_ps(xr, at(r, c + 8 * j), a[j]);
+        }
+        for (int j = 0; j < 8; ++j)
+            _mm256_storeu_ps(y + c + 8 * j, a[j]);
+    }
     for (; c + 32 <= cols; c += 32) {
         __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps();
         __m256 a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
