@@ -257,6 +257,12 @@ inline __m256 loadAffineTail(const std::byte* rowBase, std::size_t index, std::s
 // in flight. Prefetches never fault, so running past the tensor is harmless.
 constexpr std::size_t prefetchDistance = 1024;
 
+// How far ahead of its own loads each plain row of a pass fetches its
+// weights, one line per 64 bytes beside its products, as the two-byte 4-bit
+// kernel does (MatvecAvx2.cpp): fetched all at a pass's start, a kilobyte
+// ahead, the loads behind the burst held up the products.
+constexpr std::size_t integerRowLead = 2048;
+
 inline void prefetchAhead(const std::byte* start, std::size_t bytes, std::size_t distance) {
     const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(start) + distance;
     for (std::size_t o = 0; o < bytes; o += 64)
@@ -309,6 +315,20 @@ inline void integerRows(const QuantView& m, const IntegerInput& in, float* y, in
         bacc[i] = _mm256_setzero_ps();
     }
     alignas(32) float scale[Rows][8];
+    PassLead<Rows> lead(m.rowBytes(), integerRowLead);
+    // Plain rows fetch their weights one line per two blocks beside the
+    // products (interleaved ones at the pass's start, see matvecRowsInteger).
+    const auto fetchAhead = [&](int unit) {
+        if constexpr (!Interleaved) {
+            for (int j = 0; j < Blocks; ++j)
+                if (((unit + j) & 1) == 0) {
+                    const std::size_t ahead = lead.offset(32 * static_cast<std::size_t>(unit + j));
+#pragma GCC unroll 2
+                    for (int i = 0; i < Rows; ++i)
+                        _mm_prefetch(reinterpret_cast<const char*>(w[i].w + ahead), _MM_HINT_T0);
+                }
+        }
+    };
     std::size_t g = 0;
     for (; g + 8 <= groups; g += 8) {
         const __m256 inputScales = _mm256_loadu_ps(in.scales + g);
@@ -316,13 +336,15 @@ inline void integerRows(const QuantView& m, const IntegerInput& in, float* y, in
         for (int i = 0; i < Rows; ++i)
             _mm256_store_ps(scale[i], _mm256_mul_ps(loadAffine8(Affine, s[i], g), inputScales));
         const int blk = static_cast<int>(g) * Blocks;
-        for (int k = 0; k < 8; ++k)
+        for (int k = 0; k < 8; ++k) {
+            fetchAhead(blk + k * Blocks);
 #pragma GCC unroll 2
             for (int i = 0; i < Rows; ++i) {
                 const GroupSums sums =
                     groupSums<Bits, Blocks, Interleaved>(w[i], in.xHigh, in.xLow, blk + k * Blocks);
                 acc[i] = _mm256_fmadd_ps(_mm256_set1_ps(scale[i][k]), combine(sums), acc[i]);
             }
+        }
     }
     // The last groups of a row whose group count is not a multiple of eight
     // (896 columns hold 14 groups of 64), still eight scales at a time.
@@ -333,13 +355,15 @@ inline void integerRows(const QuantView& m, const IntegerInput& in, float* y, in
             _mm256_store_ps(scale[i], _mm256_mul_ps(loadAffineTail<Affine>(s[i], g, rest, r + i,
                                                                            groups, m.rows),
                                                     inputScales));
-        for (std::size_t k = 0; k < rest; ++k)
+        for (std::size_t k = 0; k < rest; ++k) {
+            fetchAhead(static_cast<int>(g + k) * Blocks);
 #pragma GCC unroll 2
             for (int i = 0; i < Rows; ++i) {
                 const GroupSums sums = groupSums<Bits, Blocks, Interleaved>(
                     w[i], in.xHigh, in.xLow, static_cast<int>(g + k) * Blocks);
                 acc[i] = _mm256_fmadd_ps(_mm256_set1_ps(scale[i][k]), combine(sums), acc[i]);
             }
+        }
     }
     // The bias term: each group's bias times the sum of its inputs.
     for (g = 0; g + 8 <= groups; g += 8) {
@@ -399,7 +423,6 @@ void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int 
     }
     for (; r + 2 <= r1; r += 2) {
         const auto row = static_cast<std::size_t>(r);
-        prefetchAhead(m.packed + row * rowBytes, 2 * rowBytes, prefetchDistance);
         prefetchAhead(m.scales + row * affineBytes, 2 * affineBytes, affineDistance);
         prefetchAhead(m.biases + row * affineBytes, 2 * affineBytes, affineDistance);
         integerRows<Bits, Blocks, Affine, 2>(m, in, y + (r - r0), r);
