@@ -484,14 +484,14 @@ void dequantizeRowsAvx2(const QuantView& m, int r0, int r1, float* out) {
 
 namespace {
 
-// Four rows per pass share each load of x, and their four accumulation chains
-// keep the multiply-adds busy while the weight stream arrives.
 // How far ahead of its loads a pass over 16-bit rows fetches them. The
 // speech decoder's cross-attention reads 1,500 keys and values of 64 halves
 // per head, 3 MB a layer from memory for every token: with the hardware
 // prefetchers alone one core read them at about 9 GB/s, where the weight
-// kernels, fetching 2 KiB ahead, stream 20.
-constexpr std::size_t halfRowLead = 2048;
+// kernels, fetching 2 KiB ahead, stream 20. Over rows this short 8 KiB (64
+// rows) ahead took a token's attention about a tenth below 2 KiB's, and
+// 4 KiB between the two.
+constexpr std::size_t halfRowLead = 8192;
 
 // `offset` bytes past `base`, which may lie past the end of the rows: a
 // prefetch never faults, and the address is formed as an integer.
@@ -500,6 +500,8 @@ __attribute__((always_inline)) inline void prefetchLine(const void* base, std::s
                  _MM_HINT_T0);
 }
 
+// Four rows per pass share each load of x, and their four accumulation chains
+// keep the multiply-adds busy while the weight stream arrives.
 template <DType Type>
 void halfMatvecRows(const std::byte* w, int cols, const float* x, float* y, int r0, int r1) {
     const std::size_t rowBytes = static_cast<std::size_t>(cols) * 2;
