@@ -7,6 +7,7 @@
 #include "SgemmRate.h"
 
 #include <KRNeural/CpuBudget.h>
+#include <KRNeural/StepProfile.h>
 #include <KRNeural/ThreadPool.h>
 #include <KRNeural/WhisperModel.h>
 #include <algorithm>
@@ -89,15 +90,26 @@ void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& thre
         sgemm = std::max(sgemm, sgemmGflops(static_cast<int>(threads), 1500, 4 * s.d, s.d));
         openblas_set_num_threads(1);
         // Best of three passes of 100 tokens, each from a fresh sequence.
+        // The profile is the calling thread's time per token by step over the
+        // three passes (see StepProfile), and the pool's loops per token.
         constexpr int tokens = 100;
+        constexpr int rounds = 3;
         double perToken = 1e9;
-        for (int round = 0; round < 3; ++round) {
+        double profile[StepProfile::stepCount] = {};
+        double loops = 0;
+        for (int round = 0; round < rounds; ++round) {
             auto seq = model->startSequence(encoded);
             seq.feed({50258, 50259, 50359});
+            StepProfile steps;
             const auto start = Clock::now();
             for (int i = 0; i < tokens; ++i)
                 seq.feed({50364 + i});
             perToken = std::min(perToken, secondsSince(start) / tokens);
+            steps.switchTo(StepProfile::Other);
+            for (int step = 0; step < StepProfile::stepCount; ++step)
+                profile[step] +=
+                    steps.seconds(static_cast<StepProfile::Step>(step)) * 1e6 / (tokens * rounds);
+            loops += static_cast<double>(steps.loops()) / (tokens * rounds);
         }
         // Per 15 s of audio: one refine pass over a 30 s window with 100
         // tokens, and two provisional passes over 5 s (still one window each
@@ -108,6 +120,11 @@ void run(const Shape& s, const fs::path& root, const std::vector<unsigned>& thre
         std::printf("encoder_30s_ms_%s_t%u: %.1f ms\n", s.name, threads, encoder * 1e3);
         std::printf("decoder_token_ms_%s_t%u: %.2f ms\n", s.name, threads, perToken * 1e3);
         std::printf("live_rtf_%s_t%u: %.3f ratio\n", s.name, threads, rtf);
+        for (int step = 0; step < StepProfile::stepCount; ++step)
+            std::printf("decoder_profile_%s_us_%s_t%u: %.1f us\n",
+                        StepProfile::name(static_cast<StepProfile::Step>(step)), s.name, threads,
+                        profile[step]);
+        std::printf("decoder_loops_per_token_%s_t%u: %.1f loops\n", s.name, threads, loops);
         if (threads == threadCounts.front())
             liveRatio = ratio;
     }

@@ -43,6 +43,29 @@ inline float loadAffine1(DType type, const std::byte* base, std::size_t index) {
     return type == DType::F16 ? _cvtsh_ss(loadU16(base + 2 * index)) : affineAt(type, base, index);
 }
 
+// Where a row of a pass of `Rows` rows prefetches, `lead` bytes ahead of the
+// pass's position in it: in the row itself, and past its end in the row that
+// takes its place in the next pass (`Rows` rows on), so that every row runs
+// the same distance ahead whatever the length of the rows. Offsets from a
+// row's start; `at` only grows.
+template <int Rows>
+class PassLead {
+public:
+    PassLead(std::size_t rowBytes, std::size_t lead)
+        : rowBytes_(rowBytes), end_(rowBytes), lead_(lead) {}
+    std::size_t offset(std::size_t at) {
+        const std::size_t target = at + lead_;
+        while (target >= end_) {
+            end_ += rowBytes_;
+            skip_ += (Rows - 1) * rowBytes_;
+        }
+        return target + skip_;
+    }
+
+private:
+    std::size_t rowBytes_, end_, lead_, skip_ = 0;
+};
+
 // Rows become columns: a[i][j] = a[j][i] for an 8 x 8 block.
 inline void transpose8(__m256 (&a)[8]) {
     const __m256 t0 = _mm256_unpacklo_ps(a[0], a[1]), t1 = _mm256_unpackhi_ps(a[0], a[1]);

@@ -257,6 +257,12 @@ inline __m256 loadAffineTail(const std::byte* rowBase, std::size_t index, std::s
 // in flight. Prefetches never fault, so running past the tensor is harmless.
 constexpr std::size_t prefetchDistance = 1024;
 
+// How far ahead of its own loads each plain row of a pass fetches its
+// weights, one line per 64 bytes beside its products, as the two-byte 4-bit
+// kernel does (MatvecAvx2.cpp): fetched all at a pass's start, a kilobyte
+// ahead, the loads behind the burst held up the products.
+constexpr std::size_t integerRowLead = 2048;
+
 inline void prefetchAhead(const std::byte* start, std::size_t bytes, std::size_t distance) {
     const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(start) + distance;
     for (std::size_t o = 0; o < bytes; o += 64)
@@ -309,6 +315,20 @@ inline void integerRows(const QuantView& m, const IntegerInput& in, float* y, in
         bacc[i] = _mm256_setzero_ps();
     }
     alignas(32) float scale[Rows][8];
+    PassLead<Rows> lead(m.rowBytes(), integerRowLead);
+    // Plain rows fetch their weights one line per two blocks beside the
+    // products (interleaved ones at the pass's start, see matvecRowsInteger).
+    const auto fetchAhead = [&](int unit) {
+        if constexpr (!Interleaved) {
+            for (int j = 0; j < Blocks; ++j)
+                if (((unit + j) & 1) == 0) {
+                    const std::size_t ahead = lead.offset(32 * static_cast<std::size_t>(unit + j));
+#pragma GCC unroll 2
+                    for (int i = 0; i < Rows; ++i)
+                        _mm_prefetch(reinterpret_cast<const char*>(w[i].w + ahead), _MM_HINT_T0);
+                }
+        }
+    };
     std::size_t g = 0;
     for (; g + 8 <= groups; g += 8) {
         const __m256 inputScales = _mm256_loadu_ps(in.scales + g);
@@ -316,13 +336,15 @@ inline void integerRows(const QuantView& m, const IntegerInput& in, float* y, in
         for (int i = 0; i < Rows; ++i)
             _mm256_store_ps(scale[i], _mm256_mul_ps(loadAffine8(Affine, s[i], g), inputScales));
         const int blk = static_cast<int>(g) * Blocks;
-        for (int k = 0; k < 8; ++k)
+        for (int k = 0; k < 8; ++k) {
+            fetchAhead(blk + k * Blocks);
 #pragma GCC unroll 2
             for (int i = 0; i < Rows; ++i) {
                 const GroupSums sums =
                     groupSums<Bits, Blocks, Interleaved>(w[i], in.xHigh, in.xLow, blk + k * Blocks);
                 acc[i] = _mm256_fmadd_ps(_mm256_set1_ps(scale[i][k]), combine(sums), acc[i]);
             }
+        }
     }
     // The last groups of a row whose group count is not a multiple of eight
     // (896 columns hold 14 groups of 64), still eight scales at a time.
@@ -333,13 +355,15 @@ inline void integerRows(const QuantView& m, const IntegerInput& in, float* y, in
             _mm256_store_ps(scale[i], _mm256_mul_ps(loadAffineTail<Affine>(s[i], g, rest, r + i,
                                                                            groups, m.rows),
                                                     inputScales));
-        for (std::size_t k = 0; k < rest; ++k)
+        for (std::size_t k = 0; k < rest; ++k) {
+            fetchAhead(static_cast<int>(g + k) * Blocks);
 #pragma GCC unroll 2
             for (int i = 0; i < Rows; ++i) {
                 const GroupSums sums = groupSums<Bits, Blocks, Interleaved>(
                     w[i], in.xHigh, in.xLow, static_cast<int>(g + k) * Blocks);
                 acc[i] = _mm256_fmadd_ps(_mm256_set1_ps(scale[i][k]), combine(sums), acc[i]);
             }
+        }
     }
     // The bias term: each group's bias times the sum of its inputs.
     for (g = 0; g + 8 <= groups; g += 8) {
@@ -399,7 +423,6 @@ void matvecRowsInteger(const QuantView& m, const float* prepared, float* y, int 
     }
     for (; r + 2 <= r1; r += 2) {
         const auto row = static_cast<std::size_t>(r);
-        prefetchAhead(m.packed + row * rowBytes, 2 * rowBytes, prefetchDistance);
         prefetchAhead(m.scales + row * affineBytes, 2 * affineBytes, affineDistance);
         prefetchAhead(m.biases + row * affineBytes, 2 * affineBytes, affineDistance);
         integerRows<Bits, Blocks, Affine, 2>(m, in, y + (r - r0), r);
@@ -461,6 +484,22 @@ void dequantizeRowsAvx2(const QuantView& m, int r0, int r1, float* out) {
 
 namespace {
 
+// How far ahead of its loads a pass over 16-bit rows fetches them. The
+// speech decoder's cross-attention reads 1,500 keys and values of 64 halves
+// per head, 3 MB a layer from memory for every token: with the hardware
+// prefetchers alone one core read them at about 9 GB/s, where the weight
+// kernels, fetching 2 KiB ahead, stream 20. Over rows this short 8 KiB (64
+// rows) ahead took a token's attention about a tenth below 2 KiB's, and
+// 4 KiB between the two.
+constexpr std::size_t halfRowLead = 8192;
+
+// `offset` bytes past `base`, which may lie past the end of the rows: a
+// prefetch never faults, and the address is formed as an integer.
+__attribute__((always_inline)) inline void prefetchLine(const void* base, std::size_t offset) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(base) + offset),
+                 _MM_HINT_T0);
+}
+
 // Four rows per pass share each load of x, and their four accumulation chains
 // keep the multiply-adds busy while the weight stream arrives.
 template <DType Type>
@@ -476,6 +515,15 @@ void halfMatvecRows(const std::byte* w, int cols, const float* x, float* y, int 
         __m256 a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
         int i = 0;
         for (; i + 8 <= cols; i += 8) {
+            // One line of each row per 32 columns, the lead ahead: short rows
+            // (a head's keys) fetch rows further on, long ones their own rest.
+            if (i % 32 == 0) {
+                const std::size_t ahead = 2 * static_cast<std::size_t>(i) + halfRowLead;
+                prefetchLine(w0, ahead);
+                prefetchLine(w1, ahead);
+                prefetchLine(w2, ahead);
+                prefetchLine(w3, ahead);
+            }
             const __m256 xv = _mm256_loadu_ps(x + i);
             a0 = _mm256_fmadd_ps(loadAffine8(Type, w0, i), xv, a0);
             a1 = _mm256_fmadd_ps(loadAffine8(Type, w1, i), xv, a1);
@@ -708,15 +756,36 @@ void narrowToHalfAvx2(const float* src, std::uint16_t* dst, std::size_t count) {
         dst[i] = floatToHalf(src[i]);
 }
 
-// Thirty-two columns per pass in four accumulators, each row's weight read
-// once; the speech decoder's heads are 64 wide.
+// Sixty-four columns per pass in eight accumulators, the speech decoder's
+// head width, so that its values are read once (two passes of 32 read them a
+// second time from the core's cache), fetched ahead as halfMatvecRows does;
+// then 32, then eight. Every column still sums its rows in order.
 void halfMatvecTransposedAvx2(const std::uint16_t* w, int rows, int cols, const float* x,
                               float* y) {
     const auto at = [&](int r, int c) {
         return _mm256_cvtph_ps(_mm_loadu_si128(
             reinterpret_cast<const __m128i*>(w + static_cast<std::size_t>(r) * cols + c)));
     };
+    const std::size_t rowBytes = static_cast<std::size_t>(cols) * 2;
+    // Whole rows ahead, at least one, about the lead in bytes.
+    const std::size_t aheadRows = std::max<std::size_t>(1, halfRowLead / rowBytes);
     int c = 0;
+    for (; c + 64 <= cols; c += 64) {
+        __m256 a[8];
+        for (auto& v : a)
+            v = _mm256_setzero_ps();
+        for (int r = 0; r < rows; ++r) {
+            const std::size_t ahead =
+                ((static_cast<std::size_t>(r) + aheadRows) * cols + c) * sizeof(std::uint16_t);
+            prefetchLine(w, ahead);
+            prefetchLine(w, ahead + 64);
+            const __m256 xr = _mm256_set1_ps(x[r]);
+            for (int j = 0; j < 8; ++j)
+                a[j] = _mm256_fmadd_ps(xr, at(r, c + 8 * j), a[j]);
+        }
+        for (int j = 0; j < 8; ++j)
+            _mm256_storeu_ps(y + c + 8 * j, a[j]);
+    }
     for (; c + 32 <= cols; c += 32) {
         __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps();
         __m256 a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();

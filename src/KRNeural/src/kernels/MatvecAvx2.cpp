@@ -134,29 +134,6 @@ inline __m256 affineTail(const std::byte* rowBase, std::size_t index, std::size_
     return loadAffine8(Affine, padded, 0);
 }
 
-// Where a row of a pass of `Rows` rows prefetches, `lead` bytes ahead of the
-// pass's position in it: in the row itself, and past its end in the row that
-// takes its place in the next pass (`Rows` rows on), so that every row runs
-// the same distance ahead whatever the length of the rows. Offsets from a
-// row's start; `at` only grows.
-template <int Rows>
-class RowLead {
-public:
-    RowLead(std::size_t rowBytes, std::size_t lead)
-        : rowBytes_(rowBytes), end_(rowBytes), lead_(lead) {}
-    std::size_t offset(std::size_t at) {
-        const std::size_t target = at + lead_;
-        while (target >= end_) {
-            end_ += rowBytes_;
-            skip_ += (Rows - 1) * rowBytes_;
-        }
-        return target + skip_;
-    }
-
-private:
-    std::size_t rowBytes_, end_, lead_, skip_ = 0;
-};
-
 // `Rows` rows from row r into y. Weight scales are widened eight groups at a
 // time; the rows of a pass share every load of the input.
 template <int Blocks, DType Affine, int Rows, bool Interleaved>
@@ -183,7 +160,7 @@ inline void byteRows(const QuantView& m, const ByteInput& in, float* y, int r) {
         bacc[i] = _mm256_setzero_ps();
     }
     alignas(32) float scale[Rows][8];
-    RowLead<Rows> lead(m.rowBytes(), rowLead);
+    PassLead<Rows> lead(m.rowBytes(), rowLead);
     // Groups [g, g + count) of the row, their weight scales in `scale`.
     const auto groupsFrom = [&](std::size_t g, std::size_t count) {
         for (std::size_t k = 0; k < count; ++k) {

@@ -6,6 +6,7 @@
 #include "../model/Ops.h"
 #include "KRNeural/Error.h"
 #include "KRNeural/ScratchPool.h"
+#include "KRNeural/StepProfile.h"
 #include "KRNeural/ThreadPool.h"
 #include "ReadFile.h"
 #include "WhisperOps.h"
@@ -14,6 +15,7 @@
 #include <cblas.h>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace kr::neural {
 
@@ -132,7 +134,10 @@ void applyMlp(const kernels::KernelSet& ks, const Mlp& m, float* x, int rows, in
               float* hidden, ThreadPool& pool, bool readAhead = false,
               const ThreadPool::ReadAhead& afterFc2 = {}) {
     using namespace whisper_ops;
-    layerNorm(x, m.norm.weight.data(), m.norm.bias.data(), rows, d, layerNormEps, h, pool);
+    {
+        const StepProfile::Scope step(StepProfile::NormsElementwise);
+        layerNorm(x, m.norm.weight.data(), m.norm.bias.data(), rows, d, layerNormEps, h, pool);
+    }
     const Linear* const fc2[] = {&m.fc2};
     const ThreadPool::ReadAhead aheadOfFc2 =
         readAhead ? readAheadOf(fc2, pool) : ThreadPool::ReadAhead{};
@@ -148,6 +153,7 @@ void applyMlp(const kernels::KernelSet& ks, const Mlp& m, float* x, int rows, in
         gelu(ks, hidden, static_cast<std::size_t>(rows) * m.fc1.out, pool);
         applyLinear(ks, m.fc2, hidden, rows, h, pool, afterFc2);
     }
+    const StepProfile::Scope step(StepProfile::NormsElementwise);
     ks.axpy(1.0f, h, x, static_cast<std::size_t>(rows) * d);
 }
 
@@ -358,28 +364,39 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
     const auto aheadOf = [&](std::span<const Linear* const> layers) {
         return readAhead ? readAheadOf(layers, pool) : ThreadPool::ReadAhead{};
     };
+    using Step = StepProfile;
     for (std::size_t li = 0; li < m.w_->decoder.size(); ++li) {
         const DecoderLayer& l = m.w_->decoder[li];
         LayerCache& cache = self_.layer(li);
         const Linear* const selfOut[] = {&l.self.out};
         const Linear* const crossQ[] = {&l.cross.q};
         const Linear* const crossOut[] = {&l.cross.out};
-        layerNorm(x.data(), l.selfNorm.weight.data(), l.selfNorm.bias.data(), rows, d, layerNormEps,
-                  h.data(), pool);
+        {
+            const Step::Scope step(Step::NormsElementwise);
+            layerNorm(x.data(), l.selfNorm.weight.data(), l.selfNorm.bias.data(), rows, d,
+                      layerNormEps, h.data(), pool);
+        }
+        const Step::Scope products(Step::Matmul);
         const Linear* projections[] = {&l.self.q, &l.self.k, &l.self.v};
         float* outputs[] = {q.data(), k.data(), v.data()};
         applyLinears(ks, projections, h.data(), rows, outputs, pool, aheadOf(selfOut));
-        cache.append(k.data(), v.data(), rows, static_cast<std::size_t>(d));
-        attention(ks, q.data(), rows, heads, cache, a.data(), pool, aheadOf(selfOut));
+        {
+            const Step::Scope step(Step::Attention);
+            cache.append(k.data(), v.data(), rows, static_cast<std::size_t>(d));
+            attention(ks, q.data(), rows, heads, cache, a.data(), pool, aheadOf(selfOut));
+        }
         applyLinear(ks, l.self.out, a.data(), rows, h.data(), pool, aheadOf(crossQ));
-        ks.axpy(1.0f, h.data(), x.data(), size);
-
-        layerNorm(x.data(), l.crossNorm.weight.data(), l.crossNorm.bias.data(), rows, d,
-                  layerNormEps, h.data(), pool);
+        {
+            const Step::Scope step(Step::NormsElementwise);
+            ks.axpy(1.0f, h.data(), x.data(), size);
+            layerNorm(x.data(), l.crossNorm.weight.data(), l.crossNorm.bias.data(), rows, d,
+                      layerNormEps, h.data(), pool);
+        }
         applyLinear(ks, l.cross.q, h.data(), rows, q.data(), pool, aheadOf(crossOut));
         // Scaled once here rather than every score of every head.
         for (std::size_t i = 0; i < size; ++i)
             q.data()[i] *= scale;
+        std::optional<Step::Scope> crossStep(std::in_place, Step::Attention);
         const std::uint16_t* keys = crossKeys_[li].data();
         const std::uint16_t* values = crossValues_[li].data();
         pool.parallelFor(
@@ -404,10 +421,14 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
                 }
             },
             aheadOf(crossOut));
+        crossStep.reset();
         applyLinear(ks, l.cross.out, a.data(), rows, h.data(), pool,
                     readAhead ? readAheadOfActivated(ks, l.mlp.fc1, &l.mlp.fc2, pool)
                               : ThreadPool::ReadAhead{});
-        ks.axpy(1.0f, h.data(), x.data(), size);
+        {
+            const Step::Scope step(Step::NormsElementwise);
+            ks.axpy(1.0f, h.data(), x.data(), size);
+        }
 
         ThreadPool::ReadAhead afterMlp;
         if (li + 1 < m.w_->decoder.size()) {
@@ -420,8 +441,12 @@ std::vector<float> WhisperModel::Sequence::feed(const std::vector<std::int32_t>&
     }
     const float* last = x.data() + static_cast<std::size_t>(rows - 1) * d;
     std::vector<float> normed(d);
-    layerNorm(last, m.w_->decoderNorm.weight.data(), m.w_->decoderNorm.bias.data(), 1, d,
-              layerNormEps, normed.data(), pool);
+    {
+        const Step::Scope step(Step::NormsElementwise);
+        layerNorm(last, m.w_->decoderNorm.weight.data(), m.w_->decoderNorm.bias.data(), 1, d,
+                  layerNormEps, normed.data(), pool);
+    }
+    const Step::Scope products(Step::Matmul);
     std::vector<float> logits(c.vocabSize);
     applyLinear(ks, m.w_->embed, normed.data(), 1, logits.data(), pool);
     return logits;
