@@ -3,6 +3,7 @@
 // become a library session with a proposed title. The recording itself is the
 // recording session's (its own tests); here its reports are made as it makes
 // them: to its pending session first, then to its signals.
+#include "../library/LibrarySettling.h"
 #include "../translation/TranslationStateTestSupport.h"
 #include "AppCoreTestSupport.h"
 #include "EngineCoordinatorTestSupport.h"
@@ -80,7 +81,9 @@ protected:
         return core->engineCoordinator().titleTaskCount() == 0 && engine->activeCount() == 0 &&
                !core->engineCoordinator().busy();
     }
-    QString titleOf(const QUuid& id) const { return core->library().session(id)->title; }
+    QString titleOf(const QUuid& id) const {
+        return kr::test::readSession(core->library(), id).value().title;
+    }
 };
 
 } // namespace
@@ -320,7 +323,7 @@ TEST_F(AppCoreTest, StartUpRestoresTheLeftSessionAndAdoptsOnlyWhatHoldsAudio) {
     EXPECT_TRUE(QFile::exists(QDir(recordingsDir).filePath("odd.wav")));
 
     c.sessionFlow()->save();
-    EXPECT_FALSE(c.library().session(pending->id)->isPending);
+    EXPECT_FALSE(kr::test::readSession(c.library(), pending->id).value().isPending);
     EXPECT_EQ(c.library().selection(), pending->id);
 }
 
@@ -471,7 +474,7 @@ TEST_F(AppCoreTest, ARecordingsTranslationIsFinishedRefinedAndStoredInThePending
     // Save readies the live side for the next recording.
     again.wire();
     again.sessionFlow()->save();
-    EXPECT_FALSE(again.library().session(id)->isPending);
+    EXPECT_FALSE(kr::test::readSession(again.library(), id).value().isPending);
     EXPECT_FALSE(restored->pendingSessionID());
     EXPECT_FALSE(restored->didPrimeLanguages());
     EXPECT_TRUE(restored->transcript().translatedText().isEmpty());

@@ -146,6 +146,7 @@ TEST_F(LibraryStoreCalls, AFailedStoreCallIsReportedWhenItComesBack) {
         EXPECT_EQ(library->lastErrorMessage(), libraryErrorMessage(k.reported));
         EXPECT_EQ(static_cast<int>(errors.size()), before + 1);
         // The record the user sees stays held, so the next change builds on it.
+        ASSERT_TRUE(library->session(a));
         EXPECT_EQ(library->session(a)->title, QString::fromLatin1(k.name));
         EXPECT_EQ(rowOf(a).title, QString::fromLatin1(k.name));
     }

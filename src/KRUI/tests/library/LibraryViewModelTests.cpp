@@ -69,6 +69,7 @@ TEST_F(LibraryModelTest, TheSelectionShowsItsRecordAndIsReadOnlyWhenItChanges) {
     EXPECT_EQ(store->reads, reads);
     EXPECT_EQ(selection.size(), 1);
     // Held: looking it up again does not reach the store.
+    ASSERT_TRUE(model->session(a));
     EXPECT_EQ(model->session(a)->title, QStringLiteral("A"));
     EXPECT_EQ(store->reads, reads);
 
@@ -155,6 +156,7 @@ TEST_F(LibraryModelTest, ReloadKeepsOnlyTheSelectionAndThePendingSessionCached) 
     EXPECT_EQ(store->reads, before + 2);
     const int reads = store->reads;
     EXPECT_TRUE(model->session(a));
+    ASSERT_TRUE(model->session(c));
     EXPECT_EQ(model->session(c)->transcript, QStringLiteral("gamma more"));
     EXPECT_FALSE(model->session(b)) << "a renamed session is let go once written";
     EXPECT_EQ(store->reads, reads);

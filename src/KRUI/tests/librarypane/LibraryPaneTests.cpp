@@ -1,11 +1,11 @@
 // The library pane offscreen, over a library in memory with three sessions,
 // the scripted engine and the fake translation service.
 #include "../kit/Screenshots.h"
+#include "../library/LibrarySettling.h"
 #include "../player/PlayerTestSupport.h"
 #include "../translation/TranslationStateTestSupport.h"
 #include "KRCore/Settings.h"
 #include "KRDocuments/ExportSettings.h"
-#include "text/TranscriptSearchModel.h"
 #include "KRUI/ModelAdvice.h"
 #include "LibraryPaneTestSupport.h"
 #include "PulseTestSupport.h"
@@ -24,6 +24,7 @@
 #include "text/BriefingText.h"
 #include "text/ParagraphColumn.h"
 #include "text/ParagraphTextView.h"
+#include "text/TranscriptSearchModel.h"
 #include "translation/LibraryTranslationState.h"
 #include "translation/TranslatedPanes.h"
 #include "updates/UpdateViewModel.h"
@@ -752,13 +753,13 @@ TEST_F(LibraryPaneTest, ATranslationIsWrittenOncePerFinishedPassIntoItsOwnSessio
     click(a);
     translation::TranslationModel& transcript = libraryTx->transcript();
     ASSERT_TRUE(processEventsUntil([&] {
-        return library->session(a)->translatedTranscript.has_value() &&
-               !library->session(a)->translatedBriefings.empty();
+        return kr::test::readSession(*library, a).value().translatedTranscript.has_value() &&
+               !kr::test::readSession(*library, a).value().translatedBriefings.empty();
     }));
     settle();
-    EXPECT_EQ(library->session(a)->translatedTranscript,
+    EXPECT_EQ(kr::test::readSession(*library, a).value().translatedTranscript,
               "WE TALKED ABOUT THE ROADMAP. THEN WE WENT HOME. [fr]");
-    EXPECT_EQ(library->session(a)->translationTarget, "fr");
+    EXPECT_EQ(kr::test::readSession(*library, a).value().translationTarget, "fr");
     EXPECT_EQ(transcriptWrites(a), 1);
     EXPECT_EQ(briefingWrites(a), 1);
     const size_t before = store->writesOf(a).size();
@@ -769,7 +770,8 @@ TEST_F(LibraryPaneTest, ATranslationIsWrittenOncePerFinishedPassIntoItsOwnSessio
     transcript.setTarget(TranslationLanguage(QStringLiteral("de")));
     EXPECT_EQ(libraryTx->insight().target().identifier(), "de") << "the briefing follows";
     ASSERT_TRUE(processEventsUntil([&] {
-        return library->session(a)->translationTarget == QStringLiteral("de") &&
+        return kr::test::readSession(*library, a).value().translationTarget ==
+                   QStringLiteral("de") &&
                writesOf(a) >= before + 2;
     }));
     settle();
@@ -782,8 +784,8 @@ TEST_F(LibraryPaneTest, ATranslationIsWrittenOncePerFinishedPassIntoItsOwnSessio
                     w.translatedTranscript == whole.arg("de"))
             << "never a part of a translation, never an emptied one";
     }
-    EXPECT_EQ(library->session(a)->translatedTranscript, whole.arg("de"));
-    EXPECT_EQ(library->session(a)->translatedBriefings.at("auto"),
+    EXPECT_EQ(kr::test::readSession(*library, a).value().translatedTranscript, whole.arg("de"));
+    EXPECT_EQ(kr::test::readSession(*library, a).value().translatedBriefings.at("auto"),
               "## SUMMARY\n\nROADMAP TALK. [de]");
     EXPECT_EQ(transcriptWrites(a), 2);
     EXPECT_EQ(briefingWrites(a), 2);
@@ -793,11 +795,13 @@ TEST_F(LibraryPaneTest, ATranslationIsWrittenOncePerFinishedPassIntoItsOwnSessio
     service.backend->setDelay([](int, const QString&) { return std::chrono::milliseconds(80); });
     transcript.setTarget(TranslationLanguage(QStringLiteral("es")));
     click(c);
-    ASSERT_TRUE(
-        processEventsUntil([&] { return library->session(c)->translatedTranscript.has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return kr::test::readSession(*library, c).value().translatedTranscript.has_value();
+    }));
     QTest::qWait(200);
     settle();
-    EXPECT_EQ(library->session(c)->translatedTranscript, "SHORT STANDUP TODAY. [fr]");
+    EXPECT_EQ(kr::test::readSession(*library, c).value().translatedTranscript,
+              "SHORT STANDUP TODAY. [fr]");
     // A is no longer shown, so the library may hold it no longer: what the
     // store last had of it counts.
     ASSERT_FALSE(store->writesOf(a).empty());
@@ -872,8 +876,9 @@ TEST_F(LibraryPaneTest, RefineControlsFollowTheGateAndAStopPressedTwiceEndsTheRe
     makePane(true);
     click(a);
     LibraryUpkeep* upkeep = pane->detail()->upkeep();
-    ASSERT_TRUE(
-        processEventsUntil([&] { return library->session(a)->translatedTranscript.has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return kr::test::readSession(*library, a).value().translatedTranscript.has_value();
+    }));
     RefineControls controls = upkeep->refineControls();
     EXPECT_TRUE(controls.isAvailable);
     EXPECT_FALSE(controls.isRunning);
@@ -882,7 +887,7 @@ TEST_F(LibraryPaneTest, RefineControlsFollowTheGateAndAStopPressedTwiceEndsTheRe
     EXPECT_FALSE(upkeep->briefingRefineControls().isAvailable) << "no briefing to refine";
 
     // A draft of the shown session's briefing closes the gate.
-    briefings.shown()->generate(library->session(a)->transcript, std::nullopt,
+    briefings.shown()->generate(kr::test::readSession(*library, a).value().transcript, std::nullopt,
                                 QStringLiteral("en"));
     settle();
     EXPECT_FALSE(upkeep->refineControls().isAvailable);

@@ -105,7 +105,7 @@ TEST_F(PendingSessionWritesTest, AFailedWriteIsReportedByItsEventAndTheNextWrite
     EXPECT_TRUE(library->ok()) << "the outcome is not known yet";
     ASSERT_TRUE(test::processEventsUntil([&] { return !library->ok(); }));
     EXPECT_EQ(library->lastError(), LibraryError::writeFailed);
-    EXPECT_EQ(library->session(id)->transcript, QStringLiteral("One two"))
+    EXPECT_EQ(kr::test::readSession(*library, id).value().transcript, QStringLiteral("One two"))
         << "the record the user sees stays held";
     EXPECT_TRUE(guiThreadCalls(mark).empty());
 

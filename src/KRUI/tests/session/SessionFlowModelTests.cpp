@@ -127,7 +127,7 @@ TEST_F(SessionFlow, SaveKeepsThePendingSessionSelectedAndEmptiesTheLivePane) {
     f.save();
 
     EXPECT_FALSE(f.hasPendingSession());
-    EXPECT_FALSE(library->session(id)->isPending);
+    EXPECT_FALSE(kr::test::readSession(*library, id).value().isPending);
     EXPECT_EQ(library->selection(), id);
     EXPECT_FALSE(live->pendingSessionID());
     EXPECT_FALSE(live->didPrimeLanguages()) << "the live translation starts afresh";
@@ -141,7 +141,7 @@ TEST_F(SessionFlow, SaveKeepsThePendingSessionSelectedAndEmptiesTheLivePane) {
     f.save();
     f.discard(Date{2000});
     EXPECT_TRUE(live->didPrimeLanguages());
-    EXPECT_FALSE(library->session(id)->deletedAt);
+    EXPECT_FALSE(kr::test::readSession(*library, id).value().deletedAt);
 }
 
 // A Save that cannot be written is said where Save was pressed: a session the
@@ -169,7 +169,7 @@ TEST_F(SessionFlow, ASaveThatCannotBeWrittenIsSaidOnTheLivePage) {
         }
         EXPECT_TRUE(f.hasPendingSession());
         EXPECT_EQ(f.pendingSession()->id, id);
-        EXPECT_TRUE(library->session(id)->isPending);
+        EXPECT_TRUE(kr::test::readSession(*library, id).value().isPending);
         EXPECT_EQ(model->transcript(), QStringLiteral("Left behind")) << "back on show";
         EXPECT_EQ(live->pendingSessionID(), id);
         EXPECT_EQ(insight->output(), QStringLiteral("## Summary\n\nS"));
@@ -199,7 +199,7 @@ TEST_F(SessionFlow, ABriefingBeingDraftedBlocksSaveButNotDiscard) {
     EXPECT_TRUE(f.hasPendingSession());
     EXPECT_FALSE(f.canSave());
     f.save();
-    EXPECT_TRUE(library->session(id)->isPending);
+    EXPECT_TRUE(kr::test::readSession(*library, id).value().isPending);
 
     f.discard(Date{2000});
     EXPECT_FALSE(f.hasPendingSession());
@@ -241,7 +241,8 @@ TEST_F(SessionFlow, RestorePutsTheLeftSessionBackOnShowWithItsRecordingRepaired)
     EXPECT_TRUE(live->transcript().isRefined());
     EXPECT_EQ(live->insight().translatedText(), QStringLiteral("## Résumé\n\nS"));
     EXPECT_TRUE(live->didPrimeLanguages());
-    EXPECT_TRUE(library->session(id)->isPending) << "still waits for Save or Discard";
+    EXPECT_TRUE(kr::test::readSession(*library, id).value().isPending)
+        << "still waits for Save or Discard";
 
     EXPECT_FALSE(f.restorePendingSession()) << "already on show";
 }

@@ -3,6 +3,7 @@
 #include "../app/AppCoreTestSupport.h"
 #include "../capture/CaptureTestSupport.h"
 #include "../kit/KitTestSupport.h"
+#include "../library/LibrarySettling.h"
 #include "../translation/TranslationStateTestSupport.h"
 #include "KRCore/Settings.h"
 #include "KRDocuments/ExportSettings.h"
@@ -674,14 +675,14 @@ TEST_F(LibraryTranslatingAppWindowsTest, SaveOnTheLivePageLeavesTheLibrarysTrans
     ASSERT_TRUE(processEventsUntil([&] { return saveButton() != nullptr; }));
     ASSERT_TRUE(tx->transcript().isTranslating());
     saveButton()->click();
-    EXPECT_FALSE(library.session(saved)->isPending) << "saved";
+    EXPECT_FALSE(kr::test::readSession(library, saved).value().isPending) << "saved";
     EXPECT_EQ(library.selection(), shown) << "the library keeps the session it works on";
     EXPECT_EQ(tx->sessionID(), shown);
     EXPECT_TRUE(tx->transcript().isTranslating()) << "its pass runs on";
 
     // The pass ends on its own and its whole translation goes into its session.
     const auto translationOf = [&](const QUuid& id) {
-        return library.session(id)->translatedTranscript.value_or(QString());
+        return kr::test::readSession(library, id).value().translatedTranscript.value_or(QString());
     };
     ASSERT_TRUE(processEventsUntil([&] { return !translationOf(shown).isEmpty(); }, 20000));
     const QString translated = translationOf(shown);
