@@ -19,12 +19,18 @@ function(kr_add_module_tests module)
         target_link_libraries(${target} PRIVATE KRTestMain)
     endif()
     target_link_libraries(${target} PRIVATE ${module} ${ARG_LIBS} GTest::gtest GTest::gmock)
-    # In the sanitizer build a test program's own files are compiled at -O0:
-    # they are half of that build's compile time, and the tests spend their
-    # time in the code they test, which keeps its optimization. The neural
-    # runtime's tests compute reference passes themselves and keep it too.
-    if(KR_SANITIZE AND NOT module STREQUAL "KRNeural")
-        target_compile_options(${target} PRIVATE ${KR_SANITIZE_TEST_OPTIMIZE})
+    # A test program's own files may be compiled at -O0 (the sanitizer build's
+    # and scripts/build-env's choice): they are half of a build's compile time,
+    # and the tests spend their time in the code they test, which keeps its
+    # optimization. The neural runtime's tests compute reference passes
+    # themselves and keep it too.
+    if(KR_SANITIZE)
+        set(testOptimize "${KR_SANITIZE_TEST_OPTIMIZE}")
+    else()
+        set(testOptimize "${KR_TEST_OPTIMIZE}")
+    endif()
+    if(testOptimize AND NOT module STREQUAL "KRNeural")
+        target_compile_options(${target} PRIVATE ${testOptimize})
     endif()
     target_compile_definitions(${target} PRIVATE
         KR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
