@@ -10,6 +10,7 @@
 #include <KRCore/UserDefaults.h>
 #include <KRPersistence/ModelContainer.h>
 #include <KRPersistence/ObjectSessionStore.h>
+#include <KRSession/PendingSession.h>
 #include <KRTranscription/Transcriber.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <app/AppCore.h>
+#include <capture/CaptureViewModel.h>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -189,6 +191,25 @@ coreOptions(const QTemporaryDir& dir, std::shared_ptr<UserDefaults> defaults,
         return ui::LibraryViewModel::StoreChoice{std::move(store), false, std::nullopt};
     };
     return options;
+}
+
+// Takes the capture model's reports to the core's pending session in the
+// session's place, so that a benchmark can time the hand-over: the model no
+// longer hands them on itself, a start and an end go on at once, and the
+// returned function hands on a snapshot, for the benchmark's own handler of
+// sessionAdvanced to call (and time).
+inline auto takeOverPendingSession(ui::AppCore& core) {
+    // The handlers outlive this call: they hold the core's session itself.
+    session::PendingSession* taker = &core.pendingSession();
+    ui::CaptureViewModel& capture = core.capture();
+    capture.setPendingSession(nullptr);
+    QObject::connect(&capture, &ui::CaptureViewModel::sessionStarting,
+                     [taker] { taker->recordingStarted(); });
+    QObject::connect(
+        &capture, &ui::CaptureViewModel::sessionEnded,
+        [taker](const session::SessionSnapshot& snapshot) { taker->recordingEnded(snapshot); });
+    return
+        [taker](const session::SessionSnapshot& snapshot) { taker->recordingAdvanced(snapshot); };
 }
 
 // Spins the event loop until `done` holds or `limitMs` passes.

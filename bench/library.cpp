@@ -14,6 +14,7 @@
 #include "BenchSupport.h"
 #include "KRPersistence/ModelContainer.h"
 #include "KRPersistence/ObjectSessionStore.h"
+#include "LibraryBench.h"
 #include "deleted/DeletedRowsModel.h"
 #include "library/ActiveSessionsModel.h"
 #include "library/LibraryViewModel.h"
@@ -62,12 +63,7 @@ QString transcript(int seed) {
 }
 
 std::shared_ptr<Meeting> meeting(int i, const QString& text, std::optional<Date> deletedAt) {
-    auto m = std::make_shared<Meeting>(
-        newUuid(), QStringLiteral("Session %1").arg(i), Date{700'000'000.0 + i * 600.0},
-        std::nullopt, 1800.0, Vertical::corporate, std::nullopt,
-        QStringLiteral("rec-%1.wav").arg(i), MeetingStatus::complete, text,
-        std::vector<double>{0.0, 42.5, 130.0}, deletedAt, false, std::nullopt, std::nullopt,
-        std::nullopt, TextMap(), false, FlagMap(), QStringLiteral("meeting"), QStringLiteral("en"));
+    auto m = bench::librarySession(i, text, {0.0, 42.5, 130.0}, deletedAt);
     m->setInsights({std::make_shared<Insight>(newUuid(), m->startedAt(), QStringLiteral("auto"),
                                               std::nullopt, QStringLiteral("A short briefing."),
                                               QStringLiteral("local"), m)});
@@ -86,13 +82,13 @@ void addExpired(const std::shared_ptr<ModelContainer>& container, int count) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
-    QTemporaryDir tmp;
-    if (!tmp.isValid())
+    const int count = bench::librarySize(argc, argv);
+    const bench::LibraryFolder folder;
+    if (!folder.dir.isValid())
         return 1;
-    const QString storePath = tmp.path() + "/KestrelRoom.store";
-    const QString recordings = tmp.path() + "/Recordings";
-    const QString sessions = tmp.path() + "/Sessions";
+    const QString storePath = folder.store();
+    const QString recordings = folder.recordings();
+    const QString sessions = folder.sessions();
 
     {
         std::vector<QString> texts;

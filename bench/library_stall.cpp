@@ -14,6 +14,7 @@
 //
 // Usage: library_stall [sessions]   (default 10000)
 #include "BenchSupport.h"
+#include "LibraryBench.h"
 #include "RecordingBench.h"
 #include "StallMeter.h"
 
@@ -73,13 +74,8 @@ void fill(const QString& storePath, int count) {
     SessionModelContainer container(storePath, false);
     ModelContext context(container.container);
     for (int i = 0; i < count; ++i) {
-        context.insert(std::make_shared<Meeting>(
-            newUuid(), QStringLiteral("Session %1").arg(i), Date{700'000'000.0 + i * 600.0},
-            std::nullopt, 1800.0, Vertical::corporate, std::nullopt,
-            QStringLiteral("rec-%1.wav").arg(i), MeetingStatus::complete,
-            QStringLiteral("What was said in session %1.").arg(i), std::vector<double>{0.0},
-            std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, TextMap(), false,
-            FlagMap(), QStringLiteral("meeting"), QStringLiteral("en")));
+        context.insert(
+            bench::librarySession(i, QStringLiteral("What was said in session %1.").arg(i), {0.0}));
     }
     context.save();
 }
@@ -88,16 +84,16 @@ void fill(const QString& storePath, int count) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
-    QTemporaryDir tmp;
-    if (!tmp.isValid())
+    const int count = bench::librarySize(argc, argv);
+    const bench::LibraryFolder folder;
+    if (!folder.dir.isValid())
         return 1;
-    const QString storePath = tmp.path() + "/KestrelRoom.store";
+    const QString storePath = folder.store();
     fill(storePath, count);
 
     SessionModelContainer container(storePath, false);
     auto wrapped = std::make_unique<SlowStore>(std::make_unique<ObjectSessionStore>(
-        container, tmp.path() + "/Recordings", QStringLiteral("local"), tmp.path() + "/Sessions"));
+        container, folder.recordings(), QStringLiteral("local"), folder.sessions()));
     SlowStore& store = *wrapped;
     ui::LibraryViewModel library(std::move(wrapped), now);
     library.setClock([] { return now; });

@@ -263,16 +263,7 @@ int main(int argc, char** argv) {
     double nextSnapshotAt = snapshotEvery;
     // The session's own hand-over to the pending session, timed here: the
     // bench takes the snapshots in its place.
-    kr::session::PendingSession& taker = core.pendingSession();
-    capture.setPendingSession(nullptr);
-    QObject::connect(&capture, &kr::ui::CaptureViewModel::sessionStarting,
-                     [&taker] { taker.recordingStarted(); });
-    QObject::connect(
-        &capture, &kr::ui::CaptureViewModel::sessionEnded,
-        [&taker](const kr::session::SessionSnapshot& snapshot) { taker.recordingEnded(snapshot); });
-    const auto advanced = [&taker](const kr::session::SessionSnapshot& snapshot) {
-        taker.recordingAdvanced(snapshot);
-    };
+    const auto advanced = kr::bench::takeOverPendingSession(core);
     QObject::connect(
         &capture, &kr::ui::CaptureViewModel::sessionAdvanced,
         [&](const kr::session::SessionSnapshot& snapshot) {

@@ -66,6 +66,39 @@ private:
     std::size_t rowBytes_, end_, lead_, skip_ = 0;
 };
 
+// Where a row's 32-byte unit `unit` lies: `w` + 32 unit in the plain layout;
+// interleaved (see packedOffset), `w` being the row's first block, two units
+// a block 256 bytes apart, and the last half block (`unit` == `fullUnits`) at
+// `tail`.
+template <bool Interleaved>
+struct RowUnits {
+    const std::byte* w;
+    const std::byte* tail = nullptr;
+    int fullUnits = 0;
+    __attribute__((always_inline)) const std::byte* at(int unit) const {
+        if constexpr (Interleaved)
+            return unit < fullUnits ? w + 256 * (unit >> 1) + 32 * (unit & 1) : tail;
+        else
+            return w + 32 * unit;
+    }
+};
+
+// Eight affine values from `index` of row `row` where only `count` (< 8)
+// belong to the row: read in place when the eight stay inside the tensor (the
+// extra lanes are the next row's values, which the caller leaves unused or
+// clears), else from a zero-padded copy.
+template <DType Affine>
+inline __m256 loadAffineTail(const std::byte* rowBase, std::size_t index, std::size_t count,
+                             int row, std::size_t groups, int rows) {
+    constexpr std::size_t esize = Affine == DType::F32 ? 4 : 2;
+    if (static_cast<std::size_t>(row) * groups + index + 8 <=
+        static_cast<std::size_t>(rows) * groups)
+        return loadAffine8(Affine, rowBase, index);
+    alignas(32) std::byte padded[32] = {};
+    std::memcpy(padded, rowBase + index * esize, count * esize);
+    return loadAffine8(Affine, padded, 0);
+}
+
 // Rows become columns: a[i][j] = a[j][i] for an 8 x 8 block.
 inline void transpose8(__m256 (&a)[8]) {
     const __m256 t0 = _mm256_unpacklo_ps(a[0], a[1]), t1 = _mm256_unpackhi_ps(a[0], a[1]);

@@ -66,22 +66,6 @@ struct ByteInput {
     __m256 tailLanes;
 };
 
-// Where a row's 32-byte unit `unit` lies: in the plain layout one after
-// another; interleaved (see packedOffset), two units a block 256 bytes apart,
-// the last half block (`unit` == `fullUnits`) at `tail`.
-template <bool Interleaved>
-struct Units {
-    const std::byte* w;
-    const std::byte* tail = nullptr;
-    int fullUnits = 0;
-    __attribute__((always_inline)) const std::byte* at(int unit) const {
-        if constexpr (Interleaved)
-            return unit < fullUnits ? w + 256 * (unit >> 1) + 32 * (unit & 1) : tail;
-        else
-            return w + 32 * unit;
-    }
-};
-
 // One 32-byte unit of weights (64 columns) against its input's two digits
 // (`x`: the high digit's even and odd columns, then the low digit's): in
 // 32-bit lanes the exact integer sums 256 * high + low, eight columns each. A
@@ -119,21 +103,6 @@ constexpr std::size_t prefetchDistance = 1024;
 // 20.1.
 constexpr std::size_t rowLead = 2048;
 
-// Eight affine values from `index` of row `row` where only `count` (< 8)
-// belong to the row: read in place when the eight stay inside the tensor,
-// else from a zero-padded copy.
-template <DType Affine>
-inline __m256 affineTail(const std::byte* rowBase, std::size_t index, std::size_t count, int row,
-                         std::size_t groups, int rows) {
-    constexpr std::size_t esize = Affine == DType::F32 ? 4 : 2;
-    if (static_cast<std::size_t>(row) * groups + index + 8 <=
-        static_cast<std::size_t>(rows) * groups)
-        return loadAffine8(Affine, rowBase, index);
-    alignas(32) std::byte padded[32] = {};
-    std::memcpy(padded, rowBase + index * esize, count * esize);
-    return loadAffine8(Affine, padded, 0);
-}
-
 // `Rows` rows from row r into y. Weight scales are widened eight groups at a
 // time; the rows of a pass share every load of the input.
 template <int Blocks, DType Affine, int Rows, bool Interleaved>
@@ -141,7 +110,7 @@ inline void byteRows(const QuantView& m, const ByteInput& in, float* y, int r) {
     constexpr std::size_t esize = Affine == DType::F32 ? 4 : 2;
     const std::size_t groups = in.groups;
     const std::size_t full = m.rowBytes() & ~std::size_t{63};
-    Units<Interleaved> w[Rows];
+    RowUnits<Interleaved> w[Rows];
     const std::byte* s[Rows];
     const std::byte* b[Rows];
     __m256 acc[Rows];
@@ -224,10 +193,10 @@ inline void byteRows(const QuantView& m, const ByteInput& in, float* y, int r) {
 #pragma GCC unroll 4
         for (int i = 0; i < Rows; ++i) {
             const __m256 ws = _mm256_and_ps(
-                affineTail<Affine>(s[i], g, in.rest, r + i, groups, m.rows), in.tailLanes);
+                loadAffineTail<Affine>(s[i], g, in.rest, r + i, groups, m.rows), in.tailLanes);
             _mm256_store_ps(scale[i], _mm256_mul_ps(ws, inputScales));
             const __m256 bs = _mm256_and_ps(
-                affineTail<Affine>(b[i], g, in.rest, r + i, groups, m.rows), in.tailLanes);
+                loadAffineTail<Affine>(b[i], g, in.rest, r + i, groups, m.rows), in.tailLanes);
             bacc[i] = _mm256_fmadd_ps(bs, sums, bacc[i]);
             bacc[i] = _mm256_fmadd_ps(ws, corrections, bacc[i]);
         }

@@ -1,18 +1,10 @@
 #pragma once
 
-// Shared pieces of the recording-session tests (with the manual clock and
-// the recording keep-awake of KRSession's test support): a recorder of the
-// model's reports, a "hearing" for the scripted recognizer that hears
-// speech wherever there is sound, and a fixture that builds the model over a
-// scripted live backend.
+// The capture model's tests: reach into the model's session for assertions,
+// and the fixture of KRSession's test support (RecordingFixture.h) over the
+// model rather than the bare session.
 
-#include "KRTestSupport.h"
-#include "ManualSessionClock.h"
-#include "RecordingKeepAwake.h"
-#include "RecordingSessionTestAccess.h"
-#include "ScriptedCaptureBackend.h"
-#include "ScriptedTranscriber.h"
-#include "SessionSound.h"
+#include "RecordingFixture.h"
 #include "capture/CaptureViewModel.h"
 
 #include <QTemporaryDir>
@@ -21,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kr::ui {
@@ -60,60 +53,13 @@ struct CaptureViewModelTestAccess {
 
 namespace kr::test {
 
-using namespace std::chrono_literals;
-
-// The model's reports (started, advanced, ended), recorded.
-struct ReportLog {
-    int started = 0;
-    std::vector<kr::session::SessionSnapshot> advanced;
-    std::vector<double> advancedAt; // the clock's seconds at each snapshot
-    std::vector<kr::session::SessionSnapshot> ended;
-    // isWrappingUp as the ended hook saw it.
-    std::vector<bool> wrappingUpAtEnd;
-
-    void attach(ui::CaptureViewModel& model,
-                const std::shared_ptr<kr::session::SessionClock>& clock);
-};
-
-// The model over a scripted live backend and recognizer, a manual clock, an
-// in-memory settings store, a private recordings folder, a recording
-// keep-awake and a wake monitor the test drives. Further backends (after a
-// rebuild) are scripted too and listed in `backends`.
-class CaptureFixture : public ::testing::Test {
+class CaptureFixture : public RecordingFixture<ui::CaptureViewModel> {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
     // Builds the model (once the test has adjusted the settings store).
     ui::CaptureViewModel& make(double stallThreshold = 6, double snapshotInterval = 15);
     // The speech model's lookup that make() gives the model (none: the
     // plain message when it does not load).
     std::optional<ModelFolders::Lookup> speechModel;
-
-    // Starts a live recording and lets the consumer load the model.
-    void startLive();
-    void stopAndWait();
-    // The backend of the current controller.
-    ScriptedCaptureBackend& backend() { return *backends.back(); }
-    // Delivers samples and waits until the controller has taken them.
-    void deliver(const std::vector<float>& samples);
-    std::vector<QString> recordings() const;
-
-    QTemporaryDir dir;
-    QString recordingsDir;
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
-    std::shared_ptr<ManualSessionClock> clock = std::make_shared<ManualSessionClock>();
-    std::shared_ptr<ScriptedTranscriber> transcriber = std::make_shared<ScriptedTranscriber>();
-    std::shared_ptr<RecordingKeepAwake::Log> awake = std::make_shared<RecordingKeepAwake::Log>();
-    std::shared_ptr<kr::session::WakeMonitor> wake = std::make_shared<kr::session::WakeMonitor>();
-    std::vector<ScriptedCaptureBackend*> backends;
-    struct BackendRequest {
-        AudioSource source;
-        bool voiceIsolation;
-    };
-    std::vector<BackendRequest> backendRequests;
-    ReportLog reports;
-    std::unique_ptr<ui::CaptureViewModel> model;
 };
 
 } // namespace kr::test
