@@ -188,16 +188,22 @@ TEST_F(LocalEngine, CancellingDuringDecodingNeverHandsBackPartialText) {
     // The reader gives up after the third token: cancellation, not the text
     // so far, whether it collects with a stop or drops the stream.
     std::stop_source stop;
+    // The engine writes on its own thread: it waits at its first token until
+    // the reader holds the stop, or a slow reader would see the stop only
+    // after the engine had written on.
+    std::binary_semaphore collecting(0);
     auto options = seeded(9);
     options.onToken = [&](int generated) {
+        if (generated == 1)
+            collecting.acquire();
         if (generated == 3)
             stop.request_stop();
     };
     LocalInferenceEngine engine(model(), std::nullopt, options);
     const QString user = QStringLiteral("go on");
-    EXPECT_THROW(
-        kr::test::awaitTask(kr::collect(engine.generate(QString(), user, 2048), stop.get_token())),
-        kr::CancellationError);
+    auto collected = kr::collect(engine.generate(QString(), user, 2048), stop.get_token());
+    collecting.release();
+    EXPECT_THROW(kr::test::awaitTask(std::move(collected)), kr::CancellationError);
     ASSERT_TRUE(kr::test::processEventsUntil([&] { return engine.runningCount() == 0; }));
     auto record = engine.lastRequest();
     EXPECT_EQ(record.outcome, Outcome::cancelled);
