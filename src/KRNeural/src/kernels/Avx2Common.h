@@ -44,8 +44,8 @@ inline float loadAffine1(DType type, const std::byte* base, std::size_t index) {
 }
 
 // Where a row of a pass of `Rows` rows prefetches, `lead` bytes ahead of the
-// pass's position in it: in the row itself, and past its end in the row that
-// takes its place in the next pass (`Rows` rows on), so that every row runs
+// pass's position in it: in the row itself, and past
+// its end in the row that takes its place in the next pass (`Rows` rows on), so that every row runs
 // the same distance ahead whatever the length of the rows. Offsets from a
 // row's start; `at` only grows.
 template <int Rows>
@@ -65,6 +65,15 @@ public:
 private:
     std::size_t rowBytes_, end_, lead_, skip_ = 0;
 };
+
+// `bytes` from `start` + `distance` into the cache, a line at a time: a
+// pass's scales and biases, or its rows' weights all at its start.
+// Prefetches never fault, so running past the tensor is harmless.
+inline void prefetchAhead(const std::byte* start, std::size_t bytes, std::size_t distance) {
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(start) + distance;
+    for (std::size_t o = 0; o < bytes; o += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(from + o), _MM_HINT_T0);
+}
 
 // Where a row's 32-byte unit `unit` lies: `w` + 32 unit in the plain layout;
 // interleaved (see packedOffset), `w` being the row's first block, two units

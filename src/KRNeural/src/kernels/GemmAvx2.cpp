@@ -33,7 +33,7 @@ inline void packHalfPanel(int depth, int half, float* panel, Row row, At at) {
 // is one shift, mask, conversion and multiply-add for all eight rows, with the
 // rows' scales and biases loaded once per group.
 // Bytes ahead of the gathered words that packing prefetches in each row.
-constexpr int prefetchAhead = 512;
+constexpr int packPrefetchAhead = 512;
 
 template <int Bits>
 void packQuantPanel(const QuantView& m, int r0, int k0, int depth, float* panel) {
@@ -96,7 +96,7 @@ void packQuantPanel(const QuantView& m, int r0, int k0, int depth, float* panel)
                 _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), rowOffsets);
                 for (int i = 0; i < 8; ++i)
                     _mm_prefetch(reinterpret_cast<const char*>(base + offsets[i] +
-                                                               step[i] / 64 * prefetchAhead),
+                                                               step[i] / 64 * packPrefetchAhead),
                                  _MM_HINT_T0);
             }
             const __m256 s = _mm256_and_ps(_mm256_load_ps(scale), keep);

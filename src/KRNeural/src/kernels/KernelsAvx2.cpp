@@ -230,12 +230,6 @@ constexpr std::size_t prefetchDistance = 1024;
 // ahead, the loads behind the burst held up the products.
 constexpr std::size_t integerRowLead = 2048;
 
-inline void prefetchAhead(const std::byte* start, std::size_t bytes, std::size_t distance) {
-    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(start) + distance;
-    for (std::size_t o = 0; o < bytes; o += 64)
-        _mm_prefetch(reinterpret_cast<const char*>(from + o), _MM_HINT_T0);
-}
-
 // What every row of one product reads of the prepared input.
 struct IntegerInput {
     const std::int16_t* xHigh;

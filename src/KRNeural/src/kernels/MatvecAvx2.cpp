@@ -83,12 +83,6 @@ __attribute__((always_inline)) inline __m256i unitSums(__m256i weights, const __
                             _mm256_madd_epi16(low, _mm256_set1_epi16(1)));
 }
 
-inline void prefetchAhead(const std::byte* start, std::size_t bytes, std::size_t distance) {
-    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(start) + distance;
-    for (std::size_t o = 0; o < bytes; o += 64)
-        _mm_prefetch(reinterpret_cast<const char*>(from + o), _MM_HINT_T0);
-}
-
 // How far ahead of the pass the scales and biases are fetched, and, rows laid
 // out four by four (read only after a switch of kernels; see KernelsAvx2.cpp),
 // their weights, all at a pass's start.

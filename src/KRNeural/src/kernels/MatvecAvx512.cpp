@@ -141,13 +141,6 @@ private:
     std::size_t skip_ = 0;
 };
 
-// A pass's scales and biases, `distance` bytes ahead.
-inline void prefetchAhead(const std::byte* start, std::size_t bytes, std::size_t distance) {
-    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(start) + distance;
-    for (std::size_t o = 0; o < bytes; o += 64)
-        _mm_prefetch(reinterpret_cast<const char*>(from + o), _MM_HINT_T0);
-}
-
 // `Rows` rows from row r into y. Sixteen groups at a time: their weight scales
 // times the input's, widened once; each block of 64 weight bytes then takes
 // its lanes' scales from them by a permutation (a lane's group is its index
