@@ -33,23 +33,23 @@
     </message>
     <message>
         <source>Analyzing…</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird analysiert…</translation>
     </message>
     <message>
         <source>%1: extracting…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: wird extrahiert…</translation>
     </message>
     <message>
         <source>%1: part %2 of %3…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: Teil %2 von %3…</translation>
     </message>
     <message>
         <source>%1: combining %2 parts…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2 Teile werden zusammengeführt…</translation>
     </message>
     <message>
         <source>Couldn't draft the briefing. Choose Generate to try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Briefing konnte nicht erstellt werden. Wähle „Erstellen“, um es erneut zu versuchen.</translation>
     </message>
 </context>
 </TS>

@@ -33,23 +33,23 @@
     </message>
     <message>
         <source>Analyzing…</source>
-        <translation type="unfinished"></translation>
+        <translation>Analizando…</translation>
     </message>
     <message>
         <source>%1: extracting…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: extrayendo…</translation>
     </message>
     <message>
         <source>%1: part %2 of %3…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: parte %2 de %3…</translation>
     </message>
     <message>
         <source>%1: combining %2 parts…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: combinando %2 partes…</translation>
     </message>
     <message>
         <source>Couldn't draft the briefing. Choose Generate to try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo redactar el informe. Elige Generar para volver a intentarlo.</translation>
     </message>
 </context>
 </TS>

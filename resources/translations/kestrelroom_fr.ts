@@ -33,23 +33,23 @@
     </message>
     <message>
         <source>Analyzing…</source>
-        <translation type="unfinished"></translation>
+        <translation>Analyse…</translation>
     </message>
     <message>
         <source>%1: extracting…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 : extraction…</translation>
     </message>
     <message>
         <source>%1: part %2 of %3…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 : partie %2 sur %3…</translation>
     </message>
     <message>
         <source>%1: combining %2 parts…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 : fusion de %2 parties…</translation>
     </message>
     <message>
         <source>Couldn't draft the briefing. Choose Generate to try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de rédiger la synthèse. Choisissez Générer pour réessayer.</translation>
     </message>
 </context>
 </TS>

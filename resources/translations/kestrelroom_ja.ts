@@ -33,23 +33,23 @@
     </message>
     <message>
         <source>Analyzing…</source>
-        <translation type="unfinished"></translation>
+        <translation>分析中…</translation>
     </message>
     <message>
         <source>%1: extracting…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1：抽出中…</translation>
     </message>
     <message>
         <source>%1: part %2 of %3…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1：パート %2/%3…</translation>
     </message>
     <message>
         <source>%1: combining %2 parts…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1：%2 個のパートを統合中…</translation>
     </message>
     <message>
         <source>Couldn't draft the briefing. Choose Generate to try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>ブリーフィングを作成できませんでした。もう一度試すには「生成」を選択してください。</translation>
     </message>
 </context>
 </TS>

@@ -33,23 +33,23 @@
     </message>
     <message>
         <source>Analyzing…</source>
-        <translation type="unfinished"></translation>
+        <translation>正在分析…</translation>
     </message>
     <message>
         <source>%1: extracting…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1：正在擷取…</translation>
     </message>
     <message>
         <source>%1: part %2 of %3…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1：第 %2 部分，共 %3 部分…</translation>
     </message>
     <message>
         <source>%1: combining %2 parts…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1：正在合併 %2 個部分…</translation>
     </message>
     <message>
         <source>Couldn't draft the briefing. Choose Generate to try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>無法撰寫簡報。請選擇「產生」重試。</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Fails when a text of the shipped string tables is one lupdate cannot find in
-the sources, or when a table still writes a placeholder QString::arg cannot fill.
+the sources, when a table still writes a placeholder QString::arg cannot fill,
+or when a table leaves a text untranslated.
 
 The tables are kept by hand as well as by lupdate; a text that lupdate does not
 see (a key built at run time, or looked up through a variable without a
@@ -19,9 +20,9 @@ import sys
 CONTEXT = "KestrelRoom"
 
 
-def sources(path):
+def messages(path):
+    """(source, translation element) of each live message of our context."""
     text = open(path, encoding="utf-8").read()
-    found = set()
     for context in re.finditer(r"<context>\s*<name>(.*?)</name>(.*?)</context>", text, re.S):
         if context.group(1) != CONTEXT:
             continue
@@ -29,8 +30,24 @@ def sources(path):
             body = message.group(1)
             if 'type="obsolete"' in body or 'type="vanished"' in body:
                 continue
-            found.add(html.unescape(re.search(r"<source>(.*?)</source>", body, re.S).group(1)))
-    return found
+            source = html.unescape(re.search(r"<source>(.*?)</source>", body, re.S).group(1))
+            translation = re.search(r"<translation[^>]*>.*?</translation>|<translation[^>]*/>",
+                                    body, re.S)
+            yield source, translation.group(0) if translation else ""
+
+
+def sources(path):
+    return {source for source, _ in messages(path)}
+
+
+def untranslated(translation):
+    """An entry Qt would show in English: marked unfinished, or with no text."""
+    if not translation or 'type="unfinished"' in translation:
+        return True
+    forms = re.findall(r"<numerusform[^>]*>(.*?)</numerusform>", translation, re.S)
+    if forms:
+        return any(not form.strip() for form in forms)
+    return not re.sub(r"<[^>]*>", "", translation).strip()
 
 
 def main():
@@ -50,9 +67,11 @@ def main():
                               recursive=True))
     for table in tables:
         name = os.path.relpath(table, root)
-        for text in sorted(sources(table)):
+        for text, translation in sorted(messages(table)):
             if text not in seen:
                 failures.append(f"{name}: lupdate does not find {text!r} in the sources")
+            if untranslated(translation):
+                failures.append(f"{name}: {text!r} is not translated")
         raw = open(table, encoding="utf-8").read()
         for old in sorted(set(re.findall(r"%(?:\d+\$)?(?:@|lld)", raw))):
             failures.append(f"{name}: writes {old!r}, which QString::arg does not fill")
