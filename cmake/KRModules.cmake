@@ -44,8 +44,10 @@ function(kr_add_module_tests module)
                    TIMEOUT 600)
 endfunction()
 
-# Registers the tests of the given sources of a module's test program once more,
-# to run against the PipeWire sound server of the test run as well as against
+# kr_add_sound_server_tests(<Module> [SOURCES <files...>] [NAMES <Suite.Case...>])
+#
+# Registers the tests of the given sources of a module's test program, or the
+# named test cases, once more, to run against the PipeWire sound server of the test run as well as against
 # PulseAudio (scripts/test-services starts both). Their names start with
 # "pipewire/"; they carry the module's label and "pipewire". Meant for the tests
 # that exercise the sound server itself, since every test here adds to the run.
@@ -53,14 +55,26 @@ function(kr_add_sound_server_tests module)
     if(NOT KR_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
-    gtest_add_tests(TARGET ${module}_tests
-        SOURCES ${ARG_SOURCES}
-        TEST_PREFIX "pipewire/"
-        TEST_LIST added)
+    cmake_parse_arguments(ARG "" "" "SOURCES;NAMES" ${ARGN})
+    set(added)
+    if(ARG_SOURCES)
+        gtest_add_tests(TARGET ${module}_tests
+            SOURCES ${ARG_SOURCES}
+            TEST_PREFIX "pipewire/"
+            TEST_LIST added)
+    endif()
+    # Single test cases (Suite.Case) of a test program that has many others.
+    foreach(name IN LISTS ARG_NAMES)
+        add_test(NAME "pipewire/${name}" COMMAND ${module}_tests "--gtest_filter=${name}")
+        list(APPEND added "pipewire/${name}")
+    endforeach()
+    # Without a PipeWire server these tests skip (or fail, where the run has
+    # started one: KR_TEST_REQUIRE_SOUND_SERVER); ctest counts a skip as one,
+    # as gtest_discover_tests does for the others.
     set_tests_properties(${added} PROPERTIES
         LABELS "${module};pipewire"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KR_TEST_SOUND_SERVER=pipewire"
+        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
         TIMEOUT 600)
 endfunction()
 

@@ -6,6 +6,7 @@
 // speech, and cutting our own clients off the server.
 
 #include "KRAudioCapture/ScreenCaptureBackend.h"
+#include "SoundServerTests.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,13 +18,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#define KR_REQUIRE_TEST_PULSE()                                                                    \
-    do {                                                                                           \
-        if (!qEnvironmentVariableIsSet("KR_TEST_PULSE"))                                           \
-            GTEST_SKIP() << "KR_TEST_PULSE is not set: no private sound server for this run "      \
-                            "(scripts/test starts one through scripts/test-services)";             \
-    } while (0)
 
 namespace kr::test {
 

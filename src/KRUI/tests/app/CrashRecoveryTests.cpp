@@ -9,6 +9,7 @@
 #include "../capture/CaptureTestSupport.h"
 #include "HarnessProcess.h"
 #include "PulseTestSupport.h"
+#include "SoundServerTests.h"
 
 #include <KRAudioCapture/WAVFile.h>
 #include <QElapsedTimer>
@@ -46,9 +47,7 @@ QString speechText() {
 class CrashRecovery : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("KR_TEST_PULSE"))
-            GTEST_SKIP() << "KR_TEST_PULSE is not set: no private sound server for this run "
-                            "(scripts/test starts one through scripts/test-services)";
+        KR_REQUIRE_TEST_PULSE();
         makeSpeech(speechText(), home.filePath("speech.wav"));
     }
     QString recordings() const { return home.filePath("data/KestrelRoom/Recordings"); }

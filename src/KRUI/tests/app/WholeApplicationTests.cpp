@@ -11,6 +11,7 @@
 #include "KRCore/Messages.h"
 #include "KRCore/Settings.h"
 #include "PulseTestSupport.h"
+#include "SoundServerTests.h"
 #include "TinyModels.h"
 #include "kit/Palette.h"
 #include "library/LibraryViewModel.h"
@@ -426,8 +427,7 @@ protected:
 #ifndef KR_APP_EXECUTABLE
         GTEST_SKIP() << "this build has no application executable";
 #endif
-        if (!qEnvironmentVariableIsSet("KR_TEST_PULSE"))
-            GTEST_SKIP() << "needs the private sound server (scripts/test-services)";
+        KR_REQUIRE_TEST_PULSE();
         if (!haveTools({"Xvfb", "xdotool", "import"}))
             GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick";
         if (!haveTools({"openbox"}))

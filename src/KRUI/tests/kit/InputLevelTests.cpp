@@ -2,6 +2,7 @@
 #include "KRCore/Messages.h"
 #include "KRTestSupport.h"
 #include "KitTestSupport.h"
+#include "SoundServerTests.h"
 #include "kit/InputLevelMeter.h"
 #include "kit/InputLevelRow.h"
 #ifdef KR_HAVE_PULSE_BACKENDS
@@ -183,8 +184,7 @@ TEST(InputLevelRow, FollowsTheMonitorWithoutStartingIt) {
 }
 
 TEST(InputLevelRow, ShowsALiveMeterWhileTheMonitorMeasuresTheDefaultInput) {
-    if (!qEnvironmentVariableIsSet("KR_TEST_PULSE"))
-        GTEST_SKIP() << "KR_TEST_PULSE is not set: no private sound server for this run";
+    KR_REQUIRE_TEST_PULSE();
 #ifdef KR_HAVE_PULSE_BACKENDS
     // Other tests change and unload the server's default input meanwhile.
     kr::test::PulseTurn turn;

@@ -8,6 +8,7 @@
 #include "KRTestSupport.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/NameColumn.h"
+#include "SoundServerTests.h"
 #include "capture/CaptureViewModel.h"
 #include "kit/InputLevelMeter.h"
 #include "kit/InputLevelRow.h"
@@ -647,8 +648,7 @@ TEST_F(SettingsFixture, ARefusedTestSaysWhyKeepsItsTitleAndTheReasonOutlivesAPag
 }
 
 TEST_F(SettingsFixture, ChangingPageWhileTheTestRunsStopsIt) {
-    if (!qEnvironmentVariableIsSet("KR_TEST_PULSE"))
-        GTEST_SKIP() << "KR_TEST_PULSE is not set: no private sound server for this run";
+    KR_REQUIRE_TEST_PULSE();
 #ifdef KR_HAVE_PULSE_BACKENDS
     // Other tests change and unload the server's default input meanwhile.
     kr::test::PulseTurn turn;

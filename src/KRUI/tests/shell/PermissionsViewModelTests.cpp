@@ -2,6 +2,7 @@
 #include "KRCore/InterfaceLanguage.h"
 #include "KRCore/Messages.h"
 #include "KRCore/UserDefaults.h"
+#include "SoundServerTests.h"
 #include "shell/PermissionWords.h"
 #include "shell/PermissionsViewModel.h"
 #include "shell/SystemPermissions.h"
@@ -205,8 +206,7 @@ TEST(SystemPermissions, TwoRowsSystemAudioFirstWithTheirWords) {
 }
 
 TEST(SystemPermissions, FollowTheSoundServer) {
-    if (!qEnvironmentVariableIsSet("KR_TEST_PULSE"))
-        GTEST_SKIP() << "KR_TEST_PULSE is not set: no private sound server for this run";
+    KR_REQUIRE_TEST_PULSE();
 #ifdef KR_HAVE_PULSE_BACKENDS
     // Other tests change and unload the server's default devices meanwhile.
     kr::test::PulseTurn turn;
