@@ -24,6 +24,7 @@
 #include "KRNeural/LanguageModel.h"
 #include "KRNeural/StepProfile.h"
 #include "KRNeural/ThreadPool.h"
+#include "LlmParts.h"
 #include "SgemmRate.h"
 #include "kernels/KernelSet.h"
 #include "kernels/Kernels.h"
@@ -874,7 +875,8 @@ int main(int argc, char** argv) {
     // ("0.5b", "1.5b", "context", "precision") run alone.
     std::vector<unsigned> threadCounts = {2, 4, 8};
     std::vector<std::string> parts;
-    // "--decode-only" skips the prefill figures (minutes on two cores).
+    // "--decode-only" skips the prefill figures (minutes on two cores), and
+    // the long context and the precision models unless they are named.
     bool decodeOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -895,9 +897,7 @@ int main(int argc, char** argv) {
     }
     std::sort(threadCounts.begin(), threadCounts.end());
     threadCounts.erase(std::unique(threadCounts.begin(), threadCounts.end()), threadCounts.end());
-    const auto wanted = [&](const char* name) {
-        return parts.empty() || std::find(parts.begin(), parts.end(), name) != parts.end();
-    };
+    const auto wanted = [&](const char* name) { return llmPartRuns(parts, decodeOnly, name); };
     const Shape shapes[] = {
         {"0.5b", 896, 4864, 24, 14, 2, 151936},
         {"1.5b", 1536, 8960, 28, 12, 2, 151936},
@@ -920,10 +920,7 @@ int main(int argc, char** argv) {
     if (wanted("context"))
         context = contextFigures(shapes[0], pool, root, threadCounts.back(), 1);
     std::vector<Precision> precision;
-    // With --decode-only, only when named.
-    const bool named =
-        std::find(parts.begin(), parts.end(), std::string("precision")) != parts.end();
-    if (decodeOnly ? named : wanted("precision"))
+    if (wanted("precision"))
         precision = {
             precisionOf("0.5b", shapes[0], 1.0f, Attention::KeepSpread, false, pool, root),
             precisionOf("0.5b_outliers", shapes[0], 100.0f, Attention::KeepSpread, true, pool,
