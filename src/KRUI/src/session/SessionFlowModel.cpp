@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
-#include <cmath>
 
 namespace kr::ui {
 
@@ -155,7 +154,7 @@ bool SessionFlowModel::restorePendingSession() {
     double duration = session->duration;
     if (audioPath) {
         if (const auto onDisk = CaptureViewModel::duration(*audioPath);
-            onDisk && std::abs(*onDisk - duration) > 0.05) {
+            onDisk && *onDisk != duration) {
             duration = *onDisk;
             library_.updateRecording(session->id, session->transcript, session->paragraphStarts,
                                      duration, session->spokenLanguage);
