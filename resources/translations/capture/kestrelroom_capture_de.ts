@@ -80,8 +80,12 @@
         <translation>Der Ton ist bei %1 der Aufnahme weggefallen. Kestrel Room versucht es weiter und nimmt in dieselbe Aufnahme weiter auf, sobald der Ton zurück ist.</translation>
     </message>
     <message>
-        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
-        <translation>Der Ton ist seit %1 zurück und geht in dieselbe Aufnahme. Die %2 davor sind ohne Ton.</translation>
+        <source>The sound is back since %1 and goes on into the same recording. The %2 it was away are not in the recording.</source>
+        <translation>Der Ton ist seit %1 zurück und geht in dieselbe Aufnahme weiter. Die %2, in denen er weg war, sind nicht in der Aufnahme.</translation>
+    </message>
+    <message>
+        <source>The sound was away from %1 to the end of the recording: that time is not in the recording.</source>
+        <translation>Der Ton war von %1 bis zum Ende der Aufnahme weg: Diese Zeit ist nicht in der Aufnahme.</translation>
     </message>
     <message>
         <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>

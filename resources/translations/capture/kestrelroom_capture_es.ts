@@ -80,8 +80,12 @@
         <translation>El sonido se perdió en el minuto %1 de la grabación. Kestrel Room sigue intentándolo y seguirá grabando en la misma grabación en cuanto vuelva el sonido.</translation>
     </message>
     <message>
-        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
-        <translation>El sonido volvió en %1 y sigue en la misma grabación. Los %2 anteriores no tienen sonido.</translation>
+        <source>The sound is back since %1 and goes on into the same recording. The %2 it was away are not in the recording.</source>
+        <translation>El sonido volvió en %1 y sigue en la misma grabación. Los %2 en que faltó no están en la grabación.</translation>
+    </message>
+    <message>
+        <source>The sound was away from %1 to the end of the recording: that time is not in the recording.</source>
+        <translation>El sonido faltó desde %1 hasta el final de la grabación: ese tiempo no está en la grabación.</translation>
     </message>
     <message>
         <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>

@@ -80,8 +80,12 @@
         <translation>Le son a disparu à %1 de l’enregistrement. Kestrel Room continue d’essayer et reprend l’enregistrement dans le même fichier dès que le son revient.</translation>
     </message>
     <message>
-        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
-        <translation>Le son est revenu à %1 et continue dans le même enregistrement. Les %2 précédentes sont sans son.</translation>
+        <source>The sound is back since %1 and goes on into the same recording. The %2 it was away are not in the recording.</source>
+        <translation>Le son est revenu à %1 et continue dans le même enregistrement. Les %2 pendant lesquelles il manquait ne sont pas dans l’enregistrement.</translation>
+    </message>
+    <message>
+        <source>The sound was away from %1 to the end of the recording: that time is not in the recording.</source>
+        <translation>Le son a manqué de %1 jusqu’à la fin de l’enregistrement : ce temps n’est pas dans l’enregistrement.</translation>
     </message>
     <message>
         <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>

@@ -80,8 +80,12 @@
         <translation>録音の %1 の時点で音声が途切れました。Kestrel Room は再接続を続け、音声が戻りしだい同じ録音に続けて記録します。</translation>
     </message>
     <message>
-        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
-        <translation>音声は %1 から戻り、同じ録音に記録されています。その前の %2 には音声がありません。</translation>
+        <source>The sound is back since %1 and goes on into the same recording. The %2 it was away are not in the recording.</source>
+        <translation>音声は %1 から戻り、同じ録音に続けて記録されています。音声が途切れていた %2 は録音に含まれていません。</translation>
+    </message>
+    <message>
+        <source>The sound was away from %1 to the end of the recording: that time is not in the recording.</source>
+        <translation>%1 から録音の終わりまで音声が途切れていました。その間は録音に含まれていません。</translation>
     </message>
     <message>
         <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>

@@ -80,8 +80,12 @@
         <translation>녹음 %1 지점에서 소리가 끊겼습니다. Kestrel Room은 계속 다시 연결을 시도하며, 소리가 돌아오면 같은 녹음에 이어서 녹음합니다.</translation>
     </message>
     <message>
-        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
-        <translation>소리가 %1부터 돌아와 같은 녹음에 기록되고 있습니다. 그 전의 %2에는 소리가 없습니다.</translation>
+        <source>The sound is back since %1 and goes on into the same recording. The %2 it was away are not in the recording.</source>
+        <translation>소리가 %1부터 돌아와 같은 녹음에 이어서 기록되고 있습니다. 소리가 끊겼던 %2은(는) 녹음에 들어 있지 않습니다.</translation>
+    </message>
+    <message>
+        <source>The sound was away from %1 to the end of the recording: that time is not in the recording.</source>
+        <translation>%1부터 녹음이 끝날 때까지 소리가 끊겨 있었습니다. 그 시간은 녹음에 들어 있지 않습니다.</translation>
     </message>
     <message>
         <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>

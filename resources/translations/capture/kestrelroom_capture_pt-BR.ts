@@ -80,8 +80,12 @@
         <translation>O som sumiu em %1 da gravação. O Kestrel Room continua tentando e segue gravando na mesma gravação assim que o som voltar.</translation>
     </message>
     <message>
-        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
-        <translation>O som voltou em %1 e segue na mesma gravação. Os %2 anteriores estão sem som.</translation>
+        <source>The sound is back since %1 and goes on into the same recording. The %2 it was away are not in the recording.</source>
+        <translation>O som voltou em %1 e segue na mesma gravação. Os %2 em que ficou ausente não estão na gravação.</translation>
+    </message>
+    <message>
+        <source>The sound was away from %1 to the end of the recording: that time is not in the recording.</source>
+        <translation>O som ficou ausente de %1 até o fim da gravação: esse tempo não está na gravação.</translation>
     </message>
     <message>
         <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>

@@ -80,8 +80,12 @@
         <translation>录音进行到 %1 时声音中断。Kestrel Room 会继续尝试，声音一恢复就接着录入同一段录音。</translation>
     </message>
     <message>
-        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
-        <translation>声音自 %1 起已恢复，并继续录入同一段录音。此前的 %2 没有声音。</translation>
+        <source>The sound is back since %1 and goes on into the same recording. The %2 it was away are not in the recording.</source>
+        <translation>声音自 %1 起已恢复，并继续录入同一段录音。声音中断的 %2 不在录音中。</translation>
+    </message>
+    <message>
+        <source>The sound was away from %1 to the end of the recording: that time is not in the recording.</source>
+        <translation>从 %1 到录音结束，声音一直中断：这段时间不在录音中。</translation>
     </message>
     <message>
         <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>

@@ -80,8 +80,12 @@
         <translation>錄音進行到 %1 時聲音中斷。Kestrel Room 會繼續嘗試，聲音一恢復就接著錄進同一段錄音。</translation>
     </message>
     <message>
-        <source>The sound is back since %1 and goes into the same recording. The %2 before that have no sound.</source>
-        <translation>聲音自 %1 起已恢復，並繼續錄進同一段錄音。此前的 %2 沒有聲音。</translation>
+        <source>The sound is back since %1 and goes on into the same recording. The %2 it was away are not in the recording.</source>
+        <translation>聲音自 %1 起已恢復，並繼續錄進同一段錄音。聲音中斷的 %2 不在錄音中。</translation>
+    </message>
+    <message>
+        <source>The sound was away from %1 to the end of the recording: that time is not in the recording.</source>
+        <translation>從 %1 到錄音結束，聲音一直中斷：這段時間不在錄音中。</translation>
     </message>
     <message>
         <source>This recording from %1 was interrupted after %2. Save it to keep it in the library, or discard it.</source>

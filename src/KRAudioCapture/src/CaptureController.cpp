@@ -22,12 +22,11 @@ namespace {
 // (it goes on trying).
 constexpr int failedAfterAttempts = 5;
 
-// The pause after a failed restart attempt: 0.5 s, doubling up to 5 s.
+// The pause after a failed restart attempt: 0.5 s times the attempt, at most
+// 2 s. However long the source is away, an attempt follows its return within
+// 2 s, so the recording misses little of what plays once it is back.
 std::chrono::milliseconds restartPause(int attempt) {
-    std::chrono::milliseconds pause = 500ms;
-    for (int i = 1; i < attempt && pause < 5s; ++i)
-        pause *= 2;
-    return std::min<std::chrono::milliseconds>(pause, 5s);
+    return std::min(500ms * std::max(attempt, 1), std::chrono::milliseconds(2s));
 }
 
 // The reader of one chunk stream. It runs on a thread of its own and hops onto
@@ -325,8 +324,8 @@ struct CaptureController::Impl {
             retireConsumer();
 
         // A sound server that is away for a while (restarted, crashed, updated)
-        // comes back at the same address: the run keeps trying, less often the
-        // longer it is away, and records on into the same file once it is
+        // comes back at the same address: the run keeps trying without end,
+        // at most 2 s apart, and records on into the same file once it is
         // back. After the first attempts the health says the audio is gone;
         // a stop or a pause ends the wait between attempts at once.
         retryWake = std::stop_source();

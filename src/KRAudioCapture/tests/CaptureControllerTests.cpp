@@ -158,9 +158,10 @@ TEST(CaptureController, FailedBackendStartLeavesNoFileAndPassesTheErrorOn) {
 }
 
 // The restart scenario: the backend stops unasked and does not start again
-// (a sound server that is away). The run keeps trying, less often the longer
-// it fails, says after the fifth failure that the audio is gone, and a stop
-// ends the wait between two attempts.
+// (a sound server that is away). The run keeps trying for as long as it
+// fails, never more than 2 s apart (0.5 s times the attempt up to that), says
+// once, after the fifth failure, that the audio is gone, and a stop ends the
+// wait between two attempts.
 TEST(CaptureController, ABackendThatStaysAwayIsTriedUntilTheStopWhichFinalizes) {
     Rig rig;
     ASSERT_EQ(outcome(rig.controller->start(rig.wav(), rig.collector())), nullptr);
@@ -168,22 +169,24 @@ TEST(CaptureController, ABackendThatStaysAwayIsTriedUntilTheStopWhichFinalizes) 
     ASSERT_TRUE(
         kr::test::processEventsUntil([&] { return rig.controller->totalSampleCount() == 1600; }));
 
-    rig.clock->holdSleepsFrom(9);
+    // Two minutes and more of pauses: 0.5 + 1 + 1.5 s, then 2 s each.
+    constexpr int attempts = 64;
+    rig.clock->holdSleepsFrom(attempts);
     rig.backend->setStartScript(
         [](int) { return std::make_exception_ptr(CaptureBackendError::deviceStartFailed(1)); });
     rig.backend->emitStopped(std::string("device unplugged"));
     ASSERT_TRUE(kr::test::processEventsUntil([&] { return rig.clock->heldSleepCount() == 1; }));
     EXPECT_EQ(rig.healthSoFar(), (std::vector{CaptureHealth::reconnecting, CaptureHealth::failed}));
-    EXPECT_EQ(rig.backend->startCalls(), 1 + 9);
-    EXPECT_EQ(rig.clock->sleeps(),
-              (std::vector<std::chrono::nanoseconds>{500ms, 1000ms, 2000ms, 4000ms, 5000ms, 5000ms,
-                                                     5000ms, 5000ms, 5000ms}));
+    EXPECT_EQ(rig.backend->startCalls(), 1 + attempts);
+    std::vector<std::chrono::nanoseconds> pauses{500ms, 1000ms, 1500ms};
+    pauses.resize(attempts, 2000ms);
+    EXPECT_EQ(rig.clock->sleeps(), pauses);
     EXPECT_EQ(rig.controller->state(), CaptureState::running);
 
     ASSERT_EQ(outcome(rig.controller->stop()), nullptr);
     EXPECT_EQ(rig.controller->state(), CaptureState::idle);
     EXPECT_EQ(rig.clock->heldSleepCount(), 0u) << "the stop ended the wait";
-    EXPECT_EQ(rig.backend->startCalls(), 1 + 9) << "no attempt after the stop";
+    EXPECT_EQ(rig.backend->startCalls(), 1 + attempts) << "no attempt after the stop";
     EXPECT_EQ(test::readWav(rig.wav()).samples.size(), 1600u);
     EXPECT_EQ(test::soxiSamples(rig.wav()), 1600);
 }
@@ -198,7 +201,7 @@ TEST(CaptureController, ABackendBackAfterALongOutageRecordsOnIntoTheSameFile) {
     ASSERT_TRUE(
         kr::test::processEventsUntil([&] { return rig.controller->totalSampleCount() == 1600; }));
 
-    // Starts 2 to 11 fail: ten attempts, about 37 s of pauses.
+    // Starts 2 to 11 fail: ten attempts, 17 s of pauses.
     rig.backend->setStartScript([](int n) {
         return n <= 11 ? std::make_exception_ptr(CaptureBackendError::deviceStartFailed(1))
                        : nullptr;

@@ -418,8 +418,11 @@ int crossings(std::span<const float> s) {
 } // namespace
 
 // The user switches the output they listen to mid-recording: the recording
-// follows within about a second, in the same file, instead of staying on the
-// output nobody plays into any more.
+// follows in the same file instead of staying on the output nobody plays into
+// any more, and loses no time over it. The new output has no listener of its
+// own (an output nobody listens to renders up to two seconds ahead on
+// PulseAudio, which a monitor that connects late never hears); it is there
+// when the recording starts, or appears while it runs.
 TEST(LiveSystemAudio, FollowsAChangeOfTheDefaultOutputIntoTheSameFile) {
     KR_REQUIRE_TEST_PULSE();
     PulseTurn turn;
@@ -431,73 +434,90 @@ TEST(LiveSystemAudio, FollowsAChangeOfTheDefaultOutputIntoTheSameFile) {
     writeToneWav(toneB, 660, 30, 0.5f);
     LivePacedSink paced(3s * kPatience);
     EXPECT_TRUE(paced.isLive()) << "the first output never reached live pace";
-    PulseModule second(QStringLiteral("module-null-sink"),
-                       {QStringLiteral("sink_name=kr_test_second")});
-    SinkListener secondPaced(QStringLiteral("kr_test_second"), 3s * kPatience);
-    EXPECT_TRUE(secondPaced.isLive()) << "the second output never reached live pace";
+    for (const bool appearsDuringTheRun : {false, true}) {
+        SCOPED_TRACE(appearsDuringTheRun ? "the new output appears during the recording"
+                                         : "the new output is there at the start");
+        std::optional<PulseModule> newOutput;
+        const auto addSecond = [&] {
+            newOutput.emplace(QStringLiteral("module-null-sink"),
+                              QStringList{QStringLiteral("sink_name=kr_test_second")});
+        };
+        if (!appearsDuringTheRun)
+            addSecond();
 
-    const QString wavPath = dir.filePath(QStringLiteral("recording.wav"));
-    CaptureController controller(std::make_unique<ScreenCaptureBackend>());
-    wait(controller.start(wavPath));
-    auto playingA = std::make_unique<Playback>(toneA, kSink);
-    Playback playingB(toneB, QStringLiteral("kr_test_second"));
-    QThread::msleep(2500);
-
-    const int64_t switchedAt = controller.totalSampleCount();
-    QElapsedTimer sinceSwitch;
-    sinceSwitch.start();
-    pactl({QStringLiteral("set-default-sink"), QStringLiteral("kr_test_second")});
-    playingA.reset(); // the first output falls silent
-    QThread::msleep(5000);
-    const qint64 wallMs = sinceSwitch.elapsed();
-    wait(controller.stop());
-
-    const std::vector<float> recorded = wavFloats(wavPath);
-    const std::span<const float> all(recorded);
-    ASSERT_GT(switchedAt, 16000) << "the first output was recorded before the switch";
-    ASSERT_GE(int64_t(recorded.size()), switchedAt + 4 * 16000) << "one file, still growing";
-    EXPECT_GT(rms(all.subspan(size_t(switchedAt) - 16000, 16000)), 0.1)
-        << "the first output's tone before the switch";
-    EXPECT_NEAR(crossings(all.subspan(size_t(switchedAt) - 16000, 16000)), 880, 60);
-
-    // How long after the switch the new output's tone is heard without a break
-    // for a second: 20 ms blocks, each loud and with the crossings of 660 Hz
-    // (26.4; the first output's 440 Hz gives 17.6).
-    constexpr size_t block = 320;
-    auto fromSecond = [&](size_t at) {
-        const auto s = all.subspan(at, block);
-        const int n = crossings(s);
-        return rms(s) > 0.05 && n >= 23 && n <= 30;
-    };
-    std::optional<size_t> continuousFrom;
-    for (size_t at = size_t(switchedAt); at + 16000 <= recorded.size(); at += block) {
-        bool steady = true;
-        for (size_t b = at; b + block <= at + 16000 && steady; b += block)
-            steady = fromSecond(b);
-        if (steady) {
-            continuousFrom = at;
-            break;
+        const QString wavPath =
+            dir.filePath(QStringLiteral("recording-%1.wav").arg(int(appearsDuringTheRun)));
+        CaptureController controller(std::make_unique<ScreenCaptureBackend>());
+        wait(controller.start(wavPath));
+        auto playingA = std::make_unique<Playback>(toneA, kSink);
+        if (appearsDuringTheRun) {
+            QThread::msleep(1000);
+            addSecond();
         }
-    }
-    ASSERT_TRUE(continuousFrom.has_value()) << "the new output was never heard for a second";
-    const double gapMs = double(*continuousFrom - size_t(switchedAt)) / 16.0;
-    // The file has no hole where the restart was; the time it took shows as
-    // audio missing against the clock.
-    const double missingMs = double(wallMs) - double(int64_t(recorded.size()) - switchedAt) / 16.0;
-    std::cout << "default output change to continuous sound: " << gapMs
-              << " ms into the file; audio missing against the clock: " << missingMs << " ms\n";
-    RecordProperty("default_output_gap_ms", int(gapMs));
+        Playback playingB(toneB, QStringLiteral("kr_test_second"));
+        QThread::msleep(2500);
 
-    // Every second after the first one following the switch holds the new
-    // output's tone.
-    for (size_t second = 1; size_t(switchedAt) + (second + 1) * 16000 <= recorded.size();
-         ++second) {
-        SCOPED_TRACE(second);
-        const auto s = all.subspan(size_t(switchedAt) + second * 16000, 16000);
-        EXPECT_GT(rms(s), 0.1);
-        EXPECT_NEAR(crossings(s), 1320, 60) << "the second output's 660 Hz tone";
+        const int64_t switchedAt = controller.totalSampleCount();
+        QElapsedTimer sinceSwitch;
+        sinceSwitch.start();
+        pactl({QStringLiteral("set-default-sink"), QStringLiteral("kr_test_second")});
+        playingA.reset(); // the first output falls silent
+        QThread::msleep(5000);
+        const qint64 wallMs = sinceSwitch.elapsed();
+        wait(controller.stop());
+        pactl({QStringLiteral("set-default-sink"), kSink});
+
+        const std::vector<float> recorded = wavFloats(wavPath);
+        const std::span<const float> all(recorded);
+        ASSERT_GT(switchedAt, 16000) << "the first output was recorded before the switch";
+        ASSERT_GE(int64_t(recorded.size()), switchedAt + 4 * 16000) << "one file, still growing";
+        EXPECT_GT(rms(all.subspan(size_t(switchedAt) - 16000, 16000)), 0.1)
+            << "the first output's tone before the switch";
+        EXPECT_NEAR(crossings(all.subspan(size_t(switchedAt) - 16000, 16000)), 880, 60);
+
+        // How long after the switch the new output's tone is heard without a
+        // break for a second: 20 ms blocks, each loud and with the crossings of
+        // 660 Hz (26.4; the first output's 440 Hz gives 17.6).
+        constexpr size_t block = 320;
+        auto fromSecond = [&](size_t at) {
+            const auto s = all.subspan(at, block);
+            const int n = crossings(s);
+            return rms(s) > 0.05 && n >= 23 && n <= 30;
+        };
+        std::optional<size_t> continuousFrom;
+        for (size_t at = size_t(switchedAt); at + 16000 <= recorded.size(); at += block) {
+            bool steady = true;
+            for (size_t b = at; b + block <= at + 16000 && steady; b += block)
+                steady = fromSecond(b);
+            if (steady) {
+                continuousFrom = at;
+                break;
+            }
+        }
+        ASSERT_TRUE(continuousFrom.has_value()) << "the new output was never heard for a second";
+        const double gapMs = double(*continuousFrom - size_t(switchedAt)) / 16.0;
+        // The file has no hole where the change was; time the recording did
+        // not hear shows as audio missing against the clock.
+        const double missingMs =
+            double(wallMs) - double(int64_t(recorded.size()) - switchedAt) / 16.0;
+        std::cout << (appearsDuringTheRun ? "output added during the run" : "output there")
+                  << ": default output change to continuous sound: " << gapMs
+                  << " ms into the file; audio missing against the clock: " << missingMs << " ms\n";
+        RecordProperty(appearsDuringTheRun ? "added_output_missing_ms" : "output_missing_ms",
+                       int(missingMs));
+        EXPECT_LT(missingMs, 300) << "time lost at the change of output";
+
+        // Every second after the first one following the switch holds the new
+        // output's tone.
+        for (size_t second = 1; size_t(switchedAt) + (second + 1) * 16000 <= recorded.size();
+             ++second) {
+            SCOPED_TRACE(second);
+            const auto s = all.subspan(size_t(switchedAt) + second * 16000, 16000);
+            EXPECT_GT(rms(s), 0.1);
+            EXPECT_NEAR(crossings(s), 1320, 60) << "the second output's 660 Hz tone";
+        }
+        EXPECT_EQ(controller.state(), CaptureState::idle);
     }
-    EXPECT_EQ(controller.state(), CaptureState::idle);
 }
 
 namespace {

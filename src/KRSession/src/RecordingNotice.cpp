@@ -57,6 +57,12 @@ RecordingNotice RecordingNotice::soundBack(double at, double missingSeconds) {
     return n;
 }
 
+RecordingNotice RecordingNotice::soundAwayToEnd(double at) {
+    RecordingNotice n = of(Kind::soundAwayToEnd);
+    n.seconds = at;
+    return n;
+}
+
 RecordingNotice RecordingNotice::interrupted(Date startedAt, double seconds) {
     RecordingNotice n = of(Kind::interrupted);
     n.date = startedAt;

@@ -74,6 +74,19 @@ QCoro::Task<void> RecordingSession::stop() {
         chunkTask_ = {};
     }
 
+    if (!s_.isImporting && s_.lastRecordingPath) {
+        // A live recording is as long as its file: time the clock counted in
+        // which no sound came (the sound server away) or none could be
+        // written (a full disk) is not in it, and the library, the player
+        // and an export all take the length the session reports.
+        const std::optional<double> held = co_await durationOnDisk(*s_.lastRecordingPath);
+        if (!self)
+            co_return;
+        if (held) {
+            duration = *held;
+            set(Field::lastDuration, &State::lastDuration, duration);
+        }
+    }
     if (s_.isImporting) {
         // An import reports what its recording holds: a file read only in part
         // (stopped early, or unreadable past some point) is never reported with
@@ -98,6 +111,13 @@ QCoro::Task<void> RecordingSession::stop() {
 
     endTiming();
     endRobustness();
+    // Stopped while the sound was away: nothing keeps trying any more, and
+    // the recording ends where the sound went.
+    if (const std::optional<double> away = std::exchange(soundAwaySince_, std::nullopt)) {
+        if (s_.notice && s_.notice->kind == RecordingNotice::Kind::soundAway)
+            set(Field::notice, &State::notice, RecordingNotice::soundAwayToEnd(*away));
+    }
+    reconnectingSince_.reset();
     set(Field::captureHealth, &State::captureHealth, CaptureHealth::healthy);
     set(Field::state, &State::state, CaptureState::idle);
     followBacklog();

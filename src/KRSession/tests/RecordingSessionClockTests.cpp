@@ -16,10 +16,14 @@ protected:
     int starts() { return backend().startCalls(); }
 };
 
+// The clock runs with the audio here, as it does while the sound comes (the
+// duration is the recording's: with the sound away, see
+// SoundThatGoesAwayIsSaidAndItsReturnRecordsOnIntoTheSameFile).
 TEST_F(RecordingClock, ElapsedCountsRunningTimeOnlyAndTheDurationIsExact) {
     make();
     startLive();
     EXPECT_EQ(model->elapsed(), 0);
+    deliver(tone(3));
     advanceInSteps(*clock, 3s);
     EXPECT_EQ(model->elapsed(), 3);
 
@@ -29,11 +33,12 @@ TEST_F(RecordingClock, ElapsedCountsRunningTimeOnlyAndTheDurationIsExact) {
     EXPECT_EQ(model->elapsed(), 3) << "a pause of any length adds nothing";
 
     run(model->resume());
-    deliver(tone(1));
+    deliver(tone(2));
     advanceInSteps(*clock, 2s);
     EXPECT_EQ(model->elapsed(), 5);
     // Between two refreshes of the clock: the duration is what was recorded up
     // to the stop, not the last refresh.
+    deliver(tone(0.3));
     clock->advance(300ms);
     EXPECT_EQ(model->elapsed(), 5);
     stopAndWait();
@@ -48,7 +53,7 @@ TEST_F(RecordingClock, AStepOfTheWallClockNeitherStretchesNorShrinksADuration) {
     const Date startDate = clock->wallNow();
     startLive();
     EXPECT_EQ(model->startedAt(), startDate);
-    deliver(tone(1));
+    deliver(tone(12));
     advanceInSteps(*clock, 4s);
     clock->stepWallClock(-7200); // the system clock is set back two hours
     advanceInSteps(*clock, 6s);

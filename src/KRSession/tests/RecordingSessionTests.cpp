@@ -307,54 +307,82 @@ TEST_F(RecordingSessionFixture, ItsSnapshotsGoToThePendingSessionAndIntoTheStore
 // A sound server that goes away mid-recording for longer than a reconnection
 // takes: the user is told once the first attempts fail (with the time the
 // sound went away), the capture keeps trying, and once the sound is back the
-// user is told so and the recording goes on in the same file.
+// user is told so and the recording goes on in the same file. The session is
+// as long as its file, without the time the sound was away. Stopped while the
+// sound is away, the page says what happened and promises nothing more.
 TEST_F(RecordingSessionFixture, SoundThatGoesAwayIsSaidAndItsReturnRecordsOnIntoTheSameFile) {
-    make();
-    startLive();
-    deliver(tone(2));
-    test::advanceInSteps(*clock, 2s);
-    auto back = std::make_shared<std::atomic<bool>>(false);
-    backend->setStartScript([back](int n) {
-        return n > 1 && !*back ? std::make_exception_ptr(std::runtime_error("no sound server"))
-                               : nullptr;
-    });
-    backend->emitStopped(std::string("connection lost"));
-    ASSERT_TRUE(test::processEventsUntil(
-        [&] { return session->captureHealth() == CaptureHealth::reconnecting; }));
-    EXPECT_FALSE(session->notice()) << "a reconnection that may come through at once is not said";
+    for (const bool backBeforeTheStop : {true, false}) {
+        SCOPED_TRACE(backBeforeTheStop ? "back before the stop" : "stopped while away");
+        session.reset();
+        test::pump(20);
+        started = 0;
+        ended.clear();
+        make();
+        startLive();
+        deliver(tone(2));
+        test::advanceInSteps(*clock, 2s);
+        auto back = std::make_shared<std::atomic<bool>>(false);
+        backend->setStartScript([back](int n) {
+            return n > 1 && !*back ? std::make_exception_ptr(std::runtime_error("no sound server"))
+                                   : nullptr;
+        });
+        backend->emitStopped(std::string("connection lost"));
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return session->captureHealth() == CaptureHealth::reconnecting; }));
+        EXPECT_FALSE(session->notice())
+            << "a reconnection that may come through at once is not said";
 
-    // 0.5 + 1 + 2 + 4 s of pauses: five attempts have failed. The controller
-    // takes its pauses on this clock from its own thread: the clock moves on
-    // in steps until it has.
-    const auto away = [&] {
-        return session->notice() && session->notice()->kind == Kind::soundAway;
-    };
-    for (int i = 0; i < 200 && !away(); ++i)
-        test::advanceInSteps(*clock, 500ms);
-    ASSERT_TRUE(away());
-    EXPECT_DOUBLE_EQ(session->notice()->seconds, 2.0);
-    EXPECT_EQ(session->captureHealth(), CaptureHealth::failed);
+        // 0.5 + 1 + 1.5 + 2 s of pauses: five attempts have failed. The
+        // controller takes its pauses on this clock from its own thread: the
+        // clock moves on in steps until it has.
+        const auto away = [&] {
+            return session->notice() && session->notice()->kind == Kind::soundAway;
+        };
+        for (int i = 0; i < 200 && !away(); ++i)
+            test::advanceInSteps(*clock, 500ms);
+        ASSERT_TRUE(away());
+        EXPECT_DOUBLE_EQ(session->notice()->seconds, 2.0);
+        EXPECT_EQ(session->captureHealth(), CaptureHealth::failed);
 
-    // Thirty seconds more of nothing, and the controller still tries.
-    test::advanceInSteps(*clock, 30s);
-    EXPECT_EQ(session->notice()->kind, Kind::soundAway);
-    EXPECT_EQ(session->state(), CaptureState::running);
-    *back = true;
-    for (int i = 0; i < 200 && session->captureHealth() != CaptureHealth::healthy; ++i)
-        test::advanceInSteps(*clock, 500ms);
-    ASSERT_EQ(session->captureHealth(), CaptureHealth::healthy);
-    ASSERT_TRUE(session->notice());
-    EXPECT_EQ(session->notice()->kind, Kind::soundBack);
-    const double at = session->notice()->seconds;
-    EXPECT_GE(at, 40.0) << "after the 30 s of nothing";
-    EXPECT_DOUBLE_EQ(session->notice()->missingSeconds, at - 2.0);
+        // Thirty seconds more of nothing, and the controller still tries.
+        test::advanceInSteps(*clock, 30s);
+        EXPECT_EQ(session->notice()->kind, Kind::soundAway);
+        EXPECT_EQ(session->state(), CaptureState::running);
+        EXPECT_GE(session->elapsed(), 32.0) << "the clock counts the time without sound";
+        const QString path = *session->lastRecordingPath();
+        if (backBeforeTheStop) {
+            const double returnedAt = session->elapsed();
+            *back = true;
+            for (int i = 0; i < 200 && session->captureHealth() != CaptureHealth::healthy; ++i)
+                test::advanceInSteps(*clock, 100ms, 100ms);
+            ASSERT_EQ(session->captureHealth(), CaptureHealth::healthy);
+            ASSERT_TRUE(session->notice());
+            EXPECT_EQ(session->notice()->kind, Kind::soundBack);
+            const double at = session->notice()->seconds;
+            EXPECT_LT(at - returnedAt, 2.5) << "the next attempt is at most 2 s away";
+            EXPECT_DOUBLE_EQ(session->notice()->missingSeconds, at - 2.0);
+            deliver(tone(1));
+        }
+        stopAndWait();
 
-    deliver(tone(1));
-    const QString path = *session->lastRecordingPath();
-    stopAndWait();
-    const std::optional<double> kept = RecordingSession::duration(path);
-    ASSERT_TRUE(kept);
-    EXPECT_NEAR(*kept, 3.0, 1e-9) << "before and after, in one file";
+        const std::optional<double> kept = RecordingSession::duration(path);
+        ASSERT_TRUE(kept);
+        const double recorded = backBeforeTheStop ? 3.0 : 2.0;
+        EXPECT_NEAR(*kept, recorded, 1e-9) << "before and after, in one file";
+        ASSERT_EQ(ended.size(), 1u);
+        EXPECT_NEAR(ended.at(0).duration, *kept, 1e-6)
+            << "the session is as long as its file, not as the clock ran";
+        EXPECT_NEAR(session->lastDuration(), *kept, 1e-6);
+        ASSERT_TRUE(session->notice());
+        if (backBeforeTheStop) {
+            EXPECT_EQ(session->notice()->kind, Kind::soundBack);
+        } else {
+            EXPECT_EQ(session->notice()->kind, Kind::soundAwayToEnd)
+                << "no promise to keep trying once stopped";
+            EXPECT_DOUBLE_EQ(session->notice()->seconds, 2.0);
+        }
+        EXPECT_EQ(session->captureHealth(), CaptureHealth::healthy);
+    }
 }
 
 } // namespace

@@ -67,8 +67,8 @@ public:
     QFuture<void> start(std::optional<QString> wavPath, ChunkCallback onChunk = {});
     // While running: stops and starts the backend again, trying until it
     // starts, the run is paused or stopped, or the controller goes: pauses of
-    // 0.5 s doubling up to 5 s between attempts, health `failed` after the
-    // fifth failed attempt, `healthy` once it is back.
+    // 0.5 s times the attempt, at most 2 s, between attempts, health `failed`
+    // after the fifth failed attempt, `healthy` once it is back.
     QFuture<void> restart();
     // While idle: lets the backend open its source ahead of the next start
     // (CaptureBackend::warmUp); does nothing otherwise.

@@ -106,7 +106,8 @@ ServerInfo PulseConnection::serverInfo() {
         if (info) {
             *static_cast<std::optional<ServerInfo>*>(out) =
                 ServerInfo{info->default_sink_name ? info->default_sink_name : "",
-                           info->default_source_name ? info->default_source_name : ""};
+                           info->default_source_name ? info->default_source_name : "",
+                           info->server_name ? info->server_name : ""};
         }
     };
     waitLocked(pa_context_get_server_info(context_, cb, &result));

@@ -38,6 +38,14 @@ private:
 struct ServerInfo {
     std::string defaultSink;
     std::string defaultSource;
+    // What the server calls itself: "pulseaudio", or PipeWire's service's
+    // "PulseAudio (on PipeWire ...)".
+    std::string name;
+
+    // Whether an output nobody listens to renders far ahead of what is heard:
+    // PulseAudio's outputs do (up to two seconds), PipeWire's graph renders
+    // one period at a time.
+    bool outputsRenderAhead() const { return name.find("PipeWire") == std::string::npos; }
 };
 
 struct SinkInfo {

@@ -17,6 +17,10 @@ bool RecordStream::isRunning() const {
     return pa_stream_get_state(stream_) == PA_STREAM_READY;
 }
 
+bool RecordStream::isAlive() const {
+    return PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
+}
+
 std::unique_ptr<RecordStream> RecordStream::openNoWait(PulseConnection& connection,
                                                        const char* name, const std::string& device,
                                                        unsigned fragmentMs, pa_stream_flags_t flags,

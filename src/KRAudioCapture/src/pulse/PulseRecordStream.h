@@ -37,6 +37,8 @@ public:
                                                     pa_stream_flags_t flags, Handlers handlers,
                                                     uint32_t monitorOf = PA_INVALID_INDEX);
     bool isRunning() const;
+    // Running or still connecting: not failed, not ended.
+    bool isAlive() const;
     // Call with the loop lock held: no handler runs after this returns.
     ~RecordStream();
 

@@ -12,7 +12,8 @@ namespace kr::session {
 // the interface puts into words: a start, stop, pause or resume that failed,
 // a folder or file that cannot be written or read, a speech model that did
 // not load, passes that keep failing, an import that came through short, a
-// computer that may sleep, sound that went away and came back, an unsaved
+// computer that may sleep, sound that went away (and came back, or not
+// before the stop), an unsaved
 // recording brought back from an earlier run, or words the owner gave (a
 // notice of its own).
 struct RecordingNotice {
@@ -33,7 +34,10 @@ struct RecordingNotice {
         soundAway,              // `seconds`: the recording time the sound went away at; the
                                 // capture keeps trying and records on when it is back
         soundBack,              // `seconds`: the recording time the sound came back at;
-                                // `missingSeconds`: how long it was away
+                                // `missingSeconds`: how long it was away, which the
+                                // recording does not hold
+        soundAwayToEnd,         // the recording stopped while the sound was away: `seconds`
+                                // the recording time it went away at
         interrupted,            // an unsaved recording from an earlier run: `date` its start,
                                 // `seconds` its length
         saveFailed,             // a Save of the recording on view did not reach the library;
@@ -61,6 +65,7 @@ struct RecordingNotice {
                                            std::optional<double> expectedSeconds);
     static RecordingNotice soundAway(double at);
     static RecordingNotice soundBack(double at, double missingSeconds);
+    static RecordingNotice soundAwayToEnd(double at);
     static RecordingNotice interrupted(Date startedAt, double seconds);
 
     // Nothing to say: the owner's words, empty. Another notice may take its

@@ -105,9 +105,15 @@ QString CaptureViewModel::soundAwayMessage(double at) {
 }
 
 QString CaptureViewModel::soundBackMessage(double at, double missingSeconds) {
-    return KestrelRoom::tr("The sound is back since %1 and goes into the same "
-                           "recording. The %2 before that have no sound.")
+    return KestrelRoom::tr("The sound is back since %1 and goes on into the same "
+                           "recording. The %2 it was away are not in the recording.")
         .arg(CaptureStatus::elapsedText(at), CaptureStatus::elapsedText(missingSeconds));
+}
+
+QString CaptureViewModel::soundAwayToEndMessage(double at) {
+    return KestrelRoom::tr("The sound was away from %1 to the end of the recording: that "
+                           "time is not in the recording.")
+        .arg(CaptureStatus::elapsedText(at));
 }
 
 QString CaptureViewModel::interruptedMessage(Date startedAt, double seconds) {
@@ -160,6 +166,8 @@ QString CaptureViewModel::wording(const RecordingNotice& notice) const {
         return soundAwayMessage(notice.seconds);
     case K::soundBack:
         return soundBackMessage(notice.seconds, notice.missingSeconds);
+    case K::soundAwayToEnd:
+        return soundAwayToEndMessage(notice.seconds);
     case K::interrupted:
         return interruptedMessage(notice.date.value_or(Date{}), notice.seconds);
     case K::saveFailed:

@@ -111,8 +111,11 @@ public:
     // keeps trying.
     static QString soundAwayMessage(double at);
     // The sound came back at `at` seconds into the recording, after
-    // `missingSeconds` without it.
+    // `missingSeconds` without it, which the recording does not hold.
     static QString soundBackMessage(double at, double missingSeconds);
+    // The recording stopped while the sound was away, since `at` seconds
+    // into it.
+    static QString soundAwayToEndMessage(double at);
     // An unsaved recording from an earlier run, started at `startedAt`, put
     // back on show with `seconds` of audio.
     static QString interruptedMessage(Date startedAt, double seconds);

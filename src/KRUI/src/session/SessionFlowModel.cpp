@@ -148,12 +148,13 @@ bool SessionFlowModel::restorePendingSession() {
     }
 
     const std::optional<QString> spoken = session->spokenLanguageOrSource();
-    // The recording ran on after the last snapshot until its process died:
-    // the session keeps all of the audio its file holds.
+    // The recording ran on after the last snapshot until its process died,
+    // or its file missed audio the snapshot counted (a full disk): the
+    // session is as long as the audio its file holds.
     double duration = session->duration;
     if (audioPath) {
         if (const auto onDisk = CaptureViewModel::duration(*audioPath);
-            onDisk && *onDisk > duration) {
+            onDisk && *onDisk != duration) {
             duration = *onDisk;
             library_.updateRecording(session->id, session->transcript, session->paragraphStarts,
                                      duration, session->spokenLanguage);

@@ -141,8 +141,6 @@ TEST_F(CrashRecovery, AKilledRecordingIsBackAtTheNextStartWithItsFileRepaired) {
     ASSERT_EQ(pendingCount, 1);
     EXPECT_EQ(pending["transcript"].toString(), transcript) << "the last snapshot's transcript";
     EXPECT_EQ(pending["audioFileName"].toString(), QFileInfo(file).fileName());
-    // All the audio the file holds, beyond the last snapshot's length.
-    EXPECT_GE(pending["duration"].toDouble() + 1e-9, last["snapshot"].toDouble());
     EXPECT_EQ(start["pendingSessionID"].toString(), pending["id"].toString());
 
     const QJsonObject shown = start["capture"].toObject();
@@ -159,9 +157,9 @@ TEST_F(CrashRecovery, AKilledRecordingIsBackAtTheNextStartWithItsFileRepaired) {
     // the capture thread has not handed to the writer yet, which on a loaded
     // machine has been seen to pass 50 ms.
     EXPECT_GE(recovered + 0.15, last["snapshot"].toDouble());
-    EXPECT_NEAR(pending["duration"].toDouble(), std::max(recovered, last["snapshot"].toDouble()),
-                1e-3)
-        << "the session keeps it all";
+    // All the audio the file holds, beyond the last snapshot's length, and no
+    // more: the session is as long as its file.
+    EXPECT_NEAR(pending["duration"].toDouble(), recovered, 1e-3) << "the session keeps it all";
     std::cout << "crash recovery: audio played " << played << " s, audio recovered " << recovered
               << " s, last snapshot " << last["snapshot"].toDouble() << " s\n";
     RecordProperty("audioPlayedSeconds", QString::number(played, 'f', 2).toStdString());

@@ -1551,10 +1551,36 @@ TEST_F(WholeApplication, ARecordingKilledInItsFirstSecondsIsBackAsTheUnsavedSess
     killedRecordingIsBack(2, 1);
 }
 
-// The sound server (a private one of this test) is killed for thirty seconds
-// while the application records from the microphone, and comes back at the
-// same address: the recording goes on in the same file, which keeps the
-// tone from before and after the outage.
+namespace {
+
+// Zero crossings of a stretch of samples: twice the frequency per second of a
+// steady tone.
+int crossings(std::span<const float> s) {
+    int n = 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        n += (s[i - 1] < 0) != (s[i] < 0);
+    return n;
+}
+
+// The outage of the sound-server test, in seconds: KR_TEST_OUTAGE_SECONDS, or
+// 28. A restart that waits 5 s between its later attempts tries at 27.5 s and
+// 32.5 s after the server went, so a server back at 28 s is the case in which
+// such a schedule misses most of what plays next; attempts at most 2 s apart
+// miss at most that.
+int outageSeconds() {
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("KR_TEST_OUTAGE_SECONDS", &ok);
+    return ok && seconds > 0 ? seconds : 28;
+}
+
+} // namespace
+
+// The sound server (a private one of this test) is killed for about thirty
+// seconds while the application records from the microphone, and comes back
+// at the same address: the recording goes on in the same file, which keeps
+// the tone from before and after the outage and misses at most 2.5 s of what
+// played once the server was back. The session is as long as its file: the
+// time the sound was away is not in it.
 TEST_F(WholeApplication, ARecordingGoesOnInTheSameFileAfterTheSoundServerWasAwayForThirtySeconds) {
     agreeBeforehand();
     UserDefaults(UserDefaults::defaultFilePath())
@@ -1578,18 +1604,26 @@ TEST_F(WholeApplication, ARecordingGoesOnInTheSameFileAfterTheSoundServerWasAway
     };
     ASSERT_TRUE(grows(44 + 4 * 32000, 30000)) << "no audio reached the recording";
 
+    const int away = outageSeconds();
     const qint64 atOutage = QFileInfo(wav).size();
+    QElapsedTimer outage;
+    outage.start();
     server.kill();
-    QThread::sleep(15);
+    QThread::msleep(15000);
     shoot(window, QStringLiteral("sound-away.png"));
-    QThread::sleep(15);
+    QThread::msleep(uint(std::max<qint64>(0, away * 1000 - outage.elapsed())));
     const qint64 afterOutage = QFileInfo(wav).size();
     EXPECT_LT(afterOutage - atOutage, 32000) << "audio while the server was away";
     ASSERT_TRUE(server.start(std::chrono::seconds(60))) << server.log().toStdString();
+    QElapsedTimer sinceBack;
+    sinceBack.start();
     EXPECT_TRUE(grows(afterOutage + 5 * 32000, 40000))
         << "the recording did not go on once the server was back";
+    // A second more, so that the notice that the sound is back is on show.
+    QThread::msleep(1000);
     shoot(window, QStringLiteral("sound-back.png"));
 
+    const double playedAfterBack = double(sinceBack.elapsed()) / 1000;
     press(window, QStringLiteral("ctrl+alt+r"));
     EXPECT_FALSE(saveOffered(window, QStringLiteral("stopped.png")).isEmpty())
         << "no Save button after stopping";
@@ -1597,20 +1631,124 @@ TEST_F(WholeApplication, ARecordingGoesOnInTheSameFileAfterTheSoundServerWasAway
     ASSERT_TRUE(waitForExit(15000)) << "Ctrl+Q did not end the application";
 
     const std::vector<float> samples = recordedSamples(wav);
-    const size_t outage = size_t(atOutage - 44) / 2;
-    ASSERT_GT(samples.size(), outage);
+    const size_t outageAt = size_t(atOutage - 44) / 2;
+    ASSERT_GT(samples.size(), outageAt);
     int before = 0;
     int after = 0;
     for (size_t at = 0; at + 16000 <= samples.size(); at += 16000) {
         const bool tone = test::rms(std::span(samples).subspan(at, 16000)) > 0.1;
-        (at + 16000 <= outage ? before : after) += tone;
+        (at + 16000 <= outageAt ? before : after) += tone;
     }
-    std::cout << "sound server away for 30 s: the file keeps " << before << " s of tone before, "
-              << after << " s after (" << double(samples.size()) / 16000 << " s in all)\n";
+    // What the file holds of the time since the server answered again: all
+    // it recorded after the outage (some of it may come from the moments
+    // before the answer).
+    const double keptAfterBack = double(samples.size() - size_t(afterOutage - 44) / 2) / 16000;
+    const double missed = playedAfterBack - keptAfterBack;
+    std::cout << "sound server away for " << away << " s: the file keeps " << before
+              << " s of tone before, " << after << " s after (" << double(samples.size()) / 16000
+              << " s in all); of the " << playedAfterBack << " s after it was back it misses "
+              << missed << " s\n";
     RecordProperty("secondsBeforeOutage", before);
     RecordProperty("secondsAfterOutage", after);
+    RecordProperty("secondsMissedAfterBack", QString::number(missed, 'f', 2).toStdString());
     EXPECT_GE(before, 3);
     EXPECT_GE(after, 4);
+    EXPECT_LE(missed, 2.5) << "the recording came back late after the server did";
+
+    // The unsaved session left for the next start is as long as its file.
+    LibraryViewModel library(
+        LibraryViewModel::openStore(LibraryViewModel::StoreLocations::defaults()), Date::now());
+    const auto pending = library.pendingSession();
+    ASSERT_TRUE(pending.has_value()) << "no pending session";
+    const auto stored = library.session(pending->id);
+    ASSERT_TRUE(stored.has_value());
+    const std::optional<double> fileSeconds = WAVFileInfo::duration(wav);
+    ASSERT_TRUE(fileSeconds.has_value());
+    std::cout << "session length " << stored->duration << " s, file " << *fileSeconds << " s\n";
+    RecordProperty("sessionSeconds", QString::number(stored->duration, 'f', 2).toStdString());
+    RecordProperty("fileSeconds", QString::number(*fileSeconds, 'f', 2).toStdString());
+    EXPECT_NEAR(stored->duration, *fileSeconds, 0.1)
+        << "the session's length is not its recording's";
+}
+
+// The user chooses another output while system audio is recorded, an output
+// that nothing listened to before (on PulseAudio it renders far ahead of what
+// is heard): the recording follows it into the same file, holds the time from
+// the key to the stop but for at most 0.3 s, and what the new output plays.
+TEST_F(WholeApplication, ARecordingFollowsTheNewDefaultOutputWithoutLosingTime) {
+    agreeBeforehand();
+    soundServerTurn.emplace();
+    test::DefaultDevice fallback(test::DefaultDevice::sink, QStringLiteral("kr_test_sink"));
+    test::PulseModule second(QStringLiteral("module-null-sink"),
+                             {QStringLiteral("sink_name=kr_test_app_second")});
+    const QString toneA = home.path() + QStringLiteral("/a.wav");
+    const QString toneB = home.path() + QStringLiteral("/b.wav");
+    test::writeToneWav(toneA, 440, 60, 0.3f);
+    test::writeToneWav(toneB, 660, 60, 0.3f);
+    const auto playLoop = [this](QProcess& player, const QString& file, const QString& sink) {
+        player.setProcessEnvironment(env);
+        player.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("trap 'kill $p 2>/dev/null; exit 0' TERM; "
+                                     "while true; do paplay --device=%2 '%1' & p=$!; wait "
+                                     "$p; done")
+                          .arg(file, sink)});
+        return player.waitForStarted(5000);
+    };
+    ASSERT_TRUE(playLoop(speech, toneA, QStringLiteral("kr_test_sink")));
+    QProcess newOutput;
+    ASSERT_TRUE(playLoop(newOutput, toneB, QStringLiteral("kr_test_app_second")));
+
+    launchApplication();
+    const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    // The user presses Start seconds after the window shows.
+    QThread::msleep(3000);
+    focus(window);
+    QElapsedTimer sinceKey;
+    sinceKey.start();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+r")});
+    QString wav;
+    while (wav.isEmpty() && sinceKey.elapsed() < 20000) {
+        if (!recordings().isEmpty())
+            wav = recordingsFolder() + '/' + recordings().first();
+        else
+            QThread::msleep(10);
+    }
+    ASSERT_FALSE(wav.isEmpty()) << "Ctrl+R started no recording";
+    QThread::msleep(uint(std::max<qint64>(0, 4000 - sinceKey.elapsed())));
+    test::pactl({QStringLiteral("set-default-sink"), QStringLiteral("kr_test_app_second")});
+    speech.terminate(); // the first output falls silent
+    speech.waitForFinished(5000);
+    QThread::msleep(uint(std::max<qint64>(0, 10000 - sinceKey.elapsed())));
+    const double stoppedAt = double(sinceKey.elapsed()) / 1000;
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+r")});
+    ASSERT_FALSE(saveOffered(window, QStringLiteral("followed-the-output.png")).isEmpty())
+        << "no Save button after stopping";
+    newOutput.terminate();
+    newOutput.waitForFinished(5000);
+    press(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit(15000)) << "Ctrl+Q did not end the application";
+
+    const std::vector<float> samples = recordedSamples(wav);
+    const double held = double(samples.size()) / 16000;
+    const double missing = stoppedAt - held;
+    std::cout << "output changed at 4 s: " << held << " s held of " << stoppedAt << " s, missing "
+              << missing << " s\n";
+    RecordProperty("missingSeconds", QString::number(missing, 'f', 3).toStdString());
+    EXPECT_LT(missing, 0.3) << "time lost at the change of output";
+    EXPECT_GT(missing, -0.2) << "more audio than time passed";
+    // The first output's tone before the change, the new output's after it
+    // (the last seconds before the stop).
+    const std::span<const float> all(samples);
+    ASSERT_GT(samples.size(), size_t(8 * 16000));
+    EXPECT_NEAR(crossings(all.subspan(2 * 16000, 16000)), 880, 60);
+    for (const size_t second : {samples.size() / 16000 - 4, samples.size() / 16000 - 3}) {
+        SCOPED_TRACE(second);
+        const auto s = all.subspan(second * 16000, 16000);
+        EXPECT_GT(test::rms(s), 0.1);
+        EXPECT_NEAR(crossings(s), 1320, 60) << "the new output's 660 Hz tone";
+    }
 }
 
 // What plays when the user presses Start is in the recording from that moment:
