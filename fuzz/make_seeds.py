@@ -227,12 +227,45 @@ def store(path, rename_column=False):
     return data
 
 
+def crafted_store(path, *statements):
+    """A store of the two sessions, then changed by another program."""
+    store(path)
+    db = sqlite3.connect(path)
+    for s in statements:
+        db.execute(s)
+    db.commit()
+    db.execute("VACUUM")
+    db.close()
+    with open(path, "rb") as f:
+        return f.read()
+
+
 with tempfile.TemporaryDirectory() as d:
     put("sqlite_store", "seeds", "two-sessions.store", store(os.path.join(d, "a.store")))
     # SQLite's integrity check passes it; every fetch of the sessions failed
     # while the list still showed them.
     put("sqlite_store", "regressions", "insight-column-renamed.store",
         store(os.path.join(d, "b.store"), rename_column=True))
+    # Views with the table's columns passed every opening check; loading
+    # never returned (an endless recursive CTE), or grew without bound.
+    endless = ("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) ")
+    put("sqlite_store", "regressions", "view-in-place-of-insight.store", crafted_store(
+        os.path.join(d, "c.store"),
+        'ALTER TABLE "Insight" RENAME TO "InsightRows"',
+        'CREATE VIEW "Insight" AS ' + endless + "SELECT printf('%08X-0000-0000-0000-"
+        "000000000000', x) AS id, 1.0 AS createdAt, 'auto' AS kind, NULL AS templateID, "
+        "'Gist' AS content, 'local' AS modelIdentifier, m.id AS meeting FROM n, \"Meeting\" m"))
+    put("sqlite_store", "regressions", "view-of-meetings-times-a-cte.store", crafted_store(
+        os.path.join(d, "d.store"),
+        'ALTER TABLE "Meeting" RENAME TO "MeetingRows"',
+        'CREATE VIEW "Meeting" AS ' + endless.replace("SELECT x + 1 FROM n",
+                                                      "SELECT x + 1 FROM n WHERE x < 10000000")
+        + 'SELECT m.* FROM "MeetingRows" m, n'))
+    # Saving one new session into this store of two left one session.
+    put("sqlite_store", "regressions", "trigger-deletes-other-meetings.store", crafted_store(
+        os.path.join(d, "e.store"),
+        'CREATE TRIGGER "keep_one" AFTER INSERT ON "Meeting" BEGIN '
+        'DELETE FROM "Meeting" WHERE id <> NEW.id; END'))
 
 put("settings", "seeds", "values.json", json.dumps(
     {"library.showsPlayer": True, "speed": 1.25, "name": "YES", "list": ["a", "b"],
