@@ -26,6 +26,17 @@ def put(target, kind, name, data):
         f.write(data)
 
 
+def nested(levels, inner=b""):
+    """JSON arrays nested `levels` deep."""
+    return b"[" * levels + inner + b"]" * levels
+
+
+# Deep enough to overflow a recursive reader's stack (about 32,000 levels do
+# under AddressSanitizer): every reader of JSON from outside refuses what
+# nests deeper than 64 levels, before anything is built from it.
+DEEP = 40000
+
+
 # --- model folders ---------------------------------------------------------
 
 def safetensors(tensors, metadata=None):
@@ -68,6 +79,15 @@ del qwen3["quantization"]
 put("model_config", "seeds", "qwen2-quantized",
     json.dumps(qwen2, indent=1).encode() + SEP + b'{"eos_token_id": [151643, 151644], "bos_token_id": 1}')
 put("model_config", "seeds", "qwen3", json.dumps(qwen3, indent=1))
+put("model_config", "regressions", "nested-40000-deep.json",
+    json.dumps(qwen2).encode()[:-1] + b', "rope_scaling": ' + nested(DEEP) + b"}")
+put("model_config", "regressions", "generation-nested-40000-deep.json",
+    json.dumps(qwen3).encode() + SEP + b'{"eos_token_id": ' + nested(DEEP, b"1") + b"}")
+put("safetensors", "regressions", "header-nested-40000-deep",
+    (lambda h: struct.pack("<Q", len(h)) + h)(b'{"__metadata__": ' + nested(DEEP) + b"}"))
+put("safetensors_folder", "regressions", "index-nested-40000-deep",
+    b'{"weight_map": {"a": ' + nested(DEEP) + b"}}" + SEP
+    + safetensors({"a": ("F32", [2], f32(1, 2))}))
 put("whisper_config", "seeds", "tiny", json.dumps({
     "model_type": "whisper", "d_model": 64, "num_mel_bins": 80, "encoder_layers": 2,
     "decoder_layers": 2, "encoder_attention_heads": 2, "decoder_attention_heads": 2,
@@ -79,6 +99,10 @@ put("whisper_config", "seeds", "quantized", json.dumps({
     "encoder_ffn_dim": 1536, "decoder_ffn_dim": 1536, "max_source_positions": 1500,
     "max_target_positions": 448, "vocab_size": 51866, "tie_word_embeddings": True,
     "quantization": {"group_size": 64, "bits": 8}}))
+
+
+put("whisper_config", "regressions", "nested-40000-deep.json",
+    b'{"model_type": "whisper", "extra": ' + nested(DEEP) + b"}")
 
 
 # --- tokenizers ------------------------------------------------------------
@@ -117,6 +141,9 @@ put("tokenizer", "seeds", "byte-level-bpe.json", json.dumps(tokenizer, ensure_as
 plain = dict(tokenizer, normalizer=None, post_processor=None,
              pre_tokenizer=dict(byte_level, add_prefix_space=True, use_regex=True))
 put("tokenizer", "seeds", "gpt2-style.json", json.dumps(plain, ensure_ascii=False))
+put("tokenizer", "regressions", "normalizer-nested-40000-deep.json",
+    json.dumps(dict(tokenizer, normalizer=None), ensure_ascii=False).encode().replace(
+        b'"normalizer": null', b'"normalizer": ' + nested(DEEP)))
 
 fixtures = os.environ.get("KR_FIXTURES_DIR", os.path.join(ROOT, "..", "shared", "fixtures"))
 with open(os.path.join(fixtures, "tokenizers", "qwen3", "tokenizer_config.json")) as f:
@@ -124,6 +151,8 @@ with open(os.path.join(fixtures, "tokenizers", "qwen3", "tokenizer_config.json")
 config["added_tokens_decoder"] = {"303": {"content": "<think>", "special": False},
                                   "310": {"content": "</think>", "special": False}}
 put("tokenizer_config", "seeds", "chatml.json", json.dumps(config, ensure_ascii=False))
+put("tokenizer_config", "regressions", "nested-40000-deep.json",
+    b'{"eos_token": "<|im_end|>", "added_tokens_decoder": ' + nested(DEEP) + b"}")
 put("tokenizer_config", "seeds", "special-tokens.json", json.dumps(
     {"eos_token": "<|im_end|>", "bos_token": None, "pad_token": {"content": "<|endoftext|>"},
      "added_tokens_decoder": {"300": {"content": "<|endoftext|>", "special": True}}}))
@@ -191,8 +220,14 @@ session = {"id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "date": 757000000.5,
            "translatedTranscriptRefined": True, "translatedBriefingsRefined": {"auto": True},
            "detectedType": "meeting", "spokenLanguage": "en"}
 put("session_json", "seeds", "full.json", json.dumps(session, indent=2))
-put("session_json", "seeds", "minimal.json", json.dumps(
-    {"id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "date": 1, "title": "T", "transcript": ""}))
+minimal = {"id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "date": 1, "title": "T", "transcript": ""}
+put("session_json", "seeds", "minimal.json", json.dumps(minimal))
+# 200 KB that overflowed the stack of every start; and a session that read
+# although nested past the limit in a member nobody reads.
+put("session_json", "regressions", "briefings-nested-100000-deep.json",
+    json.dumps(minimal).encode()[:-1] + b', "briefings": ' + nested(100000) + b"}")
+put("session_json", "regressions", "unknown-member-nested-65-deep.json",
+    json.dumps(minimal).encode()[:-1] + b', "extra": ' + nested(64) + b"}")
 
 with open(os.path.join(ROOT, "src", "KRPersistence", "tests", "StoreOpeningTests.cpp")) as f:
     source = f.read()
@@ -273,11 +308,14 @@ put("settings", "seeds", "values.json", json.dumps(
 put("settings", "seeds", "empty.json", b"{}")
 # Rewritten, indented, 25 MB larger on the next change.
 put("settings", "regressions", "nested-5000-deep.json", b'{"k": ' + b"[" * 5000 + b"]" * 5000 + b"}")
+put("settings", "regressions", "nested-40000-deep.json", b'{"k": ' + nested(DEEP) + b"}")
 
 put("update_manifest", "seeds", "two-releases.json", json.dumps({"releases": [
     {"version": "1.2", "buildDate": "2025-03-01T10:00:00Z", "url": "https://example.org/1.2",
      "notes": "Faster."},
     {"version": "1.1", "buildDate": "2025-01-15", "url": "https://example.org/1.1"}]}, indent=1))
+put("update_manifest", "regressions", "nested-40000-deep.json",
+    b'{"releases": [' + nested(DEEP) + b"]}")
 put("update_manifest", "seeds", "offset-date.json", json.dumps({"releases": [
     {"version": "2.0", "buildDate": "2026-06-01T10:00:00+02:00", "url": "https://example.org/dl?v=2"}]}))
 

@@ -1,12 +1,15 @@
 #include "KRCore/UserDefaults.h"
 
 #include "KRCore/AppFolders.h"
+#include "KRCore/JsonNesting.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
 #include <cmath>
+#include <cstddef>
+#include <string_view>
 
 namespace kr {
 
@@ -32,32 +35,6 @@ bool stringBool(const std::string& s) {
         return false;
     const char c = s[i];
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-}
-
-// Whether the JSON text nests arrays and objects deeper than `limit`, read
-// without building anything: the parsed value is copied and written out
-// recursively, and a file of a few kilobytes nested thousands deep would
-// overflow the stack there or be rewritten, indented, a thousandfold larger.
-bool nestsDeeperThan(const QByteArray& text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
 }
 
 // The file's text: indented for the reader of the file, unless indenting would
@@ -133,7 +110,12 @@ void UserDefaults::loadLocked() {
         return;
     }
     const QByteArray& bytes = file.bytes;
-    if (nestsDeeperThan(bytes, maxDepth)) {
+    // The parsed value is copied and written out recursively, and a file of
+    // a few kilobytes nested thousands deep would overflow the stack there or
+    // be rewritten, indented, a thousandfold larger.
+    if (json_nesting::nestsDeeperThan(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            maxDepth)) {
         refuse(QStringLiteral("its values nest deeper than %1 levels").arg(maxDepth));
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KRCore/JsonNesting.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -68,7 +70,7 @@ public:
 
     // Settings are a flat set of small values; a file beyond these limits was
     // not written by this application.
-    static constexpr int maxDepth = 64;
+    static constexpr int maxDepth = json_nesting::maxDepth;
     static constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
 
 private:
