@@ -309,6 +309,10 @@ put("settings", "seeds", "empty.json", b"{}")
 # Rewritten, indented, 25 MB larger on the next change.
 put("settings", "regressions", "nested-5000-deep.json", b'{"k": ' + b"[" * 5000 + b"]" * 5000 + b"}")
 put("settings", "regressions", "nested-40000-deep.json", b'{"k": ' + nested(DEEP) + b"}")
+# Read through a double: the largest integer came back as the smallest, and
+# 1e300 was cast to an integer it does not fit (undefined).
+put("settings", "regressions", "integer-at-int64-max.json", b'{"k": 9223372036854775807}')
+put("settings", "regressions", "integer-1e300.json", b'{"k": 1e300, "library.showsPlayer": -1e300}')
 
 put("update_manifest", "seeds", "two-releases.json", json.dumps({"releases": [
     {"version": "1.2", "buildDate": "2025-03-01T10:00:00Z", "url": "https://example.org/1.2",

@@ -9,6 +9,8 @@
 #include <QtGlobal>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace kr {
@@ -185,8 +187,29 @@ std::optional<double> UserDefaults::doubleValue(const QString& key) const {
 }
 
 std::optional<long long> UserDefaults::integerValue(const QString& key) const {
+    const auto v = object(key);
+    if (!v)
+        return std::nullopt;
+    // Integers as integers: through a double, 2^63 - 1 would read as 2^63.
+    if (v->is_number_unsigned()) {
+        const auto u = v->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<long long>::max()))
+            return std::nullopt;
+        return static_cast<long long>(u);
+    }
+    if (v->is_number_integer())
+        return v->get<std::int64_t>();
+    if (v->is_string()) {
+        bool ok = false;
+        const long long n = QString::fromStdString(v->get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
     const auto d = doubleValue(key);
-    if (!d || !std::isfinite(*d))
+    // Whole numbers of magnitude 2^63 or more do not fit; the parser keeps
+    // integers it cannot hold as doubles, so such a double stands for one.
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (!d || !(std::fabs(*d) < limit))
         return std::nullopt;
     return static_cast<long long>(std::trunc(*d));
 }

@@ -39,6 +39,9 @@ public:
     // the type; the "...IfPresent" forms are strict and take only the JSON type.
     std::optional<bool> boolValue(const QString& key) const;
     std::optional<double> doubleValue(const QString& key) const;
+    // A JSON integer as it is; a number with a fraction, a Boolean or a
+    // numeric string truncated toward zero; absent when the value does not
+    // fit a 64-bit integer (or is not a number at all).
     std::optional<long long> integerValue(const QString& key) const;
     std::optional<QString> stringValue(const QString& key) const;
     std::optional<QStringList> stringArray(const QString& key) const;
