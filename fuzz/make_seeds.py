@@ -350,6 +350,13 @@ huge_fmt[16:20] = struct.pack("<I", 0xFFFFFFF0)
 put("wav_header", "regressions", "fmt-declares-4-GiB.wav", bytes(huge_fmt))
 put("wav_repair", "regressions", "fmt-declares-4-GiB.wav", bytes(huge_fmt))
 
+# The speech model's own reader of a file.
+put("whisper_wav", "seeds", "16k-mono.wav", wav(400))
+put("whisper_wav", "seeds", "48k.wav", wav(1200, rate=48000))
+put("whisper_wav", "seeds", "extensible.wav", wav(100, extensible=True))
+# 65,580 bytes declaring 1 Hz became 524,288,000 samples (2 GB).
+put("whisper_wav", "regressions", "declares-1-Hz.wav", wav(32768, rate=1))
+
 put("audio_import", "seeds", "pcm.wav", wav(800, rate=8000))
 with tempfile.TemporaryDirectory() as d:
     for name, args in (("tone.mp3", ["-c:a", "libmp3lame", "-b:a", "32k"]),
