@@ -194,6 +194,19 @@ put("pdf_sign", "seeds", "with-transcript.pdf", b"\x01" + classic_pdf([b"<< /Typ
 # a date years before their signing.
 put("pdf_sign", "regressions", "catalog-claims-another-kind.pdf", b"\x00" + crafted)
 put("pdf_sign", "regressions", "catalog-claims-an-earlier-date.pdf", b"\x00" + earlier)
+# An earlier /Metadata that a search for the key, white space and a reference
+# missed: the signed catalog named two metadata streams.
+for name, catalog in (("after-a-comment", b"/Metadata%c\n4 0 R"),
+                      ("after-nul", b"/Metadata\x004 0 R"),
+                      ("escaped-name", b"/Met#61data 4 0 R"),
+                      ("null-value", b"/Metadata null")):
+    put("pdf_sign", "regressions", "catalog-metadata-%s.pdf" % name, b"\x00" + classic_pdf(
+        [b"<< /Type /Catalog /Pages 2 0 R " + catalog + b" >>"] + pages
+        + [b"<< /Title (Minutes) >>"]))
+# A comment holding ">>" ended the catalog early; the new /Metadata was
+# written into the comment.
+put("pdf_sign", "regressions", "catalog-comment-holding-the-end.pdf", b"\x00" + classic_pdf(
+    [b"<< /Type /Catalog /Pages 2 0 R % >> not the end\n>>"] + pages))
 
 
 # A fixed throw-away pair (openssl genpkey -algorithm ed25519), so that the
