@@ -194,6 +194,11 @@ void checkSchemaObjects(sqlite::Database& db, const Schema& schema) {
         const SchemaObject found{st.textIfText(0).value_or(QString()),
                                  st.textIfText(1).value_or(QString()),
                                  st.textIfText(2).value_or(QString()), st.textIfText(3)};
+        // ANALYZE (run by a database tool, or PRAGMA optimize) leaves SQLite's
+        // own statistics: rows the query planner reads, never code.
+        if (found.type == u"table" &&
+            (found.name == u"sqlite_stat1" || found.name == u"sqlite_stat4"))
+            continue;
         const auto it = std::find_if(expected.begin(), expected.end(), [&](const SchemaObject& e) {
             return e.type == found.type && e.name == found.name && e.table == found.table;
         });

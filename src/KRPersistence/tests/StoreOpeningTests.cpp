@@ -322,6 +322,23 @@ TEST(StoreOpening, RefusedFilesKeepEveryByte) {
     }
 }
 
+// Statistics are no code: a store a database tool analyzed stays the library.
+TEST(StoreOpening, AStoreAnalyzedByADatabaseToolOpensAndReads) {
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/KestrelRoom.store";
+    makeChangedStore(path, {"PRAGMA analysis_limit = 0", "ANALYZE"});
+    {
+        auto db = sqlite::Database::openFile(path, sqlite::Database::Mode::readOnly);
+        ASSERT_EQ(scalar(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'sqlite_stat1'"), 1);
+    }
+    SessionModelContainer container(path, false);
+    ObjectSessionStore store(container, std::nullopt, QStringLiteral("local"));
+    EXPECT_EQ(store.summaries().size(), 3u);
+    store.save(makeSession(newUuid(), 9, QStringLiteral("S9"), "words", std::nullopt, {}));
+    EXPECT_FALSE(store.lastWriteError());
+    EXPECT_EQ(store.summaries().size(), 4u);
+}
+
 TEST(StoreOpening, OnlyAStoreInUseIsSwitchedToTheWriteAheadLog) {
     QTemporaryDir tmp;
     const QString fresh = tmp.path() + "/fresh.store";
