@@ -4,6 +4,8 @@
 // scratch folder for readers of files, splitting one input into several
 // files, and a stop that libFuzzer reports as a finding when a reader breaks
 // a promise without crashing.
+#include "KRCore/JsonNesting.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -37,6 +39,12 @@ inline std::string text(const std::uint8_t* data, std::size_t size) {
 inline void expect(bool holds, const char* what) {
     if (!holds)
         broken(what);
+}
+
+// For a reader of JSON that took `text`: what nests deeper than every such
+// reader's limit is refused, never read.
+inline void expectWithinNesting(std::string_view text, const char* what) {
+    expect(!json_nesting::nestsDeeperThan(text), what);
 }
 
 // The parts of an input separated by lines "--8<--": lets one input carry

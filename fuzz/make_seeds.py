@@ -26,6 +26,17 @@ def put(target, kind, name, data):
         f.write(data)
 
 
+def nested(levels, inner=b""):
+    """JSON arrays nested `levels` deep."""
+    return b"[" * levels + inner + b"]" * levels
+
+
+# Deep enough to overflow a recursive reader's stack (about 32,000 levels do
+# under AddressSanitizer): every reader of JSON from outside refuses what
+# nests deeper than 64 levels, before anything is built from it.
+DEEP = 40000
+
+
 # --- model folders ---------------------------------------------------------
 
 def safetensors(tensors, metadata=None):
@@ -68,6 +79,15 @@ del qwen3["quantization"]
 put("model_config", "seeds", "qwen2-quantized",
     json.dumps(qwen2, indent=1).encode() + SEP + b'{"eos_token_id": [151643, 151644], "bos_token_id": 1}')
 put("model_config", "seeds", "qwen3", json.dumps(qwen3, indent=1))
+put("model_config", "regressions", "nested-40000-deep.json",
+    json.dumps(qwen2).encode()[:-1] + b', "rope_scaling": ' + nested(DEEP) + b"}")
+put("model_config", "regressions", "generation-nested-40000-deep.json",
+    json.dumps(qwen3).encode() + SEP + b'{"eos_token_id": ' + nested(DEEP, b"1") + b"}")
+put("safetensors", "regressions", "header-nested-40000-deep",
+    (lambda h: struct.pack("<Q", len(h)) + h)(b'{"__metadata__": ' + nested(DEEP) + b"}"))
+put("safetensors_folder", "regressions", "index-nested-40000-deep",
+    b'{"weight_map": {"a": ' + nested(DEEP) + b"}}" + SEP
+    + safetensors({"a": ("F32", [2], f32(1, 2))}))
 put("whisper_config", "seeds", "tiny", json.dumps({
     "model_type": "whisper", "d_model": 64, "num_mel_bins": 80, "encoder_layers": 2,
     "decoder_layers": 2, "encoder_attention_heads": 2, "decoder_attention_heads": 2,
@@ -79,6 +99,10 @@ put("whisper_config", "seeds", "quantized", json.dumps({
     "encoder_ffn_dim": 1536, "decoder_ffn_dim": 1536, "max_source_positions": 1500,
     "max_target_positions": 448, "vocab_size": 51866, "tie_word_embeddings": True,
     "quantization": {"group_size": 64, "bits": 8}}))
+
+
+put("whisper_config", "regressions", "nested-40000-deep.json",
+    b'{"model_type": "whisper", "extra": ' + nested(DEEP) + b"}")
 
 
 # --- tokenizers ------------------------------------------------------------
@@ -117,6 +141,9 @@ put("tokenizer", "seeds", "byte-level-bpe.json", json.dumps(tokenizer, ensure_as
 plain = dict(tokenizer, normalizer=None, post_processor=None,
              pre_tokenizer=dict(byte_level, add_prefix_space=True, use_regex=True))
 put("tokenizer", "seeds", "gpt2-style.json", json.dumps(plain, ensure_ascii=False))
+put("tokenizer", "regressions", "normalizer-nested-40000-deep.json",
+    json.dumps(dict(tokenizer, normalizer=None), ensure_ascii=False).encode().replace(
+        b'"normalizer": null', b'"normalizer": ' + nested(DEEP)))
 
 fixtures = os.environ.get("KR_FIXTURES_DIR", os.path.join(ROOT, "..", "shared", "fixtures"))
 with open(os.path.join(fixtures, "tokenizers", "qwen3", "tokenizer_config.json")) as f:
@@ -124,6 +151,8 @@ with open(os.path.join(fixtures, "tokenizers", "qwen3", "tokenizer_config.json")
 config["added_tokens_decoder"] = {"303": {"content": "<think>", "special": False},
                                   "310": {"content": "</think>", "special": False}}
 put("tokenizer_config", "seeds", "chatml.json", json.dumps(config, ensure_ascii=False))
+put("tokenizer_config", "regressions", "nested-40000-deep.json",
+    b'{"eos_token": "<|im_end|>", "added_tokens_decoder": ' + nested(DEEP) + b"}")
 put("tokenizer_config", "seeds", "special-tokens.json", json.dumps(
     {"eos_token": "<|im_end|>", "bos_token": None, "pad_token": {"content": "<|endoftext|>"},
      "added_tokens_decoder": {"300": {"content": "<|endoftext|>", "special": True}}}))
@@ -165,6 +194,19 @@ put("pdf_sign", "seeds", "with-transcript.pdf", b"\x01" + classic_pdf([b"<< /Typ
 # a date years before their signing.
 put("pdf_sign", "regressions", "catalog-claims-another-kind.pdf", b"\x00" + crafted)
 put("pdf_sign", "regressions", "catalog-claims-an-earlier-date.pdf", b"\x00" + earlier)
+# An earlier /Metadata that a search for the key, white space and a reference
+# missed: the signed catalog named two metadata streams.
+for name, catalog in (("after-a-comment", b"/Metadata%c\n4 0 R"),
+                      ("after-nul", b"/Metadata\x004 0 R"),
+                      ("escaped-name", b"/Met#61data 4 0 R"),
+                      ("null-value", b"/Metadata null")):
+    put("pdf_sign", "regressions", "catalog-metadata-%s.pdf" % name, b"\x00" + classic_pdf(
+        [b"<< /Type /Catalog /Pages 2 0 R " + catalog + b" >>"] + pages
+        + [b"<< /Title (Minutes) >>"]))
+# A comment holding ">>" ended the catalog early; the new /Metadata was
+# written into the comment.
+put("pdf_sign", "regressions", "catalog-comment-holding-the-end.pdf", b"\x00" + classic_pdf(
+    [b"<< /Type /Catalog /Pages 2 0 R % >> not the end\n>>"] + pages))
 
 
 # A fixed throw-away pair (openssl genpkey -algorithm ed25519), so that the
@@ -191,8 +233,14 @@ session = {"id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "date": 757000000.5,
            "translatedTranscriptRefined": True, "translatedBriefingsRefined": {"auto": True},
            "detectedType": "meeting", "spokenLanguage": "en"}
 put("session_json", "seeds", "full.json", json.dumps(session, indent=2))
-put("session_json", "seeds", "minimal.json", json.dumps(
-    {"id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "date": 1, "title": "T", "transcript": ""}))
+minimal = {"id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "date": 1, "title": "T", "transcript": ""}
+put("session_json", "seeds", "minimal.json", json.dumps(minimal))
+# 200 KB that overflowed the stack of every start; and a session that read
+# although nested past the limit in a member nobody reads.
+put("session_json", "regressions", "briefings-nested-100000-deep.json",
+    json.dumps(minimal).encode()[:-1] + b', "briefings": ' + nested(100000) + b"}")
+put("session_json", "regressions", "unknown-member-nested-65-deep.json",
+    json.dumps(minimal).encode()[:-1] + b', "extra": ' + nested(64) + b"}")
 
 with open(os.path.join(ROOT, "src", "KRPersistence", "tests", "StoreOpeningTests.cpp")) as f:
     source = f.read()
@@ -227,12 +275,45 @@ def store(path, rename_column=False):
     return data
 
 
+def crafted_store(path, *statements):
+    """A store of the two sessions, then changed by another program."""
+    store(path)
+    db = sqlite3.connect(path)
+    for s in statements:
+        db.execute(s)
+    db.commit()
+    db.execute("VACUUM")
+    db.close()
+    with open(path, "rb") as f:
+        return f.read()
+
+
 with tempfile.TemporaryDirectory() as d:
     put("sqlite_store", "seeds", "two-sessions.store", store(os.path.join(d, "a.store")))
     # SQLite's integrity check passes it; every fetch of the sessions failed
     # while the list still showed them.
     put("sqlite_store", "regressions", "insight-column-renamed.store",
         store(os.path.join(d, "b.store"), rename_column=True))
+    # Views with the table's columns passed every opening check; loading
+    # never returned (an endless recursive CTE), or grew without bound.
+    endless = ("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) ")
+    put("sqlite_store", "regressions", "view-in-place-of-insight.store", crafted_store(
+        os.path.join(d, "c.store"),
+        'ALTER TABLE "Insight" RENAME TO "InsightRows"',
+        'CREATE VIEW "Insight" AS ' + endless + "SELECT printf('%08X-0000-0000-0000-"
+        "000000000000', x) AS id, 1.0 AS createdAt, 'auto' AS kind, NULL AS templateID, "
+        "'Gist' AS content, 'local' AS modelIdentifier, m.id AS meeting FROM n, \"Meeting\" m"))
+    put("sqlite_store", "regressions", "view-of-meetings-times-a-cte.store", crafted_store(
+        os.path.join(d, "d.store"),
+        'ALTER TABLE "Meeting" RENAME TO "MeetingRows"',
+        'CREATE VIEW "Meeting" AS ' + endless.replace("SELECT x + 1 FROM n",
+                                                      "SELECT x + 1 FROM n WHERE x < 10000000")
+        + 'SELECT m.* FROM "MeetingRows" m, n'))
+    # Saving one new session into this store of two left one session.
+    put("sqlite_store", "regressions", "trigger-deletes-other-meetings.store", crafted_store(
+        os.path.join(d, "e.store"),
+        'CREATE TRIGGER "keep_one" AFTER INSERT ON "Meeting" BEGIN '
+        'DELETE FROM "Meeting" WHERE id <> NEW.id; END'))
 
 put("settings", "seeds", "values.json", json.dumps(
     {"library.showsPlayer": True, "speed": 1.25, "name": "YES", "list": ["a", "b"],
@@ -240,11 +321,18 @@ put("settings", "seeds", "values.json", json.dumps(
 put("settings", "seeds", "empty.json", b"{}")
 # Rewritten, indented, 25 MB larger on the next change.
 put("settings", "regressions", "nested-5000-deep.json", b'{"k": ' + b"[" * 5000 + b"]" * 5000 + b"}")
+put("settings", "regressions", "nested-40000-deep.json", b'{"k": ' + nested(DEEP) + b"}")
+# Read through a double: the largest integer came back as the smallest, and
+# 1e300 was cast to an integer it does not fit (undefined).
+put("settings", "regressions", "integer-at-int64-max.json", b'{"k": 9223372036854775807}')
+put("settings", "regressions", "integer-1e300.json", b'{"k": 1e300, "library.showsPlayer": -1e300}')
 
 put("update_manifest", "seeds", "two-releases.json", json.dumps({"releases": [
     {"version": "1.2", "buildDate": "2025-03-01T10:00:00Z", "url": "https://example.org/1.2",
      "notes": "Faster."},
     {"version": "1.1", "buildDate": "2025-01-15", "url": "https://example.org/1.1"}]}, indent=1))
+put("update_manifest", "regressions", "nested-40000-deep.json",
+    b'{"releases": [' + nested(DEEP) + b"]}")
 put("update_manifest", "seeds", "offset-date.json", json.dumps({"releases": [
     {"version": "2.0", "buildDate": "2026-06-01T10:00:00+02:00", "url": "https://example.org/dl?v=2"}]}))
 
@@ -274,6 +362,13 @@ huge_fmt = bytearray(wav(0))
 huge_fmt[16:20] = struct.pack("<I", 0xFFFFFFF0)
 put("wav_header", "regressions", "fmt-declares-4-GiB.wav", bytes(huge_fmt))
 put("wav_repair", "regressions", "fmt-declares-4-GiB.wav", bytes(huge_fmt))
+
+# The speech model's own reader of a file.
+put("whisper_wav", "seeds", "16k-mono.wav", wav(400))
+put("whisper_wav", "seeds", "48k.wav", wav(1200, rate=48000))
+put("whisper_wav", "seeds", "extensible.wav", wav(100, extensible=True))
+# 65,580 bytes declaring 1 Hz became 524,288,000 samples (2 GB).
+put("whisper_wav", "regressions", "declares-1-Hz.wav", wav(32768, rate=1))
 
 put("audio_import", "seeds", "pcm.wav", wav(800, rate=8000))
 with tempfile.TemporaryDirectory() as d:

@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto p = kr::fuzz::parts(data, size, 2);
     try {
         (void)ModelConfig::parse(p[0], p[1]);
+        kr::fuzz::expectWithinNesting(p[0], "a config.json nested too deep was read");
+        kr::fuzz::expectWithinNesting(p[1], "a generation_config.json nested too deep was read");
     } catch (const NeuralError&) {
     }
     return 0;

@@ -1,10 +1,13 @@
 // Any document handed to sign(): it is refused (StructureError) or comes back
 // as the input with one update appended, and that update verifies as valid
-// with exactly the content kind and date that were signed.
+// with exactly the content kind and date that were signed, in a catalog with
+// exactly one /Metadata entry.
 #include "FuzzSupport.h"
 #include "KRMarks/PDFMark.h"
 #include "MarkKeysTestSupport.h"
+#include "PDFTokens.h"
 
+#include <algorithm>
 #include <cmath>
 
 using kr::PDFMark;
@@ -47,5 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kr::fuzz::expect(v->version == PDFMark::version, "verified with another key version");
     kr::fuzz::expect(v->date == kr::Date::fromUnixSeconds(std::floor(seconds)),
                      "verified with another date");
+    // The new catalog follows the packet's stream; read as PDF reads it, it
+    // names one metadata stream, the new one.
+    const QByteArrayView update = QByteArrayView(out).sliced(pdf.size());
+    const qsizetype streamEnd = update.indexOf("\nendstream\nendobj\n");
+    const auto catalog = PDFMark::dictionary(streamEnd + 18, update);
+    const auto entries = catalog ? kr::pdftokens::entries(*catalog) : std::nullopt;
+    kr::fuzz::expect(streamEnd >= 0 && entries.has_value(), "a signed catalog that does not read");
+    const auto metadata = std::count_if(entries->begin(), entries->end(), [](const auto& e) {
+        return e.key == QByteArrayView("Metadata");
+    });
+    kr::fuzz::expect(metadata == 1, "a signed catalog with another /Metadata beside the new one");
     return 0;
 }

@@ -17,6 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(file.data(), data, size);
     try {
         const auto parsed = SafetensorsFile::fromBytes(file.data(), file.size(), "fuzz");
+        std::uint64_t headerSize = 0;
+        for (int i = 7; i >= 0; --i)
+            headerSize = (headerSize << 8) | data[i];
+        kr::fuzz::expectWithinNesting(
+            std::string_view(reinterpret_cast<const char*>(data) + 8, headerSize),
+            "a header nested too deep was read");
         for (const TensorInfo& t : parsed->tensors()) {
             kr::fuzz::expect(t.data >= file.data() && t.byteSize <= size &&
                                  static_cast<std::size_t>(t.data - file.data()) <=

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write("model-00002-of-00002.safetensors", p[2]);
     try {
         const WeightStore store = WeightStore::openFolder(folder.toStdString());
+        kr::fuzz::expectWithinNesting(p[0], "a shard index nested too deep was read");
         (void)store.tensorCount();
         for (const char* name : {"a", "b", "model.embed_tokens.weight"}) {
             if (const TensorInfo* t = store.find(name)) {

@@ -1,9 +1,11 @@
-// The settings file: any content reads as values or is refused and kept, and
-// the next change writes a file of bounded size (or, refused, none at all).
+// The settings file: any content reads as values or is refused and kept, an
+// integer reads as itself, and the next change writes a file of bounded size
+// (or, refused, none at all).
 #include "FuzzSupport.h"
 #include "KRCore/UserDefaults.h"
 
 #include <QFileInfo>
+#include <cstdint>
 
 using kr::UserDefaults;
 
@@ -14,7 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* key : {"k", "library.showsPlayer", ""}) {
         (void)defaults.object(key);
         (void)defaults.boolValue(key);
-        (void)defaults.integerValue(key);
+        const auto stored = defaults.object(key);
+        const auto integer = defaults.integerValue(key);
+        if (stored && stored->is_number_integer() && !stored->is_number_unsigned())
+            kr::fuzz::expect(integer == stored->get<std::int64_t>(),
+                             "an integer setting that reads as another number");
         (void)defaults.stringValue(key);
         (void)defaults.stringArray(key);
     }

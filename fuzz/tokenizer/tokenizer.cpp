@@ -7,7 +7,9 @@ using namespace kr::neural;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        kr::fuzz::exercise(Tokenizer::fromJson(kr::fuzz::text(data, size)));
+        const std::string text = kr::fuzz::text(data, size);
+        kr::fuzz::exercise(Tokenizer::fromJson(text));
+        kr::fuzz::expectWithinNesting(text, "a tokenizer.json nested too deep was read");
     } catch (const TokenizerError&) {
     }
     return 0;

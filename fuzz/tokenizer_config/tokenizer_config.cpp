@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        kr::fuzz::exercise(Tokenizer::fromJson(tokenizerJson, kr::fuzz::text(data, size)));
+        const std::string text = kr::fuzz::text(data, size);
+        kr::fuzz::exercise(Tokenizer::fromJson(tokenizerJson, text));
+        kr::fuzz::expectWithinNesting(text, "a tokenizer_config.json nested too deep was read");
     } catch (const TokenizerError&) {
     }
     return 0;

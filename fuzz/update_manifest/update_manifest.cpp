@@ -8,6 +8,8 @@ using namespace kr::ui;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         const UpdateManifest m = UpdateManifest::decode(kr::fuzz::bytes(data, size));
+        kr::fuzz::expectWithinNesting(kr::fuzz::text(data, size),
+                                      "a manifest nested too deep was read");
         for (const UpdateRelease& r : m.releases) {
             kr::fuzz::expect(r.url.scheme() == QStringLiteral("https"),
                              "a release address that is not https");

@@ -7,7 +7,9 @@ using namespace kr::neural;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        (void)WhisperConfig::parse(kr::fuzz::text(data, size));
+        const std::string text = kr::fuzz::text(data, size);
+        (void)WhisperConfig::parse(text);
+        kr::fuzz::expectWithinNesting(text, "a config.json nested too deep was read");
     } catch (const NeuralError&) {
     }
     return 0;

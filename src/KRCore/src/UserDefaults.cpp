@@ -1,12 +1,17 @@
 #include "KRCore/UserDefaults.h"
 
 #include "KRCore/AppFolders.h"
+#include "KRCore/JsonNesting.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
 
 namespace kr {
 
@@ -32,32 +37,6 @@ bool stringBool(const std::string& s) {
         return false;
     const char c = s[i];
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-}
-
-// Whether the JSON text nests arrays and objects deeper than `limit`, read
-// without building anything: the parsed value is copied and written out
-// recursively, and a file of a few kilobytes nested thousands deep would
-// overflow the stack there or be rewritten, indented, a thousandfold larger.
-bool nestsDeeperThan(const QByteArray& text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
 }
 
 // The file's text: indented for the reader of the file, unless indenting would
@@ -133,7 +112,12 @@ void UserDefaults::loadLocked() {
         return;
     }
     const QByteArray& bytes = file.bytes;
-    if (nestsDeeperThan(bytes, maxDepth)) {
+    // The parsed value is copied and written out recursively, and a file of
+    // a few kilobytes nested thousands deep would overflow the stack there or
+    // be rewritten, indented, a thousandfold larger.
+    if (json_nesting::nestsDeeperThan(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            maxDepth)) {
         refuse(QStringLiteral("its values nest deeper than %1 levels").arg(maxDepth));
         return;
     }
@@ -203,8 +187,29 @@ std::optional<double> UserDefaults::doubleValue(const QString& key) const {
 }
 
 std::optional<long long> UserDefaults::integerValue(const QString& key) const {
+    const auto v = object(key);
+    if (!v)
+        return std::nullopt;
+    // Integers as integers: through a double, 2^63 - 1 would read as 2^63.
+    if (v->is_number_unsigned()) {
+        const auto u = v->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<long long>::max()))
+            return std::nullopt;
+        return static_cast<long long>(u);
+    }
+    if (v->is_number_integer())
+        return v->get<std::int64_t>();
+    if (v->is_string()) {
+        bool ok = false;
+        const long long n = QString::fromStdString(v->get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
     const auto d = doubleValue(key);
-    if (!d || !std::isfinite(*d))
+    // Whole numbers of magnitude 2^63 or more do not fit; the parser keeps
+    // integers it cannot hold as doubles, so such a double stands for one.
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (!d || !(std::fabs(*d) < limit))
         return std::nullopt;
     return static_cast<long long>(std::trunc(*d));
 }

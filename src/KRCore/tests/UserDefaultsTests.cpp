@@ -2,15 +2,19 @@
 #include "KRTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using kr::UserDefaults;
 
@@ -66,6 +70,47 @@ TEST(UserDefaults, TypedReadsFollowTheDefaultsConversions) {
     EXPECT_EQ(d.integerValue("k"), 60);
     d.set("k", true);
     EXPECT_EQ(d.stringValue("k"), std::nullopt);
+}
+
+// Integers come from the file as written there: the largest 64-bit integer
+// reads as itself, and what no 64-bit integer holds reads as missing, not as
+// a wrapped or undefined value.
+TEST(UserDefaults, IntegerReadsKeepEveryInt64AndRefuseWhatDoesNotFit) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Defaults.json");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"max": 9223372036854775807, "min": -9223372036854775808,
+                "above": 9223372036854775808, "below": -9223372036854775809,
+                "unsigned": 18446744073709551615, "beyond": 18446744073709551616,
+                "huge": 1e300, "tiny": -1e300, "twoTo63": 9.223372036854775808e18,
+                "fraction": 2.9, "negative": -2.9, "yes": true,
+                "text": " 9223372036854775807 ", "textAbove": "9223372036854775808",
+                "textFraction": "2.9", "textHuge": "1e300", "words": "ten"})");
+    f.close();
+    const UserDefaults d(path);
+    const std::pair<const char*, std::optional<long long>> cases[] = {
+        {"max", std::numeric_limits<long long>::max()},
+        {"min", std::numeric_limits<long long>::min()},
+        {"above", std::nullopt},
+        {"below", std::nullopt},
+        {"unsigned", std::nullopt},
+        {"beyond", std::nullopt},
+        {"huge", std::nullopt},
+        {"tiny", std::nullopt},
+        {"twoTo63", std::nullopt},
+        {"fraction", 2},
+        {"negative", -2},
+        {"yes", 1},
+        {"text", std::numeric_limits<long long>::max()},
+        {"textAbove", std::nullopt},
+        {"textFraction", 2},
+        {"textHuge", std::nullopt},
+        {"words", std::nullopt},
+        {"missing", std::nullopt},
+    };
+    for (const auto& [key, expected] : cases)
+        EXPECT_EQ(d.integerValue(key), expected) << key;
 }
 
 TEST(UserDefaults, DamagedFileReadsAsEmptyAndIsReplacedOnWrite) {

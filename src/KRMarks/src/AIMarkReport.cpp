@@ -1,7 +1,10 @@
 #include "CanonicalJSON.h"
+#include "KRCore/JsonNesting.h"
 #include "KRMarks/AIMarkDetection.h"
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 namespace kr {
 
@@ -213,6 +216,8 @@ AIMarkDetection::SignedReport AIMarkDetection::decodeSignedReport(const nlohmann
 }
 
 AIMarkDetection::SignedReport AIMarkDetection::parseSignedReport(std::string_view text) {
+    if (json_nesting::nestsDeeperThan(text))
+        fail("nested deeper than " + std::to_string(json_nesting::maxDepth) + " levels");
     Json j;
     try {
         j = Json::parse(text);

@@ -3,6 +3,7 @@
 // and the entries the new trailer carries over.
 #include "KRMarks/PDFMark.h"
 #include "PDFMarkBytes.h"
+#include "PDFTokens.h"
 
 #include <charconv>
 #include <limits>
@@ -239,6 +240,9 @@ std::optional<QByteArray> PDFMark::dictionary(qsizetype at, QByteArrayView file)
                 else if (s == ')' && --parens == 0)
                     break;
             }
+        } else if (c == '%') {
+            // A comment, to the end of its line: a ">>" there ends nothing.
+            i = pdftokens::commentEnd(file, i);
         } else {
             ++i;
         }
@@ -440,38 +444,18 @@ bool hasKey(QByteArrayView dict, QByteArrayView key) {
     throw PDFMark::StructureError();
 }
 
-// The file's own token rules, not Unicode's: what separates the numbers and
-// keywords of object headers and cross-reference tables.
-bool isPdfWhitespace(char c) {
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-bool isPdfDelimiter(char c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
-}
-
-// Skips white space and comments.
-qsizetype skipPdfSpace(QByteArrayView s, qsizetype i) {
-    while (i < s.size()) {
-        if (isPdfWhitespace(s[i])) {
-            ++i;
-        } else if (s[i] == '%') {
-            while (i < s.size() && s[i] != '\n' && s[i] != '\r')
-                ++i;
-        } else {
-            break;
-        }
-    }
-    return i;
-}
+// The file's own token rules, not Unicode's, separate the numbers and
+// keywords of object headers and cross-reference tables (PDFTokens.h).
+using pdftokens::isDelimiter;
+using pdftokens::isWhitespace;
+using pdftokens::skipSpace;
 
 // The regular token at i (after space), moving i past it; empty at a
 // delimiter or the end.
 QByteArrayView nextToken(QByteArrayView s, qsizetype& i) {
-    i = skipPdfSpace(s, i);
+    i = skipSpace(s, i);
     const qsizetype b = i;
-    while (i < s.size() && !isPdfWhitespace(s[i]) && !isPdfDelimiter(s[i]))
+    while (i < s.size() && !isWhitespace(s[i]) && !isDelimiter(s[i]))
         ++i;
     return s.sliced(b, i - b);
 }
@@ -490,30 +474,30 @@ std::optional<std::int64_t> unsignedToken(QByteArrayView token) {
 std::optional<qsizetype> objectDictionaryStart(QByteArrayView file, qsizetype at,
                                                PDFMark::Reference ref) {
     qsizetype i = at;
-    while (i < file.size() && isPdfWhitespace(file[i]))
+    while (i < file.size() && isWhitespace(file[i]))
         ++i;
     const qsizetype numberEnd = skipDigits(file, i);
     if (digitsValue(file.sliced(i, numberEnd - i)) != ref.number)
         return std::nullopt;
     i = numberEnd;
-    if (i >= file.size() || !isPdfWhitespace(file[i]))
+    if (i >= file.size() || !isWhitespace(file[i]))
         return std::nullopt;
-    while (i < file.size() && isPdfWhitespace(file[i]))
+    while (i < file.size() && isWhitespace(file[i]))
         ++i;
     const qsizetype generationEnd = skipDigits(file, i);
     if (digitsValue(file.sliced(i, generationEnd - i)) != ref.generation)
         return std::nullopt;
     i = generationEnd;
-    if (i >= file.size() || !isPdfWhitespace(file[i]))
+    if (i >= file.size() || !isWhitespace(file[i]))
         return std::nullopt;
-    while (i < file.size() && isPdfWhitespace(file[i]))
+    while (i < file.size() && isWhitespace(file[i]))
         ++i;
     if (!file.sliced(i).startsWith("obj"))
         return std::nullopt;
     i += 3;
-    if (i < file.size() && !isPdfWhitespace(file[i]) && !isPdfDelimiter(file[i]))
+    if (i < file.size() && !isWhitespace(file[i]) && !isDelimiter(file[i]))
         return std::nullopt;
-    i = skipPdfSpace(file, i);
+    i = skipSpace(file, i);
     if (!file.sliced(i).startsWith("<<"))
         return std::nullopt;
     return i;
@@ -528,7 +512,7 @@ std::optional<QByteArray> sectionTrailer(QByteArrayView file, qsizetype at) {
         return std::nullopt;
     qsizetype i = at + 4;
     for (;;) {
-        i = skipPdfSpace(file, i);
+        i = skipSpace(file, i);
         if (file.sliced(i).startsWith("trailer"))
             return PDFMark::dictionary(i + 7, file);
         const auto first = unsignedToken(nextToken(file, i));
@@ -676,6 +660,12 @@ QByteArray PDFMark::appending(const QByteArray& packet, const QByteArray& pdf) {
         unreadable();
     if (hasKey(*trailerDict, "/Encrypt"))
         unreadable();
+    // Also when the key is written with an escape ("/Encr#79pt"): readers
+    // would decrypt the appended packet into garbage all the same.
+    if (const auto entries = pdftokens::entries(*trailerDict))
+        for (const auto& e : *entries)
+            if (e.key == QByteArrayView("Encrypt"))
+                unreadable();
     const auto size = integerEntry("Size", *trailerDict);
     const auto root = reference("Root", *trailerDict);
     if (!size || !root)
@@ -697,20 +687,22 @@ QByteArray PDFMark::appending(const QByteArray& packet, const QByteArray& pdf) {
     if (*size == std::numeric_limits<std::int64_t>::max())
         unreadable();
 
-    // The catalog's own bytes, less any earlier metadata reference.
+    // The catalog's own bytes, less every earlier /Metadata entry, whatever
+    // its value and however its key is written: read as PDF reads it, so that
+    // no reader finds a second one beside the new. A catalog that does not
+    // read as a dictionary's entries cannot be marked.
     QByteArray inner;
     {
         const QByteArrayView c(*catalog);
-        static constexpr QByteArrayView key("/Metadata");
+        const auto entries = pdftokens::entries(c);
+        if (!entries)
+            unreadable();
         qsizetype copied = 0;
-        for (qsizetype p = c.indexOf(key); p >= 0;) {
-            if (const auto end = referenceMatchEnd(c, p + key.size())) {
-                inner.append(c.sliced(copied, p - copied));
-                copied = *end;
-                p = c.indexOf(key, *end);
-            } else {
-                p = c.indexOf(key, p + 1);
-            }
+        for (const auto& e : *entries) {
+            if (e.key != QByteArrayView("Metadata"))
+                continue;
+            inner.append(c.sliced(copied, e.begin - copied));
+            copied = e.end;
         }
         inner.append(c.sliced(copied));
         const QByteArrayView t = trimmed(inner);

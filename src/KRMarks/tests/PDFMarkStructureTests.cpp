@@ -87,6 +87,11 @@ TEST(PDFMarkStructure, BalancedDictionary) {
         {"<< /T (a\\\\) >>", "<< /T (a\\\\) >>"},
         {"<< /H <3c3c> /X 1 >>", "<< /H <3c3c> /X 1 >>"},
         {"<< /A > 1 >>", "<< /A > 1 >>"},
+        // A comment runs to the end of its line; a "%" in a string is a byte.
+        {"<< /A 1 % >> not yet\n>> tail", "<< /A 1 % >> not yet\n>>"},
+        {"<< /A 1 %\r>> tail", "<< /A 1 %\r>>"},
+        {"<< /T (100% >>) >>", "<< /T (100% >>) >>"},
+        {"<< /A 1 % never closed >>", std::nullopt},
         {"<< /A 1", std::nullopt},
         {"<< /T (never closed >>", std::nullopt},
         {"<< /H <no close", std::nullopt},
@@ -144,6 +149,9 @@ TEST(PDFMarkStructure, TrailerCarriesOnlySizeRootInfoIdPrev) {
 TEST(PDFMarkStructure, EncryptedFileIsRefused) {
     const QByteArray pdf = classicPdf(onePageObjects(), " /Encrypt 4 0 R");
     EXPECT_THROW(PDFMark::appending("p", pdf), PDFMark::StructureError);
+    // However the key is written.
+    EXPECT_THROW(PDFMark::appending("p", classicPdf(onePageObjects(), " /Encr#79pt 4 0 R")),
+                 PDFMark::StructureError);
     // A key that merely starts with the same letters is no encryption.
     const QByteArray other = classicPdf(onePageObjects(), " /EncryptionNote 1");
     EXPECT_FALSE(appendOrEmpty("p", other).isEmpty());
@@ -165,6 +173,47 @@ TEST(PDFMarkStructure, OldMetadataReferenceIsReplacedEvenAcrossLines) {
     EXPECT_TRUE(u.contains("1 0 obj\n<<  /Type /Catalog  /Pages 2 0 R   /Metadata 5 0 R >>\n"))
         << u.toStdString();
     EXPECT_FALSE(u.contains("/Metadata 4"));
+}
+
+// The catalog is read as PDF reads it: every entry whose key reads as
+// /Metadata goes, whatever separates it from its value (a comment, NUL) or
+// however the key is written (#xx escapes), and whatever its value; what
+// only looks like one (in a string, in a comment, a nested dictionary's) stays.
+TEST(PDFMarkStructure, EveryEarlierMetadataEntryGoesAndNothingElse) {
+    struct Case {
+        QByteArray catalog;
+        QByteArray inner;
+    };
+    const std::vector<Case> cases = {
+        {"<< /Type /Catalog /Metadata%c\n4 0 R /Pages 2 0 R >>", " /Type /Catalog  /Pages 2 0 R "},
+        {QByteArray("<< /Pages 2 0 R /Metadata") + '\0' + "4 0 R >>", " /Pages 2 0 R  "},
+        {"<< /Pages 2 0 R /Met#61d#61ta 4 0 R/Type/Catalog >>", " /Pages 2 0 R /Type/Catalog "},
+        {"<< /Metadata null /Pages 2 0 R >>", "  /Pages 2 0 R "},
+        {"<< /Metadata << /M [4 0 R (>>)] >> /Pages 2 0 R >>", "  /Pages 2 0 R "},
+        {"<< /Pages 2 0 R /Note (/Metadata 4 0 R) % /Metadata 4 0 R\n>>",
+         " /Pages 2 0 R /Note (/Metadata 4 0 R) % /Metadata 4 0 R\n"},
+        {"<< /Pages 2 0 R /Names << /Metadata 4 0 R >> /MetadataX 1 >>",
+         " /Pages 2 0 R /Names << /Metadata 4 0 R >> /MetadataX 1 "},
+    };
+    for (const auto& c : cases) {
+        const QByteArray pdf = classicPdf(onePageObjects(c.catalog));
+        const QByteArray u = update(pdf, appendOrEmpty("p", pdf));
+        EXPECT_TRUE(u.contains("1 0 obj\n<< " + c.inner + " /Metadata 5 0 R >>\nendobj\n"))
+            << c.catalog.toStdString() << "\n"
+            << u.toStdString();
+    }
+}
+
+// A catalog that does not read as a dictionary's entries cannot be given
+// exactly one /Metadata, and is not marked.
+TEST(PDFMarkStructure, ACatalogThatDoesNotReadAsEntriesIsRefused) {
+    for (const QByteArray& catalog :
+         {QByteArray("<< /Type /Catalog /Pages 2 0 R junk >>"), QByteArray("<< /Pages >>"),
+          QByteArray("<< /Pages 2 0 R /A ] >>"), QByteArray("<< /Pages 2 0 R /A [1 >> ] >>")}) {
+        EXPECT_THROW(PDFMark::appending("p", classicPdf(onePageObjects(catalog))),
+                     PDFMark::StructureError)
+            << catalog.toStdString();
+    }
 }
 
 TEST(PDFMarkStructure, LiteralStringsDoNotEndTheCatalog) {

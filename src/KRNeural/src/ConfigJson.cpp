@@ -1,14 +1,19 @@
 #include "ConfigJson.h"
 
+#include "KRCore/JsonNesting.h"
 #include "KRNeural/Error.h"
 
 #include <cstdint>
+#include <string>
 
 namespace kr::neural::config_json {
 
 using nlohmann::json;
 
 json parseObject(const std::string& text, const char* file) {
+    if (json_nesting::nestsDeeperThan(text))
+        throw NeuralError(std::string(file) + " nests deeper than " +
+                          std::to_string(json_nesting::maxDepth) + " levels");
     json value;
     try {
         value = json::parse(text);

@@ -1,6 +1,7 @@
 #include "KRNeural/Safetensors.h"
 
 #include "Half.h"
+#include "KRCore/JsonNesting.h"
 #include "KRNeural/Error.h"
 #include "ReadFile.h"
 
@@ -12,6 +13,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,6 +159,9 @@ void SafetensorsFile::parse(const std::byte* bytes, std::size_t size, const std:
         throw NeuralError(label + ": header length " + std::to_string(headerSize) +
                           " does not fit the file");
     const char* headerText = reinterpret_cast<const char*>(bytes + 8);
+    if (json_nesting::nestsDeeperThan(std::string_view(headerText, headerSize)))
+        throw NeuralError(label + ": header nests deeper than " +
+                          std::to_string(json_nesting::maxDepth) + " levels");
     nlohmann::json header;
     try {
         header = nlohmann::json::parse(headerText, headerText + headerSize);
@@ -250,9 +256,13 @@ WeightStore WeightStore::openFolder(const std::filesystem::path& folder) {
     if (!std::filesystem::exists(indexPath, ec))
         throw NeuralError("no model.safetensors or model.safetensors.index.json in " +
                           folder.string());
+    const std::string indexText = readWholeFile(indexPath);
+    if (json_nesting::nestsDeeperThan(indexText))
+        throw NeuralError("model.safetensors.index.json nests deeper than " +
+                          std::to_string(json_nesting::maxDepth) + " levels");
     nlohmann::json index;
     try {
-        index = nlohmann::json::parse(readWholeFile(indexPath));
+        index = nlohmann::json::parse(indexText);
     } catch (const nlohmann::json::exception& e) {
         throw NeuralError("model.safetensors.index.json is not valid JSON (" +
                           std::string(e.what()) + ")");

@@ -1,14 +1,17 @@
 #include "KRPersistence/FileSessionStore.h"
 
 #include "KRCore/AppFolders.h"
+#include "KRCore/JsonNesting.h"
 #include "KRPersistence/Coding.h"
 #include "KRPersistence/RecordingFiles.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <fcntl.h>
 #include <filesystem>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <variant>
@@ -116,8 +119,14 @@ std::vector<FileSessionStore::Entry> FileSessionStore::loadEntries() {
                 skipped_.push_back({name, *problem});
                 continue;
             }
+            const QByteArray& bytes = std::get<QByteArray>(read);
+            if (json_nesting::nestsDeeperThan(
+                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+                skipped_.push_back({name, SessionFileProblem::nestedTooDeep});
+                continue;
+            }
             try {
-                entries.push_back({Session::fromJsonBytes(std::get<QByteArray>(read)), path});
+                entries.push_back({Session::fromJsonBytes(bytes), path});
             } catch (const DecodingError&) {
                 // A damaged file is skipped and left as it is.
                 skipped_.push_back({name, SessionFileProblem::undecodable});

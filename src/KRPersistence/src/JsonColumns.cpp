@@ -1,7 +1,11 @@
 #include "JsonColumns.h"
 
+#include "KRCore/JsonNesting.h"
+
 #include <cmath>
+#include <cstddef>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace kr::jsoncolumns {
 
@@ -12,7 +16,11 @@ QByteArray dump(const nlohmann::json& j) {
     return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// A column of another program's nested past the limit reads as a damaged one.
 std::optional<nlohmann::json> parse(const QByteArray& text) {
+    if (json_nesting::nestsDeeperThan(
+            std::string_view(text.constData(), static_cast<std::size_t>(text.size()))))
+        return std::nullopt;
     nlohmann::json j = nlohmann::json::parse(text.constBegin(), text.constEnd(), nullptr, false);
     if (j.is_discarded())
         return std::nullopt;

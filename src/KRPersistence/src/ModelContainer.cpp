@@ -102,6 +102,16 @@ Schema::Schema(SchemaVersion version, std::vector<ModelDescription> models,
     }
     for (auto& s : extraStatements)
         statements_.push_back(std::move(s));
+
+    // What a store of this schema holds is what these statements make, read
+    // back from SQLite itself: its own indexes and the text it keeps included.
+    sqlite::Database db = sqlite::Database::openInMemory();
+    for (const auto& sql : statements_)
+        db.exec(sql.c_str());
+    sqlite::Statement st = db.prepare("SELECT type, name, tbl_name, sql FROM sqlite_schema");
+    while (st.step())
+        objects_.push_back(
+            {st.columnText(0), st.columnText(1), st.columnText(2), st.textIfText(3)});
 }
 
 std::vector<ModelDescription> SchemaV1::models() {
@@ -175,6 +185,44 @@ void checkColumns(sqlite::Database& db, const Schema& schema) {
     }
 }
 
+void checkSchemaObjects(sqlite::Database& db, const Schema& schema) {
+    const std::vector<SchemaObject>& expected = schema.objects();
+    std::vector<bool> seen(expected.size(), false);
+    std::optional<QString> changed;
+    sqlite::Statement st = db.prepare("SELECT type, name, tbl_name, sql FROM sqlite_schema");
+    while (st.step()) {
+        const SchemaObject found{st.textIfText(0).value_or(QString()),
+                                 st.textIfText(1).value_or(QString()),
+                                 st.textIfText(2).value_or(QString()), st.textIfText(3)};
+        // ANALYZE (run by a database tool, or PRAGMA optimize) leaves SQLite's
+        // own statistics: rows the query planner reads, never code.
+        if (found.type == u"table" &&
+            (found.name == u"sqlite_stat1" || found.name == u"sqlite_stat4"))
+            continue;
+        const auto it = std::find_if(expected.begin(), expected.end(), [&](const SchemaObject& e) {
+            return e.type == found.type && e.name == found.name && e.table == found.table;
+        });
+        if (it == expected.end())
+            throw ModelContainerError(
+                StoreRefusal::damaged,
+                "the store holds the " + found.type.toStdString() + " " + found.name.toStdString() +
+                    " on " + found.table.toStdString() + ", which is no part of the store");
+        seen[static_cast<std::size_t>(it - expected.begin())] = true;
+        if (it->sql != found.sql && !changed)
+            changed = found.name;
+    }
+    for (std::size_t i = 0; i < expected.size() && !changed; ++i)
+        if (!seen[i])
+            changed = expected[i].name;
+    if (!changed)
+        return;
+    // A table that lost a column the store reads says so; any other change
+    // of a definition is damage.
+    checkColumns(db, schema);
+    throw ModelContainerError(StoreRefusal::damaged, "the store's " + changed->toStdString() +
+                                                         " is not defined as the store defines it");
+}
+
 void prepareStore(sqlite::Database& db, const Schema& schema) {
     if (inspectStore(db, schema) == StoreState::current)
         return;
@@ -200,8 +248,10 @@ sqlite::Database openFileStore(const QString& path, const Schema& schema) {
             sqlite::Database reader =
                 sqlite::Database::openFile(path, sqlite::Database::Mode::readOnly);
             if (inspectStore(reader, schema) == StoreState::current) {
+                // The schema first: only once it holds nothing of the file's
+                // own does anything run that a view or trigger could take.
+                checkSchemaObjects(reader, schema);
                 checkIntegrity(reader);
-                checkColumns(reader, schema);
             }
             inspected = true;
         } catch (const sqlite::Error& e) {
@@ -215,8 +265,8 @@ sqlite::Database openFileStore(const QString& path, const Schema& schema) {
     sqlite::Database db = sqlite::Database::openFile(path);
     const StoreState state = inspectStore(db, schema);
     if (state == StoreState::current && !inspected) {
+        checkSchemaObjects(db, schema);
         checkIntegrity(db);
-        checkColumns(db, schema);
     }
     prepareStore(db, schema);
     if (!db.isReadOnly())

@@ -1,9 +1,12 @@
 #include "KRPersistence/Session.h"
 
+#include "KRCore/JsonNesting.h"
 #include "KRCore/TextServices.h"
 #include "KRPersistence/Coding.h"
 
 #include <cmath>
+#include <cstddef>
+#include <string_view>
 
 namespace kr {
 
@@ -294,6 +297,11 @@ QByteArray Session::toJsonBytes() const {
 }
 
 Session Session::fromJsonBytes(const QByteArray& bytes) {
+    if (json_nesting::nestsDeeperThan(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+        throw DecodingError(
+            Kind::dataCorrupted, QString(),
+            QStringLiteral("nested deeper than %1 levels").arg(json_nesting::maxDepth));
     ojson parsed;
     try {
         parsed = ojson::parse(bytes.constBegin(), bytes.constEnd());

@@ -14,9 +14,42 @@ namespace {
 
 constexpr int busyTimeoutMs = 5000;
 
+// SQLite asks the progress handler every this many virtual-machine steps
+// (some microseconds); a nonzero answer interrupts the statement.
+constexpr int progressSteps = 1000;
+
+int onProgress(void* clock) {
+    const auto* c = static_cast<const StatementClock*>(clock);
+    return c->deadline && StatementClock::Clock::now() > *c->deadline ? 1 : 0;
+}
+
+// The deadline of one call into SQLite, and the one before it again after.
+class Deadline {
+public:
+    Deadline(StatementClock* clock, StatementClock::Clock::time_point at)
+        : clock_(clock), previous_(clock->deadline) {
+        clock_->deadline = at;
+    }
+    ~Deadline() { clock_->deadline = previous_; }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    StatementClock* clock_;
+    std::optional<StatementClock::Clock::time_point> previous_;
+};
+
+[[noreturn]] void failStep(sqlite3* db, int code, std::chrono::milliseconds limit) {
+    if ((code & 0xff) == SQLITE_INTERRUPT)
+        throw Error(code, "the statement was stopped after running " +
+                              std::to_string(limit.count()) + " ms");
+    fail(db, code);
+}
+
 } // namespace
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+Statement::Statement(sqlite3* db, StatementClock* clock, std::string_view sql)
+    : db_(db), clock_(clock) {
     const int rc =
         sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK)
@@ -27,7 +60,8 @@ Statement::~Statement() {
     sqlite3_finalize(stmt_);
 }
 
-Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), clock_(other.clock_), stmt_(other.stmt_), started_(other.started_) {
     other.stmt_ = nullptr;
 }
 
@@ -84,12 +118,22 @@ Statement& Statement::bind(int index, const std::optional<double>& value) {
 }
 
 bool Statement::step() {
-    const int rc = sqlite3_step(stmt_);
+    // The time runs from the first step to the last, so a statement that
+    // gives rows without end is stopped as surely as one that gives none.
+    if (!started_)
+        started_ = StatementClock::Clock::now();
+    int rc = 0;
+    {
+        const Deadline deadline(clock_, *started_ + clock_->limit);
+        rc = sqlite3_step(stmt_);
+    }
     if (rc == SQLITE_ROW)
         return true;
+    // A step after the end runs the statement anew, with time of its own.
+    started_.reset();
     if (rc == SQLITE_DONE)
         return false;
-    fail(db_, rc);
+    failStep(db_, rc, clock_->limit);
 }
 
 void Statement::run() {
@@ -98,6 +142,7 @@ void Statement::run() {
 }
 
 void Statement::reset() {
+    started_.reset();
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }
@@ -187,14 +232,27 @@ Database Database::openInMemory() {
     return out;
 }
 
+Database::Database(sqlite3* db)
+    : db_(db), clock_(std::make_unique<StatementClock>(
+                   StatementClock{defaultStatementTimeLimit, std::nullopt})) {}
+
 void Database::configure() {
     sqlite3_extended_result_codes(db_, 1);
+    sqlite3_progress_handler(db_, progressSteps, onProgress, clock_.get());
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     exec("PRAGMA foreign_keys = ON");
 }
 
+void Database::setStatementTimeLimit(std::chrono::milliseconds limit) {
+    clock_->limit = limit;
+}
+
+std::chrono::milliseconds Database::statementTimeLimit() const {
+    return clock_->limit;
+}
+
 void Database::enableWriteAheadLog() {
-    Statement st(db_, "PRAGMA journal_mode = WAL");
+    Statement st(db_, clock_.get(), "PRAGMA journal_mode = WAL");
     st.run();
 }
 
@@ -206,7 +264,7 @@ Database::~Database() {
     sqlite3_close_v2(db_);
 }
 
-Database::Database(Database&& other) noexcept : db_(other.db_) {
+Database::Database(Database&& other) noexcept : db_(other.db_), clock_(std::move(other.clock_)) {
     other.db_ = nullptr;
 }
 
@@ -214,6 +272,7 @@ Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         sqlite3_close_v2(db_);
         db_ = other.db_;
+        clock_ = std::move(other.clock_);
         other.db_ = nullptr;
     }
     return *this;
@@ -221,20 +280,26 @@ Database& Database::operator=(Database&& other) noexcept {
 
 void Database::exec(const char* sql) {
     char* message = nullptr;
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    int rc = 0;
+    {
+        const Deadline deadline(clock_.get(), StatementClock::Clock::now() + clock_->limit);
+        rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    }
     if (rc != SQLITE_OK) {
         std::string text = message ? message : sqlite3_errstr(rc);
         sqlite3_free(message);
+        if ((rc & 0xff) == SQLITE_INTERRUPT)
+            failStep(db_, rc, clock_->limit);
         throw Error(rc, text);
     }
 }
 
 Statement Database::prepare(std::string_view sql) {
-    return Statement(db_, sql);
+    return Statement(db_, clock_.get(), sql);
 }
 
 int Database::userVersion() {
-    Statement st(db_, "PRAGMA user_version");
+    Statement st(db_, clock_.get(), "PRAGMA user_version");
     return st.step() ? static_cast<int>(st.columnInt(0)) : 0;
 }
 

@@ -1,3 +1,4 @@
+#include "KRPersistence/Coding.h"
 #include "KRPersistence/FileSessionStore.h"
 #include "KRPersistence/RecordingFiles.h"
 #include "StoreTestSupport.h"
@@ -12,6 +13,7 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace kr;
 using kr::test::dates;
@@ -161,6 +163,38 @@ TEST_F(FileStoreTest, OnlyRegularFilesWithinTheSizeCapAreRead) {
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(pipe.filePath()).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A session file of another program's nested 100,000 deep (200 KB) would
+// crash a recursive reader at every start. Nesting up to the limit reads (in a
+// member nobody reads); beyond it the file is skipped, named, and left as it is.
+TEST_F(FileStoreTest, AFileNestedBeyondTheLimitIsSkippedByNameAndKept) {
+    const QUuid id = newUuid();
+    store.save(makeSession(id, 1, "kept"));
+    const QByteArray head = makeSession(newUuid(), 2, "nested").toJsonBytes().chopped(1);
+    const auto nested = [&](const char* member, int levels) {
+        return head + ", \"" + member + "\": " + QByteArray(levels, '[') + QByteArray(levels, ']') +
+               "}";
+    };
+    // The record itself is one level.
+    ASSERT_TRUE(touch(folder() + "/at-the-limit.json", nested("extra", 63)));
+    ASSERT_TRUE(touch(folder() + "/past-the-limit.json", nested("extra", 64)));
+    const QByteArray deep = nested("briefings", 100000);
+    ASSERT_TRUE(touch(folder() + "/deep.json", deep));
+
+    const auto loaded = store.load();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0].title, QStringLiteral("nested"));
+    EXPECT_EQ(loaded[1].id, id);
+    std::vector<SkippedSessionFile> skipped = store.skippedFiles();
+    std::sort(skipped.begin(), skipped.end(),
+              [](const auto& a, const auto& b) { return a.fileName < b.fileName; });
+    EXPECT_EQ(skipped, (std::vector<SkippedSessionFile>{
+                           {"deep.json", SessionFileProblem::nestedTooDeep},
+                           {"past-the-limit.json", SessionFileProblem::nestedTooDeep},
+                       }));
+    EXPECT_EQ(readAll(folder() + "/deep.json"), deep);
+    EXPECT_THROW(Session::fromJsonBytes(deep), DecodingError);
 }
 
 TEST_F(FileStoreTest, ASessionIsRewrittenAndDeletedInTheFileItCameFrom) {

@@ -103,6 +103,32 @@ TEST_F(ObjectStoreTest, ListRowsFollowTheColumnRulesWhileLoadReadsWholeMeetings)
     EXPECT_TRUE(p->paragraphStarts.empty());
 }
 
+// The list and map columns are JSON text another program may have written:
+// one nested past the limit reads as a damaged column, empty, and the rest of
+// the session stays.
+TEST_F(ObjectStoreTest, AJsonColumnNestedBeyondTheLimitReadsAsEmpty) {
+    const QUuid id = newUuid();
+    Session s = makeSession(id, 1, "nested", "words");
+    s.paragraphStarts = {0, 2};
+    s.translatedBriefings = {{QStringLiteral("auto"), QStringLiteral("Kurz")}};
+    store.save(s);
+    {
+        auto db = raw();
+        auto st = db.prepare("UPDATE Meeting SET paragraphStarts = ?1, translatedBriefings = ?2, "
+                             "translatedBriefingsRefined = ?3");
+        st.bind(1, QByteArray(65, '[') + QByteArray(65, ']'));
+        st.bind(2, "{\"a\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}");
+        st.bind(3, QByteArray("{\"auto\": true}"));
+        st.run();
+    }
+    const auto back = store.session(id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->transcript, QStringLiteral("words"));
+    EXPECT_TRUE(back->paragraphStarts.empty());
+    EXPECT_TRUE(back->translatedBriefings.empty());
+    EXPECT_EQ(back->translatedBriefingsRefined, (FlagMap{{QStringLiteral("auto"), true}}));
+}
+
 TEST_F(ObjectStoreTest, AWriteOfWhatChangedTouchesOnlyItsColumnsAndBriefings) {
     const QUuid id = newUuid();
     const Session stored = kr::test::fullSession(id, 10);

@@ -6,8 +6,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +101,40 @@ std::int64_t scalar(sqlite::Database& db, const char* sql) {
     auto st = db.prepare(sql);
     return st.step() ? st.columnInt(0) : -1;
 }
+
+// A store of three sessions with briefings, then changed by another program.
+void makeChangedStore(const QString& path, const std::vector<const char*>& statements) {
+    {
+        SessionModelContainer container(path, false);
+        ObjectSessionStore store(container, std::nullopt, QStringLiteral("local"));
+        for (int i = 0; i < 3; ++i)
+            store.save(makeSession(newUuid(), i, QStringLiteral("S%1").arg(i), "words",
+                                   std::nullopt, {{"auto", "Gist"}}));
+    }
+    auto db = sqlite::Database::openFile(path);
+    for (const char* sql : statements)
+        db.exec(sql);
+}
+
+// A store of version 1.0.0 made from the statements above, one of them
+// changed from `from` to `to`, holding two meetings.
+void makeStoreDefinedOtherwise(const QString& path, const char* table, const char* from,
+                               const char* to) {
+    auto db = sqlite::Database::openFile(path);
+    for (const auto& [name, sql] : versionOneSchema) {
+        std::string text = sql;
+        if (std::string_view(name) == table)
+            text.replace(text.find(from), std::string_view(from).size(), to);
+        db.exec(text.c_str());
+    }
+    db.setUserVersion(10000);
+    db.exec("INSERT INTO Meeting (id, title, startedAt) VALUES "
+            "('6F9619FF-8B86-D011-B42D-00C04FC964FF', 'A', 1), "
+            "('0E984725-C51C-4BF4-9960-E1C80E27ABA0', 'B', 2)");
+}
+
+constexpr const char* endlessRows =
+    "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) ";
 
 } // namespace
 
@@ -222,6 +258,51 @@ TEST(StoreOpening, RefusedFilesKeepEveryByte) {
              ASSERT_EQ(st.textIfText(0), QStringLiteral("ok"));
          },
          StoreRefusal::unreadable},
+        // Each of these passes SQLite's integrity check and has every column
+        // the store reads; reading or writing it would run the file's own
+        // code: a load that never ends, a save that deletes the other
+        // sessions, a delete that takes others with it.
+        {"a view with the columns of Insight in its place",
+         [](const QString& p) {
+             const std::string view = std::string("CREATE VIEW \"Insight\" AS ") + endlessRows +
+                                      "SELECT printf('%08X', x) AS id, 1.0 AS createdAt, "
+                                      "'auto' AS kind, NULL AS templateID, 'x' AS content, "
+                                      "'local' AS modelIdentifier, m.id AS meeting "
+                                      "FROM n, \"Meeting\" m";
+             makeChangedStore(p,
+                              {"ALTER TABLE \"Insight\" RENAME TO \"InsightRows\"", view.c_str()});
+         },
+         StoreRefusal::damaged},
+        {"a trigger that deletes the other meetings",
+         [](const QString& p) {
+             makeChangedStore(p, {"CREATE TRIGGER \"keep_one\" AFTER INSERT ON \"Meeting\" "
+                                  "BEGIN DELETE FROM \"Meeting\" WHERE id <> NEW.id; END"});
+         },
+         StoreRefusal::damaged},
+        {"an index of another program's",
+         [](const QString& p) {
+             makeChangedStore(p, {"CREATE INDEX \"by_title\" ON \"Meeting\" (lower(title))"});
+         },
+         StoreRefusal::damaged},
+        {"a table of another program's",
+         [](const QString& p) { makeChangedStore(p, {"CREATE TABLE \"Notes\" (x)"}); },
+         StoreRefusal::damaged},
+        {"an index of the store's missing",
+         [](const QString& p) { makeChangedStore(p, {"DROP INDEX \"Meeting_list\""}); },
+         StoreRefusal::damaged},
+        {"meetings whose deletion cascades onto each other",
+         [](const QString& p) {
+             makeStoreDefinedOtherwise(p, "Meeting", R"("verticalRaw" TEXT)",
+                                       R"("verticalRaw" TEXT REFERENCES "Meeting"("id") )"
+                                       R"(ON DELETE CASCADE)");
+         },
+         StoreRefusal::damaged},
+        {"insights limited by a constraint of another program's",
+         [](const QString& p) {
+             makeStoreDefinedOtherwise(p, "Insight", R"("content" TEXT)",
+                                       R"("content" TEXT CHECK (length("content") < 3))");
+         },
+         StoreRefusal::damaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +320,23 @@ TEST(StoreOpening, RefusedFilesKeepEveryByte) {
         // Header, change counter and pages alike.
         EXPECT_EQ(bytesOf(path), before);
     }
+}
+
+// Statistics are no code: a store a database tool analyzed stays the library.
+TEST(StoreOpening, AStoreAnalyzedByADatabaseToolOpensAndReads) {
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/KestrelRoom.store";
+    makeChangedStore(path, {"PRAGMA analysis_limit = 0", "ANALYZE"});
+    {
+        auto db = sqlite::Database::openFile(path, sqlite::Database::Mode::readOnly);
+        ASSERT_EQ(scalar(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'sqlite_stat1'"), 1);
+    }
+    SessionModelContainer container(path, false);
+    ObjectSessionStore store(container, std::nullopt, QStringLiteral("local"));
+    EXPECT_EQ(store.summaries().size(), 3u);
+    store.save(makeSession(newUuid(), 9, QStringLiteral("S9"), "words", std::nullopt, {}));
+    EXPECT_FALSE(store.lastWriteError());
+    EXPECT_EQ(store.summaries().size(), 4u);
 }
 
 TEST(StoreOpening, OnlyAStoreInUseIsSwitchedToTheWriteAheadLog) {
@@ -288,4 +386,41 @@ TEST(StoreOpening, AFetchThatFailsIsReported) {
     // The list still reads, and says so.
     EXPECT_EQ(store.summaries().size(), 3u);
     EXPECT_FALSE(store.lastReadFailed());
+}
+
+// Whatever a file makes a statement do, it ends: computing without end,
+// giving rows without end, or run by exec.
+TEST(StoreOpening, NoStatementRunsLongerThanItsConnectionAllows) {
+    auto db = sqlite::Database::openInMemory();
+    EXPECT_EQ(db.statementTimeLimit(), sqlite::Database::defaultStatementTimeLimit);
+    db.setStatementTimeLimit(std::chrono::milliseconds(50));
+    db.exec("CREATE TABLE t (x)");
+    const auto stopped = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const sqlite::Error& e) {
+            return (e.code() & 0xff) == SQLITE_INTERRUPT;
+        }
+        return false;
+    };
+    const std::string count = std::string(endlessRows) + "SELECT count(*) FROM n";
+    EXPECT_TRUE(stopped([&] {
+        auto st = db.prepare(count);
+        st.step();
+    }));
+    EXPECT_TRUE(stopped([&] {
+        auto st = db.prepare(std::string(endlessRows) + "SELECT x FROM n");
+        while (st.step()) {
+        }
+    }));
+    EXPECT_TRUE(stopped([&] {
+        sqlite::Transaction tx(db);
+        db.exec("INSERT INTO t VALUES (1)");
+        db.exec(count.c_str());
+        tx.commit();
+    }));
+    // The transaction it ran in was rolled back; the connection goes on.
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM t"), 0);
+    auto st = db.prepare("SELECT 1");
+    EXPECT_TRUE(st.step());
 }

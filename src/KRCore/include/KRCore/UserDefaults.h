@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KRCore/JsonNesting.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -37,6 +39,9 @@ public:
     // the type; the "...IfPresent" forms are strict and take only the JSON type.
     std::optional<bool> boolValue(const QString& key) const;
     std::optional<double> doubleValue(const QString& key) const;
+    // A JSON integer as it is; a number with a fraction, a Boolean or a
+    // numeric string truncated toward zero; absent when the value does not
+    // fit a 64-bit integer (or is not a number at all).
     std::optional<long long> integerValue(const QString& key) const;
     std::optional<QString> stringValue(const QString& key) const;
     std::optional<QStringList> stringArray(const QString& key) const;
@@ -68,7 +73,7 @@ public:
 
     // Settings are a flat set of small values; a file beyond these limits was
     // not written by this application.
-    static constexpr int maxDepth = 64;
+    static constexpr int maxDepth = json_nesting::maxDepth;
     static constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <KRNeural/Tokenizer.h>
 #include <KRNeural/TokenizerWhisper.h>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -138,7 +139,7 @@ public:
     std::vector<WhisperResult> transcribe(std::span<const float> samples,
                                           const WhisperDecodingOptions& options,
                                           std::stop_token stop = {});
-    // A WAV file (16-bit PCM or 32-bit float, any rate and channel count).
+    // A WAV file, as readWav16k reads it.
     std::vector<WhisperResult> transcribe(const std::filesystem::path& audioPath,
                                           const WhisperDecodingOptions& options,
                                           std::stop_token stop = {});
@@ -151,7 +152,21 @@ private:
     WhisperSpecialTokens specials_;
 };
 
-// Reads a WAV file as 16 kHz mono floats; throws NeuralError.
+// What readWav16k takes: the rates of sampled audio in use, from the
+// telephone's to the studio's, and no more audio than the bound below, so that
+// a header's rate can never make a small file a large allocation.
+namespace wavFileLimits {
+inline constexpr std::uint32_t minRate = 8000;
+inline constexpr std::uint32_t maxRate = 384000;
+// Four hours at 16 kHz (0.9 GB of floats).
+inline constexpr std::size_t maxSamples = std::size_t(4) * 3600 * 16000;
+// A WAV's sizes are 32-bit.
+inline constexpr std::size_t maxFileBytes = std::size_t(4) << 30;
+} // namespace wavFileLimits
+
+// Reads a WAV file (16-bit PCM or 32-bit float, any channel count, a rate in
+// wavFileLimits) as 16 kHz mono floats. Throws NeuralError: not a regular
+// file, not such a WAV, another rate, or longer than wavFileLimits allow.
 std::vector<float> readWav16k(const std::filesystem::path& path);
 
 } // namespace kr::neural

@@ -1,8 +1,11 @@
+#include "KRCore/JsonNesting.h"
 #include "tokenizer/TokenizerData.h"
 #include "tokenizer/Utf8.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 namespace kr::neural::tokenizer {
 
@@ -22,6 +25,10 @@ constexpr std::int64_t maxTokenId = 1 << 24;
 }
 
 json parseJson(std::string_view text, const char* file) {
+    if (json_nesting::nestsDeeperThan(text)) {
+        malformed(std::string(file) + " nests deeper than " +
+                  std::to_string(json_nesting::maxDepth) + " levels");
+    }
     json parsed = json::parse(text.begin(), text.end(), nullptr, false);
     if (parsed.is_discarded()) {
         malformed(std::string(file) + " is not valid JSON");

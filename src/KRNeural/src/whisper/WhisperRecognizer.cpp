@@ -4,10 +4,11 @@
 #include "KRNeural/Error.h"
 #include "KRNeural/ThreadPool.h"
 #include "KRNeural/WhisperModel.h"
+#include "ReadFile.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <string>
 
 namespace kr::neural {
 
@@ -102,11 +103,10 @@ std::uint16_t u16(const char* p) {
 } // namespace
 
 std::vector<float> readWav16k(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw NeuralError("cannot open the audio file " + path.string());
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto fail = [&](const char* why) {
+    // Regular files only, and no more than a WAV's 32-bit sizes can describe:
+    // a FIFO is refused instead of waited on, a device instead of read on.
+    const std::string bytes = readWholeFile(path, wavFileLimits::maxFileBytes);
+    const auto fail = [&](const std::string& why) {
         return NeuralError("the audio file " + path.string() + " " + why);
     };
     if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
@@ -134,37 +134,49 @@ std::vector<float> readWav16k(const std::filesystem::path& path) {
     }
     const bool pcm16 = format == 1 && bits == 16;
     const bool float32 = format == 3 && bits == 32;
-    if (!data || channels == 0 || rate == 0 || !(pcm16 || float32))
+    if (!data || channels == 0 || !(pcm16 || float32))
         throw fail("is not 16-bit PCM or 32-bit float audio");
+    if (rate < wavFileLimits::minRate || rate > wavFileLimits::maxRate)
+        throw fail("has a sample rate of " + std::to_string(rate) + " Hz, outside " +
+                   std::to_string(wavFileLimits::minRate) + " to " +
+                   std::to_string(wavFileLimits::maxRate) + " Hz");
     const std::size_t frameBytes = static_cast<std::size_t>(channels) * bits / 8;
     const std::size_t frames = dataSize / frameBytes;
-    std::vector<float> mono(frames);
-    for (std::size_t f = 0; f < frames; ++f) {
+    // The frames at 16 kHz, counted before anything is allocated for them.
+    const double step = static_cast<double>(rate) / whisper_audio::sampleRate;
+    const auto outFrames = static_cast<std::size_t>(static_cast<double>(frames) / step);
+    if (outFrames > wavFileLimits::maxSamples)
+        throw fail("is longer than " +
+                   std::to_string(wavFileLimits::maxSamples / whisper_audio::sampleRate / 3600) +
+                   " hours");
+    const auto frame = [&](std::size_t f) {
         float sum = 0;
         for (std::size_t c = 0; c < channels; ++c) {
             const char* p = data + f * frameBytes + c * bits / 8;
-            if (pcm16)
+            if (pcm16) {
                 sum += static_cast<float>(static_cast<std::int16_t>(u16(p))) / 32768.0f;
-            else {
+            } else {
                 float v;
                 std::memcpy(&v, p, 4);
                 sum += v;
             }
         }
-        mono[f] = sum / static_cast<float>(channels);
+        return sum / static_cast<float>(channels);
+    };
+    std::vector<float> out(outFrames);
+    if (rate == whisper_audio::sampleRate) {
+        for (std::size_t f = 0; f < frames; ++f)
+            out[f] = frame(f);
+        return out;
     }
-    if (rate == whisper_audio::sampleRate)
-        return mono;
     // Linear interpolation: enough for speech recognition, which only needs
     // the band below 8 kHz.
-    const double step = static_cast<double>(rate) / whisper_audio::sampleRate;
-    std::vector<float> out(static_cast<std::size_t>(static_cast<double>(frames) / step));
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double pos = static_cast<double>(i) * step;
         const auto j = static_cast<std::size_t>(pos);
         const float frac = static_cast<float>(pos - static_cast<double>(j));
-        const float a = mono[j];
-        const float b = j + 1 < frames ? mono[j + 1] : a;
+        const float a = frame(j);
+        const float b = j + 1 < frames ? frame(j + 1) : a;
         out[i] = a + (b - a) * frac;
     }
     return out;

@@ -15,6 +15,7 @@ enum class SessionFileProblem {
     notARegularFile, // a folder, pipe, device or socket (links are followed)
     tooLarge,        // larger than FileSessionStore::maxFileBytes
     unreadable,      // could not be opened or read
+    nestedTooDeep,   // JSON nested deeper than json_nesting::maxDepth
     undecodable,     // not the JSON form of a session
 };
 

@@ -26,6 +26,16 @@ struct ModelDescription {
     const std::vector<AttributeMetadata>* attributes;
 };
 
+// One row of a database's sqlite_schema: a table, index, view or trigger.
+struct SchemaObject {
+    QString type;
+    QString name;
+    QString table;
+    // Absent for the indexes SQLite makes for a table's own constraints.
+    std::optional<QString> sql;
+    friend bool operator==(const SchemaObject&, const SchemaObject&) = default;
+};
+
 // A versioned schema turned into the tables of the store file: one table per
 // model named after it, one column per attribute (lists and maps as JSON text),
 // to-one relationships as foreign keys with the delete rule that the owning
@@ -39,11 +49,16 @@ public:
     const std::vector<ModelDescription>& models() const { return models_; }
     // CREATE TABLE / CREATE INDEX statements, in order.
     const std::vector<std::string>& creationStatements() const { return statements_; }
+    // What those statements leave in sqlite_schema, SQLite's own indexes
+    // included: the objects of a store of this schema, each defined by the
+    // very text that created it.
+    const std::vector<SchemaObject>& objects() const { return objects_; }
 
 private:
     SchemaVersion version_;
     std::vector<ModelDescription> models_;
     std::vector<std::string> statements_;
+    std::vector<SchemaObject> objects_;
 };
 
 // The first (and so far only) version of the object store's schema. A file of
@@ -68,7 +83,8 @@ struct ModelConfiguration {
 enum class StoreRefusal {
     unknownVersion, // a schema version this program does not know
     foreignTables,  // an unversioned database that already holds tables
-    damaged,        // the integrity check found damage
+    damaged,        // the integrity check found damage, or the file holds schema
+                    // objects (views, triggers, changed tables) the store never makes
     unreadable,     // a table lacks a column the store reads (a changed schema)
 };
 
@@ -85,9 +101,9 @@ private:
 
 // Opens (creating when new) the store of one configuration. Model contexts made
 // on the container share its connection. An existing file is first inspected
-// through a read-only connection (schema version, integrity, every column of
-// the schema readable): a refused file is never written to. Only a store that will be used is
-// switched to the write-ahead log.
+// through a read-only connection (schema version, exactly the schema's objects,
+// integrity): a refused file is never written to. Only a store that will be
+// used is switched to the write-ahead log.
 class ModelContainer {
 public:
     // Throws sqlite::Error (not a database, cannot be opened) or
@@ -118,6 +134,15 @@ void checkIntegrity(sqlite::Database& db);
 // Whether every column of every table of `schema` can be read. Throws
 // ModelContainerError (unreadable) naming the first that cannot.
 void checkColumns(sqlite::Database& db, const Schema& schema);
+
+// Whether the database holds exactly the objects of `schema`, each as the
+// schema defines it, and nothing else: a view or trigger in their place, an
+// index or table of its own, or a table defined otherwise (constraints that
+// replace rows, foreign keys that cascade) would run code of the file's on
+// every read and write. Reads sqlite_schema only, so it runs before
+// anything of the file's is run. Throws ModelContainerError: unreadable when
+// a column the store reads is missing (checkColumns), else damaged.
+void checkSchemaObjects(sqlite::Database& db, const Schema& schema);
 
 // Checks (and for a new, empty file creates) the tables of `schema`. Throws
 // ModelContainerError when the file holds another schema version.

@@ -76,7 +76,8 @@ struct Session {
 
     // Pretty-printed UTF-8 JSON text, as the session files hold it. Throws EncodingError.
     QByteArray toJsonBytes() const;
-    // Parses and decodes; throws DecodingError (also for text that is not JSON).
+    // Parses and decodes; throws DecodingError (also for text that is not JSON,
+    // and for text nested deeper than json_nesting::maxDepth: no session is).
     static Session fromJsonBytes(const QByteArray& bytes);
 
     // The record as the stores keep it: a duration that is not finite becomes 0,

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -25,9 +27,17 @@ private:
 
 enum class ColumnType { integer, real, text, blob, null };
 
+// The time a connection gives each statement, from its first step to its
+// last (detail of Database and Statement).
+struct StatementClock {
+    using Clock = std::chrono::steady_clock;
+    std::chrono::milliseconds limit;
+    // The end of the time of the statement SQLite is running now, if any.
+    std::optional<Clock::time_point> deadline;
+};
+
 class Statement {
 public:
-    Statement(sqlite3* db, std::string_view sql);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&&) = delete;
@@ -45,7 +55,9 @@ public:
     Statement& bind(int index, const std::optional<QString>& value);
     Statement& bind(int index, const std::optional<double>& value);
 
-    // True while a row is available.
+    // True while a row is available. A statement that runs (rows between
+    // the steps included) longer than its connection's statementTimeLimit()
+    // ends in an Error with SQLITE_INTERRUPT.
     bool step();
     // Steps a statement that returns no rows to its end.
     void run();
@@ -63,8 +75,14 @@ public:
     std::optional<double> numberIfNumber(int column) const;
 
 private:
+    friend class Database;
+    Statement(sqlite3* db, StatementClock* clock, std::string_view sql);
+
     sqlite3* db_;
+    StatementClock* clock_;
     sqlite3_stmt* stmt_ = nullptr;
+    // When the first step since preparing (or the last reset) began.
+    std::optional<StatementClock::Clock::time_point> started_;
 };
 
 class Database {
@@ -84,6 +102,14 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // No statement on a file from outside holds its thread for ever: each
+    // statement (and each exec) ends after this long, with an Error of
+    // SQLITE_INTERRUPT, rolling back the transaction it ran in. Far above
+    // anything a store of the program's takes, even a large one on a slow disk.
+    static constexpr std::chrono::seconds defaultStatementTimeLimit{30};
+    void setStatementTimeLimit(std::chrono::milliseconds limit);
+    std::chrono::milliseconds statementTimeLimit() const;
+
     // For constant SQL without values (schema, pragmas).
     void exec(const char* sql);
     Statement prepare(std::string_view sql);
@@ -99,10 +125,12 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
-    explicit Database(sqlite3* db) : db_(db) {}
+    explicit Database(sqlite3* db);
     void configure();
 
     sqlite3* db_ = nullptr;
+    // On the heap: SQLite's progress handler holds its address across moves.
+    std::unique_ptr<StatementClock> clock_;
 };
 
 // BEGIN IMMEDIATE on construction; rolls back on destruction unless committed.

@@ -1,11 +1,14 @@
 #include "updates/UpdateManifest.h"
 
+#include "KRCore/JsonNesting.h"
 #include "updates/AppBuildDate.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <cstddef>
+#include <string_view>
 
 namespace kr::ui {
 
@@ -51,6 +54,9 @@ UpdateRelease decodeRelease(const QJsonValue& value) {
 } // namespace
 
 UpdateManifest UpdateManifest::decode(const QByteArray& json) {
+    if (json_nesting::nestsDeeperThan(
+            std::string_view(json.constData(), static_cast<std::size_t>(json.size()))))
+        fail(QStringLiteral("nested deeper than %1 levels").arg(json_nesting::maxDepth));
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace kr;
 using namespace kr::ui;
@@ -234,6 +236,47 @@ TEST(LibraryStore, ADamagedStoreIsReportedAsSuchAndLeftAsItIs) {
     EXPECT_EQ(library.lastError(), LibraryError::storeDamaged);
     EXPECT_TRUE(library.isOnFallbackStore());
     EXPECT_EQ(test::readAll(folders.storeFile()), before);
+}
+
+// SQLite's own checks pass these, and the store has every column it reads:
+// a view that never ends (loading would never return), a trigger that deletes
+// the other meetings at the next save. The library says the store is damaged
+// and changes no byte of it: every session in it stays.
+TEST(LibraryStore, AStoreHoldingCodeOfAnotherProgramIsReportedAsDamagedAndLeftAsItIs) {
+    const std::vector<std::pair<const char*, std::vector<const char*>>> cases = {
+        {"a view in place of a table",
+         {"ALTER TABLE \"Insight\" RENAME TO \"InsightRows\"",
+          "CREATE VIEW \"Insight\" AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+          "FROM n) SELECT printf('%08X', x) AS id, 1.0 AS createdAt, 'auto' AS kind, NULL AS "
+          "templateID, 'x' AS content, 'local' AS modelIdentifier, m.id AS meeting FROM n, "
+          "\"Meeting\" m"}},
+        {"a trigger",
+         {"CREATE TRIGGER \"keep_one\" AFTER INSERT ON \"Meeting\" BEGIN DELETE FROM "
+          "\"Meeting\" WHERE id <> NEW.id; END"}},
+    };
+    for (const auto& [name, statements] : cases) {
+        SCOPED_TRACE(name);
+        test::LibraryFolders folders;
+        {
+            auto store = folders.objectStore();
+            for (int i = 0; i < 2; ++i)
+                store->save(record(newUuid(), i, QStringLiteral("S%1").arg(i), "words"));
+        }
+        {
+            auto db = sqlite::Database::openFile(folders.storeFile());
+            for (const char* sql : statements)
+                db.exec(sql);
+        }
+        const QByteArray before = test::readAll(folders.storeFile());
+        LibraryViewModel library(LibraryViewModel::openStore(folders.locations()), Date{100});
+        EXPECT_EQ(library.lastError(), LibraryError::storeDamaged);
+        EXPECT_TRUE(library.isOnFallbackStore());
+        EXPECT_EQ(test::readAll(folders.storeFile()), before);
+        auto db = sqlite::Database::openFile(folders.storeFile(), sqlite::Database::Mode::readOnly);
+        auto rows = db.prepare("SELECT count(*) FROM \"Meeting\"");
+        ASSERT_TRUE(rows.step());
+        EXPECT_EQ(rows.columnInt(0), 2);
+    }
 }
 
 // SQLite's own checks pass a store whose schema text names a column the store
