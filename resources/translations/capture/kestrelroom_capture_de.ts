@@ -48,6 +48,10 @@
         <translation>Die Transkription schlägt wiederholt fehl, daher fehlt für einen Teil dieser Aufnahme das Transkript. Das Audio wird weiterhin aufgenommen.</translation>
     </message>
     <message>
+        <source>Transcription kept failing, so part of this recording has no transcript.</source>
+        <translation>Die Transkription ist wiederholt fehlgeschlagen, daher fehlt für einen Teil dieser Aufnahme das Transkript.</translation>
+    </message>
+    <message>
         <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
         <translation>Die Aufnahme wurde nicht sauber beendet, daher fehlen möglicherweise die letzten Momente.</translation>
     </message>

@@ -48,6 +48,10 @@
         <translation>La transcripción sigue fallando, así que parte de esta grabación no tiene transcripción. El audio se sigue grabando.</translation>
     </message>
     <message>
+        <source>Transcription kept failing, so part of this recording has no transcript.</source>
+        <translation>La transcripción siguió fallando, así que parte de esta grabación no tiene transcripción.</translation>
+    </message>
+    <message>
         <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
         <translation>La grabación no se detuvo correctamente, por lo que pueden faltar sus últimos momentos.</translation>
     </message>

@@ -48,6 +48,10 @@
         <translation>La transcription échoue sans cesse : une partie de cet enregistrement n’a pas de transcription. L’audio continue d’être enregistré.</translation>
     </message>
     <message>
+        <source>Transcription kept failing, so part of this recording has no transcript.</source>
+        <translation>La transcription a échoué sans cesse : une partie de cet enregistrement n’a pas de transcription.</translation>
+    </message>
+    <message>
         <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
         <translation>L’enregistrement ne s’est pas arrêté correctement : ses derniers instants peuvent manquer.</translation>
     </message>

@@ -48,6 +48,10 @@
         <translation>文字起こしの失敗が続いているため、この録音の一部には文字起こしがありません。音声の録音は続いています。</translation>
     </message>
     <message>
+        <source>Transcription kept failing, so part of this recording has no transcript.</source>
+        <translation>文字起こしの失敗が続いたため、この録音の一部には文字起こしがありません。</translation>
+    </message>
+    <message>
         <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
         <translation>録音が正常に停止しなかったため、最後の部分が欠けている可能性があります。</translation>
     </message>

@@ -48,6 +48,10 @@
         <translation>받아쓰기가 계속 실패하여 이 녹음의 일부에는 받아쓰기가 없습니다. 오디오는 계속 녹음되고 있습니다.</translation>
     </message>
     <message>
+        <source>Transcription kept failing, so part of this recording has no transcript.</source>
+        <translation>받아쓰기가 계속 실패하여 이 녹음의 일부에는 받아쓰기가 없습니다.</translation>
+    </message>
+    <message>
         <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
         <translation>녹음이 정상적으로 중지되지 않아 마지막 부분이 누락되었을 수 있습니다.</translation>
     </message>

@@ -48,6 +48,10 @@
         <translation>A transcrição continua falhando, então parte desta gravação não tem transcrição. O áudio continua sendo gravado.</translation>
     </message>
     <message>
+        <source>Transcription kept failing, so part of this recording has no transcript.</source>
+        <translation>A transcrição continuou falhando, então parte desta gravação não tem transcrição.</translation>
+    </message>
+    <message>
         <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
         <translation>A gravação não parou corretamente, então seus últimos momentos podem estar faltando.</translation>
     </message>

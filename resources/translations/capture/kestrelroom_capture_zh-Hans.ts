@@ -48,6 +48,10 @@
         <translation>转写一直失败，因此此录音的部分内容没有转写文本。音频仍在录制。</translation>
     </message>
     <message>
+        <source>Transcription kept failing, so part of this recording has no transcript.</source>
+        <translation>转写一直失败，因此此录音的部分内容没有转写文本。</translation>
+    </message>
+    <message>
         <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
         <translation>录制未能正常停止，因此最后片刻可能缺失。</translation>
     </message>

@@ -48,6 +48,10 @@
         <translation>轉寫持續失敗，因此此錄音的部分內容沒有轉寫文字。音訊仍在錄製。</translation>
     </message>
     <message>
+        <source>Transcription kept failing, so part of this recording has no transcript.</source>
+        <translation>轉寫持續失敗，因此此錄音的部分內容沒有轉寫文字。</translation>
+    </message>
+    <message>
         <source>The recording didn't stop cleanly, so its last moments may be missing.</source>
         <translation>錄製未能正常停止，因此最後片刻可能遺失。</translation>
     </message>

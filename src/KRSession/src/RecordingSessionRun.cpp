@@ -337,11 +337,15 @@ void RecordingSession::noteTranscription(bool failing) {
     followBacklog();
     set(Field::transcriptionHealth, &State::transcriptionHealth,
         failing ? session::TranscriptionHealth::failing : session::TranscriptionHealth::healthy);
-    // The report neither replaces another message nor takes one back.
+    // The report neither replaces another message nor takes one back. Once
+    // the recording has stopped (its last windows failing), the audio is no
+    // longer being recorded, and a later good pass leaves a gap all the same.
     if (failing) {
         if (showsNoNotice())
             set(Field::notice, &State::notice,
-                RecordingNotice::of(RecordingNotice::Kind::transcriptionFailing));
+                RecordingNotice::of(s_.state == CaptureState::idle
+                                        ? RecordingNotice::Kind::transcriptionFailed
+                                        : RecordingNotice::Kind::transcriptionFailing));
     } else if (s_.notice && s_.notice->kind == RecordingNotice::Kind::transcriptionFailing) {
         set(Field::notice, &State::notice, std::nullopt);
     }

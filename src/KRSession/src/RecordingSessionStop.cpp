@@ -117,6 +117,10 @@ QCoro::Task<void> RecordingSession::stop() {
         if (s_.notice && s_.notice->kind == RecordingNotice::Kind::soundAway)
             set(Field::notice, &State::notice, RecordingNotice::soundAwayToEnd(*away));
     }
+    // Nor is the audio recorded any more while the transcription fails.
+    if (s_.notice && s_.notice->kind == RecordingNotice::Kind::transcriptionFailing)
+        set(Field::notice, &State::notice,
+            RecordingNotice::of(RecordingNotice::Kind::transcriptionFailed));
     reconnectingSince_.reset();
     set(Field::captureHealth, &State::captureHealth, CaptureHealth::healthy);
     set(Field::state, &State::state, CaptureState::idle);

@@ -384,6 +384,7 @@ TEST_F(RecordingRun, TheDetectedLanguageIsTheMostReportedWithTiesToTheFirst) {
 
 TEST_F(RecordingRun, TheFailingMessageNeitherReplacesNorClearsAnotherOne) {
     make();
+    startLive();
     Access a{*model};
     const Kind failing = Kind::transcriptionFailing;
     a.noteTranscription(true);
@@ -431,6 +432,28 @@ TEST_F(RecordingRun, PersistentTranscriptionFailuresShowAMessageUntilAPassSuccee
         deliver(tone(1));
     ASSERT_TRUE(processEventsUntil([&] { return !said(); })) << "the first good pass clears it";
     EXPECT_GT(model->transcript().size(), textBefore) << "text resumes after the gap";
+}
+
+// After the stop nothing records on: the message says what happened, and the
+// last windows' good passes do not take it back (that part has no text).
+TEST_F(RecordingRun, AfterAStopTheFailingMessageSaysThatPartOfTheRecordingHasNoText) {
+    make();
+    const auto error =
+        std::make_exception_ptr(TranscriptionError::transcriptionFailed(QStringLiteral("x")));
+    transcriber->failTranscriptions(error, -1);
+    startLive();
+    for (int i = 0; i < 110; ++i)
+        deliver(tone(1));
+    ASSERT_TRUE(processEventsUntil([&] { return said() == Kind::transcriptionFailing; }));
+    stopAndWait();
+    EXPECT_EQ(said(), Kind::transcriptionFailed);
+    Access{*model}.noteTranscription(false);
+    EXPECT_EQ(said(), Kind::transcriptionFailed);
+
+    // Failing only once stopped says the same.
+    Access{*model}.setNotice(session::RecordingNotice::said(QString()));
+    Access{*model}.noteTranscription(true);
+    EXPECT_EQ(said(), Kind::transcriptionFailed);
 }
 
 TEST_F(RecordingRun, AnEmptyRecordingIsDeletedAndOneWithOnlyAudioIsReported) {

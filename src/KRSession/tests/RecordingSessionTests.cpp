@@ -193,6 +193,7 @@ TEST_F(RecordingSessionFixture, AStartThatFailsLeavesATypedNoticeAndNoRecording)
 
 TEST_F(RecordingSessionFixture, TheFailingNoticeNeitherReplacesNorClearsAnotherOne) {
     make();
+    startLive();
     RecordingSessionTestAccess a{*session};
     a.noteTranscription(true);
     ASSERT_TRUE(session->notice());

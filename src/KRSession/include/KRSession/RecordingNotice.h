@@ -24,6 +24,8 @@ struct RecordingNotice {
         unreadableImport,       // `text`: the file; `fileReason`, `fileCode`: the decoder's
         speechModelUnavailable, // `reason`: the loader's words (may be empty)
         transcriptionFailing,   // passes keep failing; the audio is still recorded
+        transcriptionFailed,    // passes kept failing until the recording stopped: part of it
+                                // has no transcript
         recordingWriteFailed,   // the recording file can no longer be written
         stopNotClean,           // `cause`: what the stop raised
         couldNotPause,          // `cause`

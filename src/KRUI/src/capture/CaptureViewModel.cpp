@@ -147,6 +147,9 @@ QString CaptureViewModel::wording(const RecordingNotice& notice) const {
         return speechModelUnavailableMessage(notice.reason);
     case K::transcriptionFailing:
         return transcriptionFailingMessage();
+    case K::transcriptionFailed:
+        return KestrelRoom::tr("Transcription kept failing, so part of this recording has no "
+                               "transcript.");
     case K::recordingWriteFailed:
         return recordingWriteFailedMessage();
     case K::stopNotClean:

@@ -248,6 +248,7 @@ TEST(CaptureMessages, EveryTextOfTheRecordingSessionHasATranslationInEachLanguag
         "Privacy, then try again.",
         "Transcription keeps failing, so part of this recording has no transcript. The audio is "
         "still being recorded.",
+        "Transcription kept failing, so part of this recording has no transcript.",
         "The recording didn't stop cleanly, so its last moments may be missing.",
         "Couldn't pause the recording. Try again.",
         "Couldn't resume the recording. Try again.",
