@@ -6,7 +6,8 @@ in the affine group-quantized layout or unquantized, runs the whole token
 sequence at once with a causal mask and writes the logits of every position
 as little-endian float32, row after row, to --out. With --kv-dtype f16 the
 keys (after rotation) and values are rounded to IEEE half precision before
-attention reads them, as the runtime's F16 cache stores them. It shares no
+attention reads them, as an F16 cache would store them; with --float32 every
+step computes in float32 instead, as a float runtime would. It shares no
 code with the C++ runtime and exists to check it.
 """
 
@@ -15,7 +16,12 @@ import json
 import os
 import struct
 
-import numpy as np
+# One thread for the library's products: the tests run many references side
+# by side, and one reference spread over every core took three times as long
+# as on one (most of it the threads' own waiting).
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
+import numpy as np  # noqa: E402
 
 
 def read_safetensors(path):
@@ -54,10 +60,10 @@ def read_weights(folder):
     return weights
 
 
-def dense(weights, prefix, quant):
+def dense(weights, prefix, quant, dtype=np.float64):
     w = weights[prefix + ".weight"]
     if prefix + ".scales" not in weights:
-        return w.astype(np.float64)
+        return w.astype(dtype)
     bits, group = quant["bits"], quant["group_size"]
     per_word = 32 // bits
     mask = (1 << bits) - 1
@@ -68,7 +74,7 @@ def dense(weights, prefix, quant):
     scales = weights[prefix + ".scales"].astype(np.float64)
     biases = weights[prefix + ".biases"].astype(np.float64)
     q = q.reshape(w.shape[0], -1, group)
-    return (q * scales[:, :, None] + biases[:, :, None]).reshape(w.shape[0], -1)
+    return (q * scales[:, :, None] + biases[:, :, None]).reshape(w.shape[0], -1).astype(dtype)
 
 
 def rms_norm(x, weight, eps):
@@ -80,13 +86,13 @@ def rope(x, positions, theta):
     d = x.shape[-1]
     inv = theta ** (-np.arange(0, d, 2, dtype=np.float64) / d)
     angles = positions[:, None] * inv[None, :]
-    cos = np.cos(angles)[:, None, :]
-    sin = np.sin(angles)[:, None, :]
+    cos = np.cos(angles)[:, None, :].astype(x.dtype)
+    sin = np.sin(angles)[:, None, :].astype(x.dtype)
     a, b = x[..., :d // 2], x[..., d // 2:]
     return np.concatenate([a * cos - b * sin, b * cos + a * sin], axis=-1)
 
 
-def forward(folder, tokens, kv_dtype="f32"):
+def forward(folder, tokens, kv_dtype="f32", dtype=np.float64):
     with open(os.path.join(folder, "config.json")) as f:
         cfg = json.load(f)
     quant = cfg.get("quantization")
@@ -98,20 +104,21 @@ def forward(folder, tokens, kv_dtype="f32"):
     eps = cfg.get("rms_norm_eps", 1e-6)
     theta = cfg.get("rope_theta", 10000.0)
     qwen3 = cfg["model_type"] == "qwen3"
-    vec = lambda name: weights[name].astype(np.float64)
+    vec = lambda name: weights[name].astype(dtype)
+    lin = lambda prefix: dense(weights, prefix, quant, dtype)
 
-    embedding = dense(weights, "model.embed_tokens", quant)
+    embedding = lin("model.embed_tokens")
     t = len(tokens)
     positions = np.arange(t, dtype=np.float64)
     h = embedding[np.array(tokens)]
-    mask = np.triu(np.full((t, t), -np.inf), k=1)
+    mask = np.triu(np.full((t, t), -np.inf, dtype=dtype), k=1)
     for i in range(cfg["num_hidden_layers"]):
         pre = "model.layers.%d." % i
         x = rms_norm(h, vec(pre + "input_layernorm.weight"), eps)
         proj = {}
         for name in ("q", "k", "v"):
             p = pre + "self_attn.%s_proj" % name
-            y = x @ dense(weights, p, quant).T
+            y = x @ lin(p).T
             if p + ".bias" in weights:
                 y = y + vec(p + ".bias")
             proj[name] = y
@@ -124,23 +131,25 @@ def forward(folder, tokens, kv_dtype="f32"):
         q = rope(q, positions, theta)
         k = rope(k, positions, theta)
         if kv_dtype == "f16":
-            k = k.astype(np.float16).astype(np.float64)
-            v = v.astype(np.float16).astype(np.float64)
+            k = k.astype(np.float16).astype(dtype)
+            v = v.astype(np.float16).astype(dtype)
         group = heads // kv_heads
-        out = np.zeros((t, heads, head_dim))
+        out = np.zeros((t, heads, head_dim), dtype=dtype)
         for hd in range(heads):
-            scores = q[:, hd, :] @ k[:, hd // group, :].T / np.sqrt(head_dim) + mask
+            scores = q[:, hd, :] @ k[:, hd // group, :].T / dtype(np.sqrt(head_dim)) + mask
             scores = np.exp(scores - scores.max(axis=1, keepdims=True))
             scores /= scores.sum(axis=1, keepdims=True)
             out[:, hd, :] = scores @ v[:, hd // group, :]
-        h = h + out.reshape(t, -1) @ dense(weights, pre + "self_attn.o_proj", quant).T
+        h = h + out.reshape(t, -1) @ lin(pre + "self_attn.o_proj").T
         x = rms_norm(h, vec(pre + "post_attention_layernorm.weight"), eps)
-        gate = x @ dense(weights, pre + "mlp.gate_proj", quant).T
-        up = x @ dense(weights, pre + "mlp.up_proj", quant).T
-        act = gate / (1.0 + np.exp(-gate)) * up
-        h = h + act @ dense(weights, pre + "mlp.down_proj", quant).T
+        gate = x @ lin(pre + "mlp.gate_proj").T
+        up = x @ lin(pre + "mlp.up_proj").T
+        # exp overflows to infinity for very negative gates, where SiLU is 0.
+        with np.errstate(over="ignore"):
+            act = gate / (dtype(1.0) + np.exp(-gate)) * up
+        h = h + act @ lin(pre + "mlp.down_proj").T
     x = rms_norm(h, vec("model.norm.weight"), eps)
-    head = embedding if cfg.get("tie_word_embeddings") else dense(weights, "lm_head", quant)
+    head = embedding if cfg.get("tie_word_embeddings") else lin("lm_head")
     return x @ head.T
 
 
@@ -151,9 +160,12 @@ def main():
     p.add_argument("--out", required=True)
     p.add_argument("--kv-dtype", choices=("f32", "f16"), default="f32",
                    help="how the keys and values are stored between positions")
+    p.add_argument("--float32", action="store_true",
+                   help="compute in float32 rather than float64")
     args = p.parse_args()
     tokens = [int(s) for s in args.tokens.split(",") if s]
-    logits = forward(args.model, tokens, args.kv_dtype)
+    logits = forward(args.model, tokens, args.kv_dtype,
+                     np.float32 if args.float32 else np.float64)
     logits.astype("<f4").tofile(args.out)
 
 
