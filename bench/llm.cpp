@@ -639,9 +639,7 @@ struct Figures {
 // and more steps took minutes of the portable kernels on two cores).
 std::vector<std::vector<float>> decodingLogits(const fs::path& folder, int vocab, bool promptAtOnce,
                                                unsigned threads) {
-    // F32 caches: these figures are the kernels', and rounding keys and values
-    // to F16 turns two kernels' last-bit differences into whole F16 steps now
-    // and then (the cache's own cost is a test's, ReferenceLogits).
+    // F32 caches (the default), as the figures have always been read.
     auto model = LanguageModel::load(folder, LoadOptions{threads, KVFormat::F32});
     std::mt19937 rng(9);
     std::uniform_int_distribution<std::int32_t> pick(0, vocab - 1);
@@ -808,12 +806,13 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
 // into a fresh cache (the rate over all of them), then 16 decoding steps
 // against that cache; and the bytes of keys and values one position of the
 // cache takes, which bound how long a context fits beside the recorder. The
-// runtime's own cache (F16) and an F32 one run round by round in alternating
-// order, so that both meet the same moments of a shared machine; the rates
-// are the best rounds.
+// runtime's own cache (F32) and an F16 one (half the bytes, not the default:
+// its rounding moved greedy tokens of deep models with outlier channels) run
+// round by round in alternating order, so that both meet the same moments of
+// a shared machine; the rates are the best rounds.
 struct ContextFigures {
-    std::size_t cacheBytesPerToken = 0, f32CacheBytesPerToken = 0;
-    double prefillRate = 0, decodeRate = 0, f32PrefillRate = 0, f32DecodeRate = 0;
+    std::size_t cacheBytesPerToken = 0, f16CacheBytesPerToken = 0;
+    double prefillRate = 0, decodeRate = 0, f16PrefillRate = 0, f16DecodeRate = 0;
 };
 
 constexpr int longContext = 4096;
@@ -823,7 +822,7 @@ ContextFigures contextFigures(const Shape& s, ThreadPool& pool, const fs::path& 
     const fs::path folder = root / (std::string(s.name) + "-context");
     writeModel(folder, s, pool);
     auto model = LanguageModel::load(folder, LoadOptions{threads});
-    auto f32Model = LanguageModel::load(folder, LoadOptions{threads, KVFormat::F32});
+    auto f16Model = LanguageModel::load(folder, LoadOptions{threads, KVFormat::F16});
     std::mt19937 rng(11);
     std::uniform_int_distribution<std::int32_t> pick(0, s.vocab - 1);
     constexpr int steps = 16;
@@ -848,7 +847,7 @@ ContextFigures contextFigures(const Shape& s, ThreadPool& pool, const fs::path& 
     };
     // Each model's weights are mapped in, and its pool warm, before either
     // is measured: the first pass over a fresh mapping faults in every page.
-    for (LanguageModel* m : {model.get(), f32Model.get()}) {
+    for (LanguageModel* m : {model.get(), f16Model.get()}) {
         auto warm = m->newCache();
         m->forward(std::span(tokens).first(prefillStep), warm, Logits::Last);
     }
@@ -857,10 +856,10 @@ ContextFigures contextFigures(const Shape& s, ThreadPool& pool, const fs::path& 
             if ((turn == 0) == (round % 2 == 0))
                 measure(*model, f.cacheBytesPerToken, f.prefillRate, f.decodeRate);
             else
-                measure(*f32Model, f.f32CacheBytesPerToken, f.f32PrefillRate, f.f32DecodeRate);
+                measure(*f16Model, f.f16CacheBytesPerToken, f.f16PrefillRate, f.f16DecodeRate);
         }
     model.reset();
-    f32Model.reset();
+    f16Model.reset();
     fs::remove_all(folder);
     return f;
 }
@@ -989,12 +988,12 @@ int main(int argc, char** argv) {
         std::printf("kv_cache_bytes_per_token: %zu bytes\n", context->cacheBytesPerToken);
         std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", n.c_str(), context->prefillRate);
         std::printf("decode_tokens_per_s_%s: %.2f tokens/s\n", n.c_str(), context->decodeRate);
-        // The same with an F32 cache, as the runtime had before.
-        std::printf("kv_cache_bytes_per_token_f32: %zu bytes\n", context->f32CacheBytesPerToken);
-        std::printf("prefill_tokens_per_s_%s_f32: %.1f tokens/s\n", n.c_str(),
-                    context->f32PrefillRate);
-        std::printf("decode_tokens_per_s_%s_f32: %.2f tokens/s\n", n.c_str(),
-                    context->f32DecodeRate);
+        // The same with an F16 cache.
+        std::printf("kv_cache_bytes_per_token_f16: %zu bytes\n", context->f16CacheBytesPerToken);
+        std::printf("prefill_tokens_per_s_%s_f16: %.1f tokens/s\n", n.c_str(),
+                    context->f16PrefillRate);
+        std::printf("decode_tokens_per_s_%s_f16: %.2f tokens/s\n", n.c_str(),
+                    context->f16DecodeRate);
     }
     for (const Precision& p : precision) {
         const char* n = p.name.c_str();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "KRNeural/KVCache.h"
 #include "KRNeural/LanguageModel.h"
 #include "TinyModels.h"
 
@@ -71,18 +70,15 @@ inline std::vector<float> readFloats(const std::filesystem::path& path) {
     return values;
 }
 
-// Logits of every position of `tokens` from the NumPy reference.
-// The reference's logits of every position of `tokens`, its keys and values
-// stored as a cache of `kvCache` stores them (by default the runtime's own).
+// The NumPy reference's logits of every position of `tokens`, in float64 with
+// keys and values as computed (what any cache format costs shows against it).
 inline std::vector<float> referenceLogits(const TempDir& dir, const std::filesystem::path& model,
-                                          const std::vector<std::int32_t>& tokens,
-                                          KVFormat kvCache = LoadOptions{}.kvCache) {
+                                          const std::vector<std::int32_t>& tokens) {
     const std::string list = tokenList(tokens);
     const auto out = dir.path() / "reference.f32";
     const int status =
         runTool("reference_forward.py", "--model '" + model.string() + "' --tokens " + list +
-                                            " --out '" + out.string() + "' --kv-dtype " +
-                                            (kvCache == KVFormat::F16 ? "f16" : "f32"));
+                                            " --out '" + out.string() + "'");
     EXPECT_EQ(status, 0) << "reference_forward.py";
     return readFloats(out);
 }

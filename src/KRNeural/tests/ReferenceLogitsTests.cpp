@@ -96,20 +96,10 @@ Worst expectWithinTheBound(const TempDir& dir, const TinyModel& m, Kernels kerne
     }
     const auto unquantized = testing::referenceLogits(dir, m.floatFolder, tokens);
     std::vector<float> portable = actual;
-    // The kernels' distance is read on F32 caches: rounding to F16 turns the
-    // last-bit differences of two kernels' keys into whole F16 steps now and
-    // then, which the ill-conditioned steps of the deep models with outlier
-    // channels magnify past the bound, and that is the cache's cost, which
-    // TheHalfCacheMovesTheLogitsLessThanTheBound holds, not the kernels'.
-    std::vector<float> kernelLogits = actual, portableKernelLogits;
     if (kernels != Kernels::Portable) {
         useKernels(Kernels::Portable);
         portable = feed(*LanguageModel::load(m.folder, LoadOptions{4}));
-        portableKernelLogits = feed(*LanguageModel::load(m.folder, LoadOptions{4, KVFormat::F32}));
         useKernels(kernels);
-        kernelLogits = feed(*LanguageModel::load(m.folder, LoadOptions{4, KVFormat::F32}));
-    } else {
-        portableKernelLogits = kernelLogits;
     }
     EXPECT_EQ(portable.size(), actual.size()) << what;
     EXPECT_EQ(unquantized.size(), reference.size()) << what;
@@ -126,9 +116,7 @@ Worst expectWithinTheBound(const TempDir& dir, const TinyModel& m, Kernels kerne
         EXPECT_LT(testing::relativeError(p, referenceRow(r), tinyVocab),
                   kernels == Kernels::Portable ? tolerance : testing::kernelBound(format))
             << what << ", portable kernels, position " << firstRow + r;
-        const double distance =
-            testing::relativeError(kernelLogits.data() + r * tinyVocab,
-                                   portableKernelLogits.data() + r * tinyVocab, tinyVocab);
+        const double distance = testing::relativeError(actual.data() + r * tinyVocab, p, tinyVocab);
         EXPECT_LE(distance, testing::kernelBound(format))
             << what << ", position " << firstRow + r
             << "; the quantization itself moves the logits there by " << format;
@@ -246,10 +234,12 @@ TEST_P(ReferenceLogits, CacheTrimmedAndRefed) {
         tokens, 500, "after trim");
 }
 
-// The reference rounds keys and values to F16 as the runtime's cache does;
-// what that rounding itself costs is held to the bound of unquantized weights
-// here: the same runtime on the same kernels with an F32 cache, at every row
-// of a prefill step and of the decoding steps after it.
+// An F16 cache, which a model takes only when asked, moves the logits of these
+// layouts (no outlier channels) by less than the bound of unquantized
+// weights: the same runtime on the same kernels against an F32 cache, at
+// every row of a prefill step and of the decoding steps after it. Deep models
+// with outlier channels magnify its rounding past any such bound, which is
+// why it is not the default (GreedyTokens below).
 TEST_P(ReferenceLogits, TheHalfCacheMovesTheLogitsLessThanTheBound) {
     const auto tokens = testing::randomTokens(560, tinyVocab, 8);
     const auto feed = [&](LanguageModel& model) {
