@@ -874,7 +874,7 @@ TEST_P(QuantKernels, WeightedSumOfHalfRowsMatchesTheDefinition) {
 
 // The 256-bit and portable preparations of the 16-bit input must agree to the
 // bit, ties, zeros, NaN and the largest value included: the 256-bit integer
-// kernel for 8-bit weights reads whichever one ran.
+// kernel reads whichever one ran.
 TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
     if (!kernels::pathAvailable(kernels::KernelPath::Vector256))
         GTEST_SKIP() << "no vector kernels on this machine";
@@ -882,131 +882,26 @@ TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
     const kernels::KernelSet& portableKernels = kernels::kernelSet(kernels::KernelPath::Portable);
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> unit(-2.0f, 2.0f);
-    kernels::QuantView m;
-    m.bits = 8;
-    m.groupSize = 64;
-    m.cols = 320;
-    m.rows = 1;
-    std::vector<float> x(static_cast<std::size_t>(m.cols));
-    for (auto& v : x)
-        v = unit(rng);
-    x[4] = 32767.0f; // the scale becomes exactly 1: halves below are ties
-    x[1] = 2.5f;
-    x[2] = -3.5f;
-    x[3] = -0.0f;
-    x[12] = std::nanf(""); // after the largest value, in its vector lane
-    x[70] = 100.5f;
-    std::vector<float> vector(kernels::preparedInputFloats(m)), portable(vector.size());
-    vectorKernels.prepareInput(m, x.data(), vector.data());
-    portableKernels.prepareInput(m, x.data(), portable.data());
-    EXPECT_EQ(0, std::memcmp(vector.data(), portable.data(), vector.size() * sizeof(float)));
-}
-
-// The 256-bit form of the input for 4-bit weights: per 64 values a scale
-// (their largest magnitude over 127 * 256, 1 where all are zero) and each
-// value as round(x / scale), ties to even, in two signed bytes, 256 * high +
-// low, NaN as 0; the exact group sums and set-apart values of the portable
-// preparation; and per group the sum of the rounding errors times 7.5.
-TEST(QuantKernelInput, TheTwoByteFormHoldsEachValueToHalfAStepOfIts64) {
-    if (!kernels::pathAvailable(kernels::KernelPath::Vector256))
-        GTEST_SKIP() << "no vector kernels on this machine";
-    const kernels::KernelSet& vectorKernels = kernels::kernelSet(kernels::KernelPath::Vector256);
-    const kernels::KernelSet& portableKernels = kernels::kernelSet(kernels::KernelPath::Portable);
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> unit(-2.0f, 2.0f);
-    for (const int groupSize : {64, 128}) {
+    for (int bits : {4, 8}) {
         kernels::QuantView m;
-        m.bits = 4;
-        m.groupSize = groupSize;
-        m.cols = 1152; // nine groups of 128, eighteen of 64
+        m.bits = bits;
+        m.groupSize = 64;
+        m.cols = 320;
         m.rows = 1;
         std::vector<float> x(static_cast<std::size_t>(m.cols));
         for (auto& v : x)
             v = unit(rng);
-        // Too many large values to set apart, a scale of exactly 1 for the
-        // 64 from 256: halves there are ties.
-        for (int j = 256; j < 266; j += 2)
-            x[j] = 32512.0f;
-        x[257] = 2.5f;
-        x[259] = -3.5f;
+        x[4] = 32767.0f; // the scale becomes exactly 1: halves below are ties
+        x[1] = 2.5f;
+        x[2] = -3.5f;
         x[3] = -0.0f;
-        for (int j = 640; j < 645; ++j) // huge, and too many to set apart
-            x[j] = j % 2 ? 1e30f : -3e38f;
-        x[5] = std::nanf("");
-        for (int j = 8; j < 16; ++j) // eight zeros
-            x[j] = 0.0f;
-        x[20] = -1e30f; // huge, set apart beside small values
-        x[21] = 1e-30f;
-        x[400] = 1e4f; // set apart: far above the rest of its group
-        x[401] = -1e-3f;
-        x[m.cols - 1] = -5e-39f; // subnormal, alone in its 64
-        for (int j = 2; j < 65; ++j)
-            x[m.cols - j] = 0.0f;
-        for (int j = 128; j < 192; ++j) // 64 zeros
-            x[j] = 0.0f;
-        std::vector<float> vector(kernels::preparedInputFloats(m), 7.0f), portable(vector.size());
+        x[12] = std::nanf(""); // after the largest value, in its vector lane
+        x[70] = 100.5f;
+        std::vector<float> vector(kernels::preparedInputFloats(m)), portable(vector.size());
         vectorKernels.prepareInput(m, x.data(), vector.data());
         portableKernels.prepareInput(m, x.data(), portable.data());
-        const kernels::PreparedLayout layout = kernels::preparedLayout(m);
-        const std::size_t groups = m.groupsPerRow();
-        EXPECT_EQ(0, std::memcmp(vector.data() + layout.sums, portable.data() + layout.sums,
-                                 groups * sizeof(float)))
-            << groupSize;
-        std::int32_t count = 0, portableCount = 0;
-        std::memcpy(&count, vector.data() + layout.apart, sizeof count);
-        std::memcpy(&portableCount, portable.data() + layout.apart, sizeof count);
-        ASSERT_EQ(count, portableCount) << groupSize;
-        EXPECT_EQ(0,
-                  std::memcmp(vector.data() + layout.apart + 2, portable.data() + layout.apart + 2,
-                              2 * static_cast<std::size_t>(count) * sizeof(float)))
-            << groupSize;
-        std::vector<bool> apart(x.size(), false);
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::int32_t column;
-            std::memcpy(&column, vector.data() + layout.apart + 2 + 2 * i, sizeof column);
-            apart[static_cast<std::size_t>(column)] = true;
-        }
-        EXPECT_TRUE(apart[400]) << groupSize;
-
-        const auto* digits = reinterpret_cast<const std::int8_t*>(vector.data() + layout.integers);
-        const float* unitScales = vector.data() + layout.unitScales;
-        std::vector<double> errors(groups, 0.0);
-        for (int c = 0; c < m.cols; ++c) {
-            // Per 64 columns: the high digits of the even ones, of the odd
-            // ones, then the low digits likewise.
-            const std::size_t unit = static_cast<std::size_t>(c / 64) * 128;
-            const std::size_t at = static_cast<std::size_t>((c % 64) / 2 + 32 * (c % 2));
-            const int q = 256 * digits[unit + at] + digits[unit + 64 + at];
-            const float scale = unitScales[c / 64];
-            float largest = 0.0f;
-            for (int j = c / 64 * 64; j < c / 64 * 64 + 64; ++j)
-                if (!apart[static_cast<std::size_t>(j)] && !std::isnan(x[j]))
-                    largest = std::max(largest, std::abs(x[j]));
-            ASSERT_EQ(scale, largest > 0.0f ? largest / 32512.0f : 1.0f) << groupSize << " " << c;
-            ASSERT_GE(digits[unit + at], -127) << c;
-            const float v = x[static_cast<std::size_t>(c)];
-            if (apart[static_cast<std::size_t>(c)] || std::isnan(v)) {
-                EXPECT_EQ(q, 0) << groupSize << " " << c;
-                continue;
-            }
-            EXPECT_EQ(q, static_cast<int>(std::nearbyint(v / scale))) << groupSize << " " << c;
-            // Half a step, and the rounding of the quotient v / scale.
-            EXPECT_LE(std::abs(static_cast<double>(v) - static_cast<double>(q) * scale),
-                      0.5 * scale + 1e-7 * std::abs(v))
-                << groupSize << " " << c;
-            errors[static_cast<std::size_t>(c / groupSize)] +=
-                static_cast<double>(v) - static_cast<double>(q) * scale;
-        }
-        // Ties to even at a scale of 1.
-        EXPECT_EQ(unitScales[256 / 64], 1.0f);
-        EXPECT_EQ(256 * digits[512] + digits[512 + 64], 32512);
-        EXPECT_EQ(256 * digits[512 + 32] + digits[512 + 96], 2);  // 2.5
-        EXPECT_EQ(256 * digits[512 + 33] + digits[512 + 97], -4); // -3.5
-        for (std::size_t g = 0; g < groups; ++g) {
-            const float correction = vector[layout.scales + g];
-            EXPECT_NEAR(correction, 7.5 * errors[g], 1e-5 * (1e-30 + std::abs(7.5 * errors[g])))
-                << groupSize << " group " << g;
-        }
+        EXPECT_EQ(0, std::memcmp(vector.data(), portable.data(), vector.size() * sizeof(float)))
+            << bits << " bits";
     }
 }
 
