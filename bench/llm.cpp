@@ -3,8 +3,8 @@
 // 4-bit models shaped like the 0.5B and 1.5B Qwen2.5 models: decode speed
 // on the best kernels and on the 256-bit ones (`_avx2`, measured in the same
 // run), prefill speed (also on two threads and with the 256-bit kernels
-// only, each beside the path the panel kernels replaced, measured in the same
-// run), how close they come to the
+// only, each beside the path the panel kernels replaced and the integer
+// tiles, measured in the same run), how close they come to the
 // memory and sgemm bounds, load time and peak resident memory; and the
 // precision figures: on models made from random float weights (the 0.5B
 // shape, with two outlier channels as real checkpoints have, and with those
@@ -480,10 +480,11 @@ double prefillOnce(LanguageModel& model, const std::vector<std::int32_t>& prompt
     return prefillStep / secondsSince(start);
 }
 
-// Prefill on the runtime's own kernels (the best the CPU has: with the
-// 512-bit ones, integer tiles for these 4-bit layouts), on the float panels
-// those replaced, on the 256-bit kernels where the CPU has the 512-bit ones
-// (float panels: the integer tiles are the 512-bit kernels' own), and, with
+// Prefill on the runtime's own kernels (the best the CPU has, float panels),
+// with the 512-bit kernels' integer tiles for these 4-bit layouts (not the
+// default: their input of two bytes per value moved greedy tokens of deep
+// models with outlier channels), on the 256-bit kernels where the CPU has the
+// 512-bit ones, and, with
 // `sgemmPath`, on the path the panels replaced before them (each worker's
 // slice of weights converted to floats and multiplied by the library's
 // single-threaded sgemm, attention by sgemm per head), round by round in
@@ -491,8 +492,8 @@ double prefillOnce(LanguageModel& model, const std::vector<std::int32_t>& prompt
 // rates are the best rounds; the speedups are the medians of the rounds'
 // ratios, which a slow moment moves less than a ratio of bests.
 struct PrefillFigures {
-    double rate = 0, floatPanelsRate = 0, avx2Rate = 0, sgemmPathRate = 0;
-    double overFloatPanels = 0, overSgemmPath = 0, avx2OverSgemmPath = 0;
+    double rate = 0, byteTilesRate = 0, avx2Rate = 0, sgemmPathRate = 0;
+    double byteTilesSpeedup = 0, overSgemmPath = 0, avx2OverSgemmPath = 0;
 };
 
 double median(std::vector<double> values) {
@@ -503,33 +504,36 @@ double median(std::vector<double> values) {
 
 PrefillFigures comparePrefill(LanguageModel& model, const std::vector<std::int32_t>& prompt,
                               int rounds, bool sgemmPath) {
-    enum Path { Best, FloatPanels, Avx2, SgemmPath, pathCount };
+    enum Path { Best, ByteTiles, Avx2, SgemmPath, pathCount };
     const kernels::KernelSet& best = kernels::chosenKernels();
     const bool wide = best.path == kernels::KernelPath::Vector512;
-    std::vector<Path> paths = {Best, FloatPanels};
-    if (wide)
+    std::vector<Path> paths = {Best};
+    if (wide) {
+        paths.push_back(ByteTiles);
         paths.push_back(Avx2);
+    }
     if (sgemmPath)
         paths.push_back(SgemmPath);
     PrefillFigures f;
-    std::vector<double> overFloat, overSgemm, avx2OverSgemm;
+    std::vector<double> tilesOverBest, overSgemm, avx2OverSgemm;
     for (int round = 0; round < rounds; ++round) {
         double rates[pathCount] = {};
         for (std::size_t turn = 0; turn < paths.size(); ++turn) {
             const Path path = paths[(static_cast<std::size_t>(round) + turn) % paths.size()];
             model.useKernels(
                 kernels::kernelSet(path == Avx2 ? kernels::KernelPath::Vector256 : best.path,
-                                   path == SgemmPath     ? kernels::ManyRowKernels::Sgemm
-                                   : path == FloatPanels ? kernels::ManyRowKernels::FloatPanels
-                                                         : kernels::ManyRowKernels::Panels));
+                                   path == SgemmPath   ? kernels::ManyRowKernels::Sgemm
+                                   : path == ByteTiles ? kernels::ManyRowKernels::ByteTiles
+                                                       : kernels::ManyRowKernels::Panels));
             rates[path] = prefillOnce(model, prompt);
         }
+        // Without the 512-bit kernels both are the default's.
         if (!wide)
-            rates[Avx2] = rates[Best];
+            rates[Avx2] = rates[ByteTiles] = rates[Best];
         f.rate = std::max(f.rate, rates[Best]);
-        f.floatPanelsRate = std::max(f.floatPanelsRate, rates[FloatPanels]);
+        f.byteTilesRate = std::max(f.byteTilesRate, rates[ByteTiles]);
         f.avx2Rate = std::max(f.avx2Rate, rates[Avx2]);
-        overFloat.push_back(rates[Best] / rates[FloatPanels]);
+        tilesOverBest.push_back(rates[ByteTiles] / rates[Best]);
         if (sgemmPath) {
             f.sgemmPathRate = std::max(f.sgemmPathRate, rates[SgemmPath]);
             overSgemm.push_back(rates[Best] / rates[SgemmPath]);
@@ -537,7 +541,7 @@ PrefillFigures comparePrefill(LanguageModel& model, const std::vector<std::int32
         }
     }
     model.useKernels(best);
-    f.overFloatPanels = median(overFloat);
+    f.byteTilesSpeedup = median(tilesOverBest);
     if (sgemmPath) {
         f.overSgemmPath = median(overSgemm);
         f.avx2OverSgemmPath = median(avx2OverSgemm);
@@ -965,12 +969,11 @@ int main(int argc, char** argv) {
             if (decodeOnly)
                 continue;
             std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", n, p.rate);
-            std::printf("prefill_tokens_per_s_%s_float_panels: %.1f tokens/s\n", n,
-                        p.floatPanelsRate);
-            std::printf("prefill_speedup_over_float_panels_%s: %.3f ratio\n", n, p.overFloatPanels);
+            std::printf("prefill_tokens_per_s_%s_byte_tiles: %.1f tokens/s\n", n, p.byteTilesRate);
+            std::printf("prefill_byte_tiles_speedup_%s: %.3f ratio\n", n, p.byteTilesSpeedup);
             std::printf("prefill_sgemm_ratio_%s: %.3f ratio\n", n, at.prefillRatio);
             // With the 256-bit kernels only (equal to the above on a CPU
-            // without the 512-bit ones; float panels).
+            // without the 512-bit ones).
             std::printf("prefill_tokens_per_s_%s_avx2: %.1f tokens/s\n", n, p.avx2Rate);
             if (at.threads != threadCounts.back())
                 continue;

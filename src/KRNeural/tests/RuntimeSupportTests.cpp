@@ -367,12 +367,11 @@ TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
         std::vector<float> x(static_cast<std::size_t>(s.tokens) * s.in);
         for (auto& v : x)
             v = unit(rng);
-        // The default kernels, the float panels and the library's sgemm that
-        // the vector kernels can also be told to take (the benchmark's
-        // measures of the paths the default replaced).
-        for (const auto path :
-             {kernels::ManyRowKernels::Panels, kernels::ManyRowKernels::FloatPanels,
-              kernels::ManyRowKernels::Sgemm}) {
+        // The default kernels, and the integer tiles and the library's sgemm
+        // that the vector kernels can also be told to take (the benchmark's
+        // measures of the other ways).
+        for (const auto path : {kernels::ManyRowKernels::Panels, kernels::ManyRowKernels::ByteTiles,
+                                kernels::ManyRowKernels::Sgemm}) {
             const kernels::KernelSet& before = kernels::chosenKernels();
             kernels::chooseKernels(kernels::kernelSet(before.path, path));
             const bool byteTiles = takesByteTiles(layer);
@@ -391,7 +390,6 @@ TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
                                 1e-5 * s.in + rounding)
                         << kind << " " << s.tokens << "x" << s.out << "x" << s.in << " at " << t
                         << "," << r << (path == kernels::ManyRowKernels::Sgemm ? " (sgemm)" : "")
-                        << (path == kernels::ManyRowKernels::FloatPanels ? " (float panels)" : "")
                         << (byteTiles ? " (integer tiles)" : "");
                 }
             }
@@ -456,8 +454,9 @@ TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
     }
 }
 
-// The integer tiles keep each block's precision beside a few outlier
-// channels, as decoding does: a block with two values a thousand times the
+// The products over many rows keep each block's precision beside a few
+// outlier channels, the integer tiles as decoding does: a block with two
+// values a thousand times the
 // rest, one with a single one (both set apart), and one with five values
 // eight times the rest (too many to set apart), in every input row, held to
 // the rounding that the rest of each block allows.
@@ -485,20 +484,27 @@ TEST_P(QuantKernels, ManyRowProductsKeepTheirPrecisionBesideOutlierChannels) {
             for (int i = 0; i < 5; ++i)
                 xt[c.cols - 1 - 3 * i] = 0.08f;
         }
-        std::vector<float> y(static_cast<std::size_t>(tokens) * out, NAN);
-        applyLinear(kernels::chosenKernels(), layer, x.data(), tokens, y.data(), pool);
-        const bool byteTiles = takesByteTiles(layer);
-        for (int t = 0; t < tokens; ++t) {
-            const float* xt = x.data() + static_cast<std::size_t>(t) * c.cols;
-            for (int r = 0; r < out; ++r) {
-                double expected = 0.0, magnitude = 0.0;
-                for (int j = 0; j < c.cols; ++j) {
-                    expected += m.weight(r, j) * xt[j];
-                    magnitude += std::abs(m.weight(r, j) * xt[j]);
+        for (const auto way :
+             {kernels::ManyRowKernels::Panels, kernels::ManyRowKernels::ByteTiles}) {
+            const kernels::KernelSet& before = kernels::chosenKernels();
+            kernels::chooseKernels(kernels::kernelSet(before.path, way));
+            std::vector<float> y(static_cast<std::size_t>(tokens) * out, NAN);
+            applyLinear(kernels::chosenKernels(), layer, x.data(), tokens, y.data(), pool);
+            const bool byteTiles = takesByteTiles(layer);
+            kernels::chooseKernels(before);
+            for (int t = 0; t < tokens; ++t) {
+                const float* xt = x.data() + static_cast<std::size_t>(t) * c.cols;
+                for (int r = 0; r < out; ++r) {
+                    double expected = 0.0, magnitude = 0.0;
+                    for (int j = 0; j < c.cols; ++j) {
+                        expected += m.weight(r, j) * xt[j];
+                        magnitude += std::abs(m.weight(r, j) * xt[j]);
+                    }
+                    EXPECT_NEAR(y[static_cast<std::size_t>(t) * out + r], expected,
+                                2e-6 * magnitude + (byteTiles ? byteTileRounding(m, r, xt) : 0.0))
+                        << c.groupSize << "/" << c.cols << " at " << t << "," << r
+                        << (byteTiles ? " (integer tiles)" : "");
                 }
-                EXPECT_NEAR(y[static_cast<std::size_t>(t) * out + r], expected,
-                            2e-6 * magnitude + (byteTiles ? byteTileRounding(m, r, xt) : 0.0))
-                    << c.groupSize << "/" << c.cols << " at " << t << "," << r;
             }
         }
     }
@@ -527,26 +533,33 @@ TEST_P(QuantKernels, GatedActivationMatchesTheDefinition) {
         std::vector<float> x(static_cast<std::size_t>(rows) * layout.cols);
         for (auto& v : x)
             v = unit(rng);
-        std::vector<float> act(static_cast<std::size_t>(rows) * width, NAN);
-        applyGated(kernels::chosenKernels(), gate, up, x.data(), rows, act.data(), pool);
-        const bool byteTiles = rows > matvecRowLimit && takesByteTiles(gate);
-        for (int t = 0; t < rows; ++t) {
-            const float* xt = x.data() + static_cast<std::size_t>(t) * layout.cols;
-            for (int r = 0; r < width; ++r) {
-                double g = gate.bias[r], u = up.bias[r];
-                for (int j = 0; j < layout.cols; ++j) {
-                    g += gateWeights.weight(r, j) * xt[j];
-                    u += upWeights.weight(r, j) * xt[j];
+        for (const auto way :
+             {kernels::ManyRowKernels::Panels, kernels::ManyRowKernels::ByteTiles}) {
+            const kernels::KernelSet& before = kernels::chosenKernels();
+            kernels::chooseKernels(kernels::kernelSet(before.path, way));
+            std::vector<float> act(static_cast<std::size_t>(rows) * width, NAN);
+            applyGated(kernels::chosenKernels(), gate, up, x.data(), rows, act.data(), pool);
+            const bool byteTiles = rows > matvecRowLimit && takesByteTiles(gate);
+            kernels::chooseKernels(before);
+            for (int t = 0; t < rows; ++t) {
+                const float* xt = x.data() + static_cast<std::size_t>(t) * layout.cols;
+                for (int r = 0; r < width; ++r) {
+                    double g = gate.bias[r], u = up.bias[r];
+                    for (int j = 0; j < layout.cols; ++j) {
+                        g += gateWeights.weight(r, j) * xt[j];
+                        u += upWeights.weight(r, j) * xt[j];
+                    }
+                    // silu(g) u moves by at most 1.1 |u| dg + |silu(g)| du.
+                    const double silu = g / (1.0 + std::exp(-g));
+                    const double rounding =
+                        byteTiles ? 1.1 * std::abs(u) * byteTileRounding(gateWeights, r, xt) +
+                                        std::abs(silu) * byteTileRounding(upWeights, r, xt)
+                                  : 0.0;
+                    EXPECT_NEAR(act[static_cast<std::size_t>(t) * width + r], silu * u,
+                                1e-4 * (1.0 + std::abs(g * u)) + rounding)
+                        << rows << " rows, at " << t << "," << r
+                        << (byteTiles ? " (integer tiles)" : "");
                 }
-                // silu(g) u moves by at most 1.1 |u| dg + |silu(g)| du.
-                const double silu = g / (1.0 + std::exp(-g));
-                const double rounding =
-                    byteTiles ? 1.1 * std::abs(u) * byteTileRounding(gateWeights, r, xt) +
-                                    std::abs(silu) * byteTileRounding(upWeights, r, xt)
-                              : 0.0;
-                EXPECT_NEAR(act[static_cast<std::size_t>(t) * width + r], silu * u,
-                            1e-4 * (1.0 + std::abs(g * u)) + rounding)
-                    << rows << " rows, at " << t << "," << r;
             }
         }
     }
