@@ -3,8 +3,8 @@
 // 4-bit models shaped like the 0.5B and 1.5B Qwen2.5 models: decode speed
 // on the best kernels and on the 256-bit ones (`_avx2`, measured in the same
 // run), prefill speed (also on two threads and with the 256-bit kernels
-// only, each beside the path the panel kernels replaced, measured in the same
-// run), how close they come to the
+// only, each beside the path the panel kernels replaced and the integer
+// tiles, measured in the same run), how close they come to the
 // memory and sgemm bounds, load time and peak resident memory; and the
 // precision figures: on models made from random float weights (the 0.5B
 // shape, with two outlier channels as real checkpoints have, and with those
@@ -481,10 +481,11 @@ double prefillOnce(LanguageModel& model, const std::vector<std::int32_t>& prompt
     return prefillStep / secondsSince(start);
 }
 
-// Prefill on the runtime's own kernels (the best the CPU has: with the
-// 512-bit ones, integer tiles for these 4-bit layouts), on the float panels
-// those replaced, on the 256-bit kernels where the CPU has the 512-bit ones
-// (float panels: the integer tiles are the 512-bit kernels' own), and, with
+// Prefill on the runtime's own kernels (the best the CPU has, float panels),
+// with the 512-bit kernels' integer tiles for these 4-bit layouts (not the
+// default: their input of two bytes per value moved greedy tokens of deep
+// models with outlier channels), on the 256-bit kernels where the CPU has the
+// 512-bit ones, and, with
 // `sgemmPath`, on the path the panels replaced before them (each worker's
 // slice of weights converted to floats and multiplied by the library's
 // single-threaded sgemm, attention by sgemm per head), round by round in
@@ -492,8 +493,8 @@ double prefillOnce(LanguageModel& model, const std::vector<std::int32_t>& prompt
 // rates are the best rounds; the speedups are the medians of the rounds'
 // ratios, which a slow moment moves less than a ratio of bests.
 struct PrefillFigures {
-    double rate = 0, floatPanelsRate = 0, avx2Rate = 0, sgemmPathRate = 0;
-    double overFloatPanels = 0, overSgemmPath = 0, avx2OverSgemmPath = 0;
+    double rate = 0, byteTilesRate = 0, avx2Rate = 0, sgemmPathRate = 0;
+    double byteTilesSpeedup = 0, overSgemmPath = 0, avx2OverSgemmPath = 0;
 };
 
 double median(std::vector<double> values) {
@@ -504,33 +505,36 @@ double median(std::vector<double> values) {
 
 PrefillFigures comparePrefill(LanguageModel& model, const std::vector<std::int32_t>& prompt,
                               int rounds, bool sgemmPath) {
-    enum Path { Best, FloatPanels, Avx2, SgemmPath, pathCount };
+    enum Path { Best, ByteTiles, Avx2, SgemmPath, pathCount };
     const kernels::KernelSet& best = kernels::chosenKernels();
     const bool wide = best.path == kernels::KernelPath::Vector512;
-    std::vector<Path> paths = {Best, FloatPanels};
-    if (wide)
+    std::vector<Path> paths = {Best};
+    if (wide) {
+        paths.push_back(ByteTiles);
         paths.push_back(Avx2);
+    }
     if (sgemmPath)
         paths.push_back(SgemmPath);
     PrefillFigures f;
-    std::vector<double> overFloat, overSgemm, avx2OverSgemm;
+    std::vector<double> tilesOverBest, overSgemm, avx2OverSgemm;
     for (int round = 0; round < rounds; ++round) {
         double rates[pathCount] = {};
         for (std::size_t turn = 0; turn < paths.size(); ++turn) {
             const Path path = paths[(static_cast<std::size_t>(round) + turn) % paths.size()];
             model.useKernels(
                 kernels::kernelSet(path == Avx2 ? kernels::KernelPath::Vector256 : best.path,
-                                   path == SgemmPath     ? kernels::ManyRowKernels::Sgemm
-                                   : path == FloatPanels ? kernels::ManyRowKernels::FloatPanels
-                                                         : kernels::ManyRowKernels::Panels));
+                                   path == SgemmPath   ? kernels::ManyRowKernels::Sgemm
+                                   : path == ByteTiles ? kernels::ManyRowKernels::ByteTiles
+                                                       : kernels::ManyRowKernels::Panels));
             rates[path] = prefillOnce(model, prompt);
         }
+        // Without the 512-bit kernels both are the default's.
         if (!wide)
-            rates[Avx2] = rates[Best];
+            rates[Avx2] = rates[ByteTiles] = rates[Best];
         f.rate = std::max(f.rate, rates[Best]);
-        f.floatPanelsRate = std::max(f.floatPanelsRate, rates[FloatPanels]);
+        f.byteTilesRate = std::max(f.byteTilesRate, rates[ByteTiles]);
         f.avx2Rate = std::max(f.avx2Rate, rates[Avx2]);
-        overFloat.push_back(rates[Best] / rates[FloatPanels]);
+        tilesOverBest.push_back(rates[ByteTiles] / rates[Best]);
         if (sgemmPath) {
             f.sgemmPathRate = std::max(f.sgemmPathRate, rates[SgemmPath]);
             overSgemm.push_back(rates[Best] / rates[SgemmPath]);
@@ -538,7 +542,7 @@ PrefillFigures comparePrefill(LanguageModel& model, const std::vector<std::int32
         }
     }
     model.useKernels(best);
-    f.overFloatPanels = median(overFloat);
+    f.byteTilesSpeedup = median(tilesOverBest);
     if (sgemmPath) {
         f.overSgemmPath = median(overSgemm);
         f.avx2OverSgemmPath = median(avx2OverSgemm);
@@ -640,9 +644,7 @@ struct Figures {
 // and more steps took minutes of the portable kernels on two cores).
 std::vector<std::vector<float>> decodingLogits(const fs::path& folder, int vocab, bool promptAtOnce,
                                                unsigned threads) {
-    // F32 caches: these figures are the kernels', and rounding keys and values
-    // to F16 turns two kernels' last-bit differences into whole F16 steps now
-    // and then (the cache's own cost is a test's, ReferenceLogits).
+    // F32 caches (the default), as the figures have always been read.
     auto model = LanguageModel::load(folder, LoadOptions{threads, KVFormat::F32});
     std::mt19937 rng(9);
     std::uniform_int_distribution<std::int32_t> pick(0, vocab - 1);
@@ -809,12 +811,13 @@ Figures run(const Shape& s, double& bandwidth, ThreadPool& pool, const fs::path&
 // into a fresh cache (the rate over all of them), then 16 decoding steps
 // against that cache; and the bytes of keys and values one position of the
 // cache takes, which bound how long a context fits beside the recorder. The
-// runtime's own cache (F16) and an F32 one run round by round in alternating
-// order, so that both meet the same moments of a shared machine; the rates
-// are the best rounds.
+// runtime's own cache (F32) and an F16 one (half the bytes, not the default:
+// its rounding moved greedy tokens of deep models with outlier channels) run
+// round by round in alternating order, so that both meet the same moments of
+// a shared machine; the rates are the best rounds.
 struct ContextFigures {
-    std::size_t cacheBytesPerToken = 0, f32CacheBytesPerToken = 0;
-    double prefillRate = 0, decodeRate = 0, f32PrefillRate = 0, f32DecodeRate = 0;
+    std::size_t cacheBytesPerToken = 0, f16CacheBytesPerToken = 0;
+    double prefillRate = 0, decodeRate = 0, f16PrefillRate = 0, f16DecodeRate = 0;
 };
 
 constexpr int longContext = 4096;
@@ -824,7 +827,7 @@ ContextFigures contextFigures(const Shape& s, ThreadPool& pool, const fs::path& 
     const fs::path folder = root / (std::string(s.name) + "-context");
     writeModel(folder, s, pool);
     auto model = LanguageModel::load(folder, LoadOptions{threads});
-    auto f32Model = LanguageModel::load(folder, LoadOptions{threads, KVFormat::F32});
+    auto f16Model = LanguageModel::load(folder, LoadOptions{threads, KVFormat::F16});
     std::mt19937 rng(11);
     std::uniform_int_distribution<std::int32_t> pick(0, s.vocab - 1);
     constexpr int steps = 16;
@@ -849,7 +852,7 @@ ContextFigures contextFigures(const Shape& s, ThreadPool& pool, const fs::path& 
     };
     // Each model's weights are mapped in, and its pool warm, before either
     // is measured: the first pass over a fresh mapping faults in every page.
-    for (LanguageModel* m : {model.get(), f32Model.get()}) {
+    for (LanguageModel* m : {model.get(), f16Model.get()}) {
         auto warm = m->newCache();
         m->forward(std::span(tokens).first(prefillStep), warm, Logits::Last);
     }
@@ -858,10 +861,10 @@ ContextFigures contextFigures(const Shape& s, ThreadPool& pool, const fs::path& 
             if ((turn == 0) == (round % 2 == 0))
                 measure(*model, f.cacheBytesPerToken, f.prefillRate, f.decodeRate);
             else
-                measure(*f32Model, f.f32CacheBytesPerToken, f.f32PrefillRate, f.f32DecodeRate);
+                measure(*f16Model, f.f16CacheBytesPerToken, f.f16PrefillRate, f.f16DecodeRate);
         }
     model.reset();
-    f32Model.reset();
+    f16Model.reset();
     fs::remove_all(folder);
     return f;
 }
@@ -963,12 +966,11 @@ int main(int argc, char** argv) {
             if (decodeOnly)
                 continue;
             std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", n, p.rate);
-            std::printf("prefill_tokens_per_s_%s_float_panels: %.1f tokens/s\n", n,
-                        p.floatPanelsRate);
-            std::printf("prefill_speedup_over_float_panels_%s: %.3f ratio\n", n, p.overFloatPanels);
+            std::printf("prefill_tokens_per_s_%s_byte_tiles: %.1f tokens/s\n", n, p.byteTilesRate);
+            std::printf("prefill_byte_tiles_speedup_%s: %.3f ratio\n", n, p.byteTilesSpeedup);
             std::printf("prefill_sgemm_ratio_%s: %.3f ratio\n", n, at.prefillRatio);
             // With the 256-bit kernels only (equal to the above on a CPU
-            // without the 512-bit ones; float panels).
+            // without the 512-bit ones).
             std::printf("prefill_tokens_per_s_%s_avx2: %.1f tokens/s\n", n, p.avx2Rate);
             if (at.threads != threadCounts.back())
                 continue;
@@ -986,12 +988,12 @@ int main(int argc, char** argv) {
         std::printf("kv_cache_bytes_per_token: %zu bytes\n", context->cacheBytesPerToken);
         std::printf("prefill_tokens_per_s_%s: %.1f tokens/s\n", n.c_str(), context->prefillRate);
         std::printf("decode_tokens_per_s_%s: %.2f tokens/s\n", n.c_str(), context->decodeRate);
-        // The same with an F32 cache, as the runtime had before.
-        std::printf("kv_cache_bytes_per_token_f32: %zu bytes\n", context->f32CacheBytesPerToken);
-        std::printf("prefill_tokens_per_s_%s_f32: %.1f tokens/s\n", n.c_str(),
-                    context->f32PrefillRate);
-        std::printf("decode_tokens_per_s_%s_f32: %.2f tokens/s\n", n.c_str(),
-                    context->f32DecodeRate);
+        // The same with an F16 cache.
+        std::printf("kv_cache_bytes_per_token_f16: %zu bytes\n", context->f16CacheBytesPerToken);
+        std::printf("prefill_tokens_per_s_%s_f16: %.1f tokens/s\n", n.c_str(),
+                    context->f16PrefillRate);
+        std::printf("decode_tokens_per_s_%s_f16: %.2f tokens/s\n", n.c_str(),
+                    context->f16DecodeRate);
     }
     for (const Precision& p : precision) {
         const char* n = p.name.c_str();

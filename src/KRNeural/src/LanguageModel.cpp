@@ -39,7 +39,7 @@ struct LanguageModel::Impl {
     std::vector<float> finalNorm;
     std::vector<DecoderLayer> layers;
     ThreadPool pool;
-    KVFormat kvCache = KVFormat::F16;
+    KVFormat kvCache = KVFormat::F32;
     // The kernels every pass runs, chosen at load.
     const kernels::KernelSet* kernelSet = &kernels::chosenKernels();
 

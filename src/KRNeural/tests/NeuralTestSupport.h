@@ -1,6 +1,5 @@
 #pragma once
 
-#include "KRNeural/KVCache.h"
 #include "KRNeural/LanguageModel.h"
 #include "TinyModels.h"
 
@@ -71,20 +70,50 @@ inline std::vector<float> readFloats(const std::filesystem::path& path) {
     return values;
 }
 
-// Logits of every position of `tokens` from the NumPy reference.
-// The reference's logits of every position of `tokens`, its keys and values
-// stored as a cache of `kvCache` stores them (by default the runtime's own).
-inline std::vector<float> referenceLogits(const TempDir& dir, const std::filesystem::path& model,
-                                          const std::vector<std::int32_t>& tokens,
-                                          KVFormat kvCache = LoadOptions{}.kvCache) {
+// How the NumPy reference computes: in float64, or in float32 as a float
+// runtime does (to tell a step that float32 arithmetic itself cannot decide).
+enum class ReferencePrecision { Float64, Float32 };
+
+// The NumPy reference's logits of every position of `tokens`, with keys and
+// values as computed (what any cache format costs shows against it).
+inline std::vector<float>
+referenceLogits(const TempDir& dir, const std::filesystem::path& model,
+                const std::vector<std::int32_t>& tokens,
+                ReferencePrecision precision = ReferencePrecision::Float64) {
     const std::string list = tokenList(tokens);
     const auto out = dir.path() / "reference.f32";
     const int status =
-        runTool("reference_forward.py", "--model '" + model.string() + "' --tokens " + list +
-                                            " --out '" + out.string() + "' --kv-dtype " +
-                                            (kvCache == KVFormat::F16 ? "f16" : "f32"));
+        runTool("reference_forward.py",
+                "--model '" + model.string() + "' --tokens " + list + " --out '" + out.string() +
+                    "'" + (precision == ReferencePrecision::Float32 ? " --float32" : ""));
     EXPECT_EQ(status, 0) << "reference_forward.py";
     return readFloats(out);
+}
+
+// The tokens the float64 reference picks greedily after `prompt`, one at a
+// time against the keys and values it kept, and the logits they were picked
+// from: row i of `logits` is position i of the prompt and the picks (the
+// prompt's last row gave the first pick).
+struct GreedyReference {
+    std::vector<std::int32_t> picks;
+    std::vector<float> logits;
+};
+
+inline GreedyReference greedyReference(const TempDir& dir, const std::filesystem::path& model,
+                                       const std::vector<std::int32_t>& prompt, int steps) {
+    const auto out = dir.path() / "greedy.f32";
+    const auto picksFile = dir.path() / "greedy.picks";
+    const int status = runTool("reference_forward.py",
+                               "--model '" + model.string() + "' --tokens " + tokenList(prompt) +
+                                   " --greedy " + std::to_string(steps) + " --picks '" +
+                                   picksFile.string() + "' --out '" + out.string() + "'");
+    EXPECT_EQ(status, 0) << "reference_forward.py --greedy";
+    GreedyReference r;
+    std::ifstream in(picksFile);
+    for (std::string id; std::getline(in, id, ',');)
+        r.picks.push_back(static_cast<std::int32_t>(std::stol(id)));
+    r.logits = readFloats(out);
+    return r;
 }
 
 inline double relativeError(const float* actual, const float* expected, std::size_t n) {

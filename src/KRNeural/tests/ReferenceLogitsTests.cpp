@@ -96,20 +96,10 @@ Worst expectWithinTheBound(const TempDir& dir, const TinyModel& m, Kernels kerne
     }
     const auto unquantized = testing::referenceLogits(dir, m.floatFolder, tokens);
     std::vector<float> portable = actual;
-    // The kernels' distance is read on F32 caches: rounding to F16 turns the
-    // last-bit differences of two kernels' keys into whole F16 steps now and
-    // then, which the ill-conditioned steps of the deep models with outlier
-    // channels magnify past the bound, and that is the cache's cost, which
-    // TheHalfCacheMovesTheLogitsLessThanTheBound holds, not the kernels'.
-    std::vector<float> kernelLogits = actual, portableKernelLogits;
     if (kernels != Kernels::Portable) {
         useKernels(Kernels::Portable);
         portable = feed(*LanguageModel::load(m.folder, LoadOptions{4}));
-        portableKernelLogits = feed(*LanguageModel::load(m.folder, LoadOptions{4, KVFormat::F32}));
         useKernels(kernels);
-        kernelLogits = feed(*LanguageModel::load(m.folder, LoadOptions{4, KVFormat::F32}));
-    } else {
-        portableKernelLogits = kernelLogits;
     }
     EXPECT_EQ(portable.size(), actual.size()) << what;
     EXPECT_EQ(unquantized.size(), reference.size()) << what;
@@ -126,9 +116,7 @@ Worst expectWithinTheBound(const TempDir& dir, const TinyModel& m, Kernels kerne
         EXPECT_LT(testing::relativeError(p, referenceRow(r), tinyVocab),
                   kernels == Kernels::Portable ? tolerance : testing::kernelBound(format))
             << what << ", portable kernels, position " << firstRow + r;
-        const double distance =
-            testing::relativeError(kernelLogits.data() + r * tinyVocab,
-                                   portableKernelLogits.data() + r * tinyVocab, tinyVocab);
+        const double distance = testing::relativeError(actual.data() + r * tinyVocab, p, tinyVocab);
         EXPECT_LE(distance, testing::kernelBound(format))
             << what << ", position " << firstRow + r
             << "; the quantization itself moves the logits there by " << format;
@@ -246,10 +234,12 @@ TEST_P(ReferenceLogits, CacheTrimmedAndRefed) {
         tokens, 500, "after trim");
 }
 
-// The reference rounds keys and values to F16 as the runtime's cache does;
-// what that rounding itself costs is held to the bound of unquantized weights
-// here: the same runtime on the same kernels with an F32 cache, at every row
-// of a prefill step and of the decoding steps after it.
+// An F16 cache, which a model takes only when asked, moves the logits of these
+// layouts (no outlier channels) by less than the bound of unquantized
+// weights: the same runtime on the same kernels against an F32 cache, at
+// every row of a prefill step and of the decoding steps after it. Deep models
+// with outlier channels magnify its rounding past any such bound, which is
+// why it is not the default (GreedyTokens below).
 TEST_P(ReferenceLogits, TheHalfCacheMovesTheLogitsLessThanTheBound) {
     const auto tokens = testing::randomTokens(560, tinyVocab, 8);
     const auto feed = [&](LanguageModel& model) {
@@ -345,6 +335,144 @@ TEST_P(HardModelLogits, StayWithinTheBoundAtEveryDecodingStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, HardModelLogits, ::testing::ValuesIn(hardCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The briefings and translations are the runtime's greedy tokens: a kernel or
+// a cache that picks another token than the model writes another text. Deep
+// models whose activations carry a few channels a hundred times the rest are
+// where rounding shows first (their attention is nearly one-hot, and a small
+// change of one layer's output grows through the layers after it): 36 layers
+// of hidden size 256 (4 heads, 2 KV heads, an MLP of 768, an untied head),
+// two channels of every norm scaled by 100, of either family. After a prompt
+// of 1, 12, 600 and 1,100 tokens (the longer ones fed in 512-token steps, as
+// the engine feeds them) the float64 reference picks 33 tokens greedily, and
+// the runtime, fed the same tokens, must pick at each step a token the
+// reference ranks within nearTie of its best: it may leave the reference's
+// choice only where the reference's own top two are that close. Each kernel
+// path is held to the same reference.
+constexpr double nearTie = 0.5;
+// A few steps of these models are beyond float32 arithmetic: over 19 prompt
+// seeds the float32 reference lay farther than this (relative L2 distance of
+// the logits) from the float64 one at 57 of 5,016 steps, up to 1.7 (at the
+// median step 1.8e-6), and at such steps jittering each product of the
+// float64 reference by 1e-7 of itself moved its logits about as far. There a
+// step is not held.
+constexpr double undecidable = 1e-2;
+
+// A model of each family, and the seed of its prompts: prompts at which the
+// roundings this suite has met each moved a token that was no near tie (an
+// F16 cache on either family; on Qwen2 also an input of two bytes per value,
+// to the 256-bit kernels' mat-vec products or to the 512-bit integer tiles),
+// so that they would fail here again.
+struct GreedyCase {
+    const char* name;
+    const char* family;
+    unsigned promptSeed;
+};
+
+void PrintTo(const GreedyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GreedyTokens : public ::testing::TestWithParam<GreedyCase> {
+protected:
+    void TearDown() override { testing::restoreKernelPaths(); }
+};
+
+TEST_P(GreedyTokens, LeaveTheReferenceOnlyAtNearTies) {
+    TempDir dir;
+    const auto folder = testing::makeTinyModel(
+        dir, std::string("--seed 7 --family ") + GetParam().family +
+                 " --layers 36 --hidden 256 --heads 4 --kv-heads 2 --intermediate 768 --tied 0"
+                 " --outlier-channels 2 --outlier-scale 100");
+    constexpr int steps = 33, prefillStep = 512;
+    for (const int length : {1, 12, 600, 1100}) {
+        const std::vector<std::int32_t> prompt =
+            testing::randomTokens(static_cast<std::size_t>(length), tinyVocab,
+                                  GetParam().promptSeed + static_cast<unsigned>(length));
+        const testing::GreedyReference reference =
+            testing::greedyReference(dir, folder, prompt, steps);
+        ASSERT_EQ(reference.picks.size(), static_cast<std::size_t>(steps));
+        ASSERT_EQ(reference.logits.size(),
+                  static_cast<std::size_t>(length + steps - 1) * tinyVocab);
+        std::vector<std::int32_t> fed = prompt;
+        fed.insert(fed.end(), reference.picks.begin(), reference.picks.end() - 1);
+        // How far below its best a reference ranks `token` at `step`, and how
+        // far apart its own top two are there.
+        const auto standing = [&](const std::vector<float>& logits, int step, std::int32_t token) {
+            const float* row =
+                logits.data() + static_cast<std::size_t>(length - 1 + step) * tinyVocab;
+            std::vector<float> top(row, row + tinyVocab);
+            std::partial_sort(top.begin(), top.begin() + 2, top.end(), std::greater<>());
+            return std::pair{static_cast<double>(top[0]) - row[token],
+                             static_cast<double>(top[0]) - top[1]};
+        };
+        std::vector<float> float32Reference;
+        for (const auto path : {testing::KernelPath::Vector512, testing::KernelPath::Vector256,
+                                testing::KernelPath::Portable}) {
+            std::string why;
+            if (!testing::useKernelPath(path, why))
+                continue;
+            const char* pathName = path == testing::KernelPath::Vector512   ? "512-bit"
+                                   : path == testing::KernelPath::Vector256 ? "256-bit"
+                                                                            : "portable";
+            const auto model = LanguageModel::load(folder, LoadOptions{4});
+            testing::restoreKernelPaths();
+            auto cache = model->newCache();
+            std::vector<float> logits;
+            for (int at = 0; at < length; at += prefillStep) {
+                const int n = std::min(prefillStep, length - at);
+                model->forward(std::span(prompt).subspan(static_cast<std::size_t>(at),
+                                                         static_cast<std::size_t>(n)),
+                               cache, at + n < length ? Logits::None : Logits::Last, logits);
+            }
+            std::string departures;
+            for (int step = 0; step < steps; ++step) {
+                ASSERT_EQ(logits.size(), static_cast<std::size_t>(tinyVocab));
+                const auto picked = static_cast<std::int32_t>(
+                    std::max_element(logits.begin(), logits.end()) - logits.begin());
+                const auto [below, topTwo] = standing(reference.logits, step, picked);
+                if (below > 0)
+                    departures += "step " + std::to_string(step) + " (" + std::to_string(below) +
+                                  " below, top two " + std::to_string(topTwo) + " apart) ";
+                if (below >= nearTie) {
+                    // The float32 reference, on the same tokens, tells a step
+                    // that float32 arithmetic cannot decide (undecidable);
+                    // elsewhere it must rank the pick within nearTie, as the
+                    // float64 one did not.
+                    if (float32Reference.empty())
+                        float32Reference = testing::referenceLogits(
+                            dir, folder, fed, testing::ReferencePrecision::Float32);
+                    ASSERT_EQ(float32Reference.size(), reference.logits.size());
+                    const std::size_t at = static_cast<std::size_t>(length - 1 + step) * tinyVocab;
+                    const double float32Distance = testing::relativeError(
+                        float32Reference.data() + at, reference.logits.data() + at, tinyVocab);
+                    const double below32 = standing(float32Reference, step, picked).first;
+                    departures += "(float32 reference " + std::to_string(below32) + " below, " +
+                                  std::to_string(float32Distance) + " away) ";
+                    if (float32Distance <= undecidable) {
+                        EXPECT_LT(below32, nearTie)
+                            << pathName << " kernels, prompt of " << length << " tokens, step "
+                            << step << ": the reference ranks the token picked " << below
+                            << " below its best (its top two " << topTwo
+                            << " apart), the float32 reference " << below32 << " below, its logits "
+                            << float32Distance << " from the reference's";
+                    }
+                }
+                if (step + 1 < steps)
+                    model->forward(
+                        std::span(reference.picks).subspan(static_cast<std::size_t>(step), 1),
+                        cache, Logits::Last, logits);
+            }
+            RecordProperty(std::string("departures_") + pathName + "_" + std::to_string(length),
+                           departures.empty() ? "none" : departures);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DeepModels, GreedyTokens,
+                         ::testing::Values(GreedyCase{"Qwen2_Deep36_Outliers", "qwen2", 180},
+                                           GreedyCase{"Qwen3_Deep36_Outliers", "qwen3", 50}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A decoding loop keeps one vector for its logits: filled through it, every

@@ -367,12 +367,11 @@ TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
         std::vector<float> x(static_cast<std::size_t>(s.tokens) * s.in);
         for (auto& v : x)
             v = unit(rng);
-        // The default kernels, the float panels and the library's sgemm that
-        // the vector kernels can also be told to take (the benchmark's
-        // measures of the paths the default replaced).
-        for (const auto path :
-             {kernels::ManyRowKernels::Panels, kernels::ManyRowKernels::FloatPanels,
-              kernels::ManyRowKernels::Sgemm}) {
+        // The default kernels, and the integer tiles and the library's sgemm
+        // that the vector kernels can also be told to take (the benchmark's
+        // measures of the other ways).
+        for (const auto path : {kernels::ManyRowKernels::Panels, kernels::ManyRowKernels::ByteTiles,
+                                kernels::ManyRowKernels::Sgemm}) {
             const kernels::KernelSet& before = kernels::chosenKernels();
             kernels::chooseKernels(kernels::kernelSet(before.path, path));
             const bool byteTiles = takesByteTiles(layer);
@@ -391,7 +390,6 @@ TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
                                 1e-5 * s.in + rounding)
                         << kind << " " << s.tokens << "x" << s.out << "x" << s.in << " at " << t
                         << "," << r << (path == kernels::ManyRowKernels::Sgemm ? " (sgemm)" : "")
-                        << (path == kernels::ManyRowKernels::FloatPanels ? " (float panels)" : "")
                         << (byteTiles ? " (integer tiles)" : "");
                 }
             }
@@ -456,8 +454,9 @@ TEST_P(QuantKernels, ManyRowProductsMatchTheDefinition) {
     }
 }
 
-// The integer tiles keep each block's precision beside a few outlier
-// channels, as decoding does: a block with two values a thousand times the
+// The products over many rows keep each block's precision beside a few
+// outlier channels, the integer tiles as decoding does: a block with two
+// values a thousand times the
 // rest, one with a single one (both set apart), and one with five values
 // eight times the rest (too many to set apart), in every input row, held to
 // the rounding that the rest of each block allows.
@@ -485,20 +484,27 @@ TEST_P(QuantKernels, ManyRowProductsKeepTheirPrecisionBesideOutlierChannels) {
             for (int i = 0; i < 5; ++i)
                 xt[c.cols - 1 - 3 * i] = 0.08f;
         }
-        std::vector<float> y(static_cast<std::size_t>(tokens) * out, NAN);
-        applyLinear(kernels::chosenKernels(), layer, x.data(), tokens, y.data(), pool);
-        const bool byteTiles = takesByteTiles(layer);
-        for (int t = 0; t < tokens; ++t) {
-            const float* xt = x.data() + static_cast<std::size_t>(t) * c.cols;
-            for (int r = 0; r < out; ++r) {
-                double expected = 0.0, magnitude = 0.0;
-                for (int j = 0; j < c.cols; ++j) {
-                    expected += m.weight(r, j) * xt[j];
-                    magnitude += std::abs(m.weight(r, j) * xt[j]);
+        for (const auto way :
+             {kernels::ManyRowKernels::Panels, kernels::ManyRowKernels::ByteTiles}) {
+            const kernels::KernelSet& before = kernels::chosenKernels();
+            kernels::chooseKernels(kernels::kernelSet(before.path, way));
+            std::vector<float> y(static_cast<std::size_t>(tokens) * out, NAN);
+            applyLinear(kernels::chosenKernels(), layer, x.data(), tokens, y.data(), pool);
+            const bool byteTiles = takesByteTiles(layer);
+            kernels::chooseKernels(before);
+            for (int t = 0; t < tokens; ++t) {
+                const float* xt = x.data() + static_cast<std::size_t>(t) * c.cols;
+                for (int r = 0; r < out; ++r) {
+                    double expected = 0.0, magnitude = 0.0;
+                    for (int j = 0; j < c.cols; ++j) {
+                        expected += m.weight(r, j) * xt[j];
+                        magnitude += std::abs(m.weight(r, j) * xt[j]);
+                    }
+                    EXPECT_NEAR(y[static_cast<std::size_t>(t) * out + r], expected,
+                                2e-6 * magnitude + (byteTiles ? byteTileRounding(m, r, xt) : 0.0))
+                        << c.groupSize << "/" << c.cols << " at " << t << "," << r
+                        << (byteTiles ? " (integer tiles)" : "");
                 }
-                EXPECT_NEAR(y[static_cast<std::size_t>(t) * out + r], expected,
-                            2e-6 * magnitude + (byteTiles ? byteTileRounding(m, r, xt) : 0.0))
-                    << c.groupSize << "/" << c.cols << " at " << t << "," << r;
             }
         }
     }
@@ -527,26 +533,33 @@ TEST_P(QuantKernels, GatedActivationMatchesTheDefinition) {
         std::vector<float> x(static_cast<std::size_t>(rows) * layout.cols);
         for (auto& v : x)
             v = unit(rng);
-        std::vector<float> act(static_cast<std::size_t>(rows) * width, NAN);
-        applyGated(kernels::chosenKernels(), gate, up, x.data(), rows, act.data(), pool);
-        const bool byteTiles = rows > matvecRowLimit && takesByteTiles(gate);
-        for (int t = 0; t < rows; ++t) {
-            const float* xt = x.data() + static_cast<std::size_t>(t) * layout.cols;
-            for (int r = 0; r < width; ++r) {
-                double g = gate.bias[r], u = up.bias[r];
-                for (int j = 0; j < layout.cols; ++j) {
-                    g += gateWeights.weight(r, j) * xt[j];
-                    u += upWeights.weight(r, j) * xt[j];
+        for (const auto way :
+             {kernels::ManyRowKernels::Panels, kernels::ManyRowKernels::ByteTiles}) {
+            const kernels::KernelSet& before = kernels::chosenKernels();
+            kernels::chooseKernels(kernels::kernelSet(before.path, way));
+            std::vector<float> act(static_cast<std::size_t>(rows) * width, NAN);
+            applyGated(kernels::chosenKernels(), gate, up, x.data(), rows, act.data(), pool);
+            const bool byteTiles = rows > matvecRowLimit && takesByteTiles(gate);
+            kernels::chooseKernels(before);
+            for (int t = 0; t < rows; ++t) {
+                const float* xt = x.data() + static_cast<std::size_t>(t) * layout.cols;
+                for (int r = 0; r < width; ++r) {
+                    double g = gate.bias[r], u = up.bias[r];
+                    for (int j = 0; j < layout.cols; ++j) {
+                        g += gateWeights.weight(r, j) * xt[j];
+                        u += upWeights.weight(r, j) * xt[j];
+                    }
+                    // silu(g) u moves by at most 1.1 |u| dg + |silu(g)| du.
+                    const double silu = g / (1.0 + std::exp(-g));
+                    const double rounding =
+                        byteTiles ? 1.1 * std::abs(u) * byteTileRounding(gateWeights, r, xt) +
+                                        std::abs(silu) * byteTileRounding(upWeights, r, xt)
+                                  : 0.0;
+                    EXPECT_NEAR(act[static_cast<std::size_t>(t) * width + r], silu * u,
+                                1e-4 * (1.0 + std::abs(g * u)) + rounding)
+                        << rows << " rows, at " << t << "," << r
+                        << (byteTiles ? " (integer tiles)" : "");
                 }
-                // silu(g) u moves by at most 1.1 |u| dg + |silu(g)| du.
-                const double silu = g / (1.0 + std::exp(-g));
-                const double rounding =
-                    byteTiles ? 1.1 * std::abs(u) * byteTileRounding(gateWeights, r, xt) +
-                                    std::abs(silu) * byteTileRounding(upWeights, r, xt)
-                              : 0.0;
-                EXPECT_NEAR(act[static_cast<std::size_t>(t) * width + r], silu * u,
-                            1e-4 * (1.0 + std::abs(g * u)) + rounding)
-                    << rows << " rows, at " << t << "," << r;
             }
         }
     }
@@ -874,7 +887,7 @@ TEST_P(QuantKernels, WeightedSumOfHalfRowsMatchesTheDefinition) {
 
 // The 256-bit and portable preparations of the 16-bit input must agree to the
 // bit, ties, zeros, NaN and the largest value included: the 256-bit integer
-// kernel for 8-bit weights reads whichever one ran.
+// kernel reads whichever one ran.
 TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
     if (!kernels::pathAvailable(kernels::KernelPath::Vector256))
         GTEST_SKIP() << "no vector kernels on this machine";
@@ -882,131 +895,26 @@ TEST(QuantKernelInput, VectorAndPortablePreparationAgree) {
     const kernels::KernelSet& portableKernels = kernels::kernelSet(kernels::KernelPath::Portable);
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> unit(-2.0f, 2.0f);
-    kernels::QuantView m;
-    m.bits = 8;
-    m.groupSize = 64;
-    m.cols = 320;
-    m.rows = 1;
-    std::vector<float> x(static_cast<std::size_t>(m.cols));
-    for (auto& v : x)
-        v = unit(rng);
-    x[4] = 32767.0f; // the scale becomes exactly 1: halves below are ties
-    x[1] = 2.5f;
-    x[2] = -3.5f;
-    x[3] = -0.0f;
-    x[12] = std::nanf(""); // after the largest value, in its vector lane
-    x[70] = 100.5f;
-    std::vector<float> vector(kernels::preparedInputFloats(m)), portable(vector.size());
-    vectorKernels.prepareInput(m, x.data(), vector.data());
-    portableKernels.prepareInput(m, x.data(), portable.data());
-    EXPECT_EQ(0, std::memcmp(vector.data(), portable.data(), vector.size() * sizeof(float)));
-}
-
-// The 256-bit form of the input for 4-bit weights: per 64 values a scale
-// (their largest magnitude over 127 * 256, 1 where all are zero) and each
-// value as round(x / scale), ties to even, in two signed bytes, 256 * high +
-// low, NaN as 0; the exact group sums and set-apart values of the portable
-// preparation; and per group the sum of the rounding errors times 7.5.
-TEST(QuantKernelInput, TheTwoByteFormHoldsEachValueToHalfAStepOfIts64) {
-    if (!kernels::pathAvailable(kernels::KernelPath::Vector256))
-        GTEST_SKIP() << "no vector kernels on this machine";
-    const kernels::KernelSet& vectorKernels = kernels::kernelSet(kernels::KernelPath::Vector256);
-    const kernels::KernelSet& portableKernels = kernels::kernelSet(kernels::KernelPath::Portable);
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> unit(-2.0f, 2.0f);
-    for (const int groupSize : {64, 128}) {
+    for (int bits : {4, 8}) {
         kernels::QuantView m;
-        m.bits = 4;
-        m.groupSize = groupSize;
-        m.cols = 1152; // nine groups of 128, eighteen of 64
+        m.bits = bits;
+        m.groupSize = 64;
+        m.cols = 320;
         m.rows = 1;
         std::vector<float> x(static_cast<std::size_t>(m.cols));
         for (auto& v : x)
             v = unit(rng);
-        // Too many large values to set apart, a scale of exactly 1 for the
-        // 64 from 256: halves there are ties.
-        for (int j = 256; j < 266; j += 2)
-            x[j] = 32512.0f;
-        x[257] = 2.5f;
-        x[259] = -3.5f;
+        x[4] = 32767.0f; // the scale becomes exactly 1: halves below are ties
+        x[1] = 2.5f;
+        x[2] = -3.5f;
         x[3] = -0.0f;
-        for (int j = 640; j < 645; ++j) // huge, and too many to set apart
-            x[j] = j % 2 ? 1e30f : -3e38f;
-        x[5] = std::nanf("");
-        for (int j = 8; j < 16; ++j) // eight zeros
-            x[j] = 0.0f;
-        x[20] = -1e30f; // huge, set apart beside small values
-        x[21] = 1e-30f;
-        x[400] = 1e4f; // set apart: far above the rest of its group
-        x[401] = -1e-3f;
-        x[m.cols - 1] = -5e-39f; // subnormal, alone in its 64
-        for (int j = 2; j < 65; ++j)
-            x[m.cols - j] = 0.0f;
-        for (int j = 128; j < 192; ++j) // 64 zeros
-            x[j] = 0.0f;
-        std::vector<float> vector(kernels::preparedInputFloats(m), 7.0f), portable(vector.size());
+        x[12] = std::nanf(""); // after the largest value, in its vector lane
+        x[70] = 100.5f;
+        std::vector<float> vector(kernels::preparedInputFloats(m)), portable(vector.size());
         vectorKernels.prepareInput(m, x.data(), vector.data());
         portableKernels.prepareInput(m, x.data(), portable.data());
-        const kernels::PreparedLayout layout = kernels::preparedLayout(m);
-        const std::size_t groups = m.groupsPerRow();
-        EXPECT_EQ(0, std::memcmp(vector.data() + layout.sums, portable.data() + layout.sums,
-                                 groups * sizeof(float)))
-            << groupSize;
-        std::int32_t count = 0, portableCount = 0;
-        std::memcpy(&count, vector.data() + layout.apart, sizeof count);
-        std::memcpy(&portableCount, portable.data() + layout.apart, sizeof count);
-        ASSERT_EQ(count, portableCount) << groupSize;
-        EXPECT_EQ(0,
-                  std::memcmp(vector.data() + layout.apart + 2, portable.data() + layout.apart + 2,
-                              2 * static_cast<std::size_t>(count) * sizeof(float)))
-            << groupSize;
-        std::vector<bool> apart(x.size(), false);
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::int32_t column;
-            std::memcpy(&column, vector.data() + layout.apart + 2 + 2 * i, sizeof column);
-            apart[static_cast<std::size_t>(column)] = true;
-        }
-        EXPECT_TRUE(apart[400]) << groupSize;
-
-        const auto* digits = reinterpret_cast<const std::int8_t*>(vector.data() + layout.integers);
-        const float* unitScales = vector.data() + layout.unitScales;
-        std::vector<double> errors(groups, 0.0);
-        for (int c = 0; c < m.cols; ++c) {
-            // Per 64 columns: the high digits of the even ones, of the odd
-            // ones, then the low digits likewise.
-            const std::size_t unit = static_cast<std::size_t>(c / 64) * 128;
-            const std::size_t at = static_cast<std::size_t>((c % 64) / 2 + 32 * (c % 2));
-            const int q = 256 * digits[unit + at] + digits[unit + 64 + at];
-            const float scale = unitScales[c / 64];
-            float largest = 0.0f;
-            for (int j = c / 64 * 64; j < c / 64 * 64 + 64; ++j)
-                if (!apart[static_cast<std::size_t>(j)] && !std::isnan(x[j]))
-                    largest = std::max(largest, std::abs(x[j]));
-            ASSERT_EQ(scale, largest > 0.0f ? largest / 32512.0f : 1.0f) << groupSize << " " << c;
-            ASSERT_GE(digits[unit + at], -127) << c;
-            const float v = x[static_cast<std::size_t>(c)];
-            if (apart[static_cast<std::size_t>(c)] || std::isnan(v)) {
-                EXPECT_EQ(q, 0) << groupSize << " " << c;
-                continue;
-            }
-            EXPECT_EQ(q, static_cast<int>(std::nearbyint(v / scale))) << groupSize << " " << c;
-            // Half a step, and the rounding of the quotient v / scale.
-            EXPECT_LE(std::abs(static_cast<double>(v) - static_cast<double>(q) * scale),
-                      0.5 * scale + 1e-7 * std::abs(v))
-                << groupSize << " " << c;
-            errors[static_cast<std::size_t>(c / groupSize)] +=
-                static_cast<double>(v) - static_cast<double>(q) * scale;
-        }
-        // Ties to even at a scale of 1.
-        EXPECT_EQ(unitScales[256 / 64], 1.0f);
-        EXPECT_EQ(256 * digits[512] + digits[512 + 64], 32512);
-        EXPECT_EQ(256 * digits[512 + 32] + digits[512 + 96], 2);  // 2.5
-        EXPECT_EQ(256 * digits[512 + 33] + digits[512 + 97], -4); // -3.5
-        for (std::size_t g = 0; g < groups; ++g) {
-            const float correction = vector[layout.scales + g];
-            EXPECT_NEAR(correction, 7.5 * errors[g], 1e-5 * (1e-30 + std::abs(7.5 * errors[g])))
-                << groupSize << " group " << g;
-        }
+        EXPECT_EQ(0, std::memcmp(vector.data(), portable.data(), vector.size() * sizeof(float)))
+            << bits << " bits";
     }
 }
 

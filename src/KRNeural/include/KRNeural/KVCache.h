@@ -8,10 +8,13 @@ namespace kr::neural {
 
 // How a cache stores its keys and values. F16 (IEEE half precision, widened
 // with F16C in the vector kernels, which every machine with AVX2 has) takes
-// half the memory and half the reads of an F32 cache at a long context; its
-// 11-bit significand keeps the logits well inside the precision bound
-// (docs/neural-runtime.md). BF16 would read the same bytes with a 3 bits
-// coarser significand.
+// half the memory and half the reads of an F32 cache at a long context. Its
+// 11-bit significand moves the logits of small models by less than 1e-3, but
+// deep models whose activations carry a few huge channels magnify its
+// rounding, of the keys (multiplied into scores spread over hundreds) and of
+// the values alike, until greedy tokens change: the language model keeps F32
+// unless asked (docs/neural-runtime.md). BF16 would read the same bytes with
+// a 3 bits coarser significand.
 enum class KVFormat { F32, F16 };
 
 // Keys and values of one attention layer for the positions fed so far, stored

@@ -21,10 +21,11 @@ struct LoadOptions {
     // Worker threads including the caller; 0 means one per CPU the process may
     // use (usableCpus()).
     unsigned threads = 0;
-    // How newCache() stores keys and values: F16 halves the cache's memory
-    // and what attention reads at long contexts; F32 is there to be measured
-    // against.
-    KVFormat kvCache = KVFormat::F16;
+    // How newCache() stores keys and values. F32 keeps the greedy tokens the
+    // float reference's; F16 halves the cache's memory and what attention
+    // reads at long contexts, but its rounding moved the tokens of deep
+    // models with a few huge activation channels (docs/neural-runtime.md).
+    KVFormat kvCache = KVFormat::F32;
 };
 
 // Which positions of a forward pass produce logits.

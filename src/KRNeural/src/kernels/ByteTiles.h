@@ -35,7 +35,11 @@ namespace kr::neural::kernels {
 // that size moves their logits by 0.05 to 2.5, above the precision bound's
 // 3e-2 (see docs/neural-runtime.md). Two bytes keep them below 1.5e-2, and
 // the tile still does 16 byte dot products (1024 products) where the float
-// tile does 32 multiply-adds for a block of 32 values and 16 rows.
+// tile does 32 multiply-adds for a block of 32 values and 16 rows. But two
+// bytes are about 15 bits of each block, and on deep models with outlier
+// channels they still moved greedy tokens that were no near tie, so prompts
+// take the float panels unless a kernel set of ManyRowKernels::ByteTiles is
+// chosen (the benchmark's and the tests').
 //
 // Whether the integer tiles take this layout: 4 bits, with whole groups of
 // 32 values or more.

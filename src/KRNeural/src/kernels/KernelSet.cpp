@@ -173,7 +173,7 @@ KernelSet vectorSet(KernelPath path, ManyRowKernels manyRows) {
     // With AVX2's byte multiply-add (two bytes of input need 36 instructions
     // per 256 products where the float tile needs 32) the integer tiles ran
     // prompts at 0.7 times the float panels' rate: VNNI only.
-    if (wide && manyRows == ManyRowKernels::Panels) {
+    if (wide && manyRows == ManyRowKernels::ByteTiles) {
         k.prepareByteRows = prepareByteRowsAvx512;
         k.packBytePanel = packBytePanelAvx512;
         k.multiplyBytePanel = multiplyBytePanelAvx512;

@@ -15,15 +15,16 @@ enum class KernelPath { Vector512, Vector256, Portable };
 
 // What products over many input rows (a prompt, the speech encoder) and
 // attention over many queries take with the vector kernels: the panel
-// products and the group attention kernel (the default: with the 512-bit
-// kernels, integer tiles for the 4-bit layouts, float panels for the
-// others; see ByteTiles.h); the same with float panels for every layout
-// (what the integer tiles replaced); or what runs without the vector
-// kernels, each worker's slice of weights converted to floats and
-// multiplied by the library's single-threaded sgemm, with attention by
-// sgemm per head. The last two are there for tests to hold them to their
-// results and for the benchmark to measure them side by side in one run.
-enum class ManyRowKernels { Panels, FloatPanels, Sgemm };
+// products and the group attention kernel, in floats for every layout (the
+// default); the same with the 512-bit kernels' integer tiles for the 4-bit
+// layouts (see ByteTiles.h), faster, but their input of two bytes per value
+// moved greedy tokens of deep models with outlier channels away from the
+// reference's, so they are there for the benchmark to measure and for tests
+// to hold to their results; or what runs without the vector kernels, each
+// worker's slice of weights converted to floats and multiplied by the
+// library's single-threaded sgemm, with attention by sgemm per head, there
+// for the same reasons.
+enum class ManyRowKernels { Panels, ByteTiles, Sgemm };
 
 // The kernels a model runs, chosen once (see chosenKernels) rather than by
 // a test of the CPU's features in every call: a model takes its set at load

@@ -20,17 +20,9 @@ namespace {
 // its set-apart count: the kernel follows what the preparation wrote, so that
 // switching kernels between the paths can never mix the forms.
 enum class IntegerForm : std::int32_t {
-    HighAndLow = 0, // 16-bit high and 8-bit low parts (portable; 256-bit with 8-bit weights)
+    HighAndLow = 0, // 16-bit high and 8-bit low parts (portable and 256-bit)
     Digits = 1,     // three signed bytes (512-bit)
-    Bytes = 2,      // two signed bytes, a scale per 64 values (256-bit with 4-bit weights)
 };
-
-// The 256-bit kernels' form for a layout: AVX2's byte multiply-add sums pairs
-// into 16-bit lanes, which two 8-bit weights times a byte of input overflow,
-// so 8-bit weights keep the high and low parts.
-IntegerForm vector256Form(const QuantView& m) {
-    return m.bits == 4 ? IntegerForm::Bytes : IntegerForm::HighAndLow;
-}
 
 IntegerForm integerForm(const float* prepared, const PreparedLayout& layout) {
     std::int32_t form;
@@ -178,7 +170,6 @@ PreparedLayout preparedLayout(const QuantView& m) {
         l.sums = 0;
         l.scales = padded;
         l.integers = 2 * padded;
-        l.unitScales = l.integers + cols / 2;
         l.apart = l.integers + 3 * cols / 4;
         l.floats = l.apart + 2 + 2 * setApartPerGroup * groups;
     } else {
@@ -251,23 +242,13 @@ struct IntegerParts {
     float* scales;
     std::int16_t* high;
     std::int8_t* low;
-    float* unitScales;
     SetApart* apart;
 };
 
 IntegerParts integerParts(const QuantView& m, const PreparedLayout& layout, float* prepared) {
     auto* high = reinterpret_cast<std::int16_t*>(prepared + layout.integers);
     return {prepared + layout.scales, high, reinterpret_cast<std::int8_t*>(high + m.cols),
-            prepared + layout.unitScales, reinterpret_cast<SetApart*>(prepared + layout.apart + 2)};
-}
-
-// Groups [firstGroup, endGroup) in the 256-bit kernels' form for m.
-std::int32_t quantizeVector256(const QuantView& m, const float* x, const IntegerParts& p,
-                               SetApart* apart, std::size_t firstGroup, std::size_t endGroup) {
-    if (vector256Form(m) == IntegerForm::Bytes)
-        return quantizeBytesAvx2(m, x, p.scales, reinterpret_cast<std::int8_t*>(p.high),
-                                 p.unitScales, apart, firstGroup, endGroup);
-    return quantizeInputAvx2(m, x, p.scales, p.high, p.low, apart, firstGroup, endGroup);
+            reinterpret_cast<SetApart*>(prepared + layout.apart + 2)};
 }
 
 } // namespace
@@ -287,8 +268,9 @@ void prepareInputVector256(const QuantView& m, const float* x, float* prepared) 
     if (prepareSumsAndFloats(m, layout, x, prepared))
         return;
     const IntegerParts p = integerParts(m, layout, prepared);
-    const std::int32_t count = quantizeVector256(m, x, p, p.apart, 0, m.groupsPerRow());
-    writeIntegerHeader(layout, prepared, count, vector256Form(m));
+    const std::int32_t count =
+        quantizeInputAvx2(m, x, p.scales, p.high, p.low, p.apart, 0, m.groupsPerRow());
+    writeIntegerHeader(layout, prepared, count, IntegerForm::HighAndLow);
 }
 
 void prepareInputPortable(const QuantView& m, const float* x, float* prepared) {
@@ -395,7 +377,7 @@ void prepareInputGroupsVector256(const QuantView& m, const float* x, float* prep
                                  std::size_t firstGroup, std::size_t endGroup) {
     prepareGroups(m, x, prepared, firstGroup, endGroup,
                   [&](const IntegerParts& p, SetApart* slot, std::size_t g) {
-                      return quantizeVector256(m, x, p, slot, g, g + 1);
+                      return quantizeInputAvx2(m, x, p.scales, p.high, p.low, slot, g, g + 1);
                   });
 }
 
@@ -409,7 +391,7 @@ void prepareInputGroupsVector512(const QuantView& m, const float* x, float* prep
 }
 
 void finishPreparedInputVector256(const QuantView& m, float* prepared) {
-    finishPrepared(m, prepared, vector256Form(m));
+    finishPrepared(m, prepared, IntegerForm::HighAndLow);
 }
 
 void finishPreparedInputVector512(const QuantView& m, float* prepared) {
@@ -418,12 +400,8 @@ void finishPreparedInputVector512(const QuantView& m, float* prepared) {
 
 void quantMatvecVector(const QuantView& m, const float* x, const float* prepared, float* y, int r0,
                        int r1) {
-    const IntegerForm form =
-        integerPath(m) ? integerForm(prepared, preparedLayout(m)) : IntegerForm::HighAndLow;
-    if (form == IntegerForm::Digits)
+    if (integerPath(m) && integerForm(prepared, preparedLayout(m)) == IntegerForm::Digits)
         quantMatvecAvx512(m, prepared, y, r0, r1);
-    else if (form == IntegerForm::Bytes)
-        quantMatvecBytesAvx2(m, prepared, y, r0, r1);
     else
         quantMatvecAvx2(m, x, prepared, y, r0, r1);
 }

@@ -117,20 +117,15 @@ struct SetApart {
 // kernel unpacks packed bytes into 16-bit lanes, the low ones in that in
 // which it multiplies packed bytes; and the values set apart from it. The
 // 512-bit kernel reads the same three bytes per value as one 24-bit integer
-// in three signed bytes, with its own scale (MatvecAvx512.cpp). The 256-bit
-// kernel for 4-bit weights reads a 16-bit integer per value in two signed
-// bytes with a scale per 64 values (`unitScales`), and in place of the
-// group scales each group's rounding errors times the weights' middle level
-// (MatvecAvx2.cpp). The float after the set-apart count says which form a
-// prepared input holds.
+// in three signed bytes, with its own scale (MatvecAvx512.cpp). The float
+// after the set-apart count says which form a prepared input holds.
 struct PreparedLayout {
     std::size_t sums = 0;
-    std::size_t permuted = 0;   // float path
-    std::size_t scales = 0;     // integer path, a multiple of eight groups (zero past the last)
-    std::size_t integers = 0;   // integer path: high and low parts (`cols` int16, `cols` int8),
-                                // or the digits of the other forms
-    std::size_t unitScales = 0; // the two-byte form: after its 2 `cols` bytes, `cols` / 64 floats
-    std::size_t apart = 0;      // integer path: an int32 count, the form, then `count` SetApart
+    std::size_t permuted = 0; // float path
+    std::size_t scales = 0;   // integer path, a multiple of eight groups (zero past the last)
+    std::size_t integers = 0; // integer path: high and low parts (`cols` int16, `cols` int8),
+                              // or the 512-bit kernels' digits
+    std::size_t apart = 0;    // integer path: an int32 count, the form, then `count` SetApart
     std::size_t floats = 0;
 };
 PreparedLayout preparedLayout(const QuantView& m);

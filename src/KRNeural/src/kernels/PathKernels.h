@@ -34,10 +34,10 @@ void weightedHalfSumPortable(const float* weights, const std::uint16_t* values, 
                              int headDim, float* out);
 
 // The vector paths' preparation of the input (Kernels.cpp): the 256-bit
-// kernels' two bytes (4-bit weights) or high and low parts (8-bit), the
-// 512-bit kernels' digits, whole or in pieces; and their product, which
-// follows the form the input was prepared in, so that a product on one
-// vector path of an input prepared on the other never misreads it.
+// kernels' high and low parts, the 512-bit kernels' digits, whole or in
+// pieces; and their product, which follows the form the input was prepared
+// in, so that a product on one vector path of an input prepared on the
+// other never misreads it.
 void prepareInputVector256(const QuantView& m, const float* x, float* prepared);
 void prepareInputVector512(const QuantView& m, const float* x, float* prepared);
 void prepareInputGroupsVector256(const QuantView& m, const float* x, float* prepared,
@@ -63,13 +63,6 @@ void halfMatvecTransposedAvx2(const std::uint16_t* w, int rows, int cols, const 
 // Groups [firstGroup, endGroup) of x; returns how many values it set apart.
 std::int32_t quantizeInputAvx2(const QuantView& m, const float* x, float* scales,
                                std::int16_t* xHigh, std::int8_t* xLow, SetApart* apart,
-                               std::size_t firstGroup, std::size_t endGroup);
-// MatvecAvx2.cpp: the product of 4-bit weights with an input of two signed
-// bytes per value, and that form of the input (groups [firstGroup, endGroup)
-// of x; returns how many values it set apart).
-void quantMatvecBytesAvx2(const QuantView& m, const float* prepared, float* y, int r0, int r1);
-std::int32_t quantizeBytesAvx2(const QuantView& m, const float* x, float* corrections,
-                               std::int8_t* bytes, float* unitScales, SetApart* apart,
                                std::size_t firstGroup, std::size_t endGroup);
 void axpyAvx2(float a, const float* x, float* y, std::size_t n);
 float softmaxUnnormalisedAvx2(float* row, int length);

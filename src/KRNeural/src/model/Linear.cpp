@@ -252,8 +252,8 @@ bool panelProducts(const kernels::KernelSet& k) {
 }
 
 // Whether the layer's products over many rows take the integer tiles: where
-// the kernels have them (the 512-bit ones, with the byte dot product of VNNI;
-// see KernelSet.cpp) and the layout suits them.
+// the kernels have them (the 512-bit ones, with the byte dot product of VNNI,
+// when told to take them; see KernelSet.h) and the layout suits them.
 bool byteTiles(const kernels::KernelSet& k, const Linear& layer) {
     return k.multiplyBytePanel && layer.kind == Linear::Kind::Quantized &&
            kernels::takesByteTiles(layer.q);
