@@ -1,14 +1,38 @@
-# kr_add_module_tests(<Module> SOURCES <files...> [LIBS <targets...>] [GUI])
+# For kr_add_module_tests: discovers the cases of <target> that <filter>
+# selects and appends to `script` (in the caller's scope) what gives them
+# <labels> once ctest has read them, with what tells a test that takes turns
+# at the sound server that it is registered so (PulseTurn checks).
+macro(kr_discover_waiting_tests target filter group labels)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         TEST_FILTER "${filter}" TEST_LIST ${target}_${group}
+                         PROPERTIES LABELS ${module} ${properties})
+    string(APPEND script "if(${target}_${group})\n"
+           "  set_tests_properties(\${${target}_${group}} PROPERTIES\n"
+           "    LABELS \"${labels}\"\n"
+           "    ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;KR_TEST_WAITS_ON_SOUND_SERVER=1\")\n"
+           "endif()\n")
+endmacro()
+
+# kr_add_module_tests(<Module> SOURCES <files...> [LIBS <targets...>] [GUI]
+#                     [WAITS_ON_SOUND_SERVER <patterns...>] [TIMES_THE_START <patterns...>])
 #
 # Builds <Module>_tests from the given sources with the shared GoogleTest main
 # (which owns a QCoreApplication, or a QApplication with GUI) and registers each
 # test case with ctest under the LABEL <Module>, so `ctest -L <Module>` runs
 # exactly that module's tests.
+#
+# The test cases matching WAITS_ON_SOUND_SERVER (GoogleTest filter patterns,
+# "Suite.*" or "Suite.Case*") wait in real time on the test run's sound server
+# and take turns at it: they carry the label WaitsOnSoundServer as well, and
+# scripts/test runs them beside the others. Those matching TIMES_THE_START
+# measure how soon a recording begins and carry TimesTheStart as well as
+# WaitsOnSoundServer: scripts/test runs them last, on a quiet machine.
 function(kr_add_module_tests module)
     if(NOT KR_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "GUI;GUI_ONLY" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;GUI_ONLY" "" "SOURCES;LIBS;WAITS_ON_SOUND_SERVER;TIMES_THE_START"
+                          ${ARGN})
     set(target ${module}_tests)
     add_executable(${target} ${ARG_SOURCES})
     if(ARG_GUI)
@@ -36,12 +60,41 @@ function(kr_add_module_tests module)
         KR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         KR_BINARY_DIR="${PROJECT_BINARY_DIR}"
         KR_FIXTURES_DIR="${KR_FIXTURES_DIR}")
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${module}
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                   TIMEOUT 600)
+    # The PipeWire variants of this program's tests take the same labels
+    # (kr_add_sound_server_tests).
+    set_property(GLOBAL PROPERTY KR_TIMES_THE_START_${module} "${ARG_TIMES_THE_START}")
+    list(JOIN ARG_WAITS_ON_SOUND_SERVER ":" waiting)
+    list(JOIN ARG_TIMES_THE_START ":" timed)
+    string(JOIN ":" both ${waiting} ${timed})
+    # Each discovery lists the cases of one filter: the others, those that
+    # wait on the sound server, those that time the start. The test lists
+    # exist only when ctest reads them, so a script of this directory's gives
+    # the latter two their labels then: a list given to the discovery's
+    # PROPERTIES would be split into separate arguments.
+    set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    if(NOT both)
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             PROPERTIES LABELS ${module} ${properties})
+        return()
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         TEST_FILTER "-${both}" TEST_LIST ${target}_OTHERS
+                         PROPERTIES LABELS ${module} ${properties})
+    set(script "")
+    if(waiting)
+        set(filter "${waiting}")
+        if(timed)
+            string(APPEND filter "-${timed}")
+        endif()
+        kr_discover_waiting_tests(${target} "${filter}" WAITING "${module};WaitsOnSoundServer")
+    endif()
+    if(timed)
+        kr_discover_waiting_tests(${target} "${timed}" TIMED
+                                  "${module};WaitsOnSoundServer;TimesTheStart")
+    endif()
+    set(labels "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
+    file(WRITE "${labels}" "${script}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels}")
 endfunction()
 
 # kr_add_sound_server_tests(<Module> [SOURCES <files...>] [NAMES <Suite.Case...>])
@@ -70,11 +123,26 @@ function(kr_add_sound_server_tests module)
     endforeach()
     # Without a PipeWire server these tests skip (or fail, where the run has
     # started one: KR_TEST_REQUIRE_SOUND_SERVER); ctest counts a skip as one,
-    # as gtest_discover_tests does for the others.
+    # as gtest_discover_tests does for the others. They all wait on the
+    # server; those the program's TIMES_THE_START names time the start too.
     set_tests_properties(${added} PROPERTIES
-        LABELS "${module};pipewire"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KR_TEST_SOUND_SERVER=pipewire"
+        LABELS "${module};pipewire;WaitsOnSoundServer"
+        ENVIRONMENT
+            "QT_QPA_PLATFORM=offscreen;KR_TEST_SOUND_SERVER=pipewire;KR_TEST_WAITS_ON_SOUND_SERVER=1"
         SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
         TIMEOUT 600)
+    get_property(timedPatterns GLOBAL PROPERTY KR_TIMES_THE_START_${module})
+    foreach(pattern IN LISTS timedPatterns)
+        # A GoogleTest filter pattern as a regular expression (test names
+        # hold letters, digits, "_" and the ".").
+        string(REPLACE "." "\\." regex "${pattern}")
+        string(REPLACE "*" ".*" regex "${regex}")
+        string(REPLACE "?" "." regex "${regex}")
+        foreach(test IN LISTS added)
+            if(test MATCHES "^pipewire/${regex}$")
+                set_property(TEST "${test}" APPEND PROPERTY LABELS TimesTheStart)
+            endif()
+        endforeach()
+    endforeach()
 endfunction()
 

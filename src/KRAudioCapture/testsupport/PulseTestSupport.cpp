@@ -28,6 +28,13 @@ namespace kr::test {
 using namespace std::chrono_literals;
 
 PulseTurn::PulseTurn() {
+    // scripts/test runs the tests that wait here beside the others only when
+    // they are registered as such; unregistered, one would hold a slot of the
+    // tests that compute while it waits.
+    if (qEnvironmentVariableIsSet("KR_TEST_REQUIRE_SOUND_SERVER") &&
+        !qEnvironmentVariableIsSet("KR_TEST_WAITS_ON_SOUND_SERVER"))
+        ADD_FAILURE() << "this test takes turns at the sound server: name it in "
+                         "WAITS_ON_SOUND_SERVER where its program's tests are registered";
     const QByteArray dir = qgetenv("XDG_RUNTIME_DIR");
     const QByteArray path = (dir.isEmpty() ? QByteArray("/tmp") : dir) + "/kr-pulse-tests.lock";
     fd_ = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
