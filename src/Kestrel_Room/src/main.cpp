@@ -30,10 +30,12 @@ int run(int argc, char** argv) {
         AppCore core;
         QApplication::setWindowIcon(Icons::get(QStringLiteral("waveform")));
         AppWindows windows(core);
-        // Ctrl+C or a termination request ends the application as Quit does.
+        // Ctrl+C or a termination request (a logout, a shutdown) ends the
+        // application at once, having written what Quit writes, and asks
+        // nothing: nobody is there to answer.
         TerminationSignals termination;
         QObject::connect(&termination, &TerminationSignals::terminationRequested, &windows,
-                         [&windows] { windows.quit(); });
+                         [&windows] { windows.terminate(); });
         windows.show();
         status = app.exec();
     }

@@ -325,12 +325,25 @@ bool AppWindows::confirmQuit() {
 void AppWindows::quit() {
     if (!confirmQuit())
         return;
+    end(Ending::asked);
+}
+
+void AppWindows::terminate() {
+    end(Ending::atOnce);
+}
+
+void AppWindows::end(Ending how) {
     saveRunningRecording();
     // A title or a refine being written would otherwise keep the model busy
     // while the process ends.
     core_.stopEngineWork();
     if (options_.quit)
         options_.quit();
+    else if (how == Ending::atOnce)
+        // Every event loop ends, a question or a sheet open in a nested one
+        // included, and no window is asked whether it may close: a logout
+        // or a shutdown does not wait for an answer.
+        QCoreApplication::exit(0);
     else
         QCoreApplication::quit();
 }

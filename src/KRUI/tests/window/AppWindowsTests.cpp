@@ -319,6 +319,37 @@ TEST_F(AppWindowsTest, QuitWhileTheRestIsTranscribedAsksAndKeepsWhereTheTextEnds
     run(std::move(stopping));
 }
 
+TEST_F(AppWindowsTest, ATerminationRequestAsksNothingAndKeepsWhatQuitKeeps) {
+    std::atomic<bool> hold{false};
+    transcriber->setOnTranscribe([&](size_t) {
+        for (int i = 0; i < 3000 && hold.load(); ++i)
+            QThread::msleep(1);
+    });
+    windows->show();
+    windows->binding()->start();
+    ASSERT_TRUE(processEventsUntil([&] { return capture->state() == CaptureState::running; }));
+    hold = true;
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(backend().deliver(tone(1)));
+    ASSERT_TRUE(processEventsUntil([&] { return capture->transcriptionBacklogSeconds() > 30; }));
+    auto stopping = capture->stop();
+    ASSERT_TRUE(processEventsUntil([&] { return capture->isWrappingUp(); }));
+
+    // Quit would ask here; a logout or a shutdown has nobody to answer.
+    windows->terminate();
+    EXPECT_EQ(quitQuestions, 0);
+    EXPECT_EQ(quits, 1);
+    const auto pending = core->library().pendingSession();
+    ASSERT_TRUE(pending.has_value()) << "the recording was not kept";
+    ASSERT_TRUE(pending->audioFileName.has_value());
+    const QString wav = recordingsDir + QLatin1Char('/') + *pending->audioFileName;
+    EXPECT_TRUE(capture->untranscribedFrom(wav).has_value()) << "where the text ends was not kept";
+    EXPECT_EQ(windowTestDataBytes(wav), uint32_t(QFileInfo(wav).size() - 44))
+        << "the header does not declare all the audio";
+    hold = false;
+    run(std::move(stopping));
+}
+
 // A quit left the transcription of the last recording unfinished: the next
 // start transcribes the rest from its file into the unsaved session.
 class UnfinishedTranscriptionAppWindowsTest : public AppWindowsTest {
