@@ -2148,3 +2148,117 @@ TEST_F(TerminatedApplication, ATrailingTranscriptEndsWithinASecondAndIsTakenUpAt
         return;
     signalledRecordingIsBack(slow, quick, "after-stop", SIGINT, "SIGINT", afterStop, true);
 }
+
+namespace {
+
+// The states a window manager gives a window (_NET_WM_STATE), by name:
+// "_NET_WM_STATE_HIDDEN" for a minimized one.
+QStringList windowStates(const QString& display, const QString& window) {
+    xcb_connection_t* c = connectTo(display);
+    if (!c)
+        return {};
+    QStringList out;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c,
+        xcb_get_property(c, 0, xcb_window_t(window.toULong()), internAtom(c, "_NET_WM_STATE"),
+                         XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+            xcb_get_atom_name_reply_t* name =
+                xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atoms[i]), nullptr);
+            if (name)
+                out << QString::fromLatin1(xcb_get_atom_name_name(name),
+                                           xcb_get_atom_name_name_length(name));
+            std::free(name);
+        }
+    }
+    std::free(reply);
+    xcb_disconnect(c);
+    return out;
+}
+
+} // namespace
+
+// Starting the application while it runs (the desktop entry again, a second
+// launch from a terminal) shows the copy that runs: its main window comes back
+// shown and not minimized, in front with the keyboard, whether it was
+// minimized or closed (the panel, or the tray, keeps the application running).
+// The second process makes nothing of its own: it ends without adopting,
+// judging or deleting a recording.
+TEST_F(WholeApplication, ASecondStartBringsTheRunningWindowForwardAndTouchesNothing) {
+#ifdef KR_APP_EXECUTABLE
+    agreeBeforehand();
+    launchApplication();
+    QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    settled(window, QStringLiteral("running.png"));
+    const QString display = env.value(QStringLiteral("DISPLAY"));
+    // A recording that holds nothing, made after the first start's adoption:
+    // a start would open it to judge it, and delete it.
+    ASSERT_TRUE(QDir().mkpath(recordingsFolder()));
+    const QString empty = recordingsFolder() + QStringLiteral("/empty.wav");
+    ASSERT_TRUE(test::writeAll(empty, QByteArray()));
+    FolderOpens opens(recordingsFolder());
+    ASSERT_TRUE(opens.isWatching());
+
+    // The main window on screen: the panel's window (this display has no
+    // tray) has the same name and is much smaller. A window closed and shown
+    // again is a new one for the X server.
+    const int area = geometry(window).width() * geometry(window).height();
+    const auto shownWindow = [&] {
+        const QString main = mainWindow();
+        const QRect r = geometry(main);
+        return r.width() * r.height() >= area * 3 / 4 ? main : QString();
+    };
+    const auto shown = [&] { return !shownWindow().isEmpty(); };
+    const struct {
+        const char* how;
+        std::function<bool()> away;
+    } cases[] = {
+        {"minimized",
+         [&] {
+             xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
+             return true;
+         }},
+        {"closed", [&] { return requestClose(display, window); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(c.away());
+        QElapsedTimer t;
+        t.start();
+        while (shown() && t.elapsed() < 20000)
+            QThread::msleep(50);
+        ASSERT_FALSE(shown()) << "the main window is still on screen";
+        shootScreen(QStringLiteral("%1.png").arg(QString::fromLatin1(c.how)));
+
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(KR_APP_EXECUTABLE));
+        ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not end";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardOutput().toStdString();
+        EXPECT_EQ(app.state(), QProcess::Running) << "the running copy ended";
+
+        t.restart();
+        while (!(shown() && activeWindow() == shownWindow()) && t.elapsed() < 20000)
+            QThread::msleep(50);
+        const QString back = shownWindow();
+        shootScreen(QStringLiteral("%1-second-start.png").arg(QString::fromLatin1(c.how)));
+        ASSERT_FALSE(back.isEmpty()) << "the main window did not come back";
+        settled(QStringLiteral("root"),
+                QStringLiteral("%1-second-start.png").arg(QString::fromLatin1(c.how)));
+        EXPECT_FALSE(windowStates(display, back).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")))
+            << "the main window is still minimized";
+        EXPECT_EQ(activeWindow(), back) << "the main window is not in front with the keyboard";
+        EXPECT_EQ(stacking().value(stacking().size() - 1), back) << "the main window is not on top";
+        window = back;
+    }
+    EXPECT_FALSE(opens.opened(QStringLiteral("empty.wav"), 0)) << "a recording was judged";
+    EXPECT_TRUE(QFile::exists(empty)) << "a recording was deleted";
+    press(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit(15000));
+#endif
+}
