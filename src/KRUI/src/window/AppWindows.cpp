@@ -123,6 +123,9 @@ AppWindows::AppWindows(AppCore& core, Options options, QObject* parent)
     commands_ = std::make_unique<KestrelRoomCommands>(core_.library(), core_.nav(), core_.updates(),
                                                       core_.consent().defaults(), commandHooks);
     commands_->install(window_->menuBar());
+    // Close Window closes the window it is chosen in; the legal documents'
+    // windows have no menu bar of their own to carry its key.
+    LegalWindows::shared().setWindowCommands({commands_->action(QStringLiteral("Close Window"))});
     liveMenu_ = std::make_unique<LiveMenu>(*commands_->liveMenu(), *binding_);
 
     tray_ = std::make_unique<TrayIcon>(options_.useTray);

@@ -2262,3 +2262,49 @@ TEST_F(WholeApplication, ASecondStartBringsTheRunningWindowForwardAndTouchesNoth
     ASSERT_TRUE(waitForExit(15000));
 #endif
 }
+
+// Close Window (Ctrl+W) closes the window it is pressed in: each legal
+// document's window, opened from the Help menu, and the main window, which
+// leaves the application running (here in the panel's window, as there is no
+// tray).
+TEST_F(WholeApplication, CloseWindowClosesTheActiveWindowTheLegalDocumentsToo) {
+    agreeBeforehand();
+    launchApplication();
+    const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty());
+    const QString titles[] = {QStringLiteral("Terms of Use"), QStringLiteral("Privacy Policy"),
+                              QStringLiteral("Third-Party Notices")};
+    for (int item = 0; item < 3; ++item) {
+        SCOPED_TRACE(titles[item].toStdString());
+        const QList<QRect> items = openMenu(window, 5, QStringLiteral("help-%1.png").arg(item));
+        ASSERT_EQ(items.size(), 3) << "the Help menu does not show its three documents";
+        choose(items.at(item));
+        const QString document = waitForWindow(titles[item], 20000);
+        ASSERT_FALSE(document.isEmpty()) << "the document's window did not open";
+        QElapsedTimer t;
+        t.start();
+        while (activeWindow() != document && t.elapsed() < 20000)
+            QThread::msleep(50);
+        ASSERT_EQ(activeWindow(), document) << "the document's window is not active";
+        settled(document, QStringLiteral("document-%1.png").arg(item));
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+w")});
+        t.restart();
+        while (!windowsNamed(titles[item]).isEmpty() && t.elapsed() < 20000)
+            QThread::msleep(50);
+        EXPECT_TRUE(windowsNamed(titles[item]).isEmpty()) << "Ctrl+W left the document open";
+        EXPECT_FALSE(windowsNamed(QStringLiteral("Kestrel Room")).isEmpty());
+        EXPECT_EQ(mainWindow(), window) << "Ctrl+W in a document closed the main window";
+    }
+
+    const QRect main = geometry(window);
+    press(window, QStringLiteral("ctrl+w"));
+    QElapsedTimer t;
+    t.start();
+    while (geometry(mainWindow()) == main && t.elapsed() < 20000)
+        QThread::msleep(50);
+    shootScreen(QStringLiteral("main-closed.png"));
+    EXPECT_NE(geometry(mainWindow()), main) << "Ctrl+W left the main window open";
+    EXPECT_EQ(app.state(), QProcess::Running) << "closing the main window ended the application";
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit(15000));
+}

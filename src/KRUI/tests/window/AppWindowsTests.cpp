@@ -13,6 +13,8 @@
 #include "app/AppCore.h"
 #include "capture/CaptureViewModel.h"
 #include "kit/CaptureButton.h"
+#include "legal/LegalDocView.h"
+#include "legal/LegalWindows.h"
 #include "library/LibraryBriefingState.h"
 #include "library/LibraryViewModel.h"
 #include "librarypane/LibraryDetail.h"
@@ -395,6 +397,28 @@ TEST_F(UnfinishedTranscriptionAppWindowsTest, TheNextStartTranscribesTheRestInto
     ASSERT_GE(stored->paragraphStarts.size(), 2u);
     EXPECT_NEAR(stored->paragraphStarts[1], 9, 0.1) << "on the recording's time line";
     EXPECT_EQ(capture->transcript(), stored->transcript);
+}
+
+TEST_F(AppWindowsTest, CloseWindowClosesTheActiveWindowTheLegalDocumentsToo) {
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
+    for (LegalDocument document :
+         {LegalDocument::thirdParty, LegalDocument::terms, LegalDocument::privacy}) {
+        SCOPED_TRACE(document.rawValue().toStdString());
+        QPointer<LegalDocView> view = LegalWindows::shared().open(document);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        QTest::keyClick(view, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(!view || !view->isVisible()) << "Ctrl+W left the document open";
+        EXPECT_EQ(LegalWindows::shared().window(document), nullptr);
+        EXPECT_TRUE(windows->mainWindow()->isVisible()) << "Ctrl+W closed the main window";
+    }
+    // In the main window it closes the main window; the application runs on.
+    windows->openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(windows->mainWindow()));
+    QTest::keyClick(windows->mainWindow(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(windows->mainWindow()->isVisible());
+    EXPECT_EQ(quits, 0);
 }
 
 TEST_F(AppWindowsTest, TheTrayPanelRowsMoveTheMainWindow) {
