@@ -252,8 +252,12 @@ void RecordingSession::restoreFinishedSession(QString transcript,
     set(Field::startedAt, &State::startedAt, startedAt);
     set(Field::detectedLanguage, &State::detectedLanguage, std::move(detectedLanguage));
     // Back without a word it would look like a recording just made: say that
-    // it is the one an earlier run left unsaved, and how much of it there is.
-    set(Field::notice, &State::notice, RecordingNotice::interrupted(startedAt, duration));
+    // it is the one an earlier run left unsaved, and how much of it there is;
+    // one quit before its transcript was done is not one cut short.
+    const bool quitUnfinished = s_.lastRecordingPath && untranscribedFrom(*s_.lastRecordingPath);
+    set(Field::notice, &State::notice,
+        quitUnfinished ? RecordingNotice::quitUnfinished(startedAt, duration)
+                       : RecordingNotice::interrupted(startedAt, duration));
 }
 
 std::optional<double> RecordingSession::duration(const QString& path) {
@@ -267,6 +271,8 @@ QCoro::Task<std::optional<double>> RecordingSession::durationOnDisk(QString path
 }
 
 session::SessionSnapshot RecordingSession::currentSnapshot() const {
+    if (rest_)
+        return restSnapshot();
     session::SessionSnapshot s = snapshot(env_.clock->seconds());
     if (s_.state == CaptureState::idle && !s_.isWrappingUp)
         s.duration = s_.lastDuration;

@@ -13,8 +13,9 @@ namespace kr::session {
 // a folder or file that cannot be written or read, a speech model that did
 // not load, passes that keep failing, an import that came through short, a
 // computer that may sleep, sound that went away and came back, an unsaved
-// recording brought back from an earlier run, or words the owner gave (a
-// notice of its own).
+// recording brought back from an earlier run (one quit before its transcript
+// was done, or one cut short otherwise), or words the owner gave (a notice of
+// its own).
 struct RecordingNotice {
     enum class Kind {
         said,                   // `text`: the owner's words, as given
@@ -36,6 +37,8 @@ struct RecordingNotice {
                                 // `missingSeconds`: how long it was away
         interrupted,            // an unsaved recording from an earlier run: `date` its start,
                                 // `seconds` its length
+        quitUnfinished,         // the same, quit before its transcript was done (the rest is
+                                // transcribed from its file): `date`, `seconds`
         saveFailed,             // a Save of the recording on view did not reach the library;
                                 // it is still unsaved
     };
@@ -62,6 +65,7 @@ struct RecordingNotice {
     static RecordingNotice soundAway(double at);
     static RecordingNotice soundBack(double at, double missingSeconds);
     static RecordingNotice interrupted(Date startedAt, double seconds);
+    static RecordingNotice quitUnfinished(Date startedAt, double seconds);
 
     // Nothing to say: the owner's words, empty. Another notice may take its
     // place.

@@ -286,8 +286,13 @@ void AppWindows::saveRunningRecording() {
         return;
     CaptureViewModel& capture = core_.capture();
     // An import's file is the user's own and stays whole; only a live
-    // recording is cut short by quitting.
-    if (!capture.isActive() || capture.isImporting())
+    // recording is cut short by quitting, and the transcription of what an
+    // earlier quit left untranscribed.
+    const bool takingUpRest = capture.isTranscribingRest();
+    if (!takingUpRest && (!capture.isActive() || capture.isImporting()))
+        return;
+    // Saved or discarded while its rest was transcribed: nothing waits.
+    if (takingUpRest && !core_.pendingSession().waits())
         return;
     saved_ = true;
     // What the transcription has not reached yet is taken up at the next start.

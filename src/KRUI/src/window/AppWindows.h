@@ -62,8 +62,9 @@ public:
     // a sheet on screen ends with the rest, and no window can refuse.
     void terminate();
     // What quit() writes for a running recording: the current snapshot
-    // to the pending session, then the recording file's header. Does
-    // nothing when no live recording runs.
+    // to the pending session, then the recording file's header; the same
+    // while the rest of an earlier recording is transcribed. Does nothing
+    // when neither runs.
     void saveRunningRecording();
 
     MainWindow* mainWindow() const { return window_.get(); }
