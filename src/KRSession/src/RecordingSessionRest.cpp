@@ -227,13 +227,13 @@ SessionSnapshot RecordingSession::restSnapshot() const {
     // Only the text that is final: the text after it is transcribed again
     // from where it ends, and would otherwise be there twice.
     const double through = restKeptThrough();
-    std::vector<TranscriptSpan> final;
+    std::vector<TranscriptSpan> settled;
     for (const TranscriptSpan& span : rest_->text.spans()) {
         if (span.endTime > through + 0.001)
             break;
-        final.push_back(span);
+        settled.push_back(span);
     }
-    const auto grouped = transcription::SpanParagraphs::grouped(final);
+    const auto grouped = transcription::SpanParagraphs::grouped(settled);
     SessionSnapshot s;
     s.transcript = rest_->base;
     s.paragraphStarts = rest_->baseStarts;
