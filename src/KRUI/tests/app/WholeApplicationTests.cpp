@@ -1983,18 +1983,18 @@ protected:
     // for Save or Discard as the unsaved session, with all the audio of its
     // file; what the transcription had not reached is transcribed then, and
     // the place it was to start from is forgotten.
-    void nextStartOffers(const QString& program, const QString& wav) {
+    void nextStartOffers(const QString& program, const QString& wav, const QString& shots) {
         launch(program);
         const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
         ASSERT_FALSE(window.isEmpty()) << "the main window did not show again";
-        EXPECT_FALSE(saveOffered(window, QStringLiteral("restored.png")).isEmpty())
+        EXPECT_FALSE(saveOffered(window, QStringLiteral("restored-%1.png").arg(shots)).isEmpty())
             << "the recording is not offered for Save";
         QElapsedTimer t;
         t.start();
         while (restLeft() && t.elapsed() < 180000)
             QThread::msleep(200);
         EXPECT_FALSE(restLeft().has_value()) << "the rest of the transcription was not done";
-        shoot(window, QStringLiteral("restored-transcribed.png"));
+        shoot(window, QStringLiteral("restored-transcribed-%1.png").arg(shots));
         press(window, QStringLiteral("ctrl+q"));
         ASSERT_TRUE(waitForExit(15000)) << "Ctrl+Q did not end the application";
 
@@ -2032,8 +2032,9 @@ protected:
         QElapsedTimer recording;
         recording.start();
         whileState(window);
-        shoot(window, QStringLiteral("before-%1-%2.png")
-                          .arg(QString::fromLatin1(state), QString::fromLatin1(signalName)));
+        const QString shots = QStringLiteral("%1-%2").arg(QString::fromLatin1(state),
+                                                          QString::fromLatin1(signalName));
+        shootScreen(QStringLiteral("before-%1.png").arg(shots));
         const double recorded = double(recording.elapsed()) / 1000;
         const std::optional<double> seconds = signalAndTime(signalNumber);
         report(state, signalName, seconds);
@@ -2048,7 +2049,7 @@ protected:
             EXPECT_EQ(rest->first, QFileInfo(wav).fileName());
             std::cout << "the text ends at " << rest->second << " s\n";
         }
-        nextStartOffers(restartWith, wav);
+        nextStartOffers(restartWith, wav, shots);
         stoppedAt.reset();
     }
 
@@ -2147,6 +2148,19 @@ TEST_F(TerminatedApplication, ATrailingTranscriptEndsWithinASecondAndIsTakenUpAt
     if (HasFatalFailure())
         return;
     signalledRecordingIsBack(slow, quick, "after-stop", SIGINT, "SIGINT", afterStop, true);
+    if (HasFatalFailure())
+        return;
+    // The user chose Quit and its question waits for an answer when the
+    // session ends: the question goes with the application.
+    signalledRecordingIsBack(
+        slow, quick, "after-stop-asking", SIGTERM, "SIGTERM",
+        [&](const QString& window) {
+            afterStop(window);
+            press(window, QStringLiteral("ctrl+q"));
+            ASSERT_FALSE(waitForWindow(QStringLiteral("Quit Kestrel Room?"), 20000).isEmpty())
+                << "Quit did not ask";
+        },
+        true);
 }
 
 namespace {
