@@ -64,6 +64,8 @@ RecordingSession::RecordingSession(std::unique_ptr<CaptureBackend> backend,
 }
 
 RecordingSession::~RecordingSession() {
+    // First, so that no pass of the recognizer begins from here on.
+    gone_.request_stop();
     // A capture nobody can stop any more is stopped here, so that its file is
     // closed and an import's reader does not wait for a transcription that
     // never comes.

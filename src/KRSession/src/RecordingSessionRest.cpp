@@ -131,6 +131,8 @@ QCoro::Task<bool> RecordingSession::transcribeRestOf(QString path, double from) 
     if (!self || frames < 0)
         co_return false;
 
+    // The passes stop where they are once this session goes.
+    const std::stop_token gone = gone_.get_token();
     auto streaming = std::make_shared<StreamingTranscriber>(
         transcriber, std::nullopt, config_.refineSeconds, refineWindowSeconds, commitMarginSeconds,
         overlapSeconds);
@@ -157,7 +159,7 @@ QCoro::Task<bool> RecordingSession::transcribeRestOf(QString path, double from) 
         samples.resize(size_t(count), 0.f);
         std::vector<TranscriptUpdate> updates;
         try {
-            updates = co_await streaming->append(std::move(samples), false);
+            updates = co_await streaming->append(std::move(samples), false, gone);
         } catch (const std::exception&) {
             // Counted by the transcriber, which goes on with the next block.
         }
@@ -184,7 +186,7 @@ QCoro::Task<bool> RecordingSession::transcribeRestOf(QString path, double from) 
     bool whole = true;
     std::optional<TranscriptUpdate> last;
     try {
-        last = co_await streaming->finish();
+        last = co_await streaming->finish(gone);
     } catch (const transcription::PartialFinishError& partial) {
         last = partial.committed;
         whole = false;

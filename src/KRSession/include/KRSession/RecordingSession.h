@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 #include <vector>
 
@@ -534,6 +535,9 @@ private:
 
     Environment env_;
     QPointer<PendingSession> pending_;
+    // Asked as the session goes: the transcription it started stops where it
+    // is rather than waiting on the recognizer past the process's objects.
+    std::stop_source gone_;
     // Disk work (folders, probes, crops, deletions) off the owner's thread.
     // Each job becomes a future before it is awaited: g++ 12 destroys the
     // captures of a lambda (and the members of a braced temporary) twice when

@@ -346,6 +346,11 @@ TEST_F(AppWindowsTest, ATerminationRequestAsksNothingAndKeepsWhatQuitKeeps) {
     for (int i = 0; i < 60; ++i)
         ASSERT_TRUE(backend().deliver(tone(1)));
     ASSERT_TRUE(processEventsUntil([&] { return capture->transcriptionBacklogSeconds() > 30; }));
+    // All of it in the file (written on the capture's own thread).
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto recordingPath = capture->lastRecordingPath();
+        return recordingPath && QFileInfo(*recordingPath).size() >= 44 + 60 * 32000;
+    }));
     auto stopping = capture->stop();
     ASSERT_TRUE(processEventsUntil([&] { return capture->isWrappingUp(); }));
 
