@@ -96,6 +96,10 @@
         <translation>Diese Aufnahme vom %1 wurde nach %2 unterbrochen. Sichere sie, um sie in der Mediathek zu behalten, oder verwirf sie.</translation>
     </message>
     <message>
+        <source>This recording from %1 was quit after %2, before its transcript was done. Save it to keep it in the library, or discard it.</source>
+        <translation>Kestrel Room wurde nach %2 dieser Aufnahme vom %1 beendet, bevor das Transkript fertig war. Sichere sie, um sie in der Mediathek zu behalten, oder verwirf sie.</translation>
+    </message>
+    <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>Die Aufnahme konnte nicht gesichert werden: In die Mediathek kann nicht geschrieben werden. Prüfe, ob auf dem Datenträger genug Platz frei ist, und sichere sie erneut. Bis dahin bleibt sie hier ungesichert.</translation>
     </message>

@@ -96,6 +96,10 @@
         <translation>Esta grabación del %1 se interrumpió tras %2. Guárdala para conservarla en la biblioteca o descártala.</translation>
     </message>
     <message>
+        <source>This recording from %1 was quit after %2, before its transcript was done. Save it to keep it in the library, or discard it.</source>
+        <translation>Se salió de Kestrel Room a los %2 de esta grabación del %1, antes de que terminara la transcripción. Guárdala para conservarla en la biblioteca o descártala.</translation>
+    </message>
+    <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>No se pudo guardar la grabación: no se puede escribir en la biblioteca. Comprueba que el disco tenga espacio libre y vuelve a guardarla. Hasta entonces sigue aquí sin guardar.</translation>
     </message>

@@ -96,6 +96,10 @@
         <translation>Cet enregistrement du %1 a été interrompu après %2. Enregistrez-le pour le garder dans la bibliothèque, ou supprimez-le.</translation>
     </message>
     <message>
+        <source>This recording from %1 was quit after %2, before its transcript was done. Save it to keep it in the library, or discard it.</source>
+        <translation>Kestrel Room a été quitté après %2 de cet enregistrement du %1, avant la fin de la transcription. Enregistrez-le pour le garder dans la bibliothèque, ou supprimez-le.</translation>
+    </message>
+    <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>L’enregistrement n’a pas pu être sauvegardé : la bibliothèque ne peut pas être écrite. Vérifiez qu’il reste de l’espace sur le disque, puis enregistrez de nouveau. D’ici là, il reste ici non enregistré.</translation>
     </message>

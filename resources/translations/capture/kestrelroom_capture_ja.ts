@@ -96,6 +96,10 @@
         <translation>%1 からのこの録音は %2 の時点で中断されました。ライブラリに残すには保存し、不要なら破棄してください。</translation>
     </message>
     <message>
+        <source>This recording from %1 was quit after %2, before its transcript was done. Save it to keep it in the library, or discard it.</source>
+        <translation>%1 からのこの録音は、文字起こしが終わる前に %2 の時点で Kestrel Room が終了されました。ライブラリに残すには保存し、不要なら破棄してください。</translation>
+    </message>
+    <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>録音を保存できませんでした。ライブラリに書き込めません。ディスクの空き容量を確認してから、もう一度保存してください。それまでは未保存のままここに残ります。</translation>
     </message>

@@ -96,6 +96,10 @@
         <translation>%1에 시작한 이 녹음은 %2 지점에서 중단되었습니다. 보관함에 남기려면 저장하고, 필요 없으면 폐기하세요.</translation>
     </message>
     <message>
+        <source>This recording from %1 was quit after %2, before its transcript was done. Save it to keep it in the library, or discard it.</source>
+        <translation>%1에 시작한 이 녹음은 전사본이 완성되기 전에 %2 지점에서 Kestrel Room이 종료되었습니다. 보관함에 남기려면 저장하고, 필요 없으면 폐기하세요.</translation>
+    </message>
+    <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>녹음을 저장할 수 없습니다. 보관함에 쓸 수 없습니다. 디스크에 여유 공간이 있는지 확인한 다음 다시 저장하세요. 그때까지는 저장되지 않은 상태로 여기에 남아 있습니다.</translation>
     </message>

@@ -96,6 +96,10 @@
         <translation>Esta gravação de %1 foi interrompida após %2. Salve-a para mantê-la na biblioteca ou descarte-a.</translation>
     </message>
     <message>
+        <source>This recording from %1 was quit after %2, before its transcript was done. Save it to keep it in the library, or discard it.</source>
+        <translation>O Kestrel Room foi encerrado após %2 desta gravação de %1, antes de a transcrição terminar. Salve-a para mantê-la na biblioteca ou descarte-a.</translation>
+    </message>
+    <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>Não foi possível salvar a gravação: não é possível gravar na biblioteca. Verifique se há espaço livre no disco e salve novamente. Até lá, ela continua aqui sem salvar.</translation>
     </message>

@@ -96,6 +96,10 @@
         <translation>这段开始于 %1 的录音在 %2 时被中断。保存它以留在资料库中，或将其丢弃。</translation>
     </message>
     <message>
+        <source>This recording from %1 was quit after %2, before its transcript was done. Save it to keep it in the library, or discard it.</source>
+        <translation>这段开始于 %1 的录音在 %2 时退出了 Kestrel Room，当时转写尚未完成。保存它以留在资料库中，或将其丢弃。</translation>
+    </message>
+    <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>无法保存录音：无法写入资料库。请检查磁盘是否有可用空间，然后再次保存。在此之前，它会以未保存状态留在这里。</translation>
     </message>

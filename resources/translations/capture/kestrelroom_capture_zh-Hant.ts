@@ -96,6 +96,10 @@
         <translation>這段開始於 %1 的錄音在 %2 時被中斷。儲存它以留在資料庫中，或將其丟棄。</translation>
     </message>
     <message>
+        <source>This recording from %1 was quit after %2, before its transcript was done. Save it to keep it in the library, or discard it.</source>
+        <translation>這段開始於 %1 的錄音在 %2 時結束了 Kestrel Room，當時轉寫尚未完成。儲存它以留在資料庫中，或將其丟棄。</translation>
+    </message>
+    <message>
         <source>The recording couldn't be saved: the library can't be written. Check that the disk has free space, then save again. Until then it stays unsaved here.</source>
         <translation>無法儲存錄音：無法寫入資料庫。請檢查磁碟是否有可用空間，然後再次儲存。在此之前，它會以未儲存狀態留在這裡。</translation>
     </message>

@@ -70,4 +70,11 @@ RecordingNotice RecordingNotice::interrupted(Date startedAt, double seconds) {
     return n;
 }
 
+RecordingNotice RecordingNotice::quitUnfinished(Date startedAt, double seconds) {
+    RecordingNotice n = of(Kind::quitUnfinished);
+    n.date = startedAt;
+    n.seconds = seconds;
+    return n;
+}
+
 } // namespace kr::session

@@ -47,12 +47,13 @@ QCoro::Task<bool> RecordingRun::pass(Parts& run, Owner& owner, Progress& progres
     const bool provisional = backlog < provisionalBacklogLimit && !owner.isWrappingUp();
     // A pass that fails is counted by the transcriber, which goes on with
     // the next block; append() itself fails only when asked to stop, which
-    // this run never asks of it (the pass in hand is finished), so anything
-    // it throws is a failure of its own and counts as one.
+    // this run asks of it only once its owner is gone (a stop of the run
+    // lets the pass in hand finish), so anything else it throws is a failure
+    // of its own and counts as one.
     bool threw = false;
     try {
         const std::vector<TranscriptUpdate> updates =
-            co_await run.transcriber->append(std::move(samples), provisional);
+            co_await run.transcriber->append(std::move(samples), provisional, run.ownerGone);
         for (const TranscriptUpdate& update : updates)
             co_await owner.apply(update);
     } catch (const std::exception&) {
@@ -106,12 +107,12 @@ QCoro::Task<void> RecordingRun::consume(Parts run, Owner owner, std::stop_token 
         }
     }
 
-    if (!progress.modelReady)
+    if (!progress.modelReady || run.ownerGone.stop_requested())
         co_return;
     std::optional<TranscriptUpdate> last;
     std::exception_ptr failure;
     try {
-        last = co_await run.transcriber->finish();
+        last = co_await run.transcriber->finish(run.ownerGone);
     } catch (const PartialFinishError& partial) {
         // Text committed before the failure is kept.
         last = partial.committed;

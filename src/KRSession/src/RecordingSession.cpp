@@ -64,6 +64,8 @@ RecordingSession::RecordingSession(std::unique_ptr<CaptureBackend> backend,
 }
 
 RecordingSession::~RecordingSession() {
+    // First, so that no pass of the recognizer begins from here on.
+    gone_.request_stop();
     // A capture nobody can stop any more is stopped here, so that its file is
     // closed and an import's reader does not wait for a transcription that
     // never comes.
@@ -252,8 +254,12 @@ void RecordingSession::restoreFinishedSession(QString transcript,
     set(Field::startedAt, &State::startedAt, startedAt);
     set(Field::detectedLanguage, &State::detectedLanguage, std::move(detectedLanguage));
     // Back without a word it would look like a recording just made: say that
-    // it is the one an earlier run left unsaved, and how much of it there is.
-    set(Field::notice, &State::notice, RecordingNotice::interrupted(startedAt, duration));
+    // it is the one an earlier run left unsaved, and how much of it there is;
+    // one quit before its transcript was done is not one cut short.
+    const bool quitUnfinished = s_.lastRecordingPath && untranscribedFrom(*s_.lastRecordingPath);
+    set(Field::notice, &State::notice,
+        quitUnfinished ? RecordingNotice::quitUnfinished(startedAt, duration)
+                       : RecordingNotice::interrupted(startedAt, duration));
 }
 
 std::optional<double> RecordingSession::duration(const QString& path) {
@@ -267,6 +273,8 @@ QCoro::Task<std::optional<double>> RecordingSession::durationOnDisk(QString path
 }
 
 session::SessionSnapshot RecordingSession::currentSnapshot() const {
+    if (rest_)
+        return restSnapshot();
     session::SessionSnapshot s = snapshot(env_.clock->seconds());
     if (s_.state == CaptureState::idle && !s_.isWrappingUp)
         s.duration = s_.lastDuration;

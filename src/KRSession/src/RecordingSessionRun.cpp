@@ -183,6 +183,7 @@ QCoro::Task<void> RecordingSession::start() {
     run.transcriber = streaming;
     run.stream = stream;
     run.clock = env_.clock;
+    run.ownerGone = gone_.get_token();
     const session::RecordingRun::Owner owner = runOwner();
     chunkTask_ = CancellableTask<void>::start([run, owner](std::stop_token stop) {
         return session::RecordingRun::consume(run, owner, stop);

@@ -95,6 +95,37 @@ TEST_F(RecordingRun, ALiveRecordingIsWrittenTranscribedAndReportedOnce) {
     EXPECT_EQ(info.samples, int64_t(speech.size()));
 }
 
+// The session goes (the application ends) while a pass of the recognizer is
+// in hand: the recognizer is asked nothing more, neither for the rest of the
+// audio nor for a final pass, so no transcription outlives the process's
+// objects (a final pass once began after them, and waited on a thread pool
+// that was gone).
+TEST_F(RecordingRun, ASessionThatGoesAsksTheRecognizerNothingMore) {
+    make();
+    // Shared with the transcriber's thread, which goes on after the session.
+    auto hold = std::make_shared<std::atomic<bool>>(false);
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    transcriber->setOnTranscribe([hold, asked](size_t) {
+        ++*asked;
+        for (int i = 0; i < 30000 && hold->load(); ++i)
+            QThread::msleep(1);
+    });
+    startLive();
+    *hold = true;
+    const int before = asked->load();
+    for (int i = 0; i < 40; ++i)
+        deliver(tone(1));
+    ASSERT_TRUE(processEventsUntil([&] { return asked->load() > before; })) << "no pass began";
+    const int inHand = asked->load();
+    model.reset();
+    *hold = false;
+    for (int i = 0; i < 10; ++i) {
+        pump(50);
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(asked->load(), inHand) << "the recognizer was asked after the session went";
+}
+
 TEST_F(RecordingRun, ASecondStartWhileTheFirstIsUnderWayDoesNothing) {
     make();
     backend().holdStarts(true);

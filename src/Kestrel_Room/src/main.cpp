@@ -1,10 +1,12 @@
 // The process entry: the single-instance lock first (start-up touches the
-// recordings folder), then the core, then the windows over it. The
-// application reads no command line of its own: whatever runs it gets the
-// windows, the first-run consent included.
+// recordings folder; a second start shows the running copy's window instead),
+// then the core, then the windows over it. The application reads no command
+// line of its own: whatever runs it gets the windows, the first-run consent
+// included.
 #include "KRCore/ProcessEnd.h"
 #include "app/AppCore.h"
 #include "app/InstanceLock.h"
+#include "app/RunningInstance.h"
 #include "app/TerminationSignals.h"
 #include "kit/Icons.h"
 #include "window/AppWindows.h"
@@ -19,21 +21,34 @@ int run(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrel-room"));
 
-    const auto lock = InstanceLock::acquire();
+    const QString lockPath = InstanceLock::defaultPath();
+    const QString socketPath = RunningInstance::socketPath(lockPath);
+    const auto lock = InstanceLock::acquire(lockPath);
     if (!lock) {
+        // A second start (the desktop entry again, say) shows the copy that
+        // runs, and ends without making anything of its own.
+        if (RunningInstance::askToShow(socketPath, 20000))
+            return 0;
         QTextStream(stdout) << InstanceLock::alreadyRunningMessage() << Qt::endl;
         return 3;
     }
 
     int status = 0;
     {
+        // Listening before start-up, so that a second start meanwhile waits
+        // for the windows rather than finding nobody.
+        RunningInstance instance(socketPath);
         AppCore core;
         QApplication::setWindowIcon(Icons::get(QStringLiteral("waveform")));
         AppWindows windows(core);
-        // Ctrl+C or a termination request ends the application as Quit does.
+        QObject::connect(&instance, &RunningInstance::showRequested, &windows,
+                         &AppWindows::openMainWindow);
+        // Ctrl+C or a termination request (a logout, a shutdown) ends the
+        // application at once, having written what Quit writes, and asks
+        // nothing: nobody is there to answer.
         TerminationSignals termination;
         QObject::connect(&termination, &TerminationSignals::terminationRequested, &windows,
-                         [&windows] { windows.quit(); });
+                         [&windows] { windows.terminate(); });
         windows.show();
         status = app.exec();
     }

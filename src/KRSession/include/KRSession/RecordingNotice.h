@@ -13,9 +13,9 @@ namespace kr::session {
 // a folder or file that cannot be written or read, a speech model that did
 // not load, passes that keep failing, an import that came through short, a
 // computer that may sleep, sound that went away (and came back, or not
-// before the stop), an unsaved
-// recording brought back from an earlier run, or words the owner gave (a
-// notice of its own).
+// before the stop), an unsaved recording brought back from an earlier run
+// (one quit before its transcript was done, or one cut short otherwise), or
+// words the owner gave (a notice of its own).
 struct RecordingNotice {
     enum class Kind {
         said,                   // `text`: the owner's words, as given
@@ -42,6 +42,8 @@ struct RecordingNotice {
                                 // the recording time it went away at
         interrupted,            // an unsaved recording from an earlier run: `date` its start,
                                 // `seconds` its length
+        quitUnfinished,         // the same, quit before its transcript was done (the rest is
+                                // transcribed from its file): `date`, `seconds`
         saveFailed,             // a Save of the recording on view did not reach the library;
                                 // it is still unsaved
     };
@@ -69,6 +71,7 @@ struct RecordingNotice {
     static RecordingNotice soundBack(double at, double missingSeconds);
     static RecordingNotice soundAwayToEnd(double at);
     static RecordingNotice interrupted(Date startedAt, double seconds);
+    static RecordingNotice quitUnfinished(Date startedAt, double seconds);
 
     // Nothing to say: the owner's words, empty. Another notice may take its
     // place.

@@ -58,6 +58,11 @@ public:
         std::shared_ptr<transcription::StreamingTranscriber> transcriber;
         SampleStream stream;
         std::shared_ptr<SessionClock> clock;
+        // Asked when the recording that owns the run goes (the application
+        // ends): the pass in hand stops where it is, and no final pass is
+        // made, since nobody would take its text and it would outlive the
+        // process's objects.
+        std::stop_token ownerGone;
     };
 
     // What the run asks of the recording that owns it, always on the owner's
@@ -84,7 +89,7 @@ public:
 
     // Takes the stream to its end, or until `stop` asks to stop (the block in
     // hand is then released untranscribed), then lets the transcriber commit
-    // what it holds.
+    // what it holds (unless the owner is gone).
     static QCoro::Task<void> consume(Parts parts, Owner owner, std::stop_token stop);
 
 private:

@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 #include <vector>
 
@@ -279,7 +280,8 @@ public:
     // A live recording whose transcription trails its audio, quit now: keeps
     // (in the settings) where its text ends, so that the next start takes the
     // rest up from the recording file (transcribeRest). Nothing when nothing
-    // trails.
+    // trails. While the rest of an earlier recording is transcribed it keeps
+    // where the text that currentSnapshot() holds ends.
     void keepUntranscribedRest();
     // Where the text of the recording at `recordingPath` ends when a quit left
     // the rest of its audio untranscribed; none otherwise.
@@ -287,9 +289,16 @@ public:
     // Transcribes the audio of the finished recording on view from `from`
     // seconds to the end of its file, adding the text to its transcript, as
     // the wrap-up of a stop would have (the status is wrapping up, the lag
-    // says how much is left, and no recording starts meanwhile). Whether it
-    // reached the end; the kept place is then forgotten.
+    // says how much is left, and no recording starts meanwhile). Its progress
+    // is kept as a live recording's is: at most every snapshot interval, the
+    // final text so far goes to the pending session (when that is the
+    // recording's), and once it is stored the kept place moves to where that
+    // text ends, so that a quit or a kill meanwhile loses nothing done. At
+    // the end the whole text goes there too. Whether it reached the end; the
+    // kept place is then forgotten.
     QCoro::Task<bool> transcribeRest(double from);
+    // Whether that transcription runs.
+    bool isTranscribingRest() const { return rest_.has_value(); }
 
     // Drops the finished recording from view (only while idle).
     void clearFinishedSession();
@@ -304,7 +313,8 @@ public:
     // Reads the disk: the session itself runs it off its owner's thread.
     static std::optional<double> duration(const QString& path);
 
-    // The snapshot the recording on view would report now.
+    // The snapshot the recording on view would report now (while the rest of
+    // a quit recording is transcribed, with the text that is final so far).
     SessionSnapshot currentSnapshot() const;
     // Seconds of captured audio that the transcription has not taken yet (0
     // when nothing runs). Capture never waits for the transcriber, so on a
@@ -406,8 +416,17 @@ private:
 
     // The rest of a quit recording, as transcribeRest() takes it.
     QCoro::Task<bool> transcribeRestOf(QString path, double from);
-    void showRest(const transcription::TranscriptAccumulator& rest, const QString& base,
-                  const std::vector<double>& baseStarts);
+    void showRest();
+    // The recording on view with the text of the rest that is final, and the
+    // second at which that text ends.
+    SessionSnapshot restSnapshot() const;
+    double restKeptThrough() const;
+    // The pending session is the recording whose rest is transcribed.
+    bool pendingHoldsRest() const;
+    // Hands restSnapshot() to the pending session, and keeps where its text
+    // ends once it is stored.
+    QCoro::Task<void> keepRestProgress();
+    void keepRestFrom(double seconds);
 
     // Stop and the finished session.
     StopWait untilStopped() { return StopWait{this}; }
@@ -497,8 +516,28 @@ private:
     bool backendIsStale_ = false;
     CancellableTask<void> instantApply_;
 
+    // The rest of a quit recording while transcribeRest() takes it up.
+    struct Rest {
+        QString path;
+        // Where it begins, on the recording's time line.
+        double from = 0;
+        // Its text, on the recording's time line.
+        transcription::TranscriptAccumulator text;
+        // Seconds of the recording through which that text is final.
+        double committedThrough = 0;
+        // What the session held before it.
+        QString base;
+        std::vector<double> baseStarts;
+        // Monotonic seconds of the latest snapshot.
+        double snapshotAt = 0;
+    };
+    std::optional<Rest> rest_;
+
     Environment env_;
     QPointer<PendingSession> pending_;
+    // Asked as the session goes: the transcription it started stops where it
+    // is rather than waiting on the recognizer past the process's objects.
+    std::stop_source gone_;
     // Disk work (folders, probes, crops, deletions) off the owner's thread.
     // Each job becomes a future before it is awaited: g++ 12 destroys the
     // captures of a lambda (and the members of a braced temporary) twice when

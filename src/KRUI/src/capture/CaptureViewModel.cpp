@@ -124,6 +124,14 @@ QString CaptureViewModel::interruptedMessage(Date startedAt, double seconds) {
         .arg(when, CaptureStatus::elapsedText(seconds));
 }
 
+QString CaptureViewModel::quitUnfinishedMessage(Date startedAt, double seconds) {
+    const QString when = InterfaceLanguage::locale().qlocale.toString(
+        startedAt.toQDateTime().toLocalTime(), QLocale::ShortFormat);
+    return KestrelRoom::tr("This recording from %1 was quit after %2, before its transcript was "
+                           "done. Save it to keep it in the library, or discard it.")
+        .arg(when, CaptureStatus::elapsedText(seconds));
+}
+
 const QString& CaptureViewModel::saveFailedMessage() {
     static const QString text =
         KestrelRoom::tr("The recording couldn't be saved: the library can't be written. Check "
@@ -173,6 +181,8 @@ QString CaptureViewModel::wording(const RecordingNotice& notice) const {
         return soundAwayToEndMessage(notice.seconds);
     case K::interrupted:
         return interruptedMessage(notice.date.value_or(Date{}), notice.seconds);
+    case K::quitUnfinished:
+        return quitUnfinishedMessage(notice.date.value_or(Date{}), notice.seconds);
     case K::saveFailed:
         return saveFailedMessage();
     }

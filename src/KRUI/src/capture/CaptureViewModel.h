@@ -119,6 +119,9 @@ public:
     // An unsaved recording from an earlier run, started at `startedAt`, put
     // back on show with `seconds` of audio.
     static QString interruptedMessage(Date startedAt, double seconds);
+    // The same for a recording that was quit before its transcript was done
+    // (the rest is transcribed from its file).
+    static QString quitUnfinishedMessage(Date startedAt, double seconds);
     // A Save whose write did not reach the library: the recording stays
     // unsaved.
     static const QString& saveFailedMessage();
@@ -217,6 +220,7 @@ public:
         return session_->untranscribedFrom(recordingPath);
     }
     QCoro::Task<bool> transcribeRest(double from) { return session_->transcribeRest(from); }
+    bool isTranscribingRest() const { return session_->isTranscribingRest(); }
     QCoro::Task<void> start() { return session_->start(); }
     QCoro::Task<void> stop() { return session_->stop(); }
     QCoro::Task<void> pause() { return session_->pause(); }

@@ -2,6 +2,8 @@
 
 #include "legal/LegalDocView.h"
 
+#include <QAction>
+
 namespace kr::ui {
 
 LegalWindows& LegalWindows::shared() {
@@ -34,6 +36,7 @@ LegalDocView* LegalWindows::open(LegalDocument document) {
             if (windows_.value(document) == view)
                 windows_.remove(document);
         });
+        carryCommands(view);
     }
     view->show();
     if (view->isMinimized())
@@ -50,6 +53,28 @@ QList<LegalDocView*> LegalWindows::openWindows() const {
             open.append(view);
     }
     return open;
+}
+
+void LegalWindows::setWindowCommands(const QList<QAction*>& commands) {
+    for (const QPointer<LegalDocView>& view : std::as_const(windows_)) {
+        if (!view)
+            continue;
+        for (const QPointer<QAction>& command : std::as_const(commands_))
+            if (command)
+                view->removeAction(command);
+    }
+    commands_.clear();
+    for (QAction* command : commands)
+        commands_.append(command);
+    for (const QPointer<LegalDocView>& view : std::as_const(windows_))
+        if (view)
+            carryCommands(view);
+}
+
+void LegalWindows::carryCommands(LegalDocView* view) const {
+    for (const QPointer<QAction>& command : commands_)
+        if (command)
+            view->addAction(command);
 }
 
 LegalDocument LegalWindows::documentFor(const QString& storedValue) {

@@ -3,7 +3,10 @@
 #include "KRDocuments/LegalDocument.h"
 
 #include <QHash>
+#include <QList>
 #include <QPointer>
+
+class QAction;
 
 namespace kr::ui {
 
@@ -31,12 +34,21 @@ public:
     // Every open window, in the order of LegalDocument::allCases().
     QList<LegalDocView*> openWindows() const;
 
+    // The application's commands that act on the window they are chosen in
+    // (Close Window): every window, open now or later, carries them, so that
+    // their keys work in it as they do in the main window. Not kept alive; a
+    // command that is gone is dropped.
+    void setWindowCommands(const QList<QAction*>& commands);
+
     // The document of a window restored from its stored value: the terms when
     // the value names no document.
     static LegalDocument documentFor(const QString& storedValue);
 
 private:
+    void carryCommands(LegalDocView* view) const;
+
     QHash<LegalDocument, QPointer<LegalDocView>> windows_;
+    QList<QPointer<QAction>> commands_;
 };
 
 } // namespace kr::ui

@@ -115,16 +115,11 @@ void SessionFlowModel::clearLivePane() {
 }
 
 QCoro::Task<void> SessionFlowModel::transcribeRest(QPointer<CaptureViewModel> capture,
-                                                   QPointer<LibraryViewModel> library, QUuid id,
-                                                   double from, double duration,
-                                                   std::optional<QString> spokenLanguage) {
-    if (!capture)
-        co_return;
-    co_await capture->transcribeRest(from);
-    // What came is kept even when the transcription stopped short.
-    if (capture && library)
-        library->updateRecording(id, capture->transcript(), capture->paragraphStarts(), duration,
-                                 spokenLanguage);
+                                                   double from) {
+    // The text goes into the pending session as it comes, as a recording's
+    // does.
+    if (capture)
+        co_await capture->transcribeRest(from);
 }
 
 bool SessionFlowModel::restorePendingSession() {
@@ -168,12 +163,8 @@ bool SessionFlowModel::restorePendingSession() {
     if (audioPath) {
         if (const std::optional<double> from = capture_.untranscribedFrom(*audioPath)) {
             QPointer<CaptureViewModel> capture(&capture_);
-            QPointer<LibraryViewModel> library(&library_);
-            CancellableTask<void>::start([capture, library, id = session->id, from = *from,
-                                          duration,
-                                          language = session->spokenLanguage](std::stop_token) {
-                return transcribeRest(capture, library, id, from, duration, language);
-            });
+            CancellableTask<void>::start(
+                [capture, from = *from](std::stop_token) { return transcribeRest(capture, from); });
         }
     }
     library_.pending().show();

@@ -84,10 +84,7 @@ private:
     // Says on the Live page what became of a Save that did not go through.
     void noteSaveOutcome(std::optional<StoreWriteError> outcome);
     // The rest of a recording a quit left untranscribed, into its session.
-    static QCoro::Task<void> transcribeRest(QPointer<CaptureViewModel> capture,
-                                            QPointer<LibraryViewModel> library, QUuid id,
-                                            double from, double duration,
-                                            std::optional<QString> spokenLanguage);
+    static QCoro::Task<void> transcribeRest(QPointer<CaptureViewModel> capture, double from);
 
     LibraryViewModel& library_;
     CaptureViewModel& capture_;

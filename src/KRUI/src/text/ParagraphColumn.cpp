@@ -63,6 +63,7 @@ int ParagraphColumn::scrollerTrackStart() {
 }
 
 void ParagraphColumn::apply(const Fields& f) {
+    view_->setKeepsEnd(f.followsNewest && !f.isSearching);
     // One pass over the two texts answers both whether they are the same and
     // whether the new one extends the old.
     const qsizetype common = ParagraphTextView::firstDifference(appliedText_, f.text);

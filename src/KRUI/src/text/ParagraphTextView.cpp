@@ -307,7 +307,11 @@ void ParagraphTextView::updateLane() {
 }
 
 void ParagraphTextView::resizeEvent(QResizeEvent* event) {
+    // Decided on the range of the old size, which the base class adjusts.
+    const bool atEnd = keepsEnd_ && isAtEnd();
     QTextEdit::resizeEvent(event);
+    if (atEnd && !isAtEnd())
+        scrollToEnd();
     showTintsInView();
 }
 

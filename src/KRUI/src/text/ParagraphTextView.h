@@ -63,6 +63,11 @@ public:
     void scrollToEnd();
     // Whether the view shows the end of its text (within 8 points).
     bool isAtEnd() const;
+    // Live text: a view that shows the end of its text goes on showing it
+    // when it grows shorter or narrower (a line shown under it, a pane
+    // beside it), so that the text that comes next is followed as it would
+    // have been. Off for a stored document, which keeps its place.
+    void setKeepsEnd(bool keeps) { keepsEnd_ = keeps; }
 
     // The rectangle of a paragraph's glyphs in document coordinates.
     std::optional<QRectF> band(int row) const;
@@ -99,6 +104,7 @@ private:
     std::optional<TextRange> activeTint_;
     int lastWrittenBlocks_ = 0;
     int lastTintRepaints_ = 0;
+    bool keepsEnd_ = false;
 };
 
 } // namespace kr::ui

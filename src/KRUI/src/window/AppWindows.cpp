@@ -123,6 +123,9 @@ AppWindows::AppWindows(AppCore& core, Options options, QObject* parent)
     commands_ = std::make_unique<KestrelRoomCommands>(core_.library(), core_.nav(), core_.updates(),
                                                       core_.consent().defaults(), commandHooks);
     commands_->install(window_->menuBar());
+    // Close Window closes the window it is chosen in; the legal documents'
+    // windows have no menu bar of their own to carry its key.
+    LegalWindows::shared().setWindowCommands({commands_->action(QStringLiteral("Close Window"))});
     liveMenu_ = std::make_unique<LiveMenu>(*commands_->liveMenu(), *binding_);
 
     tray_ = std::make_unique<TrayIcon>(options_.useTray);
@@ -283,8 +286,13 @@ void AppWindows::saveRunningRecording() {
         return;
     CaptureViewModel& capture = core_.capture();
     // An import's file is the user's own and stays whole; only a live
-    // recording is cut short by quitting.
-    if (!capture.isActive() || capture.isImporting())
+    // recording is cut short by quitting, and the transcription of what an
+    // earlier quit left untranscribed.
+    const bool takingUpRest = capture.isTranscribingRest();
+    if (!takingUpRest && (!capture.isActive() || capture.isImporting()))
+        return;
+    // Saved or discarded while its rest was transcribed: nothing waits.
+    if (takingUpRest && !core_.pendingSession().waits())
         return;
     saved_ = true;
     // What the transcription has not reached yet is taken up at the next start.
@@ -325,12 +333,25 @@ bool AppWindows::confirmQuit() {
 void AppWindows::quit() {
     if (!confirmQuit())
         return;
+    end(Ending::asked);
+}
+
+void AppWindows::terminate() {
+    end(Ending::atOnce);
+}
+
+void AppWindows::end(Ending how) {
     saveRunningRecording();
     // A title or a refine being written would otherwise keep the model busy
     // while the process ends.
     core_.stopEngineWork();
     if (options_.quit)
         options_.quit();
+    else if (how == Ending::atOnce)
+        // Every event loop ends, a question or a sheet open in a nested one
+        // included, and no window is asked whether it may close: a logout
+        // or a shutdown does not wait for an answer.
+        QCoreApplication::exit(0);
     else
         QCoreApplication::quit();
 }

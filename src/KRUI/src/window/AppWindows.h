@@ -56,9 +56,15 @@ public:
     // Stop, or trailing by more than a refine window) it asks first; quit
     // anyway, the rest is transcribed at the next start.
     void quit();
+    // A termination request (SIGTERM, SIGINT: a logout, a shutdown, Ctrl+C
+    // in a terminal): writes what quit() writes once the user has said to
+    // go on, then ends the application at once. Asks nothing; a question or
+    // a sheet on screen ends with the rest, and no window can refuse.
+    void terminate();
     // What quit() writes for a running recording: the current snapshot
-    // to the pending session, then the recording file's header. Does
-    // nothing when no live recording runs.
+    // to the pending session, then the recording file's header; the same
+    // while the rest of an earlier recording is transcribed. Does nothing
+    // when neither runs.
     void saveRunningRecording();
 
     MainWindow* mainWindow() const { return window_.get(); }
@@ -71,6 +77,11 @@ public:
 private:
     // Whether to go on with a quit (asks while a transcription is under way).
     bool confirmQuit();
+    // What every way of ending shares once it goes on: the running recording
+    // written, the language model's work stopped, the event loop ended
+    // (asked: windows may still refuse to close, as on any quit).
+    enum class Ending { asked, atOnce };
+    void end(Ending how);
     void refresh();
     QWidget* makeLivePane(QWidget* parent);
     QWidget* makeSettingsPane(QWidget* parent);

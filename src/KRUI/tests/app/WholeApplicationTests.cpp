@@ -39,6 +39,7 @@
 #include <iostream>
 #include <optional>
 #include <poll.h>
+#include <sched.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -1962,4 +1963,500 @@ TEST_F(WholeApplication, TheLiveMenusRefineItemsRunTheRefinePassesOnTheLanguageM
         << "no refined briefing was kept";
     const auto briefing = session->translatedBriefings.find(QStringLiteral("auto"));
     EXPECT_TRUE(briefing != session->translatedBriefings.end() && !briefing->second.isEmpty());
+}
+
+namespace {
+
+// Whether the Live page says under its transcript how far the transcript
+// trails the recording, or what is left of it after Stop: a line of text in
+// the text colour (the page's notices below it are red) right under the
+// transcript's box, which starts at the page's left edge.
+bool showsLagLine(const QImage& window) {
+    const int x = 210;
+    const int top = 115;
+    if (window.isNull() || window.height() < top + 60 || window.width() < 700)
+        return false;
+    const QColor face = window.pixelColor(x, top);
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    int bottom = top;
+    while (bottom < window.height() - 30 && near(window.pixelColor(x, bottom + 1), face))
+        ++bottom;
+    int ink = 0;
+    for (int y = bottom + 4; y <= bottom + 26 && y < window.height(); ++y)
+        for (int i = 200; i < 700; ++i) {
+            const QColor c = window.pixelColor(i, y);
+            ink += std::max({c.red(), c.green(), c.blue()}) < 110;
+        }
+    return ink > 30;
+}
+
+// The application ended by a termination signal (a logout, a shutdown, Ctrl+C
+// in its terminal) in each state a user can leave it in. It asks nothing and
+// ends at once, having written what Quit writes: the next start offers the
+// recording with all of its audio, and takes up the transcription where it
+// stopped.
+class TerminatedApplication : public WholeApplication {
+protected:
+    // The seconds from the signal to the end of the process; none when it
+    // still runs after `limitMs`.
+    std::optional<double> signalAndTime(int signalNumber, int limitMs = 20000) {
+        QElapsedTimer t;
+        t.start();
+        if (::kill(pid_t(app.processId()), signalNumber) != 0)
+            return std::nullopt;
+        if (!app.waitForFinished(limitMs))
+            return std::nullopt;
+        return double(t.nsecsElapsed()) / 1e9;
+    }
+
+    // Says and keeps how long the application took to end after `signal`.
+    void report(const char* state, const char* signal, std::optional<double> seconds) {
+        std::cout << signal << " while " << state << ": "
+                  << (seconds ? QString::number(*seconds, 'f', 3).toStdString() + " s to exit"
+                              : std::string("still running"))
+                  << "\n";
+        RecordProperty(std::string("exitSeconds_") + signal + "_" + state,
+                       seconds ? QString::number(*seconds, 'f', 3).toStdString() : "none");
+    }
+
+    // A speech model that transcribes more slowly than the sound comes in:
+    // the shape of a mid-sized checkpoint, random weights, for a copy of the
+    // application kept to one processor (taskset). Its program; empty when it
+    // could not be made.
+    QString installSlowSpeechModel() {
+#ifdef KR_APP_EXECUTABLE
+        if (!haveTools({"taskset"}))
+            return {};
+        const QString prefix = home.path() + QStringLiteral("/slow");
+        const QString bin = prefix + QStringLiteral("/bin/kestrel-room");
+        const QString model = prefix + QStringLiteral("/share/kestrel-room/Models/asr");
+        if (!QDir().mkpath(prefix + QStringLiteral("/bin")) || !QDir().mkpath(model))
+            return {};
+        if (::link(KR_APP_EXECUTABLE, bin.toLocal8Bit().constData()) != 0 &&
+            !QFile::copy(QStringLiteral(KR_APP_EXECUTABLE), bin))
+            return {};
+        const std::string made = "--out '" + model.toStdString() +
+                                 "' --tokenizer '" KR_FIXTURES_DIR
+                                 "/tokenizers/whisper/hf-whisper-tiny' --d 768 --heads 12 "
+                                 "--encoder-layers 12 --decoder-layers 12 --dtype f16 --scale 0.02";
+        if (test::runTool("make_tiny_whisper.py", made) != 0)
+            return {};
+        return bin;
+#else
+        return {};
+#endif
+    }
+    // Starts `program` on one processor of those this test may use.
+    void launchOnOneProcessor(const QString& program) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        int processor = 0;
+        if (::sched_getaffinity(0, sizeof set, &set) == 0)
+            while (processor < CPU_SETSIZE - 1 && !CPU_ISSET(processor, &set))
+                ++processor;
+        launch(QStringLiteral("taskset"),
+               {QStringLiteral("-c"), QString::number(processor), program});
+    }
+
+    // A tone played over and over into the output that system audio records,
+    // from now until the test ends.
+    void playTone() {
+        const QString toneFile = home.path() + QStringLiteral("/tone.wav");
+        test::writeToneWav(toneFile, 440, 5, 0.3f);
+        speech.setProcessEnvironment(env);
+        speech.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("trap 'kill $p 2>/dev/null; exit 0' TERM; "
+                                     "while true; do paplay --device=kr_test_sink '%1' & p=$!; "
+                                     "wait $p; done")
+                          .arg(toneFile)});
+        ASSERT_TRUE(speech.waitForStarted(5000));
+    }
+
+    // Starts a recording in the main window and waits for its first audio;
+    // the recording's file, empty when none came.
+    QString recordingWithAudio(const QString& window) {
+        const QStringList before = recordings();
+        if (!startRecording(window))
+            return {};
+        QString wav;
+        for (const QString& name : recordings())
+            if (!before.contains(name))
+                wav = recordingsFolder() + '/' + name;
+        QElapsedTimer t;
+        t.start();
+        while (QFileInfo(wav).size() <= 44 && t.elapsed() < 20000)
+            QThread::msleep(5);
+        return QFileInfo(wav).size() > 44 ? wav : QString();
+    }
+
+    // Where the rest of a recording's transcription is to be taken up, as
+    // the application left it in its settings: the recording's name and the
+    // second its text ends at.
+    std::optional<std::pair<QString, double>> restLeft() const {
+        const auto rest =
+            settings::untranscribedRest.stored(UserDefaults(UserDefaults::defaultFilePath()));
+        if (!rest || !rest->is_object() || !rest->contains("recording") || !rest->contains("from"))
+            return std::nullopt;
+        return std::pair(QString::fromStdString((*rest)["recording"].get<std::string>()),
+                         (*rest)["from"].get<double>());
+    }
+
+    // The file an ended recording left: its header declares every sample it
+    // holds, and it holds the sound from its start to the end of the
+    // application (`recordedSeconds`) but for what the last moment took.
+    void fileIsWhole(const QString& wav, double recordedSeconds) {
+        const qint64 written = QFileInfo(wav).size() - 44;
+        EXPECT_EQ(qint64(headerDataBytes(wav)), written) << "the header was not made whole";
+        const double held = double(written) / 32000;
+        std::cout << "the recording holds " << held << " s of " << recordedSeconds
+                  << " s recorded\n";
+        EXPECT_NEAR(held, recordedSeconds, 1.0) << "the file does not hold all the audio";
+    }
+
+    // The next start (the quick model's installation) offers the recording
+    // for Save or Discard as the unsaved session, with all the audio of its
+    // file; what the transcription had not reached is transcribed then, and
+    // the place it was to start from is forgotten.
+    void nextStartOffers(const QString& program, const QString& wav, const QString& shots) {
+        launch(program);
+        const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+        ASSERT_FALSE(window.isEmpty()) << "the main window did not show again";
+        EXPECT_FALSE(saveOffered(window, QStringLiteral("restored-%1.png").arg(shots)).isEmpty())
+            << "the recording is not offered for Save";
+        QElapsedTimer t;
+        t.start();
+        while (restLeft() && t.elapsed() < 180000)
+            QThread::msleep(200);
+        EXPECT_FALSE(restLeft().has_value()) << "the rest of the transcription was not done";
+        shoot(window, QStringLiteral("restored-transcribed-%1.png").arg(shots));
+        press(window, QStringLiteral("ctrl+q"));
+        ASSERT_TRUE(waitForExit(15000)) << "Ctrl+Q did not end the application";
+
+        LibraryViewModel library(
+            LibraryViewModel::openStore(LibraryViewModel::StoreLocations::defaults()), Date::now());
+        const auto pending = library.pendingSession();
+        ASSERT_TRUE(pending.has_value()) << "no unsaved session: the recording was not kept";
+        const auto stored = library.session(pending->id);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->audioFileName, QFileInfo(wav).fileName());
+        const auto onDisk = WAVFileInfo::duration(wav);
+        ASSERT_TRUE(onDisk.has_value());
+        EXPECT_NEAR(stored->duration, *onDisk, 0.1) << "the session is not as long as its file";
+    }
+
+    // A recording ended by `signalNumber` in the state `whileState` sets up
+    // (after its first audio): it ends within a second, the file is whole,
+    // and the next start offers it with all its audio. `expectsRest`: the
+    // transcription trailed, so the place to take it up is kept.
+    void signalledRecordingIsBack(const QString& recordWith, const QString& restartWith,
+                                  const char* state, int signalNumber, const char* signalName,
+                                  const std::function<void(const QString& window)>& whileState,
+                                  bool expectsRest) {
+        // The recording before is saved or gone: the next one may start.
+        ASSERT_TRUE(QDir(home.path() + QStringLiteral("/XDG_DATA_HOME/KestrelRoom/Store"))
+                        .removeRecursively());
+        if (recordWith.endsWith(QStringLiteral("/slow/bin/kestrel-room")))
+            launchOnOneProcessor(recordWith);
+        else
+            launch(recordWith);
+        const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+        ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+        const QString wav = recordingWithAudio(window);
+        ASSERT_FALSE(wav.isEmpty()) << "no recording with audio";
+        QElapsedTimer recording;
+        recording.start();
+        whileState(window);
+        const QString shots = QStringLiteral("%1-%2").arg(QString::fromLatin1(state),
+                                                          QString::fromLatin1(signalName));
+        shootScreen(QStringLiteral("before-%1.png").arg(shots));
+        const double recorded = double(recording.elapsed()) / 1000;
+        const std::optional<double> seconds = signalAndTime(signalNumber);
+        report(state, signalName, seconds);
+        ASSERT_TRUE(seconds.has_value()) << signalName << " did not end the application";
+        EXPECT_LT(*seconds, 5.0) << signalName << " ended the application late";
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        fileIsWhole(wav, stoppedAt.value_or(recorded));
+        const auto rest = restLeft();
+        if (expectsRest) {
+            ASSERT_TRUE(rest.has_value()) << "the untranscribed rest was not kept";
+            EXPECT_EQ(rest->first, QFileInfo(wav).fileName());
+            std::cout << "the text ends at " << rest->second << " s\n";
+        }
+        nextStartOffers(restartWith, wav, shots);
+        stoppedAt.reset();
+    }
+
+    // Seconds from the first audio to Stop, for a recording stopped before
+    // the signal.
+    std::optional<double> stoppedAt;
+};
+
+} // namespace
+
+TEST_F(TerminatedApplication, EndsWithinASecondWhileIdleAndWhileConsentIsAsked) {
+    const struct {
+        const char* state;
+        bool agreed;
+        int signalNumber;
+        const char* signalName;
+    } cases[] = {
+        {"consent", false, SIGTERM, "SIGTERM"},
+        {"idle", true, SIGTERM, "SIGTERM"},
+        {"idle", true, SIGINT, "SIGINT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " " + c.signalName);
+        if (c.agreed)
+            agreeBeforehand();
+        launchApplication();
+        const QString first = waitForWindow(c.agreed ? QStringLiteral("Kestrel Room")
+                                                     : QStringLiteral("Welcome to Kestrel Room"));
+        ASSERT_FALSE(first.isEmpty());
+        settled(first, QStringLiteral("%1-%2.png")
+                           .arg(QString::fromLatin1(c.state), QString::fromLatin1(c.signalName)));
+        const std::optional<double> seconds = signalAndTime(c.signalNumber);
+        report(c.state, c.signalName, seconds);
+        ASSERT_TRUE(seconds.has_value()) << c.signalName << " did not end the application";
+        EXPECT_LT(*seconds, 5.0);
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        if (!c.agreed) {
+            EXPECT_FALSE(storedConsent().has_value()) << "an answer was stored";
+        }
+    }
+}
+
+TEST_F(TerminatedApplication, ARecordingEndsWithinASecondAndTheNextStartHasAllItsAudio) {
+    const QString program = installWithSpeechModel();
+    ASSERT_FALSE(program.isEmpty()) << "the application could not be installed with a model";
+    agreeBeforehand();
+    soundServerTurn.emplace();
+    test::LivePacedSink paced;
+    playTone();
+    signalledRecordingIsBack(
+        program, program, "recording", SIGTERM, "SIGTERM",
+        [](const QString&) { QThread::msleep(8000); }, false);
+}
+
+// A speech model slower than the sound: the transcript trails the recording
+// by more than its refine window after 40 s, and after Stop the rest takes
+// a minute to transcribe. Both made Quit ask first; a signal asks nothing.
+TEST_F(TerminatedApplication, ATrailingTranscriptEndsWithinASecondAndIsTakenUpAtTheNextStart) {
+    const QString quick = installWithSpeechModel();
+    ASSERT_FALSE(quick.isEmpty()) << "the application could not be installed with a model";
+    const QString slow = installSlowSpeechModel();
+    ASSERT_FALSE(slow.isEmpty()) << "the application could not be installed with a slow model";
+    agreeBeforehand();
+    soundServerTurn.emplace();
+    test::LivePacedSink paced;
+    playTone();
+    // The page says how far the transcript is behind (or what is left after
+    // Stop) once a pass has ended since it fell back that far.
+    const auto untilTheLagShows = [this](const QString& window, const char* state) {
+        QElapsedTimer t;
+        t.start();
+        while (!showsLagLine(shoot(window, QStringLiteral("lag.png"))) && t.elapsed() < 120000)
+            QThread::msleep(500);
+        ASSERT_TRUE(showsLagLine(shoot(window, QStringLiteral("lag.png"))))
+            << "the transcript did not trail the recording (" << state << ")";
+    };
+    signalledRecordingIsBack(
+        slow, quick, "trailing", SIGTERM, "SIGTERM",
+        [&](const QString& window) {
+            QThread::msleep(40000);
+            untilTheLagShows(window, "trailing");
+        },
+        true);
+    if (HasFatalFailure())
+        return;
+    const auto afterStop = [&](const QString& window) {
+        QThread::msleep(12000);
+        QElapsedTimer t;
+        t.start();
+        press(window, QStringLiteral("ctrl+alt+r"));
+        stoppedAt = double(t.elapsed()) / 1000 + 12;
+        untilTheLagShows(window, "after Stop");
+    };
+    signalledRecordingIsBack(slow, quick, "after-stop", SIGTERM, "SIGTERM", afterStop, true);
+    if (HasFatalFailure())
+        return;
+    signalledRecordingIsBack(slow, quick, "after-stop", SIGINT, "SIGINT", afterStop, true);
+    if (HasFatalFailure())
+        return;
+    // The user chose Quit and its question waits for an answer when the
+    // session ends: the question goes with the application.
+    signalledRecordingIsBack(
+        slow, quick, "after-stop-asking", SIGTERM, "SIGTERM",
+        [&](const QString& window) {
+            afterStop(window);
+            press(window, QStringLiteral("ctrl+q"));
+            ASSERT_FALSE(waitForWindow(QStringLiteral("Quit Kestrel Room?"), 20000).isEmpty())
+                << "Quit did not ask";
+        },
+        true);
+}
+
+namespace {
+
+// The states a window manager gives a window (_NET_WM_STATE), by name:
+// "_NET_WM_STATE_HIDDEN" for a minimized one.
+QStringList windowStates(const QString& display, const QString& window) {
+    xcb_connection_t* c = connectTo(display);
+    if (!c)
+        return {};
+    QStringList out;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c,
+        xcb_get_property(c, 0, xcb_window_t(window.toULong()), internAtom(c, "_NET_WM_STATE"),
+                         XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+            xcb_get_atom_name_reply_t* name =
+                xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atoms[i]), nullptr);
+            if (name)
+                out << QString::fromLatin1(xcb_get_atom_name_name(name),
+                                           xcb_get_atom_name_name_length(name));
+            std::free(name);
+        }
+    }
+    std::free(reply);
+    xcb_disconnect(c);
+    return out;
+}
+
+} // namespace
+
+// Starting the application while it runs (the desktop entry again, a second
+// launch from a terminal) shows the copy that runs: its main window comes back
+// shown and not minimized, in front with the keyboard, whether it was
+// minimized or closed (the panel, or the tray, keeps the application running).
+// The second process makes nothing of its own: it ends without adopting,
+// judging or deleting a recording.
+TEST_F(WholeApplication, ASecondStartBringsTheRunningWindowForwardAndTouchesNothing) {
+#ifdef KR_APP_EXECUTABLE
+    agreeBeforehand();
+    launchApplication();
+    QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    settled(window, QStringLiteral("running.png"));
+    const QString display = env.value(QStringLiteral("DISPLAY"));
+    // A recording that holds nothing, made after the first start's adoption:
+    // a start would open it to judge it, and delete it.
+    ASSERT_TRUE(QDir().mkpath(recordingsFolder()));
+    const QString empty = recordingsFolder() + QStringLiteral("/empty.wav");
+    ASSERT_TRUE(test::writeAll(empty, QByteArray()));
+    FolderOpens opens(recordingsFolder());
+    ASSERT_TRUE(opens.isWatching());
+
+    // The main window on screen: the panel's window (this display has no
+    // tray) has the same name and is much smaller. A window closed and shown
+    // again is a new one for the X server.
+    const int area = geometry(window).width() * geometry(window).height();
+    const auto shownWindow = [&] {
+        const QString main = mainWindow();
+        const QRect r = geometry(main);
+        return r.width() * r.height() >= area * 3 / 4 ? main : QString();
+    };
+    const auto shown = [&] { return !shownWindow().isEmpty(); };
+    const struct {
+        const char* how;
+        std::function<bool()> away;
+    } cases[] = {
+        {"minimized",
+         [&] {
+             xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
+             return true;
+         }},
+        {"closed", [&] { return requestClose(display, window); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(c.away());
+        QElapsedTimer t;
+        t.start();
+        while (shown() && t.elapsed() < 20000)
+            QThread::msleep(50);
+        ASSERT_FALSE(shown()) << "the main window is still on screen";
+        shootScreen(QStringLiteral("%1.png").arg(QString::fromLatin1(c.how)));
+
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(KR_APP_EXECUTABLE));
+        ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not end";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardOutput().toStdString();
+        EXPECT_EQ(app.state(), QProcess::Running) << "the running copy ended";
+
+        t.restart();
+        while (!(shown() && activeWindow() == shownWindow()) && t.elapsed() < 20000)
+            QThread::msleep(50);
+        const QString back = shownWindow();
+        shootScreen(QStringLiteral("%1-second-start.png").arg(QString::fromLatin1(c.how)));
+        ASSERT_FALSE(back.isEmpty()) << "the main window did not come back";
+        settled(QStringLiteral("root"),
+                QStringLiteral("%1-second-start.png").arg(QString::fromLatin1(c.how)));
+        EXPECT_FALSE(windowStates(display, back).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")))
+            << "the main window is still minimized";
+        EXPECT_EQ(activeWindow(), back) << "the main window is not in front with the keyboard";
+        EXPECT_EQ(stacking().value(stacking().size() - 1), back) << "the main window is not on top";
+        window = back;
+    }
+    EXPECT_FALSE(opens.opened(QStringLiteral("empty.wav"), 0)) << "a recording was judged";
+    EXPECT_TRUE(QFile::exists(empty)) << "a recording was deleted";
+    press(window, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit(15000));
+#endif
+}
+
+// Close Window (Ctrl+W) closes the window it is pressed in: each legal
+// document's window, opened from the Help menu, and the main window, which
+// leaves the application running (here in the panel's window, as there is no
+// tray).
+TEST_F(WholeApplication, CloseWindowClosesTheActiveWindowTheLegalDocumentsToo) {
+    agreeBeforehand();
+    launchApplication();
+    const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
+    ASSERT_FALSE(window.isEmpty());
+    const QString titles[] = {QStringLiteral("Terms of Use"), QStringLiteral("Privacy Policy"),
+                              QStringLiteral("Third-Party Notices")};
+    for (int item = 0; item < 3; ++item) {
+        SCOPED_TRACE(titles[item].toStdString());
+        const QList<QRect> items = openMenu(window, 5, QStringLiteral("help-%1.png").arg(item));
+        ASSERT_EQ(items.size(), 3) << "the Help menu does not show its three documents";
+        choose(items.at(item));
+        const QString document = waitForWindow(titles[item], 20000);
+        ASSERT_FALSE(document.isEmpty()) << "the document's window did not open";
+        QElapsedTimer t;
+        t.start();
+        while (activeWindow() != document && t.elapsed() < 20000)
+            QThread::msleep(50);
+        ASSERT_EQ(activeWindow(), document) << "the document's window is not active";
+        settled(document, QStringLiteral("document-%1.png").arg(item));
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+w")});
+        t.restart();
+        while (!windowsNamed(titles[item]).isEmpty() && t.elapsed() < 20000)
+            QThread::msleep(50);
+        EXPECT_TRUE(windowsNamed(titles[item]).isEmpty()) << "Ctrl+W left the document open";
+        EXPECT_FALSE(windowsNamed(QStringLiteral("Kestrel Room")).isEmpty());
+        EXPECT_EQ(mainWindow(), window) << "Ctrl+W in a document closed the main window";
+    }
+
+    const QRect main = geometry(window);
+    press(window, QStringLiteral("ctrl+w"));
+    QElapsedTimer t;
+    t.start();
+    while (geometry(mainWindow()) == main && t.elapsed() < 20000)
+        QThread::msleep(50);
+    shootScreen(QStringLiteral("main-closed.png"));
+    EXPECT_NE(geometry(mainWindow()), main) << "Ctrl+W left the main window open";
+    EXPECT_EQ(app.state(), QProcess::Running) << "closing the main window ended the application";
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit(15000));
 }

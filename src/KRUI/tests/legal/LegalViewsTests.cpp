@@ -4,6 +4,7 @@
 #include "legal/LegalSection.h"
 #include "legal/LegalWindows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFontInfo>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace kr;
 using namespace kr::ui;
@@ -228,6 +230,35 @@ TEST(LegalWindows, OneWindowPerDocumentBroughtForward) {
         view->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(windows.openWindows().isEmpty());
+}
+
+TEST(LegalWindows, EveryWindowCarriesTheWindowCommands) {
+    LegalWindows windows;
+    LegalDocView* terms = windows.open(LegalDocument::terms);
+    auto close = std::make_unique<QAction>(QStringLiteral("Close Window"));
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    int chosen = 0;
+    QObject::connect(close.get(), &QAction::triggered, [&] { ++chosen; });
+    windows.setWindowCommands({close.get()});
+    LegalDocView* privacy = windows.open(LegalDocument::privacy);
+    EXPECT_TRUE(terms->actions().contains(close.get())) << "a window open before";
+    EXPECT_TRUE(privacy->actions().contains(close.get())) << "a window opened after";
+
+    // Its key works in the document's window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(privacy));
+    QTest::keyClick(privacy, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(chosen, 1);
+
+    // Replaced commands leave the windows; a command that is gone is dropped.
+    QAction other(QStringLiteral("Other"));
+    windows.setWindowCommands({&other, close.get()});
+    close.reset();
+    LegalDocView* notices = windows.open(LegalDocument::thirdParty);
+    EXPECT_EQ(notices->actions(), (QList<QAction*>{&other}));
+    EXPECT_EQ(terms->actions(), (QList<QAction*>{&other}));
+    for (LegalDocView* view : windows.openWindows())
+        view->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(LegalWindows, RestoredWindowWithoutADocumentShowsTheTerms) {

@@ -2,10 +2,12 @@
 // object store and real recording files: Save, Discard, the restore of a
 // session left pending by an earlier run, and the adoption of recordings no
 // session names.
+#include "../StringTableEntries.h"
 #include "../capture/CaptureTestSupport.h"
 #include "../library/LibraryTestSupport.h"
 #include "FakeInferenceEngine.h"
 #include "GatedStore.h"
+#include "KRCore/Settings.h"
 #include "KRUI/InsightViewModel.h"
 #include "session/SessionFlowModel.h"
 #include "translation/LiveTranslationState.h"
@@ -269,6 +271,49 @@ TEST_F(SessionFlow, RestoreSaysThatThisIsTheInterruptedRecordingWithItsLength) {
     f.save();
     ASSERT_TRUE(processEventsUntil([&] { return !f.hasPendingSession(); }));
     EXPECT_FALSE(model->lastError());
+}
+
+// One that a quit left with its transcript unfinished says so (its rest is
+// being transcribed), not that it was interrupted; a place kept for another
+// recording says nothing of this one.
+TEST_F(SessionFlow, RestoreSaysThatARecordingWasQuitBeforeItsTranscriptWasDone) {
+    const QString text = QStringLiteral("This recording from %1 was quit after %2, before its "
+                                        "transcript was done. Save it to keep it in the library, "
+                                        "or discard it.");
+    for (const char* language : {"de", "es", "fr", "ja", "ko", "pt-BR", "zh-Hans", "zh-Hant"})
+        EXPECT_TRUE(hasStringTableEntry(QString::fromLatin1(language), text)) << language;
+
+    const struct {
+        const char* kept;
+        session::RecordingNotice::Kind said;
+    } cases[] = {
+        {"take.wav", session::RecordingNotice::Kind::quitUnfinished},
+        {"other.wav", session::RecordingNotice::Kind::interrupted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        writeUnfinishedRecording(recording("take.wav"), 16000 * 75);
+        defaults->set(settings::untranscribedRest.key(),
+                      nlohmann::json{{"recording", c.kept}, {"from", 70.0}});
+        const QUuid id = storePending([](Session& s) { s.duration = 1; });
+        ASSERT_TRUE(flow().restorePendingSession());
+        const auto notice = model->session().notice();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->kind, c.said);
+        EXPECT_EQ(notice->date, Date{500});
+        EXPECT_DOUBLE_EQ(notice->seconds, 75);
+        ASSERT_TRUE(model->lastError());
+        if (c.said == session::RecordingNotice::Kind::quitUnfinished) {
+            EXPECT_EQ(*model->lastError(), CaptureViewModel::quitUnfinishedMessage(Date{500}, 75));
+            EXPECT_FALSE(model->lastError()->contains(QStringLiteral("interrupted")));
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return !model->isWrappingUp(); }));
+        SessionFlowModel f = flow();
+        f.discard(Date{2000});
+        ASSERT_TRUE(processEventsUntil([&] { return !f.hasPendingSession(); }));
+        EXPECT_FALSE(model->lastError());
+        EXPECT_TRUE(kr::test::readSession(*library, id).value().deletedAt);
+    }
 }
 
 TEST_F(SessionFlow, RestoreTakesLanguageTypeBriefingAndTranslationsAsTheSessionHasThem) {

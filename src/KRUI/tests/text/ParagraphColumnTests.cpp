@@ -143,6 +143,9 @@ TEST(ParagraphColumn, FollowsTheEndOfAGrowingTextOnlyWhileTheReaderIsThere) {
         bool searching;
         bool scrolledUp;
         bool follows;
+        // The column grows shorter or narrower first (a line shown under it,
+        // a pane beside it): a reader at the end is still there.
+        QSize resizedTo = {};
     } cases[] = {
         {"extension", false, true, false, false, true},
         {"rewritten tail", false, false, false, false, false},
@@ -150,6 +153,9 @@ TEST(ParagraphColumn, FollowsTheEndOfAGrowingTextOnlyWhileTheReaderIsThere) {
         {"extension, following revisions", true, true, false, false, true},
         {"a search is open", true, true, true, false, false},
         {"scrolled up", true, true, false, true, false},
+        {"shorter first", true, true, false, false, true, {420, 200}},
+        {"narrower first", true, true, false, false, true, {300, 240}},
+        {"scrolled up, shorter first", true, true, false, true, false, {420, 200}},
     };
     for (const Case& c : cases) {
         ColumnShown s;
@@ -159,6 +165,11 @@ TEST(ParagraphColumn, FollowsTheEndOfAGrowingTextOnlyWhileTheReaderIsThere) {
         ASSERT_TRUE(s.view()->isAtEnd()) << c.name;
         if (c.scrolledUp)
             s.bar()->setValue(s.bar()->maximum() - 9);
+        if (c.resizedTo.isValid()) {
+            s.column->resize(c.resizedTo);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(s.view()->isAtEnd(), !c.scrolledUp) << c.name << ": after the resize";
+        }
         const int before = s.bar()->value();
         s.fields.isSearching = c.searching;
         const QString grown = paragraphs(3, 2, QStringLiteral("more"));
@@ -168,6 +179,19 @@ TEST(ParagraphColumn, FollowsTheEndOfAGrowingTextOnlyWhileTheReaderIsThere) {
         if (!c.follows) {
             EXPECT_EQ(s.bar()->value(), before) << c.name;
         }
+    }
+
+    // A text that fitted shows its end too: once the column is too short for
+    // it, it keeps to the end, unless it is a stored document.
+    for (const bool followsNewest : {true, false}) {
+        ColumnShown s;
+        s.fields.followsNewest = followsNewest;
+        s.show(paragraphs(3, 2));
+        ASSERT_EQ(s.bar()->maximum(), 0) << "the text does not fit";
+        s.column->resize(420, 40);
+        QCoreApplication::processEvents();
+        ASSERT_GT(s.bar()->maximum(), 0);
+        EXPECT_EQ(s.view()->isAtEnd(), followsNewest);
     }
 }
 

@@ -13,10 +13,13 @@
 #include "app/AppCore.h"
 #include "capture/CaptureViewModel.h"
 #include "kit/CaptureButton.h"
+#include "legal/LegalDocView.h"
+#include "legal/LegalWindows.h"
 #include "library/LibraryBriefingState.h"
 #include "library/LibraryViewModel.h"
 #include "librarypane/LibraryDetail.h"
 #include "librarypane/LibraryPane.h"
+#include "live/LivePane.h"
 #include "livebar/CaptureBinding.h"
 #include "livebar/LiveCaptureControls.h"
 #include "livebar/LiveToolbar.h"
@@ -52,6 +55,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTextCursor>
@@ -83,9 +87,12 @@ protected:
         AppCoreFixture::SetUp();
         defaults->set(QStringLiteral("onboarding.didAcknowledgeConsent"), true);
         beforeStart();
-        // The shared start-up (without a model unless a test asks for one),
-        // on the real clock, with the capture model kept at hand and both
-        // permission rows.
+        startApplication();
+    }
+    // The shared start-up (without a model unless a test asks for one), on
+    // the real clock, with the capture model kept at hand and both permission
+    // rows; again after endApplication() for the next start.
+    void startApplication() {
         AppCore::Options o = coreOptions(withModel);
         o.now = nullptr;
         o.makeCapture = [this] {
@@ -107,6 +114,13 @@ protected:
             return quitAnswer;
         };
         windows = std::make_unique<AppWindows>(*core, w);
+    }
+    // The application gone, as a crash or the end of a quit leaves it: only
+    // what reached the store and the settings stays.
+    void endApplication() {
+        windows.reset();
+        core.reset();
+        capture = nullptr;
     }
     void TearDown() override {
         windows.reset();
@@ -319,6 +333,41 @@ TEST_F(AppWindowsTest, QuitWhileTheRestIsTranscribedAsksAndKeepsWhereTheTextEnds
     run(std::move(stopping));
 }
 
+TEST_F(AppWindowsTest, ATerminationRequestAsksNothingAndKeepsWhatQuitKeeps) {
+    std::atomic<bool> hold{false};
+    transcriber->setOnTranscribe([&](size_t) {
+        for (int i = 0; i < 3000 && hold.load(); ++i)
+            QThread::msleep(1);
+    });
+    windows->show();
+    windows->binding()->start();
+    ASSERT_TRUE(processEventsUntil([&] { return capture->state() == CaptureState::running; }));
+    hold = true;
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(backend().deliver(tone(1)));
+    ASSERT_TRUE(processEventsUntil([&] { return capture->transcriptionBacklogSeconds() > 30; }));
+    // All of it in the file (written on the capture's own thread).
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto recordingPath = capture->lastRecordingPath();
+        return recordingPath && QFileInfo(*recordingPath).size() >= 44 + 60 * 32000;
+    }));
+    auto stopping = capture->stop();
+    ASSERT_TRUE(processEventsUntil([&] { return capture->isWrappingUp(); }));
+
+    // Quit would ask here; a logout or a shutdown has nobody to answer.
+    windows->terminate();
+    EXPECT_EQ(quitQuestions, 0);
+    EXPECT_EQ(quits, 1);
+    const auto pending = core->library().pendingSession();
+    ASSERT_TRUE(pending.has_value()) << "the recording was not kept";
+    ASSERT_TRUE(pending->audioFileName.has_value());
+    const QString wav = recordingsDir + QLatin1Char('/') + *pending->audioFileName;
+    EXPECT_TRUE(capture->untranscribedFrom(wav).has_value()) << "where the text ends was not kept";
+    EXPECT_GE(windowTestDataBytes(wav), 60u * 32000) << "the header does not declare the audio";
+    hold = false;
+    run(std::move(stopping));
+}
+
 // A quit left the transcription of the last recording unfinished: the next
 // start transcribes the rest from its file into the unsaved session.
 class UnfinishedTranscriptionAppWindowsTest : public AppWindowsTest {
@@ -364,6 +413,211 @@ TEST_F(UnfinishedTranscriptionAppWindowsTest, TheNextStartTranscribesTheRestInto
     ASSERT_GE(stored->paragraphStarts.size(), 2u);
     EXPECT_NEAR(stored->paragraphStarts[1], 9, 0.1) << "on the recording's time line";
     EXPECT_EQ(capture->transcript(), stored->transcript);
+}
+
+// A quit left a long recording's transcription unfinished, and the next
+// start takes the rest up from the recording; the recognizer is held pass by
+// pass, so that the test says when each pass ends.
+class CatchUpAppWindowsTest : public AppWindowsTest {
+protected:
+    void SetUp() override {
+        transcriber->setOnTranscribe([this](size_t index) {
+            for (int i = 0; i < 20000 && index >= passesAllowed.load(); ++i)
+                QThread::msleep(1);
+        });
+        AppWindowsTest::SetUp();
+    }
+    void TearDown() override {
+        passesAllowed = 1 << 20;
+        AppWindowsTest::TearDown();
+    }
+    void beforeStart() override {
+        QDir().mkpath(recordingsDir);
+        {
+            WAVWriter writer(recordingsDir + QLatin1Char('/') + name);
+            for (int i = 0; i < 60; ++i) {
+                writer.write(tone(1));
+                writer.write(silence(0.5));
+            }
+        }
+        Session pending = record(id, 9'000, QStringLiteral("Earlier"), base, name);
+        pending.isPending = true;
+        pending.duration = 90;
+        pending.paragraphStarts = baseStarts;
+        pending.spokenLanguage = QStringLiteral("de");
+        objectStore()->save(pending);
+        defaults->set(settings::untranscribedRest.key(),
+                      nlohmann::json{{"recording", name.toStdString()}, {"from", 9.0}});
+    }
+
+    // Where the next start is to take the rest up from; none once it is done.
+    std::optional<double> keptFrom() const {
+        const auto rest = settings::untranscribedRest.stored(*defaults);
+        if (!rest || !rest->contains("from"))
+            return std::nullopt;
+        EXPECT_EQ((*rest)["recording"], name.toStdString());
+        return (*rest)["from"].get<double>();
+    }
+    // The record as the store holds it once every write handed over so far
+    // has landed: what a crash would leave.
+    Session storedAfterFlush() {
+        const QFuture<void> flushed = core->library().flushWrites();
+        EXPECT_TRUE(processEventsUntil([&] { return flushed.isFinished(); }));
+        return objectStore()->session(id).value_or(Session{});
+    }
+    // Lets the next pass through and waits until the page shows its text.
+    void passAndShow() {
+        const QString before = capture->transcript();
+        ++passesAllowed;
+        ASSERT_TRUE(processEventsUntil([&] { return capture->transcript() != before; }))
+            << "no new text came";
+    }
+
+    const QString name = QStringLiteral("capture-long.wav");
+    const QUuid id = QUuid::createUuid();
+    // What the recording's transcript held when it was quit.
+    QString base = QStringLiteral("What the first seconds said.");
+    std::vector<double> baseStarts{0};
+    std::atomic<size_t> passesAllowed{0};
+};
+
+// One whose transcript was long already: more than the page shows at once.
+class LongCatchUpAppWindowsTest : public CatchUpAppWindowsTest {
+protected:
+    void beforeStart() override {
+        QStringList paragraphs;
+        baseStarts.clear();
+        for (int i = 0; i < 40; ++i) {
+            paragraphs << QStringLiteral("Paragraph %1 of what was said before the quit, long "
+                                         "enough to take a line of its own.")
+                              .arg(i + 1);
+            baseStarts.push_back(i * 0.2);
+        }
+        base = paragraphs.join(QStringLiteral("\n\n"));
+        CatchUpAppWindowsTest::beforeStart();
+    }
+};
+
+// The text of the rest is kept as a live recording's is, every snapshot
+// interval, and where it ends moves on with it once it is stored: a crash
+// then loses only what came after, and the next start takes the rest up
+// from there, neither twice nor with a gap.
+TEST_F(CatchUpAppWindowsTest, ItsProgressIsKeptSoThatACrashResumesWhereItStood) {
+    windows->show();
+    ASSERT_TRUE(processEventsUntil([&] { return capture->isTranscribingRest(); }));
+    passAndShow();
+    // Within the interval nothing is kept yet.
+    EXPECT_EQ(keptFrom(), 9.0);
+    EXPECT_EQ(storedAfterFlush().transcript, base);
+    clock->advance(16s);
+    passAndShow();
+    ASSERT_TRUE(processEventsUntil([&] { return keptFrom() > 9.0; })) << "no progress was kept";
+    const double from = *keptFrom();
+    const Session kept = storedAfterFlush();
+    EXPECT_TRUE(kept.transcript.startsWith(base + QStringLiteral("\n\n"))) << "no rest was kept";
+    EXPECT_TRUE(capture->transcript().startsWith(kept.transcript))
+        << "what is kept is not what the page shows";
+    EXPECT_EQ(kept.spokenLanguage, QStringLiteral("de"));
+    EXPECT_EQ(kept.duration, 90);
+    ASSERT_GE(kept.paragraphStarts.size(), 2u);
+    EXPECT_LE(kept.paragraphStarts.back(), from);
+
+    // A crash: nothing more is written. The next start takes up the rest from
+    // where the kept text ends.
+    endApplication();
+    passesAllowed = 1 << 20;
+    startApplication();
+    windows->show();
+    ASSERT_TRUE(processEventsUntil([&] { return !keptFrom().has_value(); }, 30000))
+        << "the rest was not transcribed";
+    ASSERT_TRUE(processEventsUntil([&] { return !capture->isWrappingUp(); }));
+    const Session done = storedAfterFlush();
+    ASSERT_TRUE(done.transcript.startsWith(kept.transcript + QStringLiteral("\n\n")))
+        << done.transcript.toStdString();
+    ASSERT_GT(done.paragraphStarts.size(), kept.paragraphStarts.size());
+    EXPECT_TRUE(std::equal(kept.paragraphStarts.begin(), kept.paragraphStarts.end(),
+                           done.paragraphStarts.begin()));
+    EXPECT_GE(done.paragraphStarts[kept.paragraphStarts.size()], from - 0.01)
+        << "text before the kept place came twice";
+    EXPECT_LT(done.paragraphStarts[kept.paragraphStarts.size()], from + 3)
+        << "the text after the kept place has a gap";
+    EXPECT_EQ(capture->transcript(), done.transcript);
+    EXPECT_EQ(done.spokenLanguage, QStringLiteral("de"));
+}
+
+// A quit while the rest is transcribed keeps all that is final, as a quit
+// during a recording does; the next start goes on from there.
+TEST_F(CatchUpAppWindowsTest, AQuitKeepsWhatIsFinalAndTheNextStartGoesOnFromThere) {
+    windows->show();
+    ASSERT_TRUE(processEventsUntil([&] { return capture->isTranscribingRest(); }));
+    passAndShow();
+    passAndShow();
+    EXPECT_EQ(keptFrom(), 9.0) << "kept before the snapshot interval passed";
+    const session::SessionSnapshot settled = capture->currentSnapshot();
+    ASSERT_TRUE(settled.transcript.startsWith(QStringLiteral("What the first seconds said.\n\n")));
+    windows->quit();
+    EXPECT_EQ(quitQuestions, 0);
+    EXPECT_EQ(quits, 1);
+    ASSERT_TRUE(keptFrom().has_value());
+    const double from = *keptFrom();
+    EXPECT_GT(from, 9.0) << "where the final text ends was not kept";
+    const Session kept = storedAfterFlush();
+    EXPECT_EQ(kept.transcript, settled.transcript);
+    EXPECT_EQ(kept.paragraphStarts, settled.paragraphStarts);
+    EXPECT_EQ(kept.duration, 90);
+
+    endApplication();
+    passesAllowed = 1 << 20;
+    startApplication();
+    windows->show();
+    EXPECT_EQ(capture->session().notice()->kind, session::RecordingNotice::Kind::quitUnfinished);
+    ASSERT_TRUE(processEventsUntil([&] { return !keptFrom().has_value(); }, 30000));
+    ASSERT_TRUE(processEventsUntil([&] { return !capture->isWrappingUp(); }));
+    const Session done = storedAfterFlush();
+    ASSERT_TRUE(done.transcript.startsWith(kept.transcript + QStringLiteral("\n\n")));
+    ASSERT_GT(done.paragraphStarts.size(), kept.paragraphStarts.size());
+    EXPECT_GE(done.paragraphStarts[kept.paragraphStarts.size()], from - 0.01);
+}
+
+// As while recording, the transcript's view follows the new paragraphs to
+// the end, from the first the catch-up adds.
+TEST_F(LongCatchUpAppWindowsTest, TheViewFollowsTheNewParagraphs) {
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
+    auto* pane = qobject_cast<LivePane*>(windows->mainWindow()->pane(SidebarItem::live));
+    ASSERT_NE(pane, nullptr);
+    ParagraphTextView* view = pane->sections()->transcriptColumn()->textView();
+    ASSERT_TRUE(processEventsUntil([&] { return capture->isTranscribingRest(); }));
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 0) << "the transcript fits the page";
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        passAndShow();
+        pump(50);
+        EXPECT_TRUE(view->isAtEnd()) << "at " << view->verticalScrollBar()->value() << " of "
+                                     << view->verticalScrollBar()->maximum();
+    }
+}
+
+TEST_F(AppWindowsTest, CloseWindowClosesTheActiveWindowTheLegalDocumentsToo) {
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
+    for (LegalDocument document :
+         {LegalDocument::thirdParty, LegalDocument::terms, LegalDocument::privacy}) {
+        SCOPED_TRACE(document.rawValue().toStdString());
+        QPointer<LegalDocView> view = LegalWindows::shared().open(document);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        QTest::keyClick(view, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(!view || !view->isVisible()) << "Ctrl+W left the document open";
+        EXPECT_EQ(LegalWindows::shared().window(document), nullptr);
+        EXPECT_TRUE(windows->mainWindow()->isVisible()) << "Ctrl+W closed the main window";
+    }
+    // In the main window it closes the main window; the application runs on.
+    windows->openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(windows->mainWindow()));
+    QTest::keyClick(windows->mainWindow(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(windows->mainWindow()->isVisible());
+    EXPECT_EQ(quits, 0);
 }
 
 TEST_F(AppWindowsTest, TheTrayPanelRowsMoveTheMainWindow) {
