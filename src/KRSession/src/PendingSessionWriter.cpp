@@ -74,6 +74,11 @@ QFuture<void> PendingSessionWriter::flush() {
     return executor_.run([] {});
 }
 
+QFuture<bool> PendingSessionWriter::flushStored(const QUuid& id) {
+    // A failed write leaves no stored version behind (writeNext).
+    return executor_.run([shared = shared_, id] { return shared->stored.contains(id); });
+}
+
 void PendingSessionWriter::writeNext(Shared& shared) {
     std::optional<Session> next;
     std::uint64_t sequence = 0;

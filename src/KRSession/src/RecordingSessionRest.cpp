@@ -267,12 +267,14 @@ QCoro::Task<void> RecordingSession::keepRestProgress() {
     if (!pendingHoldsRest())
         co_return;
     const double through = restKeptThrough();
+    const QUuid id = pending_->record()->id;
     reportAdvanced(restSnapshot());
     // The place moves on only once the text it follows is stored: moved
-    // first, a crash in between would leave a stretch untranscribed for good.
-    const QFuture<void> stored = pending_->flush();
-    co_await stored;
-    if (!self || !rest_)
+    // first (or after a write that failed), a crash would leave a stretch
+    // untranscribed for good.
+    const QFuture<bool> stored = pending_->flushStored(id);
+    const bool held = co_await stored;
+    if (!self || !rest_ || !held)
         co_return;
     keepRestFrom(through);
 }

@@ -162,6 +162,25 @@ TEST_F(PendingSessionWriterTest, AFailedWriteIsReportedAndTheNextOneIsWhole) {
     EXPECT_EQ(stored()->transcript, QStringLiteral("One. Two. Three."));
 }
 
+// What follows a write (the catch-up's resume point) moves on only when the
+// store holds it.
+TEST_F(PendingSessionWriterTest, AFlushSaysWhetherTheStoreHoldsTheSessionsLastRecord) {
+    const auto holds = [&] {
+        const QFuture<bool> stored = writer->flushStored(id);
+        EXPECT_TRUE(test::processEventsUntil([&] { return stored.isFinished(); }));
+        return stored.result();
+    };
+    EXPECT_FALSE(holds()) << "nothing written yet";
+    writer->write(pending(QStringLiteral("One.")));
+    EXPECT_TRUE(holds());
+    store->failWrites(StoreWriteError::notWritten);
+    writer->write(pending(QStringLiteral("One. Two.")));
+    EXPECT_FALSE(holds());
+    store->failWrites(std::nullopt);
+    writer->write(pending(QStringLiteral("One. Two. Three.")));
+    EXPECT_TRUE(holds());
+}
+
 TEST_F(PendingSessionWriterTest, SaveEndsThePendingLifeAfterItsWrite) {
     writer->write(pending(QStringLiteral("Words.")));
     EXPECT_TRUE(writer->owns(id));

@@ -82,6 +82,8 @@ public:
     std::uint64_t write(const Session& record);
     // Done when every record handed over so far is written (or failed).
     QFuture<void> flush() { return writer_.flush(); }
+    // The same, with whether the store now holds the session's last record.
+    QFuture<bool> flushStored(const QUuid& id) { return writer_.flushStored(id); }
     // Reports (`written`) what became of the writes that are done, at once:
     // for an owner that learned by other means that the writes are done and
     // must know their outcomes before it goes on. What is reported here is

@@ -61,6 +61,9 @@ public:
     std::uint64_t write(const Session& record);
     // Done when every record handed over so far is in the store (or failed).
     QFuture<void> flush();
+    // The same, with whether the store now holds the session's last record:
+    // false when that write failed.
+    QFuture<bool> flushStored(const QUuid& id);
     // One event per store write, in order; one consumer, on its own thread.
     const AsyncQueue<PendingSessionWritten>& events() const { return events_; }
 

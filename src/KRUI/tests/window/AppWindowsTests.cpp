@@ -5,6 +5,7 @@
 #include "../kit/KitTestSupport.h"
 #include "../library/LibrarySettling.h"
 #include "../translation/TranslationStateTestSupport.h"
+#include "GatedStore.h"
 #include "KRCore/Settings.h"
 #include "KRDocuments/ExportSettings.h"
 #include "KRInference/EngineCoordinator.h"
@@ -105,6 +106,9 @@ protected:
                                                {"microphone", "", "", false, {}, {}, true}};
         };
         o.updateConfiguration = UpdateCheckClient::Configuration::unconfigured();
+        o.openStore = [this] {
+            return LibraryViewModel::StoreChoice{openedStore(), fallbackStore, std::nullopt};
+        };
         core = std::make_unique<AppCore>(o);
         AppWindows::Options w;
         w.useTray = false;
@@ -134,6 +138,8 @@ protected:
 
     // What an earlier run left, put in place before the core starts.
     virtual void beforeStart() {}
+    // The store each start opens.
+    virtual std::unique_ptr<SessionStoring> openedStore() { return objectStore(); }
 
     bool withModel = false;
     std::unique_ptr<AppWindows> windows;
@@ -577,6 +583,41 @@ TEST_F(CatchUpAppWindowsTest, AQuitKeepsWhatIsFinalAndTheNextStartGoesOnFromTher
     ASSERT_TRUE(done.transcript.startsWith(kept.transcript + QStringLiteral("\n\n")));
     ASSERT_GT(done.paragraphStarts.size(), kept.paragraphStarts.size());
     EXPECT_GE(done.paragraphStarts[kept.paragraphStarts.size()], from - 0.01);
+}
+
+// One whose writes can be made to fail.
+class FailingCatchUpAppWindowsTest : public CatchUpAppWindowsTest {
+protected:
+    std::unique_ptr<SessionStoring> openedStore() override {
+        auto gated = std::make_unique<GatedStore>(objectStore());
+        gate = gated.get();
+        return gated;
+    }
+    GatedStore* gate = nullptr;
+};
+
+// The place the next start takes the rest up from moves on only with text
+// the store holds: moved past text whose write failed, a crash would leave
+// that stretch untranscribed for good.
+TEST_F(FailingCatchUpAppWindowsTest, AWriteThatFailsLeavesThePlaceWhereItStood) {
+    windows->show();
+    ASSERT_TRUE(processEventsUntil([&] { return capture->isTranscribingRest(); }));
+    passAndShow();
+    gate->failWrites(StoreWriteError::notWritten);
+    const std::size_t writesBefore = gate->writes().size();
+    clock->advance(16s);
+    passAndShow();
+    ASSERT_TRUE(processEventsUntil([&] { return gate->writes().size() > writesBefore; }))
+        << "the catch-up wrote nothing";
+    storedAfterFlush();
+    pump(50);
+    EXPECT_EQ(keptFrom(), 9.0) << "the place moved past text the store does not hold";
+
+    // Once the store takes writes again, the next interval moves it on.
+    gate->failWrites(std::nullopt);
+    clock->advance(16s);
+    passAndShow();
+    EXPECT_TRUE(processEventsUntil([&] { return keptFrom() > 9.0; })) << "no progress was kept";
 }
 
 // As while recording, the transcript's view follows the new paragraphs to
