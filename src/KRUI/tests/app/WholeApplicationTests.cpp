@@ -899,6 +899,34 @@ protected:
     // Ctrl+R until a recording file that was not there before appears: on a
     // loaded display a key press has been seen to go unanswered, and a
     // user presses again (Start Capture does nothing while one runs).
+    // Plays a file into a sink over and over until the player is ended; a
+    // terminated loop ends its paplay too, rather than leaving it to play on
+    // after the test. False when the loop did not start.
+    bool playInLoop(QProcess& player, const QString& file,
+                    const QString& sink = QStringLiteral("kr_test_sink")) {
+        player.setProcessEnvironment(env);
+        player.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("trap 'kill $p 2>/dev/null; exit 0' TERM; "
+                                     "while true; do paplay --device=%2 '%1' & p=$!; wait "
+                                     "$p; done")
+                          .arg(file, sink)});
+        return player.waitForStarted(5000);
+    }
+
+    // Presses Ctrl+R once, starting `sinceKey` at the key, and waits for the
+    // recording's file; its path, empty when none came within 20 s.
+    QString recordingAfterTheKey(QElapsedTimer& sinceKey) {
+        sinceKey.start();
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+r")});
+        while (sinceKey.elapsed() < 20000) {
+            if (const QStringList files = recordings(); !files.isEmpty())
+                return recordingsFolder() + '/' + files.first();
+            QThread::msleep(10);
+        }
+        return {};
+    }
+
     bool startRecording(const QString& window) {
         const QStringList before = recordings();
         auto started = [&] {
@@ -976,14 +1004,7 @@ void WholeApplication::killedRecordingIsBack(int recordFor, double keptAtLeast) 
             samples[i] = 0.3f * float(std::sin(2 * 3.14159265358979 * 440.0 * double(i) / 16000));
         tone.write(samples);
     }
-    speech.setProcessEnvironment(env);
-    speech.start(QStringLiteral("sh"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("trap 'kill $p 2>/dev/null; exit 0' TERM; "
-                                 "while true; do paplay --device=kr_test_sink '%1' & p=$!; wait "
-                                 "$p; done")
-                      .arg(toneFile)});
-    ASSERT_TRUE(speech.waitForStarted(5000));
+    ASSERT_TRUE(playInLoop(speech, toneFile));
 
     launchApplication();
     QString window = waitForWindow(QStringLiteral("Kestrel Room"));
@@ -1066,31 +1087,11 @@ TEST_F(WholeApplication, RecordsFiveSecondsOfSpeechFromTheKeyboardAndKeepsTheSes
     focus(window);
     QThread::msleep(500);
 
-    speech.setProcessEnvironment(env);
-    speech.start(
-        QStringLiteral("sh"),
-        {QStringLiteral("-c"),
-         // A terminated loop ends its player too, rather than leaving it to
-         // play on after the test.
-         QStringLiteral("trap 'kill $p 2>/dev/null; exit 0' TERM; "
-                        "while true; do paplay --device=kr_test_sink '%1' & p=$!; wait $p; done")
-             .arg(speechFile)});
-    ASSERT_TRUE(speech.waitForStarted(5000));
-
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+r")});
+    ASSERT_TRUE(playInLoop(speech, speechFile));
 
     // The recording runs from the moment its file exists.
-    QString wav;
     QElapsedTimer t;
-    t.start();
-    while (wav.isEmpty() && t.elapsed() < 20000) {
-        const auto files =
-            QDir(recordingsFolder()).entryList({QStringLiteral("*.wav")}, QDir::Files);
-        if (!files.isEmpty())
-            wav = recordingsFolder() + '/' + files.first();
-        else
-            QThread::msleep(20);
-    }
+    const QString wav = recordingAfterTheKey(t);
     ASSERT_FALSE(wav.isEmpty()) << "Ctrl+R started no recording";
     // The file is made before the sound server sends anything: the recording
     // runs from its first audio.
@@ -1686,19 +1687,9 @@ TEST_F(WholeApplication, ARecordingFollowsTheNewDefaultOutputWithoutLosingTime) 
     const QString toneB = home.path() + QStringLiteral("/b.wav");
     test::writeToneWav(toneA, 440, 60, 0.3f);
     test::writeToneWav(toneB, 660, 60, 0.3f);
-    const auto playLoop = [this](QProcess& player, const QString& file, const QString& sink) {
-        player.setProcessEnvironment(env);
-        player.start(QStringLiteral("sh"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("trap 'kill $p 2>/dev/null; exit 0' TERM; "
-                                     "while true; do paplay --device=%2 '%1' & p=$!; wait "
-                                     "$p; done")
-                          .arg(file, sink)});
-        return player.waitForStarted(5000);
-    };
-    ASSERT_TRUE(playLoop(speech, toneA, QStringLiteral("kr_test_sink")));
+    ASSERT_TRUE(playInLoop(speech, toneA));
     QProcess newOutput;
-    ASSERT_TRUE(playLoop(newOutput, toneB, QStringLiteral("kr_test_app_second")));
+    ASSERT_TRUE(playInLoop(newOutput, toneB, QStringLiteral("kr_test_app_second")));
 
     launchApplication();
     const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
@@ -1707,15 +1698,7 @@ TEST_F(WholeApplication, ARecordingFollowsTheNewDefaultOutputWithoutLosingTime) 
     QThread::msleep(3000);
     focus(window);
     QElapsedTimer sinceKey;
-    sinceKey.start();
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+r")});
-    QString wav;
-    while (wav.isEmpty() && sinceKey.elapsed() < 20000) {
-        if (!recordings().isEmpty())
-            wav = recordingsFolder() + '/' + recordings().first();
-        else
-            QThread::msleep(10);
-    }
+    const QString wav = recordingAfterTheKey(sinceKey);
     ASSERT_FALSE(wav.isEmpty()) << "Ctrl+R started no recording";
     QThread::msleep(uint(std::max<qint64>(0, 4000 - sinceKey.elapsed())));
     test::pactl({QStringLiteral("set-default-sink"), QStringLiteral("kr_test_app_second")});
@@ -1761,14 +1744,7 @@ TEST_F(WholeApplication, ARecordingBeginsWithinATenthOfASecondOfTheKey) {
     soundServerTurn.emplace();
     const QString toneFile = home.path() + QStringLiteral("/tone.wav");
     test::writeToneWav(toneFile, 440, 5, 0.3f);
-    speech.setProcessEnvironment(env);
-    speech.start(QStringLiteral("sh"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("trap 'kill $p 2>/dev/null; exit 0' TERM; "
-                                 "while true; do paplay --device=kr_test_sink '%1' & p=$!; wait "
-                                 "$p; done")
-                      .arg(toneFile)});
-    ASSERT_TRUE(speech.waitForStarted(5000));
+    ASSERT_TRUE(playInLoop(speech, toneFile));
 
     launchApplication();
     const QString window = waitForWindow(QStringLiteral("Kestrel Room"));
@@ -1776,15 +1752,7 @@ TEST_F(WholeApplication, ARecordingBeginsWithinATenthOfASecondOfTheKey) {
     QThread::msleep(3000);
     focus(window);
     QElapsedTimer sinceKey;
-    sinceKey.start();
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+r")});
-    QString wav;
-    while (wav.isEmpty() && sinceKey.elapsed() < 20000) {
-        if (!recordings().isEmpty())
-            wav = recordingsFolder() + '/' + recordings().first();
-        else
-            QThread::msleep(10);
-    }
+    const QString wav = recordingAfterTheKey(sinceKey);
     ASSERT_FALSE(wav.isEmpty()) << "Ctrl+R started no recording";
     QThread::msleep(uint(std::max<qint64>(0, 4000 - sinceKey.elapsed())));
     const double stoppedAt = double(sinceKey.elapsed()) / 1000;
@@ -2066,14 +2034,7 @@ protected:
     void playTone() {
         const QString toneFile = home.path() + QStringLiteral("/tone.wav");
         test::writeToneWav(toneFile, 440, 5, 0.3f);
-        speech.setProcessEnvironment(env);
-        speech.start(QStringLiteral("sh"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("trap 'kill $p 2>/dev/null; exit 0' TERM; "
-                                     "while true; do paplay --device=kr_test_sink '%1' & p=$!; "
-                                     "wait $p; done")
-                          .arg(toneFile)});
-        ASSERT_TRUE(speech.waitForStarted(5000));
+        ASSERT_TRUE(playInLoop(speech, toneFile));
     }
 
     // Starts a recording in the main window and waits for its first audio;
