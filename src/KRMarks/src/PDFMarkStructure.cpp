@@ -211,10 +211,10 @@ std::optional<QByteArray> PDFMark::dictionary(qsizetype at, QByteArrayView file)
                 ++depth;
                 i += 2;
             } else {
-                const qsizetype close = file.indexOf('>', i + 1);
-                if (close < 0)
+                const std::optional<qsizetype> end = pdftokens::hexStringEnd(file, i);
+                if (!end)
                     return std::nullopt;
-                i = close + 1;
+                i = *end;
             }
         } else if (c == '>') {
             if (i + 1 < n && file[i + 1] == '>') {
@@ -225,21 +225,10 @@ std::optional<QByteArray> PDFMark::dictionary(qsizetype at, QByteArrayView file)
                 ++i;
             }
         } else if (c == '(') {
-            int64_t parens = 0;
-            for (;;) {
-                if (i >= n)
-                    return std::nullopt;
-                const char s = file[i];
-                if (s == '\\') {
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                if (s == '(')
-                    ++parens;
-                else if (s == ')' && --parens == 0)
-                    break;
-            }
+            const std::optional<qsizetype> end = pdftokens::literalStringEnd(file, i);
+            if (!end)
+                return std::nullopt;
+            i = *end;
         } else if (c == '%') {
             // A comment, to the end of its line: a ">>" there ends nothing.
             i = pdftokens::commentEnd(file, i);
