@@ -404,19 +404,6 @@ TEST(LiveCaptureController, RestartConsumesWhatTheOldStreamStillHeld) {
     EXPECT_EQ(controller.totalSampleCount(), 30 * 160);
 }
 
-namespace {
-
-// Zero crossings of a stretch of samples: twice the frequency per second of a
-// steady tone.
-int crossings(std::span<const float> s) {
-    int n = 0;
-    for (size_t i = 1; i < s.size(); ++i)
-        n += (s[i - 1] < 0) != (s[i] < 0);
-    return n;
-}
-
-} // namespace
-
 // The user switches the output they listen to mid-recording: the recording
 // follows in the same file instead of staying on the output nobody plays into
 // any more, and loses no time over it. The new output has no listener of its

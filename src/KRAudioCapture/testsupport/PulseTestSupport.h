@@ -184,4 +184,13 @@ inline double rms(std::span<const float> s) {
     return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
 }
 
+// Zero crossings of a stretch of samples: twice the frequency per second of a
+// steady tone.
+inline int crossings(std::span<const float> s) {
+    int n = 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        n += (s[i - 1] < 0) != (s[i] < 0);
+    return n;
+}
+
 } // namespace kr::test

@@ -1555,15 +1555,6 @@ TEST_F(WholeApplication, ARecordingKilledInItsFirstSecondsIsBackAsTheUnsavedSess
 
 namespace {
 
-// Zero crossings of a stretch of samples: twice the frequency per second of a
-// steady tone.
-int crossings(std::span<const float> s) {
-    int n = 0;
-    for (size_t i = 1; i < s.size(); ++i)
-        n += (s[i - 1] < 0) != (s[i] < 0);
-    return n;
-}
-
 // The outage of the sound-server test, in seconds: KR_TEST_OUTAGE_SECONDS, or
 // 28. A restart that waits 5 s between its later attempts tries at 27.5 s and
 // 32.5 s after the server went, so a server back at 28 s is the case in which
@@ -1726,12 +1717,12 @@ TEST_F(WholeApplication, ARecordingFollowsTheNewDefaultOutputWithoutLosingTime) 
     // (the last seconds before the stop).
     const std::span<const float> all(samples);
     ASSERT_GT(samples.size(), size_t(8 * 16000));
-    EXPECT_NEAR(crossings(all.subspan(2 * 16000, 16000)), 880, 60);
+    EXPECT_NEAR(test::crossings(all.subspan(2 * 16000, 16000)), 880, 60);
     for (const size_t second : {samples.size() / 16000 - 4, samples.size() / 16000 - 3}) {
         SCOPED_TRACE(second);
         const auto s = all.subspan(second * 16000, 16000);
         EXPECT_GT(test::rms(s), 0.1);
-        EXPECT_NEAR(crossings(s), 1320, 60) << "the new output's 660 Hz tone";
+        EXPECT_NEAR(test::crossings(s), 1320, 60) << "the new output's 660 Hz tone";
     }
 }
 
