@@ -90,13 +90,14 @@ QJsonValue optionalText(const std::optional<QString>& text) {
 
 QJsonObject stateOf(AppCore& core) {
     QJsonArray sessions;
-    // Records not in memory are read from the store behind the library's
-    // back, once what it handed over is written.
+    // Records not in memory are read on the store's actor, after what the
+    // library handed over is written.
     waitForResult(core.library().flushWrites());
     for (const SessionSummary& row : core.library().sessions()) {
         auto full = core.library().session(row.id);
         if (!full)
-            full = core.library().store().session(row.id);
+            full = waitForResult(core.sessionLibrary().onStore(
+                [id = row.id](SessionStoring& store) { return store.session(id); }));
         sessions.append(QJsonObject{
             {QStringLiteral("id"), row.id.toString(QUuid::WithoutBraces)},
             {QStringLiteral("title"), row.title},
