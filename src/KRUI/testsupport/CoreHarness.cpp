@@ -208,7 +208,7 @@ int run(QCoreApplication& app) {
                                   {QStringLiteral("transcript"), snapshot.transcript},
                                   {QStringLiteral("recording"), optionalText(snapshot.audioPath)}});
         });
-    QObject::connect(&core.capture(), &CaptureViewModel::stateChanged, &app, [&core] {
+    onCapture(&core.capture(), &app, {CaptureViewModel::Field::state}, [&core] {
         if (core.capture().isRecording())
             printLine(QStringLiteral("recording"));
     });

@@ -807,8 +807,8 @@ TEST_F(AppWindowsTest, WithoutInstantRecordingShowingTheWindowLoadsNoSpeechModel
 
 TEST_F(InstantRecordingAppWindowsTest, ShowingTheWindowLoadsTheSpeechModelBeforeStart) {
     std::vector<bool> initializing;
-    QObject::connect(capture, &CaptureViewModel::isInitializingChanged, capture,
-                     [&] { initializing.push_back(capture->isInitializing()); });
+    onCapture(capture, capture, {CaptureViewModel::Field::isInitializing},
+              [&] { initializing.push_back(capture->isInitializing()); });
     EXPECT_FALSE(transcriber->isPrepared()) << "loaded before any window showed";
     windows->show();
     ASSERT_TRUE(processEventsUntil([&] { return transcriber->isPrepared(); }));
