@@ -219,16 +219,9 @@ QWidget* AppWindows::makeLibraryPane(QWidget* parent) {
     m.player = core_.player();
     auto* pane = new LibraryPane(std::move(m), parent);
     if (commands_) {
+        // The player switch and the View menu's command share one setting,
+        // which each observes.
         commands_->registerLibraryList(pane->list());
-        // The player switch and the View menu's command share one setting.
-        QPointer<LibraryDetail> detail(pane->detail());
-        connect(detail, &LibraryDetail::showsPlayerChanged, commands_.get(),
-                &KestrelRoomCommands::refresh);
-        if (QAction* toggle = commands_->action(QStringLiteral("Hide Player")))
-            connect(toggle, &QAction::triggered, detail, [detail] {
-                if (detail)
-                    detail->refreshPlayer();
-            });
     }
     return pane;
 }
