@@ -31,6 +31,7 @@
 #include <KRCore/UserDefaults.h>
 #include <KRTranscription/HeardAudio.h>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -176,6 +177,12 @@ int run(QCoreApplication& app) {
     core.wire();
 
     if (mode == QLatin1String("report")) {
+        // A restored recording's file work (its header, its length) comes
+        // back to the session on a later turn of the event loop.
+        QElapsedTimer restoring;
+        restoring.start();
+        while (core.capture().session().isRestoring() && restoring.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         printJson(stateOf(core));
         if (save) {
             core.sessionFlow()->save();
