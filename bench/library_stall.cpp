@@ -18,6 +18,7 @@
 #include "RecordingBench.h"
 #include "StallMeter.h"
 
+#include <KRCore/Futures.h>
 #include <KRPersistence/ModelContainer.h>
 #include <KRPersistence/ObjectSessionStore.h>
 #include <QCoreApplication>
@@ -141,9 +142,12 @@ int main(int argc, char** argv) {
 
     // What the store holds is what was asked for.
     for (int k = 0; k < changesOfEachKind; ++k) {
-        const auto renamed = library.store().session(rows[static_cast<size_t>(k * 7)].id);
-        const auto restored =
-            library.store().session(rows[static_cast<size_t>(count / 2 + k * 11)].id);
+        const auto storedRecord = [&library](const QUuid& id) {
+            return kr::waitForResult(library.sessionLibrary().onStore(
+                [id](kr::SessionStoring& s) { return s.session(id); }));
+        };
+        const auto renamed = storedRecord(rows[static_cast<size_t>(k * 7)].id);
+        const auto restored = storedRecord(rows[static_cast<size_t>(count / 2 + k * 11)].id);
         if (!renamed || renamed->title != QStringLiteral("Renamed %1").arg(k) || !restored ||
             restored->deletedAt)
             return 3;

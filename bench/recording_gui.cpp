@@ -14,14 +14,30 @@
 //   store_calls_on_gui_thread  store calls the GUI thread made during the
 //                              recording
 //   recording_wall_s           wall time of the recording, end included
+// Then both ends of a three-hour recording whose header an earlier run left
+// unfinished (its data size says one second): the next start restores it as
+// the pending session, with the rest a quit left untranscribed, and quits
+// while that rest is transcribed.
+//   restore_gui_stall_ms_3h    the longest gap between two turns of the GUI
+//                              thread's event loop from the restore's call
+//                              until its header is repaired, its length read
+//                              and the record updated
+//   quit_gui_stall_ms_3h       the same from the quit's call (the last
+//                              snapshot handed over, the header repaired)
+//                              until the store and the file hold it
+//   repair_and_length_ms_3h    what the header's repair and the length's
+//                              read take on their own, the time they held
+//                              the GUI thread when it did them
 #include "BenchSupport.h"
 #include "RecordingBench.h"
 #include "StallMeter.h"
 
+#include <KRAudioCapture/AudioFileDuration.h>
 #include <KRAudioCapture/CaptureBackendFactory.h>
 #include <KRAudioCapture/WAVFile.h>
 #include <KRCore/Futures.h>
 #include <KRCore/ProcessingRate.h>
+#include <KRCore/Settings.h>
 #include <KRCore/UserDefaults.h>
 #include <KRPersistence/ModelContainer.h>
 #include <KRPersistence/ObjectSessionStore.h>
@@ -38,6 +54,7 @@
 #include <capture/CaptureViewModel.h>
 #include <cmath>
 #include <cstdio>
+#include <session/SessionFlowModel.h>
 #include <thread>
 
 namespace {
@@ -99,6 +116,51 @@ private:
 void print(const char* name, double value, const char* unit) {
     std::printf("%s: %.1f %s\n", name, value, unit);
     std::fflush(stdout);
+}
+
+constexpr double threeHours = 3 * 3600;
+
+// A recording of three hours whose writer died: the header still says one
+// second of audio. It is silent but for a minute of tones after its first
+// hour; the silence is a hole in the file, so it takes no room on the disk.
+bool makeUnfinishedThreeHours(const QString& path) {
+    try {
+        kr::WAVWriter writer(path);
+        writer.write(std::vector<float>(kr::processingSampleRate, 0.0f));
+        writer.finalize();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "recording_gui: could not write the recording: %s\n", e.what());
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 oneSecond = file.size() - 44;
+    if (!file.resize(44 + qint64(threeHours) * oneSecond) || !file.seek(44 + 3600 * oneSecond))
+        return false;
+    const std::vector<float> tones = kr::bench::minuteOfTones();
+    QByteArray samples(qsizetype(tones.size() * 2), Qt::Uninitialized);
+    for (size_t i = 0; i < tones.size(); ++i) {
+        const auto v = qint16(std::lrint(std::clamp(tones[i], -1.0f, 1.0f) * 32767.0f));
+        samples[qsizetype(2 * i)] = char(v & 0xff);
+        samples[qsizetype(2 * i + 1)] = char((v >> 8) & 0xff);
+    }
+    return file.write(samples) == samples.size();
+}
+
+// Seconds of audio the header of such a recording declares (16 kHz, 16-bit
+// mono, the data size at byte 40).
+double declaredSeconds(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(40))
+        return 0;
+    const QByteArray size = file.read(4);
+    if (size.size() != 4)
+        return 0;
+    quint32 bytes = 0;
+    for (int i = 3; i >= 0; --i)
+        bytes = (bytes << 8) | quint8(size[i]);
+    return double(bytes) / (2.0 * kr::processingSampleRate);
 }
 
 bool makeWav(const QString& path) {
@@ -202,5 +264,121 @@ int main(int argc, char** argv) {
     print("store_writes", slow->writes, "count");
     print("store_calls_on_gui_thread", slow->guiThreadCalls, "count");
     print("recording_wall_s", wall, "s");
+
+    // --- both ends of a three-hour recording ---
+    // The recording above is discarded; an earlier run's recording of three
+    // hours waits in the store as the pending session, with a transcript of
+    // three hours and the rest after its first hour untranscribed.
+    capture.setPendingSession(&core.pendingSession());
+    core.sessionFlow()->discard(kr::Date::now());
+    const QString longName = QStringLiteral("three hours.wav");
+    const QString longPath = QDir(recordings).filePath(longName);
+    if (!makeUnfinishedThreeHours(longPath))
+        return 1;
+    {
+        QTemporaryDir copyDir;
+        const QString copy = copyDir.filePath(QStringLiteral("copy.wav"));
+        if (!makeUnfinishedThreeHours(copy))
+            return 1;
+        const auto t1 = kr::bench::Clock::now();
+        kr::WAVHeaderRepair::repair(copy);
+        const auto length = kr::audioFileDuration(copy);
+        print("repair_and_length_ms_3h", kr::bench::secondsSince(t1) * 1000, "ms");
+        if (!length || std::abs(*length - threeHours) > 1) {
+            std::fprintf(stderr, "recording_gui: the repaired copy is not three hours long\n");
+            return 1;
+        }
+    }
+    QStringList sentences;
+    for (int minute = 0; minute < 180; ++minute)
+        sentences.push_back(QStringLiteral("Minute %1 of the meeting went by with its words.")
+                                .arg(minute)
+                                .repeated(20));
+    const Session left{.id = kr::newUuid(),
+                       .date = kr::Date::now(),
+                       .title = QStringLiteral("Three hours"),
+                       .transcript = sentences.join(QStringLiteral("\n\n")),
+                       .audioFileName = longName,
+                       .duration = 1,
+                       .isPending = true};
+    kr::waitForResult(core.sessionLibrary().onStore([left](kr::SessionStoring& store) {
+        store.save(left);
+        return 0;
+    }));
+    kr::settings::untranscribedRest.store(
+        *defaults, nlohmann::json{{"recording", longName.toStdString()}, {"from", 3600.0}});
+    core.library().reload();
+    if (!kr::bench::runUntil([&] { return core.pendingSession().record().has_value(); }, 60000)) {
+        std::fprintf(stderr, "recording_gui: the pending recording was not found\n");
+        return 1;
+    }
+
+    const auto t3 = kr::bench::Clock::now();
+    meter.start();
+    if (!core.sessionFlow()->restorePendingSession()) {
+        std::fprintf(stderr, "recording_gui: the pending recording was not restored\n");
+        return 1;
+    }
+    meter.tick();
+    const bool restored = kr::bench::runUntil(
+        [&] {
+            const auto& record = core.pendingSession().record();
+            return !capture.session().isRestoring() && record &&
+                   std::abs(declaredSeconds(longPath) - threeHours) < 1 &&
+                   std::abs(record->duration - threeHours) < 1 &&
+                   !core.library().isWriting(left.id);
+        },
+        120000);
+    meter.stop();
+    if (!restored) {
+        std::fprintf(stderr, "recording_gui: the restore did not take the file's length\n");
+        return 1;
+    }
+    print("restore_gui_stall_ms_3h", meter.longestMs(), "ms");
+    print("restore_wall_ms_3h", kr::bench::secondsSince(t3) * 1000, "ms");
+
+    if (!kr::bench::runUntil(
+            [&] {
+                return capture.isTranscribingRest() &&
+                       capture.currentSnapshot().transcript.size() > left.transcript.size();
+            },
+            60000)) {
+        std::fprintf(stderr, "recording_gui: the rest was not taken up\n");
+        return 1;
+    }
+    // The header an earlier run left whole is unfinished again, as a
+    // running recording's is between two refreshes.
+    {
+        QFile file(longPath);
+        if (!file.open(QIODevice::ReadWrite) || !file.seek(40))
+            return 1;
+        const char oneSecond[4] = {0, 0x7d, 0, 0};
+        file.write(oneSecond, 4);
+    }
+    if (std::abs(declaredSeconds(longPath) - 1) > 0.01)
+        return 1;
+    const auto t2 = kr::bench::Clock::now();
+    meter.start();
+    if (!capture.session().prepareQuit()) {
+        std::fprintf(stderr, "recording_gui: the quit kept nothing\n");
+        return 1;
+    }
+    core.stopEngineWork();
+    meter.tick();
+    QFuture<void> written = core.library().flushWrites();
+    const bool quit = kr::bench::runUntil(
+        [&] {
+            const auto length =
+                written.isFinished() ? kr::audioFileDuration(longPath) : std::optional<double>();
+            return length && std::abs(*length - threeHours) < 1;
+        },
+        120000);
+    meter.stop();
+    if (!quit) {
+        std::fprintf(stderr, "recording_gui: the quit did not repair the header\n");
+        return 1;
+    }
+    print("quit_gui_stall_ms_3h", meter.longestMs(), "ms");
+    print("quit_wall_ms_3h", kr::bench::secondsSince(t2) * 1000, "ms");
     return 0;
 }

@@ -129,8 +129,46 @@ void UserDefaults::loadLocked() {
 }
 
 void UserDefaults::reload() {
-    std::lock_guard lock(mutex_);
-    loadLocked();
+    QStringList changed;
+    {
+        std::lock_guard lock(mutex_);
+        const nlohmann::json before = values_;
+        loadLocked();
+        for (const auto& [key, value] : before.items()) {
+            const auto now = values_.find(key);
+            if (now == values_.end() || *now != value)
+                changed.push_back(QString::fromStdString(key));
+        }
+        for (const auto& [key, value] : values_.items()) {
+            if (!before.contains(key))
+                changed.push_back(QString::fromStdString(key));
+        }
+    }
+    notify(changed);
+}
+
+UserDefaults::Observation UserDefaults::observe(const QString& key,
+                                                std::function<void()> changed) const {
+    auto observer = std::make_shared<Observer>(Observer{key, std::move(changed)});
+    std::lock_guard lock(observersMutex_);
+    std::erase_if(observers_, [](const std::weak_ptr<Observer>& o) { return o.expired(); });
+    observers_.push_back(observer);
+    return observer;
+}
+
+void UserDefaults::notify(const QStringList& keys) const {
+    if (keys.isEmpty())
+        return;
+    std::vector<std::shared_ptr<Observer>> told;
+    {
+        std::lock_guard lock(observersMutex_);
+        for (const auto& weak : observers_) {
+            if (auto observer = weak.lock(); observer && keys.contains(observer->key))
+                told.push_back(std::move(observer));
+        }
+    }
+    for (const auto& observer : told)
+        observer->changed();
 }
 
 std::optional<QString> UserDefaults::problem() const {
@@ -241,9 +279,17 @@ std::optional<QStringList> UserDefaults::stringArray(const QString& key) const {
 }
 
 void UserDefaults::set(const QString& key, nlohmann::json value) {
-    std::lock_guard lock(mutex_);
-    values_[keyOf(key)] = std::move(value);
-    persistLocked();
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        const auto k = keyOf(key);
+        const auto it = values_.find(k);
+        changed = it == values_.end() || *it != value;
+        values_[k] = std::move(value);
+        persistLocked();
+    }
+    if (changed)
+        notify({key});
 }
 
 void UserDefaults::set(const QString& key, const QStringList& value) {
@@ -254,9 +300,14 @@ void UserDefaults::set(const QString& key, const QStringList& value) {
 }
 
 void UserDefaults::remove(const QString& key) {
-    std::lock_guard lock(mutex_);
-    values_.erase(keyOf(key));
-    persistLocked();
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        changed = values_.erase(keyOf(key)) > 0;
+        persistLocked();
+    }
+    if (changed)
+        notify({key});
 }
 
 } // namespace kr

@@ -216,3 +216,43 @@ TEST(UserDefaults, AFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
     EXPECT_TRUE(QFileInfo(zero).isSymLink());
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
+
+// A setting has one writer and any number of observers: each is told of
+// every change of its key's value (a set, a removal, a reload that finds
+// another value), not of a write of the same value nor of another key, and
+// no more once it lets its handle go.
+TEST(UserDefaults, ObserversAreToldOfEachChangeOfTheirKey) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Defaults.json"));
+    UserDefaults defaults(path);
+    int shown = 0, other = 0, second = 0;
+    auto showing = defaults.observe(QStringLiteral("library.showsPlayer"), [&] { ++shown; });
+    auto watching = defaults.observe(QStringLiteral("library.other"), [&] { ++other; });
+    auto again = defaults.observe(QStringLiteral("library.showsPlayer"), [&] { ++second; });
+
+    defaults.set(QStringLiteral("library.showsPlayer"), false);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(second, 1) << "any number observe one key";
+    defaults.set(QStringLiteral("library.showsPlayer"), false);
+    EXPECT_EQ(shown, 1) << "the same value again is no change";
+    defaults.set(QStringLiteral("library.showsPlayer"), true);
+    EXPECT_EQ(shown, 2);
+    defaults.remove(QStringLiteral("library.showsPlayer"));
+    EXPECT_EQ(shown, 3);
+    defaults.remove(QStringLiteral("library.showsPlayer"));
+    EXPECT_EQ(shown, 3) << "nothing removed";
+    EXPECT_EQ(other, 0);
+
+    // Another instance writes the file; a reload tells what it changed.
+    UserDefaults(path).set(QStringLiteral("library.showsPlayer"), false);
+    defaults.reload();
+    EXPECT_EQ(shown, 4);
+    EXPECT_EQ(other, 0);
+    defaults.reload();
+    EXPECT_EQ(shown, 4) << "read again unchanged";
+
+    again.reset();
+    defaults.set(QStringLiteral("library.showsPlayer"), true);
+    EXPECT_EQ(shown, 5);
+    EXPECT_EQ(second, 4) << "a handle let go observes no more";
+}

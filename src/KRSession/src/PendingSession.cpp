@@ -28,6 +28,14 @@ void PendingSession::restore(std::optional<Session> record) {
         emit idChanged();
 }
 
+void PendingSession::restoredLength(double seconds) {
+    if (!record_ || record_->duration == seconds)
+        return;
+    Session record = *record_;
+    record.duration = seconds;
+    change(record);
+}
+
 std::uint64_t PendingSession::write(const Session& record) {
     const std::optional<QUuid> before = id();
     const std::uint64_t sequence = writer_.write(record);

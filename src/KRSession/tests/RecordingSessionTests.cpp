@@ -11,6 +11,7 @@
 #include "ScriptedTranscriber.h"
 
 #include <KRAudioCapture/CaptureBackend.h>
+#include <KRAudioCapture/WAVFile.h>
 #include <KRCore/Futures.h>
 #include <KRPersistence/FileSessionStore.h>
 #include <KRPersistence/SharedSessionStore.h>
@@ -387,3 +388,107 @@ TEST_F(RecordingSessionFixture, SoundThatGoesAwayIsSaidAndItsReturnRecordsOnInto
 }
 
 } // namespace
+
+namespace {
+
+// The data size a recording's header declares (16-bit mono: byte 40 on).
+quint32 declaredDataBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(40))
+        return 0;
+    const QByteArray size = file.read(4);
+    quint32 bytes = 0;
+    for (int i = size.size() - 1; i >= 0; --i)
+        bytes = (bytes << 8) | quint8(size[i]);
+    return bytes;
+}
+
+// Makes the header of the recording at `path` say that it holds no audio, as
+// a writer that died before its first refresh leaves it.
+bool unfinishHeader(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(40))
+        return false;
+    const char zero[4] = {0, 0, 0, 0};
+    return file.write(zero, 4) == 4;
+}
+
+} // namespace
+
+// A quit during a live recording keeps where its text ends, hands the
+// snapshot on view to the pending session and has the file's header made
+// whole on the file executor; once, and never for an idle session.
+TEST_F(RecordingSessionFixture, AQuitHandsOverTheLastSnapshotAndRepairsTheHeaderOnce) {
+    auto store = std::make_shared<SharedSessionStore>(std::make_unique<FileSessionStore>(
+        dir.filePath(QStringLiteral("Sessions")), recordingsDir));
+    PendingSession pending(store, [](Date) { return QStringLiteral("Session"); });
+    make();
+    session->setPendingSession(&pending);
+    EXPECT_FALSE(session->prepareQuit()) << "nothing records";
+    startLive();
+    deliver(tone(2));
+    ASSERT_TRUE(session->lastRecordingPath());
+    const QString path = *session->lastRecordingPath();
+    ASSERT_TRUE(unfinishHeader(path));
+    ASSERT_EQ(declaredDataBytes(path), 0u);
+
+    EXPECT_TRUE(session->prepareQuit());
+    ASSERT_TRUE(pending.record()) << "the last snapshot went to the pending session";
+    EXPECT_EQ(pending.record()->transcript, session->transcript());
+    EXPECT_EQ(pending.record()->audioFileName, QFileInfo(path).fileName());
+    ASSERT_TRUE(test::processEventsUntil([&] { return declaredDataBytes(path) > 0; }))
+        << "the header was not repaired";
+    EXPECT_EQ(declaredDataBytes(path) % 2, 0u) << "whole frames";
+    EXPECT_FALSE(session->prepareQuit()) << "a quit is prepared once";
+    waitForResult(pending.flush());
+    const auto stored = store->lock()->session(*pending.id());
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->isPending);
+    session->setPendingSession(nullptr);
+}
+
+// The next start puts an earlier run's pending session back on view at once
+// and does its file work on the file executor: the header repaired, the
+// length read, the record and the view given the file's length.
+TEST_F(RecordingSessionFixture, ARestoreTakesTheFilesLengthOnTheFileExecutor) {
+    QDir().mkpath(recordingsDir);
+    const QString path = QDir(recordingsDir).filePath(QStringLiteral("left.wav"));
+    {
+        WAVWriter writer(path);
+        writer.write(std::vector<float>(size_t(75 * processingSampleRate), 0.0f));
+        writer.finalize();
+    }
+    ASSERT_TRUE(unfinishHeader(path));
+    auto store = std::make_shared<SharedSessionStore>(std::make_unique<FileSessionStore>(
+        dir.filePath(QStringLiteral("Sessions")), recordingsDir));
+    const Session left{.id = newUuid(),
+                       .date = Date{500},
+                       .title = QStringLiteral("Left"),
+                       .transcript = QStringLiteral("Left behind"),
+                       .audioFileName = QStringLiteral("left.wav"),
+                       .duration = 1,
+                       .isPending = true};
+    store->lock()->save(left);
+    PendingSession pending(store, [](Date) { return QStringLiteral("Session"); });
+    pending.restore(left);
+    make();
+
+    const std::optional<Session> restored = session->restorePendingSession(pending);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->id, left.id);
+    EXPECT_EQ(session->transcript(), QStringLiteral("Left behind")) << "on view at once";
+    EXPECT_EQ(session->lastRecordingPath(), path);
+    EXPECT_TRUE(pending.isShown());
+    EXPECT_FALSE(session->restorePendingSession(pending)) << "already on show";
+
+    ASSERT_TRUE(test::processEventsUntil([&] { return !session->isRestoring(); }));
+    EXPECT_EQ(declaredDataBytes(path), quint32(75 * 2 * processingSampleRate));
+    EXPECT_DOUBLE_EQ(session->lastDuration(), 75);
+    ASSERT_TRUE(session->notice());
+    EXPECT_EQ(session->notice()->kind, RecordingNotice::Kind::interrupted);
+    EXPECT_DOUBLE_EQ(session->notice()->seconds, 75);
+    ASSERT_TRUE(pending.record());
+    EXPECT_DOUBLE_EQ(pending.record()->duration, 75);
+    waitForResult(pending.flush());
+    EXPECT_DOUBLE_EQ(store->lock()->session(left.id)->duration, 75) << "the store has the length";
+}

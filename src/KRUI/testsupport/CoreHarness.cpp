@@ -31,6 +31,7 @@
 #include <KRCore/UserDefaults.h>
 #include <KRTranscription/HeardAudio.h>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -90,13 +91,14 @@ QJsonValue optionalText(const std::optional<QString>& text) {
 
 QJsonObject stateOf(AppCore& core) {
     QJsonArray sessions;
-    // Records not in memory are read from the store behind the library's
-    // back, once what it handed over is written.
+    // Records not in memory are read on the store's actor, after what the
+    // library handed over is written.
     waitForResult(core.library().flushWrites());
     for (const SessionSummary& row : core.library().sessions()) {
         auto full = core.library().session(row.id);
         if (!full)
-            full = core.library().store().session(row.id);
+            full = waitForResult(core.sessionLibrary().onStore(
+                [id = row.id](SessionStoring& store) { return store.session(id); }));
         sessions.append(QJsonObject{
             {QStringLiteral("id"), row.id.toString(QUuid::WithoutBraces)},
             {QStringLiteral("title"), row.title},
@@ -175,6 +177,12 @@ int run(QCoreApplication& app) {
     core.wire();
 
     if (mode == QLatin1String("report")) {
+        // A restored recording's file work (its header, its length) comes
+        // back to the session on a later turn of the event loop.
+        QElapsedTimer restoring;
+        restoring.start();
+        while (core.capture().session().isRestoring() && restoring.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         printJson(stateOf(core));
         if (save) {
             core.sessionFlow()->save();
@@ -207,7 +215,7 @@ int run(QCoreApplication& app) {
                                   {QStringLiteral("transcript"), snapshot.transcript},
                                   {QStringLiteral("recording"), optionalText(snapshot.audioPath)}});
         });
-    QObject::connect(&core.capture(), &CaptureViewModel::stateChanged, &app, [&core] {
+    onCapture(&core.capture(), &app, {CaptureViewModel::Field::state}, [&core] {
         if (core.capture().isRecording())
             printLine(QStringLiteral("recording"));
     });

@@ -16,7 +16,7 @@ HeadlessRecording::HeadlessRecording(AppCore& core, TerminationSignals& terminat
         ended_ = true;
         emit ending();
     });
-    connect(&core_.capture(), &CaptureViewModel::stateChanged, this, [this] {
+    onCapture(&core_.capture(), this, {CaptureViewModel::Field::state}, [this] {
         if (!core_.capture().isActive() && !ended_) {
             ended_ = true;
             emit ending();
@@ -50,7 +50,8 @@ QCoro::Task<int> HeadlessRecording::run() {
         co_await std::move(stop);
     }
     while (capture.isWrappingUp()) {
-        auto wrapped = qCoro(&capture, &CaptureViewModel::isWrappingUpChanged);
+        // Any change of the recording's state; the loop looks again.
+        auto wrapped = qCoro(&capture, &CaptureViewModel::changed);
         co_await std::move(wrapped);
     }
 

@@ -59,7 +59,8 @@ private:
     std::unique_ptr<pulse::VoiceProcessor> processor_; // used on the loop thread only
     std::string inputAtStart_; // the default input when the stream was opened
     CaptureBackendEventStream events_;
-    SerialExecutor executor_; // runs the operations one at a time, off the caller's thread
+    // Runs the operations one at a time, off the caller's thread.
+    SerialExecutor executor_{QStringLiteral("capture.microphone")};
 };
 
 } // namespace kr

@@ -69,7 +69,8 @@ private:
     bool paused_ = false;
 
     CaptureBackendEventStream events_;
-    SerialExecutor executor_; // runs the operations one at a time, off the caller's thread
+    // Runs the operations one at a time, off the caller's thread.
+    SerialExecutor executor_{QStringLiteral("capture.processTap")};
 };
 
 } // namespace kr

@@ -93,7 +93,8 @@ private:
     // A run records and keeps every output at live pace (never a warm stream).
     bool listensToEveryOutput_ = false;
     CaptureBackendEventStream events_;
-    SerialExecutor executor_; // runs the operations one at a time, off the caller's thread
+    // Runs the operations one at a time, off the caller's thread.
+    SerialExecutor executor_{QStringLiteral("capture.screen")};
 };
 
 } // namespace kr

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <type_traits>
@@ -93,6 +94,12 @@ struct Setting {
         detail::writeSetting(defaults, key(), value);
     }
     void remove(UserDefaults& defaults) const { defaults.remove(key()); }
+    // Runs `changed` after each change of the stored value
+    // (UserDefaults::observe), for as long as the handle is kept.
+    [[nodiscard]] UserDefaults::Observation observe(const UserDefaults& defaults,
+                                                    std::function<void()> changed) const {
+        return defaults.observe(key(), std::move(changed));
+    }
 };
 
 // Settings of one kind, one for each member of a set the owner names (a

@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <vector>
 
 namespace kr {
 
@@ -63,8 +65,16 @@ public:
     void set(const QString& key, const QStringList& value);
     void remove(const QString& key);
 
-    // Reads the file again (for values written by another instance).
+    // Reads the file again (for values written by another instance); the
+    // keys whose values differ are observed as changed.
     void reload();
+
+    // Observes one key: `changed` runs after every set, removal or reload
+    // that changes its value, on the thread that changed it, outside every
+    // lock of this database, for as long as the returned handle is kept.
+    // What changed a key is its one writer; any number observe it.
+    using Observation = std::shared_ptr<void>;
+    [[nodiscard]] Observation observe(const QString& key, std::function<void()> changed) const;
 
     // Why the file was refused: nested deeper than maxDepth or larger than
     // maxFileBytes. A refused file reads as empty defaults and is never
@@ -77,13 +87,22 @@ public:
     static constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
 
 private:
+    struct Observer {
+        QString key;
+        std::function<void()> changed;
+    };
+
     void loadLocked();
     void persistLocked() const;
+    // Tells the key's observers; never under mutex_.
+    void notify(const QStringList& keys) const;
 
     QString path_;
     mutable std::mutex mutex_;
     nlohmann::json values_ = nlohmann::json::object();
     std::optional<QString> problem_;
+    mutable std::mutex observersMutex_;
+    mutable std::vector<std::weak_ptr<Observer>> observers_;
 };
 
 } // namespace kr

@@ -75,6 +75,8 @@ public:
     // restored from the store, and once its pending life ended.
     bool isShown() const { return isShown_ && waits(); }
     void show() { isShown_ = true; }
+    // The restored record's recording holds `seconds` of audio: its length.
+    void restoredLength(double seconds);
 
     // Hands a record of the pending session (or the one that ends its pending
     // life, saved or discarded) to the writer; returns the write's sequence

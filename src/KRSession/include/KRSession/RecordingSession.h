@@ -299,6 +299,24 @@ public:
     QCoro::Task<bool> transcribeRest(double from);
     // Whether that transcription runs.
     bool isTranscribingRest() const { return rest_.has_value(); }
+    // A quit, prepared once, whichever way the application ends (its Quit,
+    // a termination signal): keeps where the text of a live recording (or of
+    // the rest of an earlier one being transcribed) ends, hands the snapshot
+    // on view to the pending session, and has the recording file's header
+    // made whole on the file executor, which finishes it before the session
+    // goes. Nothing for an import or while idle; false then, and when it was
+    // prepared already.
+    bool prepareQuit();
+    // The next start: puts the pending session an earlier run left (the
+    // record `pending` took from the store, not on show yet) back on show,
+    // as the finished recording with the notice that says so when idle, and
+    // returns that record; none when there is none or it is on show. Its file's
+    // header is then repaired and its length read on the file executor: the
+    // session and the view take the file's length when it differs, and what
+    // a quit left untranscribed is transcribed from the file into it.
+    std::optional<Session> restorePendingSession(PendingSession& pending);
+    // That file work is still under way.
+    bool isRestoring() const { return restoringLength_; }
 
     // Drops the finished recording from view (only while idle).
     void clearFinishedSession();
@@ -414,6 +432,10 @@ private:
     SessionSnapshot snapshot(double now) const;
     double recordedSeconds(double now) const;
 
+    // The file work of restorePendingSession().
+    static QCoro::Task<void> takeRestoredLength(QPointer<RecordingSession> self,
+                                                QPointer<PendingSession> pending, QString path,
+                                                QUuid id);
     // The rest of a quit recording, as transcribeRest() takes it.
     QCoro::Task<bool> transcribeRestOf(QString path, double from);
     void showRest();
@@ -532,6 +554,8 @@ private:
         double snapshotAt = 0;
     };
     std::optional<Rest> rest_;
+    bool quitPrepared_ = false;
+    bool restoringLength_ = false;
 
     Environment env_;
     QPointer<PendingSession> pending_;

@@ -115,11 +115,12 @@ AppCore::AppCore(Options options, QObject* parent)
 
     capture_ =
         options_.makeCapture ? options_.makeCapture() : std::make_unique<CaptureViewModel>(false);
-    library_ = std::make_unique<LibraryViewModel>(
-        options_.openStore
-            ? options_.openStore()
-            : LibraryViewModel::openStore(LibraryViewModel::StoreLocations::defaults()),
-        options_.now());
+    sessionLibrary_ = std::make_unique<session::SessionLibrary>(
+        options_.openStore ? options_.openStore()
+                           : session::SessionLibrary::openStore(
+                                 session::SessionLibrary::StoreLocations::defaults()),
+        &LibraryViewModel::defaultTitle);
+    library_ = std::make_unique<LibraryViewModel>(*sessionLibrary_, options_.now());
     // Found first: the translation service takes the language model's folder
     // as one of its engines.
     makeEngine();
@@ -152,13 +153,26 @@ AppCore::~AppCore() {
     // The connections and the session name models about to go.
     for (const auto& connection : wiring_)
         disconnect(connection);
-    if (capture_)
-        capture_->setPendingSession(nullptr);
     readying_.cancel();
     systemTranslationWait_.cancel();
+    // The end, in this order. The recording reports nothing more: what a
+    // quit kept of it (RecordingSession::prepareQuit) is with its pending
+    // session already.
+    if (capture_)
+        capture_->setPendingSession(nullptr);
+    // The library closes while every model that changes it still exists: the
+    // changes waiting for a read are handed over, the pending session's
+    // writer writes the recording's last snapshot, then the store's actor its
+    // calls (SessionLibrary::close).
+    if (sessionLibrary_)
+        sessionLibrary_->close();
     // The states name the settings, the library and each other.
     libraryTx_.reset();
     liveTx_.reset();
+    // Then the members, in the reverse of their order: the library's view
+    // before its library, and the capture last of all, which stops what
+    // still records and ends its file work (the header a quit asked for
+    // among it) as it goes.
 }
 
 void AppCore::makeEngine() {
@@ -227,7 +241,7 @@ const std::shared_ptr<InferenceEngine>& AppCore::engine() const {
     return engine_;
 }
 session::PendingSession& AppCore::pendingSession() const {
-    return library_->pending();
+    return sessionLibrary_->pending();
 }
 
 NavigationModel& AppCore::nav() {

@@ -131,6 +131,9 @@ public:
     // --- made at construction, in this order ---
     CaptureViewModel& capture() const;
     LibraryViewModel& library() const;
+    // The session library under it: the store, the pending session, the
+    // records' writes.
+    session::SessionLibrary& sessionLibrary() const { return *sessionLibrary_; }
     // The live briefing model.
     InsightViewModel& insightLive() const;
     // The shared language-model engine; null when there is no "insight" model.
@@ -210,6 +213,8 @@ private:
     Options options_;
     std::shared_ptr<UserDefaults> defaults_;
     std::unique_ptr<CaptureViewModel> capture_;
+    // The session library below the interface, and its view.
+    std::unique_ptr<session::SessionLibrary> sessionLibrary_;
     std::unique_ptr<LibraryViewModel> library_;
     std::unique_ptr<LiveTranslationState> liveTx_;
     std::unique_ptr<LibraryTranslationState> libraryTx_;

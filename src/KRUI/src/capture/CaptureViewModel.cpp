@@ -218,21 +218,6 @@ applicationTranscriber(const ModelFolders::Lookup& speechModel) {
     return std::make_shared<transcription::WhisperTranscriber>(QStringLiteral("asr"), folder);
 }
 
-CaptureViewModel::Environment applicationEnvironment(ModelFolders::Lookup speechModel) {
-    CaptureViewModel::Environment environment;
-    environment.speechModel = std::move(speechModel);
-    return environment;
-}
-
-session::RecordingSession::Environment sessionEnvironment(const CaptureViewModel::Environment& e) {
-    session::RecordingSession::Environment environment;
-    environment.clock = e.clock;
-    environment.makeBackend = e.makeBackend;
-    environment.keepAwake = e.keepAwake;
-    environment.wake = e.wake;
-    return environment;
-}
-
 } // namespace
 
 CaptureViewModel::CaptureViewModel(std::unique_ptr<CaptureBackend> backend,
@@ -243,8 +228,7 @@ CaptureViewModel::CaptureViewModel(std::unique_ptr<CaptureBackend> backend,
     : QObject(parent),
       session_(std::make_unique<Session>(std::move(backend), std::move(transcriber),
                                          std::move(configuration), std::move(defaults),
-                                         sessionEnvironment(environment))),
-      speechModel_(std::move(environment.speechModel)) {
+                                         std::move(environment))) {
     forwardSignals();
 }
 
@@ -255,7 +239,9 @@ CaptureViewModel::CaptureViewModel(bool preferProcessTap, ModelFolders::Lookup s
                                    QObject* parent)
     : CaptureViewModel(nullptr, applicationTranscriber(speechModel),
                        Session::Configuration{.preferProcessTap = preferProcessTap},
-                       UserDefaults::standard(), applicationEnvironment(speechModel), parent) {}
+                       UserDefaults::standard(), Environment(), parent) {
+    speechModel_ = std::move(speechModel);
+}
 
 CaptureViewModel::~CaptureViewModel() = default;
 
@@ -264,87 +250,12 @@ void CaptureViewModel::forwardSignals() {
     connect(s, &Session::sessionStarting, this, &CaptureViewModel::sessionStarting);
     connect(s, &Session::sessionAdvanced, this, &CaptureViewModel::sessionAdvanced);
     connect(s, &Session::sessionEnded, this, &CaptureViewModel::sessionEnded);
-    connect(s, &Session::changed, this, &CaptureViewModel::follow);
-}
-
-void CaptureViewModel::follow(Session::Field field) {
-    using Field = Session::Field;
-    emit changed(field);
-    switch (field) {
-    case Field::state:
-        emit stateChanged();
-        break;
-    case Field::notice:
-        followNotice();
-        break;
-    case Field::lastRecordingPath:
-        emit lastRecordingPathChanged();
-        break;
-    case Field::transcript:
-        emit transcriptChanged();
-        break;
-    case Field::paragraphStarts:
-        emit paragraphStartsChanged();
-        break;
-    case Field::committedTranscript:
-        emit committedTranscriptChanged();
-        break;
-    case Field::isInitializing:
-        emit isInitializingChanged();
-        break;
-    case Field::isWrappingUp:
-        emit isWrappingUpChanged();
-        break;
-    case Field::isImporting:
-        emit isImportingChanged();
-        break;
-    case Field::isImportPaused:
-        emit isImportPausedChanged();
-        break;
-    case Field::importDuration:
-        emit importDurationChanged();
-        break;
-    case Field::detectedLanguage:
-        emit detectedLanguageChanged();
-        break;
-    case Field::elapsed:
-        emit elapsedChanged();
-        break;
-    case Field::startedAt:
-        emit startedAtChanged();
-        break;
-    case Field::lastDuration:
-        emit lastDurationChanged();
-        break;
-    case Field::captureHealth:
-        emit captureHealthChanged();
-        break;
-    case Field::transcriptionHealth:
-        emit transcriptionHealthChanged();
-        break;
-    case Field::committedThrough:
-        emit committedThroughChanged();
-        break;
-    case Field::transcriptLag:
-        emit transcriptLagChanged();
-        break;
-    case Field::instantRecording:
-        emit instantRecordingChanged();
-        break;
-    case Field::audioSource:
-        emit audioSourceChanged();
-        break;
-    case Field::voiceIsolation:
-        emit voiceIsolationChanged();
-        break;
-    case Field::autoStopSilence:
-        emit autoStopSilenceChanged();
-        break;
-    }
-    if (Session::isStatus(field))
-        emit statusChanged();
-    if (Session::isImportProgress(field))
-        emit importProgressChanged();
+    connect(s, &Session::changed, this, [this](Session::Field field) {
+        // The wording first, so whoever follows the notice reads the new one.
+        if (field == Session::Field::notice)
+            followNotice();
+        emit changed(field);
+    });
 }
 
 void CaptureViewModel::followNotice() {

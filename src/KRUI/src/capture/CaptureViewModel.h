@@ -18,9 +18,12 @@
 #include <KRSession/WakeMonitor.h>
 #include <KRTranscription/Transcriber.h>
 #include <QCoroTask>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,31 +33,15 @@ namespace kr::ui {
 struct CaptureViewModelTestAccess;
 
 // The interface's view of the recording session (session::RecordingSession,
-// which runs the recording): its state as properties, its notices in the
-// interface language, its status as the status line, glyph, word and import
-// progress, and its reports (started, advanced, ended) as signals. Everything it shows
-// changes with the session and is signalled once per change.
+// which runs the recording): its notices in the interface language, its
+// status as the status line, glyph, word and import progress, and the
+// session's reports (started, advanced, ended) and its one change report
+// (changed(Field)) passed on. Views follow a field through onCapture() below;
+// the only state of the model's own is the notice's wording (lastError()).
 //
 // Lives on the GUI thread, like every view model; so does its session.
 class CaptureViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString transcript READ transcript NOTIFY transcriptChanged)
-    Q_PROPERTY(
-        QString committedTranscript READ committedTranscript NOTIFY committedTranscriptChanged)
-    Q_PROPERTY(bool isInitializing READ isInitializing NOTIFY isInitializingChanged)
-    Q_PROPERTY(bool isWrappingUp READ isWrappingUp NOTIFY isWrappingUpChanged)
-    Q_PROPERTY(bool isImporting READ isImporting NOTIFY isImportingChanged)
-    Q_PROPERTY(bool isImportPaused READ isImportPaused NOTIFY isImportPausedChanged)
-    Q_PROPERTY(double elapsed READ elapsed NOTIFY elapsedChanged)
-    Q_PROPERTY(double lastDuration READ lastDuration NOTIFY lastDurationChanged)
-    Q_PROPERTY(bool instantRecording READ instantRecording WRITE setInstantRecording NOTIFY
-                   instantRecordingChanged)
-    Q_PROPERTY(bool voiceIsolation READ voiceIsolation WRITE setVoiceIsolation NOTIFY
-                   voiceIsolationChanged)
-    Q_PROPERTY(double autoStopSilence READ autoStopSilence WRITE setAutoStopSilence NOTIFY
-                   autoStopSilenceChanged)
-    Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
-    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedChanged)
 
 public:
     using Session = session::RecordingSession;
@@ -63,26 +50,9 @@ public:
     using ImportProgress = kr::ui::ImportProgress;
     using BackendFactory = Session::BackendFactory;
 
-    // What the model needs of its surroundings besides the designated
-    // arguments; every part has the application's default.
-    struct Environment {
-        // Monotonic time, dates and the periodic tasks' sleeps; also the capture
-        // controllers' clock.
-        std::shared_ptr<session::SessionClock> clock;
-        // Makes the live backend when the source or voice isolation changes and
-        // after an import (CaptureBackendFactory::make).
-        BackendFactory makeBackend;
-        // The idle-sleep assertions (through the system's inhibitors).
-        session::KeepAwake::Factory keepAwake;
-        // Announces that the computer or its screens woke (the desktop's
-        // signals on the buses).
-        std::shared_ptr<session::WakeMonitor> wake;
-        // What the lookup of the speech model found (the application's model
-        // has one). With it, a model that does not load is named in the
-        // message, with where it was looked for and the command that installs
-        // it; without it the message is the plain one.
-        std::optional<ModelFolders::Lookup> speechModel;
-    };
+    // What the session needs of its surroundings (RecordingSession's).
+    using Environment = Session::Environment;
+    using Field = Session::Field;
 
     static constexpr double silenceNever = Session::silenceNever;
     static constexpr double defaultAutoStopSilence = Session::defaultAutoStopSilence;
@@ -135,7 +105,9 @@ public:
 
     // The designated form (RecordingSession's). The four settings are read
     // from `defaults` once, by the session, and written back when changed; a
-    // null backend is the live backend of the stored source.
+    // null backend is the live backend of the stored source. Without a
+    // speech model's lookup (setSpeechModel) a model that does not load is
+    // said in the plain message.
     CaptureViewModel(std::unique_ptr<CaptureBackend> backend,
                      std::shared_ptr<Transcriber> transcriber, Session::Configuration configuration,
                      std::shared_ptr<UserDefaults> defaults, Environment environment = {},
@@ -150,6 +122,13 @@ public:
     CaptureViewModel(bool preferProcessTap, ModelFolders::Lookup speechModel,
                      QObject* parent = nullptr);
     ~CaptureViewModel() override;
+
+    // What the lookup of the speech model found (the application's model
+    // has one): a model that does not load is then named in the message,
+    // with where it was looked for and the command that installs it.
+    void setSpeechModel(std::optional<ModelFolders::Lookup> lookup) {
+        speechModel_ = std::move(lookup);
+    }
 
     // The recording itself.
     Session& session() { return *session_; }
@@ -272,50 +251,49 @@ signals:
     void sessionStarting();
     void sessionAdvanced(const kr::session::SessionSnapshot& snapshot);
     void sessionEnded(const kr::session::SessionSnapshot& snapshot);
-    // The session's one change report, passed on before the signal of the
-    // field's own property below.
+    // The session's one change report (RecordingSession::changed), passed on
+    // once the notice's wording follows it.
     void changed(kr::session::RecordingSession::Field field);
-    void stateChanged();
+    // The notice's wording changed (lastError()).
     void lastErrorChanged();
-    void lastRecordingPathChanged();
-    void transcriptChanged();
-    void paragraphStartsChanged();
-    void committedTranscriptChanged();
-    void isInitializingChanged();
-    void isWrappingUpChanged();
-    void isImportingChanged();
-    void isImportPausedChanged();
-    void importDurationChanged();
-    void detectedLanguageChanged();
-    void elapsedChanged();
-    void startedAtChanged();
-    void lastDurationChanged();
-    void captureHealthChanged();
-    void transcriptionHealthChanged();
-    void committedThroughChanged();
-    void transcriptLagChanged();
-    void instantRecordingChanged();
-    void audioSourceChanged();
-    void voiceIsolationChanged();
-    void autoStopSilenceChanged();
-    // Any input of the status line, glyph, word, pause offer or elapsed display
-    // changed.
-    void statusChanged();
-    // Any input of importProgress() changed.
-    void importProgressChanged();
 
 private:
     friend struct CaptureViewModelTestAccess;
 
     CaptureStatusInputs statusInputs() const;
     void forwardSignals();
-    // Says a change of the session's state as this model's signals.
-    void follow(Session::Field field);
     void followNotice();
 
     std::unique_ptr<Session> session_;
     std::optional<ModelFolders::Lookup> speechModel_;
     std::optional<QString> lastError_;
 };
+
+// Runs `react` in `receiver`'s context each time one of `fields` of the
+// recording's state changes (CaptureViewModel::changed): how a view follows
+// the recording.
+template <typename React>
+QMetaObject::Connection onCapture(const CaptureViewModel* capture, const QObject* receiver,
+                                  std::initializer_list<CaptureViewModel::Field> fields,
+                                  React react) {
+    return QObject::connect(capture, &CaptureViewModel::changed, receiver,
+                            [which = std::vector<CaptureViewModel::Field>(fields),
+                             react = std::move(react)](CaptureViewModel::Field field) {
+                                if (std::find(which.begin(), which.end(), field) != which.end())
+                                    react();
+                            });
+}
+
+// The same for the fields a rule names: RecordingSession::isStatus (what a
+// status line is made of), RecordingSession::isImportProgress.
+template <typename React>
+QMetaObject::Connection onCapture(const CaptureViewModel* capture, const QObject* receiver,
+                                  bool (*which)(CaptureViewModel::Field), React react) {
+    return QObject::connect(capture, &CaptureViewModel::changed, receiver,
+                            [which, react = std::move(react)](CaptureViewModel::Field field) {
+                                if (which(field))
+                                    react();
+                            });
+}
 
 } // namespace kr::ui

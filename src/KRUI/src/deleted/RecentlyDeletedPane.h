@@ -35,8 +35,9 @@ public:
                         QWidget* parent = nullptr);
     ~RecentlyDeletedPane() override;
 
-    // "%n sessions · Kept for 30 days, then deleted permanently", or with
-    // "%lld of %lld selected" once something is selected.
+    // "%n sessions · Kept for 30 days, then deleted permanently", or
+    // "<selected> of <count> selected · Kept for 30 days, …" once something is
+    // selected, the numbers in the interface's locale.
     static QString status(long long count, long long selected);
     // The confirmation's title for a purge request (one session, several, or all).
     static QString purgeTitle(const std::optional<LibraryViewModel::PurgeRequest>& request);

@@ -1,23 +1,13 @@
 #pragma once
 
+#include <KRSession/LibraryError.h>
 #include <QString>
 
 namespace kr::ui {
 
-// What the library pane warns about in its one line.
-enum class LibraryError {
-    // The object store could not be opened; sessions are kept as files.
-    storeUnavailable,
-    // The object store is damaged and was left as it is; sessions are kept as files.
-    storeDamaged,
-    // The object store opened but its sessions cannot be read; it was left as
-    // it is and sessions are kept as files.
-    storeUnreadable,
-    // A change did not reach the store.
-    writeFailed,
-    // The store refused a session; it was kept as a file in the sessions folder.
-    writeKeptAsFile,
-};
+// What the library pane warns about in its one line (the session library's
+// own account of its store).
+using LibraryError = session::LibraryError;
 
 // The warning in the interface language.
 QString libraryErrorMessage(LibraryError error);

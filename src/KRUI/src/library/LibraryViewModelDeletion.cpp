@@ -29,7 +29,7 @@ void LibraryViewModel::softDelete(const QSet<QUuid>& ids, Date now) {
     // discardPending() may end it, or its recording could be purged under the
     // recorder's feet.
     QSet<QUuid> targets;
-    for (const auto& r : sessions_) {
+    for (const auto& r : sessions()) {
         if (ids.contains(r.id) && !r.deletedAt && !r.isPending)
             targets.insert(r.id);
     }
@@ -44,7 +44,7 @@ void LibraryViewModel::softDelete(const QSet<QUuid>& ids, Date now) {
     std::optional<QUuid> next = selection_;
     if (selection_ && ids.contains(*selection_)) {
         next.reset();
-        for (const auto& r : sessions_) {
+        for (const auto& r : sessions()) {
             if (!r.deletedAt && !r.isPending) {
                 next = r.id;
                 break;
@@ -55,29 +55,8 @@ void LibraryViewModel::softDelete(const QSet<QUuid>& ids, Date now) {
 }
 
 void LibraryViewModel::setDeletedAt(std::optional<Date> date, const QSet<QUuid>& ids) {
-    actor_->run(
-        [date, ids](SessionStoring& store) {
-            store.setDeletedAt(date, ids);
-            return store.lastWriteError();
-        },
-        [this](std::optional<StoreWriteError> outcome) { noteWrite(outcome); });
-    bool changed = false;
-    for (auto& r : sessions_) {
-        if (ids.contains(r.id) && r.deletedAt != date) {
-            r.deletedAt = date;
-            changed = true;
-        }
-    }
-    for (auto& [id, record] : held_) {
-        if (ids.contains(id))
-            record.deletedAt = date;
-    }
-    if (selection_ && ids.contains(*selection_) && selected_ && selected_->deletedAt != date) {
-        selected_->deletedAt = date;
-        emit selectedChanged();
-    }
-    if (changed)
-        emit sessionsChanged();
+    // The shown record follows through the library's recordChanged.
+    library_->setDeletedAt(date, ids);
 }
 
 void LibraryViewModel::restore(const QSet<QUuid>& ids) {
@@ -98,7 +77,7 @@ void LibraryViewModel::undoDelete() {
 
 std::vector<SessionSummary> LibraryViewModel::deletedSessions() const {
     std::vector<SessionSummary> out;
-    for (const auto& r : sessions_) {
+    for (const auto& r : sessions()) {
         if (r.deletedAt)
             out.push_back(r);
     }
@@ -117,7 +96,7 @@ void LibraryViewModel::setDeletedSelection(QSet<QUuid> ids) {
 
 void LibraryViewModel::restoreDeletedSelection() {
     QSet<QUuid> ids;
-    for (const auto& r : sessions_) {
+    for (const auto& r : sessions()) {
         if (r.deletedAt && deletedSelection_.contains(r.id))
             ids.insert(r.id);
     }
@@ -126,7 +105,7 @@ void LibraryViewModel::restoreDeletedSelection() {
 
 void LibraryViewModel::selectAllDeleted() {
     QSet<QUuid> ids;
-    for (const auto& r : sessions_) {
+    for (const auto& r : sessions()) {
         if (r.deletedAt)
             ids.insert(r.id);
     }
@@ -142,7 +121,7 @@ void LibraryViewModel::setPurgeRequest(std::optional<PurgeRequest> request) {
 
 void LibraryViewModel::requestPurge(const QSet<QUuid>& ids) {
     QSet<QUuid> deleted;
-    for (const auto& r : sessions_) {
+    for (const auto& r : sessions()) {
         if (r.deletedAt && ids.contains(r.id))
             deleted.insert(r.id);
     }
@@ -151,8 +130,8 @@ void LibraryViewModel::requestPurge(const QSet<QUuid>& ids) {
 }
 
 void LibraryViewModel::requestEmptyDeleted() {
-    const bool any =
-        std::any_of(sessions_.begin(), sessions_.end(), [](const auto& r) { return r.deletedAt; });
+    const bool any = std::any_of(sessions().begin(), sessions().end(),
+                                 [](const auto& r) { return r.deletedAt; });
     if (any)
         setPurgeRequest(PurgeRequest::everything());
 }
@@ -170,7 +149,7 @@ void LibraryViewModel::confirmPurge() {
     // one restored since (from the menu while the alert was open) is not
     // destroyed with the others.
     QSet<QUuid> ids;
-    for (const auto& r : sessions_) {
+    for (const auto& r : sessions()) {
         if (r.deletedAt && request.ids().contains(r.id))
             ids.insert(r.id);
     }
@@ -179,32 +158,9 @@ void LibraryViewModel::confirmPurge() {
 
 void LibraryViewModel::purge(const QSet<QUuid>& requested) {
     // Pending sessions are never purged (see softDelete).
-    QSet<QUuid> ids = requested;
-    for (const auto& r : sessions_) {
-        if (r.isPending)
-            ids.remove(r.id);
-    }
-    for (const auto& [id, record] : held_) {
-        if (record.isPending)
-            ids.remove(id);
-    }
+    const QSet<QUuid> ids = library_->purge(requested);
     if (ids.isEmpty())
         return;
-    // The store removes each record's recording from the recordings folder
-    // too, whichever store it is, and only a bare file name is ever used.
-    actor_->run(
-        [ids](SessionStoring& store) {
-            store.deleteSessions(ids);
-            return store.lastWriteError();
-        },
-        [this](std::optional<StoreWriteError> outcome) { noteWrite(outcome); });
-    std::erase_if(sessions_, [&](const SessionSummary& r) { return ids.contains(r.id); });
-    emit sessionsChanged();
-    for (const QUuid& id : ids) {
-        held_.erase(id);
-        unsaved_.remove(id);
-        storing_.erase(id);
-    }
     if (selection_ && ids.contains(*selection_))
         setSelected(std::nullopt);
     deletedSelection_.subtract(ids);
@@ -216,7 +172,7 @@ void LibraryViewModel::purge(const QSet<QUuid>& requested) {
 
 void LibraryViewModel::purgeAllDeleted() {
     QSet<QUuid> ids;
-    for (const auto& r : sessions_) {
+    for (const auto& r : sessions()) {
         if (r.deletedAt)
             ids.insert(r.id);
     }
@@ -225,7 +181,7 @@ void LibraryViewModel::purgeAllDeleted() {
 
 void LibraryViewModel::purgeExpired(Date now) {
     QSet<QUuid> ids;
-    for (const auto& r : sessions_) {
+    for (const auto& r : sessions()) {
         if (r.deletedAt &&
             now.secondsSinceReference - r.deletedAt->secondsSinceReference >= retention)
             ids.insert(r.id);

@@ -4,6 +4,8 @@
 #include "KRDocuments/SessionTitles.h"
 #include "library/LibraryViewModel.h"
 
+#include <QPointer>
+
 namespace kr::ui {
 
 QString LibraryViewModel::stamp(Date date, const QString& localeIdentifier) {
@@ -22,12 +24,12 @@ bool LibraryViewModel::hasDefaultTitle(const QUuid& id) const {
 void LibraryViewModel::setGeneratedTitle(const QUuid& id, const QString& title) {
     if (!hasDefaultTitle(id))
         return;
-    withSession(id, [this, id, title](std::optional<Session> record) {
+    library_->change(id, [self = QPointer(this), id, title](Session& record) {
         // Renamed by the user since: the generated title no longer applies.
-        if (!record || !hasDefaultTitle(id))
-            return;
-        record->title = title;
-        write(*record);
+        if (!self || !self->hasDefaultTitle(id))
+            return false;
+        record.title = title;
+        return true;
     });
 }
 

@@ -6,7 +6,6 @@
 #include "KRDocuments/BriefingAttributedText.h"
 #include "KRDocuments/SearchHighlights.h"
 #include "KRDocuments/TranscriptParagraphs.h"
-#include "text/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRPersistence/RecordingFiles.h"
 #include "KRTranslation/TranslationModel.h"
@@ -24,6 +23,7 @@
 #include "text/BriefingPanel.h"
 #include "text/ParagraphColumn.h"
 #include "text/SectionSplit.h"
+#include "text/TranscriptSearchModel.h"
 #include "translation/LibraryTranslationState.h"
 #include "translation/LiveTranslationState.h"
 #include "translation/TranslatedPanes.h"
@@ -91,6 +91,14 @@ LibraryDetail::LibraryDetail(Models models, QWidget* parent)
         if (on != showsPlayer())
             setShowsPlayer(on);
     });
+    // Whoever shows or hides the player, the detail follows the setting.
+    if (m_.defaults)
+        playerShown_ = settings::showsPlayer.observe(*m_.defaults, [self = QPointer(this)] {
+            if (!self)
+                return;
+            self->refresh();
+            emit self->showsPlayerChanged(self->showsPlayer());
+        });
     toolbar_->addWidget(exportMenu_);
     deleteAction_ =
         toolbar_->addAction(Icons::get(QStringLiteral("trash")), KestrelRoom::tr("Delete"));
@@ -333,10 +341,9 @@ bool LibraryDetail::showsPlayer() const {
 }
 
 void LibraryDetail::setShowsPlayer(bool shows) {
+    // The detail follows as the setting's observer, as for the View menu.
     if (m_.defaults)
-        settings::showsPlayer.store(*m_.defaults, shows);
-    refresh();
-    emit showsPlayerChanged(shows);
+        LibraryPlayer::setVisible(*m_.defaults, shows);
 }
 
 void LibraryDetail::refreshPlayer() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KRCore/UserDefaults.h"
 #include "KRDocuments/TranscriptExport.h"
 #include "KRInference/RecordingType.h"
 #include "KRPersistence/Session.h"
@@ -134,6 +135,8 @@ private:
     void syncPlayer(const std::optional<Session>& session);
 
     Models m_;
+    // The player's setting, observed.
+    UserDefaults::Observation playerShown_;
     QStackedWidget* stack_;
     QLabel* placeholder_;
     QWidget* page_;

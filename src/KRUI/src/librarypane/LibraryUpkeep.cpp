@@ -1,7 +1,6 @@
 #include "librarypane/LibraryUpkeep.h"
 
 #include "KRCore/Messages.h"
-#include "text/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/RefineGate.h"
 #include "KRTranslation/TranslationModel.h"
@@ -10,6 +9,7 @@
 #include "capture/CaptureViewModel.h"
 #include "library/LibraryBriefingState.h"
 #include "library/LibraryViewModel.h"
+#include "text/TranscriptSearchModel.h"
 #include "translation/LibraryTranslationState.h"
 #include "translation/LiveTranslationState.h"
 
@@ -48,10 +48,9 @@ LibraryUpkeep::LibraryUpkeep(Models models, QObject* parent)
                 &LibraryUpkeep::refineStateChanged);
     }
     if (m_.capture) {
-        connect(m_.capture, &CaptureViewModel::stateChanged, this,
-                &LibraryUpkeep::refineStateChanged);
-        connect(m_.capture, &CaptureViewModel::isWrappingUpChanged, this,
-                &LibraryUpkeep::refineStateChanged);
+        using Field = CaptureViewModel::Field;
+        onCapture(m_.capture, this, {Field::state, Field::isWrappingUp},
+                  [this] { emit refineStateChanged(); });
     }
 }
 

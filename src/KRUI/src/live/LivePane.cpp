@@ -5,7 +5,6 @@
 #include "KRDocuments/BriefingAttributedText.h"
 #include "KRDocuments/SearchHighlights.h"
 #include "KRDocuments/TranscriptParagraphs.h"
-#include "text/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRTranslation/TranslationSettings.h"
 #include "KRUI/InsightViewModel.h"
@@ -18,6 +17,7 @@
 #include "text/BriefingPanel.h"
 #include "text/ParagraphColumn.h"
 #include "text/SectionSplit.h"
+#include "text/TranscriptSearchModel.h"
 #include "translation/LiveTranslationState.h"
 #include "translation/TranslatedPanes.h"
 
@@ -72,12 +72,12 @@ LivePane::LivePane(Inputs inputs, QWidget* parent)
 
     // Everything the page shows is worked out again on the next turn.
     CaptureViewModel* capture = in_.capture;
-    for (auto signal :
-         {&CaptureViewModel::transcriptChanged, &CaptureViewModel::paragraphStartsChanged,
-          &CaptureViewModel::detectedLanguageChanged, &CaptureViewModel::lastErrorChanged,
-          &CaptureViewModel::stateChanged, &CaptureViewModel::isWrappingUpChanged,
-          &CaptureViewModel::transcriptLagChanged})
-        connect(capture, signal, this, &LivePane::scheduleRefresh);
+    using Field = CaptureViewModel::Field;
+    onCapture(capture, this,
+              {Field::transcript, Field::paragraphStarts, Field::detectedLanguage, Field::state,
+               Field::isWrappingUp, Field::transcriptLag},
+              [this] { scheduleRefresh(); });
+    connect(capture, &CaptureViewModel::lastErrorChanged, this, &LivePane::scheduleRefresh);
     connect(in_.insight, &InsightViewModel::outputChanged, this, &LivePane::scheduleRefresh);
     connect(in_.insight, &InsightViewModel::isGeneratingChanged, this, &LivePane::scheduleRefresh);
     connect(in_.engineCoordinator, &EngineCoordinator::busyChanged, this,
@@ -114,10 +114,10 @@ void LivePane::connectReactions() {
     // The transcript and its committed part. The paragraph flag is an input
     // of the feed too: starts that arrive after their text (a restored
     // session) must still re-cut the paragraphs.
-    connect(capture, &CaptureViewModel::transcriptChanged, this, &LivePane::transcriptChanged);
-    connect(capture, &CaptureViewModel::committedTranscriptChanged, this,
-            &LivePane::transcriptChanged);
-    connect(capture, &CaptureViewModel::paragraphStartsChanged, this, &LivePane::transcriptChanged);
+    using Field = CaptureViewModel::Field;
+    onCapture(capture, this,
+              {Field::transcript, Field::committedTranscript, Field::paragraphStarts},
+              [this] { emit transcriptChanged(); });
     // A briefing is handed on only once it is complete.
     connect(insight, &InsightViewModel::outputChanged, this, [insight, briefing] {
         if (!insight->isGenerating())
@@ -127,13 +127,14 @@ void LivePane::connectReactions() {
         if (!insight->isGenerating())
             briefing->setSourceText(insight->output());
     });
-    connect(capture, &CaptureViewModel::detectedLanguageChanged, this,
-            &LivePane::followSpokenLanguage);
+    onCapture(capture, this, {Field::detectedLanguage}, [this] { followSpokenLanguage(); });
     // The briefing follows the transcript's languages.
     connect(transcript, &translation::TranslationModel::targetChanged, this,
             [transcript, briefing] { briefing->adopt(*transcript); });
-    connect(capture, &CaptureViewModel::stateChanged, this, &LivePane::runningChanged);
-    connect(capture, &CaptureViewModel::stateChanged, this, &LivePane::idleChanged);
+    onCapture(capture, this, {Field::state}, [this] {
+        emit runningChanged();
+        emit idleChanged();
+    });
     // Finished translations go to the pending session, while translation is on.
     connect(transcript, &translation::TranslationModel::translatedTextChanged, this, [this, live] {
         if (isTranslationActive())

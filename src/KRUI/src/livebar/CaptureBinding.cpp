@@ -19,14 +19,16 @@ CaptureBinding::CaptureBinding(Models models, PendingSession pending, Hooks hook
     : QObject(parent), models_(std::move(models)), pending_(std::move(pending)),
       hooks_(std::move(hooks)) {
     auto& c = models_.capture;
-    for (auto signal :
-         {&CaptureViewModel::stateChanged, &CaptureViewModel::isInitializingChanged,
-          &CaptureViewModel::isWrappingUpChanged, &CaptureViewModel::isImportingChanged,
-          &CaptureViewModel::isImportPausedChanged, &CaptureViewModel::elapsedChanged,
-          &CaptureViewModel::captureHealthChanged, &CaptureViewModel::audioSourceChanged,
-          &CaptureViewModel::lastErrorChanged, &CaptureViewModel::statusChanged,
-          &CaptureViewModel::importProgressChanged, &CaptureViewModel::transcriptChanged})
-        connect(&c, signal, this, &CaptureBinding::changed);
+    using Field = CaptureViewModel::Field;
+    // The status line and the import's progress, the elapsed time, the source
+    // and the transcript (which offers Save).
+    connect(&c, &CaptureViewModel::changed, this, [this](Field field) {
+        if (session::RecordingSession::isStatus(field) ||
+            session::RecordingSession::isImportProgress(field) || field == Field::elapsed ||
+            field == Field::audioSource || field == Field::transcript)
+            emit changed();
+    });
+    connect(&c, &CaptureViewModel::lastErrorChanged, this, &CaptureBinding::changed);
     connect(&models_.engineCoordinator, &EngineCoordinator::refinesInFlightChanged, this,
             &CaptureBinding::changed);
     connect(&models_.engineCoordinator, &EngineCoordinator::busyChanged, this,

@@ -17,6 +17,10 @@ bool LibraryPlayer::isVisible(const UserDefaults& defaults) {
     return settings::showsPlayer.value(defaults);
 }
 
+void LibraryPlayer::setVisible(UserDefaults& defaults, bool visible) {
+    settings::showsPlayer.store(defaults, visible);
+}
+
 QString LibraryPlayer::clock(double seconds) {
     double x = seconds;
     if (std::isnan(x) || x < 0)

@@ -13,8 +13,11 @@ namespace kr::ui {
 // documents use for a session's length too.
 struct LibraryPlayer {
     // settings::showsPlayer: the library pane shows the player only while it
-    // is true; the main menu's show/hide command writes it.
+    // is true. Its one writer is setVisible(), whichever control asks (the
+    // detail's player switch, the View menu's command); whatever shows it
+    // observes the setting.
     static bool isVisible(const UserDefaults& defaults);
+    static void setVisible(UserDefaults& defaults, bool visible);
 
     // "m:ss" below one hour, "h:mm:ss" from one hour on, rounded to whole
     // seconds with halves away from zero; hours are not padded. A value that is

@@ -7,15 +7,12 @@
 #include "translation/LiveTranslationState.h"
 
 #include <KRAudioCapture/WAVFile.h>
-#include <KRCore/CancellableTask.h>
 #include <KRInference/RecordingType.h>
 #include <KRInference/TranslationLanguage.h>
-#include <KRPersistence/RecordingFiles.h>
 #include <KRTranslation/TranslationModel.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSet>
 
 namespace kr::ui {
@@ -114,60 +111,13 @@ void SessionFlowModel::clearLivePane() {
     capture_.clearFinishedSession();
 }
 
-QCoro::Task<void> SessionFlowModel::transcribeRest(QPointer<CaptureViewModel> capture,
-                                                   double from) {
-    // The text goes into the pending session as it comes, as a recording's
-    // does.
-    if (capture)
-        co_await capture->transcribeRest(from);
-}
-
 bool SessionFlowModel::restorePendingSession() {
-    const auto pending = pendingSession();
-    if (!pending)
-        return false;
-    const auto session = library_.session(pending->id);
+    // The recording session puts it on view, and does its file work (the
+    // header, the length, the rest a quit left) off this thread.
+    const std::optional<Session> session =
+        capture_.session().restorePendingSession(library_.pending());
     if (!session)
         return false;
-    if (library_.pending().isShown())
-        return false;
-
-    const std::optional<QString> audioPath =
-        recordings::pathInFolder(capture_.recordingsDirectoryPath(), session->audioFileName);
-    if (audioPath) {
-        try {
-            WAVHeaderRepair::repair(*audioPath);
-        } catch (const AudioFileError&) {
-            // The recording is shown as it was found.
-        }
-    }
-
-    const std::optional<QString> spoken = session->spokenLanguageOrSource();
-    // The recording ran on after the last snapshot until its process died,
-    // or its file missed audio the snapshot counted (a full disk): the
-    // session is as long as the audio its file holds.
-    double duration = session->duration;
-    if (audioPath) {
-        if (const auto onDisk = CaptureViewModel::duration(*audioPath);
-            onDisk && *onDisk != duration) {
-            duration = *onDisk;
-            library_.updateRecording(session->id, session->transcript, session->paragraphStarts,
-                                     duration, session->spokenLanguage);
-        }
-    }
-
-    capture_.restoreFinishedSession(session->transcript, session->paragraphStarts, audioPath,
-                                    session->date, duration, spoken);
-    // A quit before the transcription was done left where its text ends: the
-    // rest is transcribed from the recording now, into the same session.
-    if (audioPath) {
-        if (const std::optional<double> from = capture_.untranscribedFrom(*audioPath)) {
-            QPointer<CaptureViewModel> capture(&capture_);
-            CancellableTask<void>::start(
-                [capture, from = *from](std::stop_token) { return transcribeRest(capture, from); });
-        }
-    }
-    library_.pending().show();
     translation_.setSourceWasGrouped(!session->paragraphStarts.empty());
 
     const QString briefing = textOrEmpty(session->briefings, kSessionBriefing);

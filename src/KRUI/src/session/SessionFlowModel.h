@@ -3,8 +3,6 @@
 #include <KRCore/Identifiers.h>
 #include <KRPersistence/Session.h>
 #include <KRPersistence/SessionStoring.h>
-#include <QCoroTask>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -69,11 +67,12 @@ public:
     // date and clears the live pane; also while a briefing is drafted (the
     // draft is cancelled).
     void discard(Date now);
-    // Puts a pending session from an earlier run back on show: its recording's
-    // header repaired, the capture model showing it as the finished recording
-    // (when idle), its briefing and its translations; what a quit left
-    // untranscribed is then transcribed from the recording into it. False
-    // when there is none, it cannot be loaded, or it is on show already.
+    // Puts a pending session from an earlier run back on show: the recording
+    // session shows it as the finished recording (when idle) and repairs its
+    // header, takes its file's length and transcribes what a quit left
+    // untranscribed, off this thread (RecordingSession::restorePendingSession);
+    // this shows its briefing and its translations. False when there is
+    // none, it cannot be loaded, or it is on show already.
     bool restorePendingSession();
     // Turns recordings that no session names into sessions in Recently
     // Deleted, dated by the file's creation (else `now`).
@@ -83,8 +82,6 @@ private:
     void clearLivePane();
     // Says on the Live page what became of a Save that did not go through.
     void noteSaveOutcome(std::optional<StoreWriteError> outcome);
-    // The rest of a recording a quit left untranscribed, into its session.
-    static QCoro::Task<void> transcribeRest(QPointer<CaptureViewModel> capture, double from);
 
     LibraryViewModel& library_;
     CaptureViewModel& capture_;

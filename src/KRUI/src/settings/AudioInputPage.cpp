@@ -75,7 +75,7 @@ AudioInputPage::AudioInputPage(CaptureViewModel* capture, std::function<bool()> 
         const QSignalBlocker block(voiceIsolation_);
         voiceIsolation_->setChecked(capture_->voiceIsolation());
     };
-    connect(capture_, &CaptureViewModel::voiceIsolationChanged, this, followIsolation);
+    onCapture(capture_, this, {CaptureViewModel::Field::voiceIsolation}, followIsolation);
     followIsolation();
 
     auto* page = new QVBoxLayout(this);

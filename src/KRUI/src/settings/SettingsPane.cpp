@@ -98,8 +98,8 @@ SettingsPane::SettingsPane(Models models, Environment environment, QWidget* pare
     });
     connect(models_.permissions, &PermissionsViewModel::itemsChanged, this,
             &SettingsPane::followAttention);
-    connect(models_.capture, &CaptureViewModel::audioSourceChanged, this,
-            &SettingsPane::followAttention);
+    onCapture(models_.capture, this, {CaptureViewModel::Field::audioSource},
+              [this] { followAttention(); });
     connect(transcription_, &TranscriptionPage::manageLanguagesRequested, this,
             &SettingsPane::openLanguageManager);
     connect(transcription_, &TranscriptionPage::showRecordingsRequested, this,

@@ -181,10 +181,9 @@ TranscriptionPage::TranscriptionPage(CaptureViewModel* capture,
     page->addWidget(section);
     page->addStretch(1);
 
-    connect(capture_, &CaptureViewModel::instantRecordingChanged, this,
-            &TranscriptionPage::followCapture);
-    connect(capture_, &CaptureViewModel::autoStopSilenceChanged, this,
-            &TranscriptionPage::followCapture);
+    onCapture(capture_, this,
+              {CaptureViewModel::Field::instantRecording, CaptureViewModel::Field::autoStopSilence},
+              [this] { followCapture(); });
     followCapture();
     followTranslation();
     restyle();

@@ -18,19 +18,6 @@ SectionSplit::SectionSplit(QWidget* top, QWidget* bottom, QWidget* parent)
     bottom_->setParent(this);
 }
 
-double SectionSplit::storedShare(const UserDefaults& defaults, const QString& key) {
-    const auto stored = defaults.doubleValue(key);
-    if (!stored || !std::isfinite(*stored))
-        return SectionSplitLayout::defaultShare;
-    return *stored;
-}
-
-void SectionSplit::bind(std::shared_ptr<UserDefaults> defaults, const QString& key) {
-    setShare(storedShare(*defaults, key));
-    connect(this, &SectionSplit::shareWritten, this,
-            [defaults, key](double share) { defaults->set(key, share); });
-}
-
 void SectionSplit::setShare(double share) {
     share_ = share;
     relayout();

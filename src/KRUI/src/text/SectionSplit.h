@@ -41,12 +41,6 @@ public:
     QWidget* bottom() const { return bottom_; }
     SectionSplitHandle* handle() const { return handle_; }
 
-    // A stored share as a number: the default where none is stored or the
-    // stored one is not a finite number.
-    static double storedShare(const UserDefaults& defaults, const QString& key);
-    // Reads the stored share now and stores every share the split writes.
-    void bind(std::shared_ptr<UserDefaults> defaults, const QString& key);
-
 signals:
     void shareWritten(double share);
 

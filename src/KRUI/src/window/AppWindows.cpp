@@ -28,8 +28,6 @@
 #include "window/LiveMenu.h"
 #include "window/MainWindow.h"
 
-#include <KRAudioCapture/AudioFileError.h>
-#include <KRAudioCapture/WAVFile.h>
 #include <KRCore/Messages.h>
 #include <KRTranslation/TranslationSettings.h>
 #include <QAction>
@@ -221,16 +219,9 @@ QWidget* AppWindows::makeLibraryPane(QWidget* parent) {
     m.player = core_.player();
     auto* pane = new LibraryPane(std::move(m), parent);
     if (commands_) {
+        // The player switch and the View menu's command share one setting,
+        // which each observes.
         commands_->registerLibraryList(pane->list());
-        // The player switch and the View menu's command share one setting.
-        QPointer<LibraryDetail> detail(pane->detail());
-        connect(detail, &LibraryDetail::showsPlayerChanged, commands_.get(),
-                &KestrelRoomCommands::refresh);
-        if (QAction* toggle = commands_->action(QStringLiteral("Hide Player")))
-            connect(toggle, &QAction::triggered, detail, [detail] {
-                if (detail)
-                    detail->refreshPlayer();
-            });
     }
     return pane;
 }
@@ -282,29 +273,9 @@ void AppWindows::openMainWindow() {
 }
 
 void AppWindows::saveRunningRecording() {
-    if (saved_)
-        return;
-    CaptureViewModel& capture = core_.capture();
-    // An import's file is the user's own and stays whole; only a live
-    // recording is cut short by quitting, and the transcription of what an
-    // earlier quit left untranscribed.
-    const bool takingUpRest = capture.isTranscribingRest();
-    if (!takingUpRest && (!capture.isActive() || capture.isImporting()))
-        return;
-    // Saved or discarded while its rest was transcribed: nothing waits.
-    if (takingUpRest && !core_.pendingSession().waits())
-        return;
-    saved_ = true;
-    // What the transcription has not reached yet is taken up at the next start.
-    capture.keepUntranscribedRest();
-    core_.pendingSession().recordingAdvanced(capture.currentSnapshot());
-    if (const auto& recordingPath = capture.lastRecordingPath()) {
-        try {
-            WAVHeaderRepair::repair(*recordingPath);
-        } catch (const AudioFileError&) {
-            // The next launch repairs the header as it restores the session.
-        }
-    }
+    // The recording session keeps what a quit keeps, once, whichever way
+    // the application ends.
+    core_.capture().session().prepareQuit();
 }
 
 bool AppWindows::confirmQuit() {

@@ -61,10 +61,11 @@ public:
     // go on, then ends the application at once. Asks nothing; a question or
     // a sheet on screen ends with the rest, and no window can refuse.
     void terminate();
-    // What quit() writes for a running recording: the current snapshot
-    // to the pending session, then the recording file's header; the same
-    // while the rest of an earlier recording is transcribed. Does nothing
-    // when neither runs.
+    // What quit() writes for a running recording
+    // (RecordingSession::prepareQuit): the current snapshot to the pending
+    // session, the recording file's header made whole off this thread; the
+    // same while the rest of an earlier recording is transcribed. Does
+    // nothing when neither runs, and nothing the second time.
     void saveRunningRecording();
 
     MainWindow* mainWindow() const { return window_.get(); }
@@ -96,7 +97,6 @@ private:
     std::unique_ptr<KestrelRoomCommands> commands_;
     std::unique_ptr<LiveMenu> liveMenu_;
     std::unique_ptr<TrayIcon> tray_;
-    bool saved_ = false;
 };
 
 } // namespace kr::ui

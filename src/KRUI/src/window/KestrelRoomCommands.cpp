@@ -3,6 +3,7 @@
 #include "KRBuildInfo.h"
 #include "KRCore/Messages.h"
 #include "library/LibraryViewModel.h"
+#include "player/LibraryPlayer.h"
 #include "shell/NavigationModel.h"
 #include "updates/UpdateViewModel.h"
 #include "window/EditMenuRule.h"
@@ -52,6 +53,12 @@ KestrelRoomCommands::KestrelRoomCommands(LibraryViewModel& library, NavigationMo
       defaults_(std::move(defaults)), hooks_(std::move(hooks)),
       supportPage_(hooks_.supportPage ? hooks_.supportPage() : supportAddress()) {
     connect(&nav_, &NavigationModel::selectionChanged, this, &KestrelRoomCommands::refresh);
+    // Hide Player or Show Player, whichever control changed the setting.
+    if (defaults_)
+        playerShown_ = settings::showsPlayer.observe(*defaults_, [self = QPointer(this)] {
+            if (self)
+                self->refresh();
+        });
     connect(&library_, &LibraryViewModel::sessionsChanged, this, &KestrelRoomCommands::refresh);
     connect(&library_, &LibraryViewModel::selectionChanged, this, &KestrelRoomCommands::refresh);
     connect(&library_, &LibraryViewModel::selectedIDsChanged, this, &KestrelRoomCommands::refresh);
@@ -269,7 +276,7 @@ bool KestrelRoomCommands::showsPlayer() const {
 
 void KestrelRoomCommands::setShowsPlayer(bool shows) {
     if (defaults_)
-        settings::showsPlayer.store(*defaults_, shows);
+        LibraryPlayer::setVisible(*defaults_, shows);
 }
 
 void KestrelRoomCommands::copy() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KRCore/UserDefaults.h"
 #include "KRDocuments/LegalDocument.h"
 
 #include <QHash>
@@ -108,6 +109,8 @@ private:
     NavigationModel& nav_;
     UpdateViewModel& updates_;
     std::shared_ptr<UserDefaults> defaults_;
+    // The player's setting, observed: the View menu's title follows it.
+    UserDefaults::Observation playerShown_;
     Hooks hooks_;
     std::optional<QUrl> supportPage_;
     QHash<QString, QAction*> actions_;

@@ -96,7 +96,7 @@ TEST_F(AudioImportRun, AFileReadToItsEndIsTranscribedSnapshottedAndReportedWhole
         return hearing(samples);
     });
     QStringList statuses;
-    QObject::connect(model.get(), &CaptureViewModel::statusChanged, [&] {
+    onCapture(model.get(), model.get(), &session::RecordingSession::isStatus, [&] {
         if (statuses.isEmpty() || statuses.last() != model->statusText())
             statuses << model->statusText();
     });
@@ -155,7 +155,7 @@ TEST_F(AudioImportRun, AFileReadToItsEndIsTranscribedSnapshottedAndReportedWhole
 
 TEST_F(AudioImportRun, StoppingAnImportCropsItToTheTranscribedAudio) {
     make();
-    QObject::connect(model.get(), &CaptureViewModel::committedThroughChanged, [&] {
+    onCapture(model.get(), model.get(), {CaptureViewModel::Field::committedThrough}, [&] {
         // The user stops once 45 s are transcribed; the speech ended at 40 s and
         // the reader is far from the end of the 180 s file.
         if (Access{*model}.committedThrough() >= 45 && !model->isWrappingUp()) {
@@ -189,7 +189,7 @@ TEST_F(AudioImportRun, ASecondStopWhileTheEndIsDrainedCutsTheImportShort) {
             QThread::msleep(1);
     });
     bool stopped = false;
-    QObject::connect(model.get(), &CaptureViewModel::transcriptChanged, model.get(), [&] {
+    onCapture(model.get(), model.get(), {CaptureViewModel::Field::transcript}, [&] {
         if (!stopped && Access{*model}.transcribedThrough() >= 65)
             hold = true;
     });
@@ -213,7 +213,7 @@ TEST_F(AudioImportRun, AnImportStoppedBeforeAnyTextReportsWhatWasRecorded) {
     make();
     // Paused at once: the reader runs 60 s ahead and waits; nothing is
     // transcribed.
-    QObject::connect(model.get(), &CaptureViewModel::stateChanged, [&] {
+    onCapture(model.get(), model.get(), {CaptureViewModel::Field::state}, [&] {
         if (model->isImporting() && model->state() == CaptureState::running) {
             [[maybe_unused]] auto pausing = model->pause();
         }
@@ -243,7 +243,7 @@ TEST_F(AudioImportRun, PausingAnImportHoldsItsTextWhileTheClockRuns) {
     make();
     bool paused = false;
     QString textAtPause;
-    QObject::connect(model.get(), &CaptureViewModel::committedThroughChanged, [&] {
+    onCapture(model.get(), model.get(), {CaptureViewModel::Field::committedThrough}, [&] {
         if (!paused && Access{*model}.committedThrough() > 10) {
             paused = true;
             [[maybe_unused]] auto pausing = model->pause();
@@ -253,7 +253,7 @@ TEST_F(AudioImportRun, PausingAnImportHoldsItsTextWhileTheClockRuns) {
     auto importing = model->importAudioFile(file("speech-120.wav"));
     ASSERT_TRUE(processEventsUntil([&] { return paused; }));
     const double elapsedAtPause = model->elapsed();
-    QSignalSpy health(model.get(), &CaptureViewModel::captureHealthChanged);
+    kr::test::ChangeCount health(model.get(), {CaptureViewModel::Field::captureHealth});
     advanceInSteps(*clock, 20s, 1s);
     wake->notifyWake();
     pump(50);
@@ -478,8 +478,8 @@ TEST(AudioImport, TheChoiceStartsTheImportOnTheLivePaneAndACancelChangesNothing)
     // (no such file) as the import awaits it, the import fails before present()
     // returns. That it started shows in the change of isImporting.
     bool started = false;
-    QObject::connect(&model, &CaptureViewModel::isImportingChanged, &model,
-                     [&] { started = started || model.isImporting(); });
+    onCapture(&model, &model, {CaptureViewModel::Field::isImporting},
+              [&] { started = started || model.isImporting(); });
     AudioImport::present(
         model, [&] { ++shown; },
         [&](const AudioImport::PickerRequest&) -> std::optional<QString> { return chosen; });

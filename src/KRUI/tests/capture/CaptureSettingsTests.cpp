@@ -82,9 +82,9 @@ TEST_F(CaptureSettings, StoredValuesAreReadOnceByTheirRules) {
 
 TEST_F(CaptureSettings, ChangesAreWrittenAndUnchangedValuesDoNothing) {
     make();
-    QSignalSpy source(model.get(), &CaptureViewModel::audioSourceChanged);
-    QSignalSpy isolation(model.get(), &CaptureViewModel::voiceIsolationChanged);
-    QSignalSpy silence(model.get(), &CaptureViewModel::autoStopSilenceChanged);
+    kr::test::ChangeCount source(model.get(), {CaptureViewModel::Field::audioSource});
+    kr::test::ChangeCount isolation(model.get(), {CaptureViewModel::Field::voiceIsolation});
+    kr::test::ChangeCount silence(model.get(), {CaptureViewModel::Field::autoStopSilence});
 
     model->setAudioSource(AudioSource::system);
     model->setVoiceIsolation(false);

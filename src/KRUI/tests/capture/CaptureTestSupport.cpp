@@ -3,14 +3,14 @@
 namespace kr::test {
 
 ui::CaptureViewModel& CaptureFixture::make(double stallThreshold, double snapshotInterval) {
-    ui::CaptureViewModel::Environment env;
-    env.speechModel = speechModel;
-    return build(kr::session::RecordingSession::Configuration{.windowSeconds = 5,
-                                                              .refineSeconds = 15,
-                                                              .snapshotInterval = snapshotInterval,
-                                                              .recordingsDirectory = recordingsDir,
-                                                              .stallThreshold = stallThreshold},
-                 std::move(env));
+    ui::CaptureViewModel& made =
+        build(kr::session::RecordingSession::Configuration{.windowSeconds = 5,
+                                                           .refineSeconds = 15,
+                                                           .snapshotInterval = snapshotInterval,
+                                                           .recordingsDirectory = recordingsDir,
+                                                           .stallThreshold = stallThreshold});
+    made.setSpeechModel(speechModel);
+    return made;
 }
 
 } // namespace kr::test

@@ -7,10 +7,12 @@
 #include "RecordingFixture.h"
 #include "capture/CaptureViewModel.h"
 
+#include <QObject>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,6 +54,24 @@ struct CaptureViewModelTestAccess {
 } // namespace kr::ui
 
 namespace kr::test {
+
+// Counts the changes of the recording's fields that a list or a rule names
+// (ui::onCapture), as a signal spy counts a signal.
+class ChangeCount {
+public:
+    ChangeCount(const ui::CaptureViewModel* model,
+                std::initializer_list<ui::CaptureViewModel::Field> fields) {
+        ui::onCapture(model, &context_, fields, [this] { ++count_; });
+    }
+    ChangeCount(const ui::CaptureViewModel* model, bool (*which)(ui::CaptureViewModel::Field)) {
+        ui::onCapture(model, &context_, which, [this] { ++count_; });
+    }
+    int count() const { return count_; }
+
+private:
+    QObject context_;
+    int count_ = 0;
+};
 
 class CaptureFixture : public RecordingFixture<ui::CaptureViewModel> {
 protected:

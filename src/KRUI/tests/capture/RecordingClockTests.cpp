@@ -23,8 +23,8 @@ protected:
 
 TEST_F(RecordingClock, TheStatusSaysTheClockAndTheCapturesHealth) {
     make();
-    QSignalSpy status(model.get(), &CaptureViewModel::statusChanged);
-    QSignalSpy health(model.get(), &CaptureViewModel::captureHealthChanged);
+    kr::test::ChangeCount status(model.get(), &session::RecordingSession::isStatus);
+    kr::test::ChangeCount health(model.get(), {CaptureViewModel::Field::captureHealth});
     int healthReports = 0;
     QObject::connect(model.get(), &CaptureViewModel::changed,
                      [&](session::RecordingSession::Field field) {

@@ -150,8 +150,9 @@ TEST_F(LibraryDeletionTest, UndoBringsBackOnlyWhatThatDeleteRemoved) {
 
 TEST_F(LibraryDeletionTest, APendingSessionCanOnlyBeDiscarded) {
     ASSERT_TRUE(test::writeWav(folders.recording("live.wav")));
-    const QUuid live = model->add(QStringLiteral("still recording"), folders.recording("live.wav"),
-                                  Date{50}, 5, {}, {}, std::nullopt, std::nullopt, true);
+    const QUuid live = kr::test::addSession(*model, QStringLiteral("still recording"),
+                                            folders.recording("live.wav"), Date{50}, 5, {}, {},
+                                            std::nullopt, std::nullopt, true);
     model->setSelectedIDs({live, a});
     model->deleteSelected();
     model->deleteSession(live);

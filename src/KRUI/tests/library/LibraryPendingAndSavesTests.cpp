@@ -39,8 +39,9 @@ protected:
 TEST_F(LibrarySavesTest, APendingSessionIsListedFirstButNeitherShownNorSelected) {
     model->setSelection(older);
     model->setSelectedIDs({older});
-    const QUuid id = model->add(QStringLiteral("Hello"), folders.recording("take 1.wav"), Date{400},
-                                12.5, {0, 6}, {}, std::nullopt, QStringLiteral("en"), true);
+    const QUuid id =
+        kr::test::addSession(*model, QStringLiteral("Hello"), folders.recording("take 1.wav"),
+                             Date{400}, 12.5, {0, 6}, {}, std::nullopt, QStringLiteral("en"), true);
     EXPECT_EQ(model->sessions().front().id, id);
     EXPECT_EQ(idsOf(model->activeSessions()), (std::vector<QUuid>{newer, older}));
     EXPECT_EQ(model->pendingSession()->id, id);
@@ -56,19 +57,20 @@ TEST_F(LibrarySavesTest, APendingSessionIsListedFirstButNeitherShownNorSelected)
 
     // Held while pending: snapshots are read from the cache.
     const int reads = flushed().reads;
-    model->updateRecording(id, QStringLiteral("Hello there"), {0, 6, 11}, 20, std::nullopt);
+    kr::test::updateRecording(*model, id, QStringLiteral("Hello there"), {0, 6, 11}, 20,
+                              std::nullopt);
     EXPECT_EQ(flushed().reads, reads);
     EXPECT_EQ(stored(id).transcript, QStringLiteral("Hello there"));
     EXPECT_EQ(stored(id).spokenLanguage, QStringLiteral("en"));
     EXPECT_EQ(model->sessions().front().duration, 20);
-    model->updateRecording(id, QStringLiteral("Hallo"), {0}, 21, QStringLiteral("de"));
+    kr::test::updateRecording(*model, id, QStringLiteral("Hallo"), {0}, 21, QStringLiteral("de"));
     EXPECT_EQ(stored(id).spokenLanguage, QStringLiteral("de"));
-    model->updateRecording(newUuid(), QStringLiteral("x"), {}, 1, std::nullopt);
+    kr::test::updateRecording(*model, newUuid(), QStringLiteral("x"), {}, 1, std::nullopt);
 }
 
 TEST_F(LibrarySavesTest, AnOrdinarySessionIsAddedSelected) {
-    const QUuid id = model->add(QStringLiteral("t"), std::nullopt, Date{500}, 1, {}, {},
-                                QStringLiteral("lecture"), std::nullopt, false);
+    const QUuid id = kr::test::addSession(*model, QStringLiteral("t"), std::nullopt, Date{500}, 1,
+                                          {}, {}, QStringLiteral("lecture"), std::nullopt, false);
     EXPECT_EQ(model->selection(), id);
     EXPECT_EQ(model->selectedIDs(), QSet<QUuid>{id});
     ASSERT_TRUE(model->selected());
@@ -79,8 +81,8 @@ TEST_F(LibrarySavesTest, AnOrdinarySessionIsAddedSelected) {
 }
 
 TEST_F(LibrarySavesTest, KeepAndDiscardEndOnlyAPendingSession) {
-    const QUuid kept =
-        model->add(QString(), std::nullopt, Date{400}, 1, {}, {}, std::nullopt, std::nullopt, true);
+    const QUuid kept = kr::test::addSession(*model, QString(), std::nullopt, Date{400}, 1, {}, {},
+                                            std::nullopt, std::nullopt, true);
     model->keepPending(older); // not pending: nothing at all
     EXPECT_FALSE(model->selection());
     model->keepPending(kept);
@@ -89,8 +91,8 @@ TEST_F(LibrarySavesTest, KeepAndDiscardEndOnlyAPendingSession) {
     EXPECT_EQ(model->selectedIDs(), QSet<QUuid>{kept});
     EXPECT_EQ(idsOf(model->activeSessions()).front(), kept);
 
-    const QUuid discarded =
-        model->add(QString(), std::nullopt, Date{450}, 1, {}, {}, std::nullopt, std::nullopt, true);
+    const QUuid discarded = kr::test::addSession(*model, QString(), std::nullopt, Date{450}, 1, {},
+                                                 {}, std::nullopt, std::nullopt, true);
     const int saves = flushed().saves;
     model->keepPending(kept); // a second Save does nothing
     EXPECT_EQ(flushed().saves, saves);

@@ -71,10 +71,11 @@ TYPED_TEST(LibraryScenario, ASessionFromFirstSnapshotToPurge) {
 
     // The recording: first snapshot, later snapshots, the live briefing, Save.
     const Date started = now.addingSeconds(-600);
-    const QUuid id = library.add(QStringLiteral("Good morning"), folders.recording("take.wav"),
-                                 started, 15, {0}, {}, std::nullopt, QStringLiteral("en"), true);
-    library.updateRecording(id, QStringLiteral("Good morning everyone.\n\nFirst item."), {0, 9.5},
-                            30, std::nullopt);
+    const QUuid id =
+        kr::test::addSession(library, QStringLiteral("Good morning"), folders.recording("take.wav"),
+                             started, 15, {0}, {}, std::nullopt, QStringLiteral("en"), true);
+    kr::test::updateRecording(library, id, QStringLiteral("Good morning everyone.\n\nFirst item."),
+                              {0, 9.5}, 30, std::nullopt);
     library.saveBriefing(id, QStringLiteral("auto"), QStringLiteral("## Summary\nA short one."));
     library.saveDetectedType(id, QStringLiteral("meeting"));
     EXPECT_TRUE(library.hasDefaultTitle(id));
@@ -163,7 +164,9 @@ TEST(LibraryStore, TheObjectStoreIsUsedWhenItOpens) {
     EXPECT_TRUE(library.ok());
     EXPECT_FALSE(library.isOnFallbackStore());
     EXPECT_TRUE(library.lastErrorMessage().isEmpty());
-    EXPECT_TRUE(dynamic_cast<ObjectSessionStore*>(&library.store()));
+    EXPECT_TRUE(kr::test::SettledStore(library.sessionLibrary()).run([](SessionStoring& store) {
+        return dynamic_cast<ObjectSessionStore*>(&store) != nullptr;
+    }));
     EXPECT_TRUE(QFile::exists(folders.storeFile()));
 }
 
@@ -336,8 +339,8 @@ TEST(LibraryStore, AFileStoreThatCannotWriteIsReported) {
     ASSERT_TRUE(test::writeAll(folders.sessions(), "not a folder"));
     LibraryViewModel library(folders.fileStore(), Date{10});
     EXPECT_TRUE(library.ok());
-    library.add(QStringLiteral("words"), std::nullopt, Date{5}, 1, {}, {}, std::nullopt,
-                std::nullopt, true);
+    kr::test::addSession(library, QStringLiteral("words"), std::nullopt, Date{5}, 1, {}, {},
+                         std::nullopt, std::nullopt, true);
     // A pending session's write reports its outcome when it is done.
     ASSERT_TRUE(test::processEventsUntil([&] { return !library.ok(); }));
     EXPECT_EQ(library.lastError(), LibraryError::writeFailed);

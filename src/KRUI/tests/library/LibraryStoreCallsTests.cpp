@@ -79,19 +79,20 @@ TEST_F(LibraryStoreCalls, ChangesReturnAtOnceWhileTheStoreWaitsAndReachItInTheir
     ASSERT_TRUE(settleLibrary(*library));
     EXPECT_EQ(writtenTitles(a), (QStringList{"First", "Second", "Second", "Second"}))
         << "the rename, the second rename, the briefing, the deletion";
-    const auto stored = library->store().session(a);
+    const auto stored = kr::test::SettledStore(library->sessionLibrary()).session(a);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->title, QStringLiteral("Second"));
     EXPECT_EQ(stored->briefings.at(QStringLiteral("auto")), QStringLiteral("Summary"));
     EXPECT_EQ(stored->deletedAt, Date{500});
-    EXPECT_EQ(library->store().session(b)->title, QStringLiteral("B2"));
+    EXPECT_EQ(kr::test::SettledStore(library->sessionLibrary()).session(b)->title,
+              QStringLiteral("B2"));
     EXPECT_TRUE(library->ok());
     EXPECT_FALSE(library->isWriting(a));
 }
 
 TEST_F(LibraryStoreCalls, ARenameAfterASaveLandsAfterIt) {
-    const QUuid live = library->add(QStringLiteral("Recorded"), std::nullopt, Date{50}, 5, {}, {},
-                                    std::nullopt, std::nullopt, true);
+    const QUuid live = kr::test::addSession(*library, QStringLiteral("Recorded"), std::nullopt,
+                                            Date{50}, 5, {}, {}, std::nullopt, std::nullopt, true);
     ASSERT_TRUE(settleLibrary(*library));
     gated->close();
     // Save goes to the pending session's writer, the rename to the store's
@@ -116,7 +117,7 @@ TEST_F(LibraryStoreCalls, ARenameAfterASaveLandsAfterIt) {
     EXPECT_FALSE(save.record.isPending);
     EXPECT_EQ(save.record.title, LibraryViewModel::defaultTitle(Date{50}));
     EXPECT_EQ(rename.record.title, QStringLiteral("Named"));
-    const auto stored = library->store().session(live);
+    const auto stored = kr::test::SettledStore(library->sessionLibrary()).session(live);
     ASSERT_TRUE(stored);
     EXPECT_FALSE(stored->isPending);
     EXPECT_EQ(stored->title, QStringLiteral("Named"));

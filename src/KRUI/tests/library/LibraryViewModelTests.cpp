@@ -145,7 +145,7 @@ TEST_F(LibraryModelTest, SettlingRefreshesCacheDetailAndRowInPlace) {
 
 TEST_F(LibraryModelTest, ReloadKeepsOnlyTheSelectionAndThePendingSessionCached) {
     model->setSelection(a);
-    model->updateRecording(c, QStringLiteral("gamma more"), {0}, 3, std::nullopt);
+    kr::test::updateRecording(*model, c, QStringLiteral("gamma more"), {0}, 3, std::nullopt);
     model->rename(b, QStringLiteral("B2"));
     ASSERT_TRUE(settleLibrary(*model));
     const int before = store->reads;

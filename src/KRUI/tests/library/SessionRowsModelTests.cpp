@@ -142,9 +142,9 @@ TEST_F(SessionRowsModelTest, EachChangeIsOneRowSignalWhereTheRowIs) {
     expectInStep();
 
     // A pending session is not listed until it is kept.
-    const QUuid live = library->add(QString(), std::nullopt, Date{500}, 1, {}, {}, std::nullopt,
-                                    std::nullopt, true);
-    library->updateRecording(live, QStringLiteral("words"), {}, 2, std::nullopt);
+    const QUuid live = kr::test::addSession(*library, QString(), std::nullopt, Date{500}, 1, {}, {},
+                                            std::nullopt, std::nullopt, true);
+    kr::test::updateRecording(*library, live, QStringLiteral("words"), {}, 2, std::nullopt);
     EXPECT_EQ(activeMirror->inserts, 1);
     library->keepPending(live);
     EXPECT_EQ(activeMirror->inserts, 2);
@@ -194,8 +194,9 @@ TEST_F(SessionRowsModelTest, AnyMixOfChangesKeepsTheSignalsInStepWithTheLists) {
             library->purge(some);
             break;
         case 5:
-            library->add(QString(), std::nullopt, Date{double(random.bounded(200))}, 1, {}, {},
-                         std::nullopt, std::nullopt, random.bounded(2) == 0);
+            kr::test::addSession(*library, QString(), std::nullopt,
+                                 Date{double(random.bounded(200))}, 1, {}, {}, std::nullopt,
+                                 std::nullopt, random.bounded(2) == 0);
             break;
         case 6:
             library->keepPending(any);

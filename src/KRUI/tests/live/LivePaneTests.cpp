@@ -7,7 +7,6 @@
 #include "../translation/TranslationStateTestSupport.h"
 #include "KRCore/Settings.h"
 #include "KRDocuments/TranscriptParagraphs.h"
-#include "text/TranscriptSearchModel.h"
 #include "KRInference/EngineCoordinator.h"
 #include "KRUI/InsightViewModel.h"
 #include "legal/ConsentView.h"
@@ -19,6 +18,7 @@
 #include "text/ParagraphColumn.h"
 #include "text/ParagraphTextView.h"
 #include "text/TranscriptSearchBar.h"
+#include "text/TranscriptSearchModel.h"
 #include "translation/LiveTranslationState.h"
 #include "translation/SpokenLanguageTag.h"
 #include "translation/TranslatedPanes.h"
@@ -204,7 +204,7 @@ TEST_F(LivePaneImport, RefreshesOnlyWhileRunningAndStoresTheTranslationInThePend
         return hearing(samples);
     });
     std::optional<double> startedAt, stoppedAt;
-    QObject::connect(&c.capture(), &CaptureViewModel::stateChanged, [&] {
+    onCapture(&c.capture(), &c.capture(), {CaptureViewModel::Field::state}, [&] {
         if (c.capture().state() == CaptureState::running && !startedAt)
             startedAt = clock->seconds();
         if (c.capture().state() == CaptureState::idle)

@@ -1,10 +1,11 @@
+#include "KRCore/Settings.h"
 #include "KRCore/UserDefaults.h"
-#include "text/TranscriptSearchModel.h"
 #include "sections/SessionSectionsWidget.h"
 #include "text/ParagraphColumn.h"
 #include "text/SectionSplit.h"
 #include "text/SectionSplitHandle.h"
 #include "text/TranscriptSearchBar.h"
+#include "text/TranscriptSearchModel.h"
 #include "translation/SpokenLanguageTag.h"
 
 #include <QApplication>
@@ -221,4 +222,35 @@ TEST(SessionSectionsWidget, TellsTheHostWhenEitherSearchChanges) {
     EXPECT_EQ(sections.briefingHeading()->text(), QStringLiteral("Briefing"));
     EXPECT_TRUE(sections.transcriptHeading()->font().bold() ||
                 sections.transcriptHeading()->font().weight() >= QFont::DemiBold);
+}
+
+// The one rule of a stored share (the sections' own, held within its range):
+// read once, when the sections are made, and written at each gesture of the
+// divider.
+TEST(SessionSectionsWidget, TheStoredShareIsReadOnceAndWrittenPerGesture) {
+    auto defaults = std::make_shared<UserDefaults>();
+    const QString live = settings::liveTranscriptShare.key();
+    const QString library = settings::libraryTranscriptShare.key();
+    EXPECT_EQ(SessionSectionsWidget::storedShare(*defaults, live), 0.6);
+    defaults->set(live, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(SessionSectionsWidget::storedShare(*defaults, live), 0.6);
+    defaults->set(live, QStringLiteral("half"));
+    EXPECT_EQ(SessionSectionsWidget::storedShare(*defaults, live), 0.6);
+    defaults->set(library, 1.7);
+    EXPECT_EQ(SessionSectionsWidget::storedShare(*defaults, library),
+              SessionSectionsWidget::maximumShare)
+        << "held within its range";
+    EXPECT_EQ(live, QStringLiteral("layout.live.transcriptShare"));
+    EXPECT_EQ(library, QStringLiteral("layout.library.transcriptShare"));
+
+    SessionSectionsWidget sections(defaults, library);
+    sections.resize(400, 416);
+    sections.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sections));
+    EXPECT_EQ(sections.split()->share(), SessionSectionsWidget::maximumShare);
+    defaults->set(library, 0.3);
+    EXPECT_EQ(sections.split()->share(), SessionSectionsWidget::maximumShare) << "read once";
+    SectionSplitHandle* handle = sections.split()->handle();
+    QTest::mouseDClick(handle, Qt::LeftButton, {}, {handle->width() / 2, handle->height() / 2});
+    EXPECT_EQ(defaults->doubleValue(library), 0.6);
 }

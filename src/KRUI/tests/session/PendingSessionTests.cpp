@@ -45,8 +45,8 @@ protected:
 } // namespace
 
 TEST_F(PendingSessionTest, TheFirstSnapshotMakesThePendingSessionAtTheTopOfTheList) {
-    library->add(QStringLiteral("older"), std::nullopt, Date{100}, 1, {}, {}, std::nullopt,
-                 std::nullopt, false);
+    kr::test::addSession(*library, QStringLiteral("older"), std::nullopt, Date{100}, 1, {}, {},
+                         std::nullopt, std::nullopt, false);
     sink->recordingStarted();
     const QUuid id = sink->recordingAdvanced(snapshot(QStringLiteral("Hello"), 2.5), "meeting");
 

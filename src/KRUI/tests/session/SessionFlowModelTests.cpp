@@ -87,6 +87,10 @@ protected:
         live->setPendingSession(&library->pending());
     }
     SessionFlowModel flow() { return SessionFlowModel(*library, *model, *live, *insight); }
+    // The file work of a restore (the header, the length) is done.
+    bool restoredFiles() {
+        return processEventsUntil([&] { return !model->session().isRestoring(); });
+    }
 
     // A session stored by an earlier run and still pending.
     QUuid storePending(const std::function<void(Session&)>& adjust = {}) {
@@ -227,6 +231,7 @@ TEST_F(SessionFlow, RestorePutsTheLeftSessionBackOnShowWithItsRecordingRepaired)
 
     SessionFlowModel f = flow();
     ASSERT_TRUE(f.restorePendingSession());
+    ASSERT_TRUE(restoredFiles());
     EXPECT_EQ(flowTestDataBytes(recording("take.wav")), 96000u) << "the header was repaired";
     EXPECT_EQ(model->transcript(), QStringLiteral("Left behind"));
     EXPECT_EQ(model->paragraphStarts(), (std::vector<double>{0, 1.5}));
@@ -255,6 +260,7 @@ TEST_F(SessionFlow, RestoreSaysThatThisIsTheInterruptedRecordingWithItsLength) {
     writeUnfinishedRecording(recording("take.wav"), 16000 * 75);
     storePending([](Session& s) { s.duration = 1; });
     ASSERT_TRUE(flow().restorePendingSession());
+    ASSERT_TRUE(restoredFiles());
 
     const auto notice = model->session().notice();
     ASSERT_TRUE(notice);
@@ -297,6 +303,7 @@ TEST_F(SessionFlow, RestoreSaysThatARecordingWasQuitBeforeItsTranscriptWasDone) 
                       nlohmann::json{{"recording", c.kept}, {"from", 70.0}});
         const QUuid id = storePending([](Session& s) { s.duration = 1; });
         ASSERT_TRUE(flow().restorePendingSession());
+        ASSERT_TRUE(restoredFiles());
         const auto notice = model->session().notice();
         ASSERT_TRUE(notice);
         EXPECT_EQ(notice->kind, c.said);
@@ -399,8 +406,8 @@ TEST_F(SessionFlow, RestoreFindsNothingWithoutAPendingSession) {
 TEST_F(SessionFlow, AdoptionKeepsEveryRecordingItCannotProveEmpty) {
     const Date now{5000};
     // Named by a session in Recently Deleted.
-    const QUuid named = library->add(QString(), recording("named.wav"), Date{10}, 1, {}, {},
-                                     std::nullopt, std::nullopt, false);
+    const QUuid named = kr::test::addSession(*library, QString(), recording("named.wav"), Date{10},
+                                             1, {}, {}, std::nullopt, std::nullopt, false);
     library->deleteSession(named);
     ASSERT_TRUE(writeWav(recording("named.wav")));
     ASSERT_TRUE(writeWav(recording("LOUD.WAV"), 1.0));

@@ -143,23 +143,3 @@ TEST(SectionSplit, TheHandleTellsWhatItDoes) {
     QCoreApplication::sendEvent(handle, &leave);
     EXPECT_FALSE(handle->isHovering());
 }
-
-TEST(SectionSplit, TheStoredShareIsReadOnceAndWrittenPerGesture) {
-    auto defaults = std::make_shared<UserDefaults>();
-    EXPECT_EQ(SectionSplit::storedShare(*defaults, settings::liveTranscriptShare.key()), 0.6);
-    defaults->set(settings::liveTranscriptShare.key(), std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(SectionSplit::storedShare(*defaults, settings::liveTranscriptShare.key()), 0.6);
-    defaults->set(settings::liveTranscriptShare.key(), QStringLiteral("half"));
-    EXPECT_EQ(SectionSplit::storedShare(*defaults, settings::liveTranscriptShare.key()), 0.6);
-    defaults->set(settings::libraryTranscriptShare.key(), 1.7);
-    EXPECT_EQ(SectionSplit::storedShare(*defaults, settings::libraryTranscriptShare.key()), 1.7);
-    EXPECT_EQ(settings::liveTranscriptShare.key(), QStringLiteral("layout.live.transcriptShare"));
-    EXPECT_EQ(settings::libraryTranscriptShare.key(),
-              QStringLiteral("layout.library.transcriptShare"));
-
-    Split s(400);
-    s.split.bind(defaults, settings::libraryTranscriptShare.key());
-    EXPECT_EQ(s.split.share(), 1.7);
-    QTest::mouseDClick(s.split.handle(), Qt::LeftButton, {}, s.handleMiddle());
-    EXPECT_EQ(defaults->doubleValue(settings::libraryTranscriptShare.key()), 0.6);
-}

@@ -727,8 +727,8 @@ TEST_F(AppWindowsTest, SettingsIsTheSettingsPaneOverTheApplicationsModels) {
 }
 
 TEST_F(AppWindowsTest, TheLibraryPaneIsHostedWithTheCoresModelsAndTheSessionKeys) {
-    core->library().add(QStringLiteral("One two three."), std::nullopt, Date::now(), 12, {}, {},
-                        std::nullopt, std::nullopt, false);
+    kr::test::addSession(core->library(), QStringLiteral("One two three."), std::nullopt,
+                         Date::now(), 12, {}, {}, std::nullopt, std::nullopt, false);
     windows->show();
     core->nav().setSelection(SidebarItem::library);
     auto* pane = qobject_cast<LibraryPane*>(windows->mainWindow()->currentPane());
@@ -755,8 +755,8 @@ TEST_F(AppWindowsTest, TheLibraryPaneIsHostedWithTheCoresModelsAndTheSessionKeys
 
 TEST_F(AppWindowsTest, CopyTakesOnlyWhatTheFocusedViewHasSelected) {
     const QUuid id =
-        core->library().add(QStringLiteral("One two three."), std::nullopt, Date::now(), 12, {}, {},
-                            std::nullopt, std::nullopt, false);
+        kr::test::addSession(core->library(), QStringLiteral("One two three."), std::nullopt,
+                             Date::now(), 12, {}, {}, std::nullopt, std::nullopt, false);
     core->library().setSelectedIDs({id});
     windows->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
@@ -807,8 +807,8 @@ TEST_F(AppWindowsTest, WithoutInstantRecordingShowingTheWindowLoadsNoSpeechModel
 
 TEST_F(InstantRecordingAppWindowsTest, ShowingTheWindowLoadsTheSpeechModelBeforeStart) {
     std::vector<bool> initializing;
-    QObject::connect(capture, &CaptureViewModel::isInitializingChanged, capture,
-                     [&] { initializing.push_back(capture->isInitializing()); });
+    onCapture(capture, capture, {CaptureViewModel::Field::isInitializing},
+              [&] { initializing.push_back(capture->isInitializing()); });
     EXPECT_FALSE(transcriber->isPrepared()) << "loaded before any window showed";
     windows->show();
     ASSERT_TRUE(processEventsUntil([&] { return transcriber->isPrepared(); }));
@@ -946,8 +946,9 @@ TEST_F(LibraryTranslatingAppWindowsTest, SaveOnTheLivePageLeavesTheLibrarysTrans
     for (int i = 0; i < 12; ++i)
         paragraphs << QStringLiteral("Paragraph %1 of the roadmap talk.").arg(i);
     LibraryViewModel& library = core->library();
-    const QUuid shown = library.add(paragraphs.join(QStringLiteral("\n\n")), std::nullopt,
-                                    Date::now(), 30, {}, {}, std::nullopt, std::nullopt, false);
+    const QUuid shown =
+        kr::test::addSession(library, paragraphs.join(QStringLiteral("\n\n")), std::nullopt,
+                             Date::now(), 30, {}, {}, std::nullopt, std::nullopt, false);
     windows->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(windows->mainWindow()));
     core->nav().setSelection(SidebarItem::library);
@@ -958,8 +959,8 @@ TEST_F(LibraryTranslatingAppWindowsTest, SaveOnTheLivePageLeavesTheLibrarysTrans
     // A recording waits unsaved; the Live page offers Save, and the user
     // takes it while the library still translates.
     const auto addPending = [&] {
-        return library.add(QStringLiteral("Fresh words."), std::nullopt, Date::now(), 5, {}, {},
-                           std::nullopt, std::nullopt, true);
+        return kr::test::addSession(library, QStringLiteral("Fresh words."), std::nullopt,
+                                    Date::now(), 5, {}, {}, std::nullopt, std::nullopt, true);
     };
     const QUuid saved = addPending();
     core->nav().setSelection(SidebarItem::live);

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "KRPersistence/SessionStoring.h"
-#include "KRPersistence/SharedSessionStore.h"
-
 #include <KRCore/SerialExecutor.h>
+#include <KRPersistence/SessionStoring.h>
+#include <KRPersistence/SharedSessionStore.h>
 #include <QFuture>
 #include <QMetaObject>
 #include <QObject>
@@ -11,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-namespace kr::ui {
+namespace kr::session {
 
 // The actor through which the library reaches its store: every call runs on
 // the actor's own executor, one at a time and in the order it was handed
@@ -70,4 +69,4 @@ private:
     SerialExecutor executor_{QStringLiteral("library.store")};
 };
 
-} // namespace kr::ui
+} // namespace kr::session

@@ -1,6 +1,6 @@
-#include "library/LibraryStore.h"
+#include "KRSession/LibraryStore.h"
 
-namespace kr::ui {
+namespace kr::session {
 
 LibraryStore::LibraryStore(std::shared_ptr<SharedSessionStore> store, WriterFlush writerFlush,
                            QObject* owner)
@@ -12,4 +12,4 @@ QFuture<void> LibraryStore::flush() {
     return executor_.run([written = writerFlush_()]() mutable { written.waitForFinished(); });
 }
 
-} // namespace kr::ui
+} // namespace kr::session
