@@ -1881,45 +1881,87 @@ TEST_F(WholeApplication, TheLiveMenusRefineItemsRunTheRefinePassesOnTheLanguageM
     settled(window, QStringLiteral("refine-translated.png"));
     ASSERT_TRUE(opens.quietFor(weights, 3000, 60000)) << "the language model stays busy";
 
-    items = openLiveMenu(window, QStringLiteral("refine-menu-transcript.png"));
-    ASSERT_TRUE(isEnabled(items, refineTranscript)) << "Refine Translation is no longer offered";
-    choose(items.at(refineTranscript));
-    EXPECT_TRUE(opens.opened(weights, 60000)) << "Refine Translation loaded no language model";
-    shoot(window, QStringLiteral("refine-transcript-running.png"));
-    // Done once it is offered again: one refine runs at a time.
-    items = liveMenuWhen(window, QStringLiteral("refine-menu-transcript-done.png"),
-                         [&](const QList<QRect>& i) {
-                             return isEnabled(i, refineBriefing) && isDisabled(i, stopRefining);
-                         });
-    ASSERT_FALSE(items.isEmpty()) << "the transcript's refine did not end";
-    closeMenu();
-    settled(window, QStringLiteral("refine-transcript-refined.png"));
-    ASSERT_TRUE(opens.quietFor(weights, 3000, 60000)) << "the language model stays busy";
+    // One refine as a user runs it from the menu: chosen, the model loaded
+    // for it, done once the other refine is offered again and Stop Refining
+    // is not (one refine runs at a time). False when it could not be run.
+    auto refine = [&](int line, int other, const QString& name) {
+        items = openLiveMenu(window, QStringLiteral("refine-menu-%1.png").arg(name));
+        if (!isEnabled(items, line)) {
+            ADD_FAILURE() << name.toStdString() << ": its refine is not offered";
+            closeMenu();
+            return false;
+        }
+        choose(items.at(line));
+        EXPECT_TRUE(opens.opened(weights, 60000))
+            << name.toStdString() << ": the refine loaded no language model";
+        shoot(window, QStringLiteral("refine-%1-running.png").arg(name));
+        items = liveMenuWhen(window, QStringLiteral("refine-menu-%1-done.png").arg(name),
+                             [&](const QList<QRect>& i) {
+                                 return isEnabled(i, other) && isDisabled(i, stopRefining);
+                             });
+        if (items.isEmpty()) {
+            ADD_FAILURE() << name.toStdString() << ": the refine did not end";
+            return false;
+        }
+        closeMenu();
+        settled(window, QStringLiteral("refine-%1-refined.png").arg(name));
+        EXPECT_TRUE(opens.quietFor(weights, 3000, 60000)) << "the language model stays busy";
+        return true;
+    };
+    auto transcriptRefined = [](const std::optional<Session>& s) {
+        return s && s->translatedTranscriptRefined;
+    };
+    auto briefingRefined = [](const std::optional<Session>& s) {
+        if (!s)
+            return false;
+        const auto flag = s->translatedBriefingsRefined.find(QStringLiteral("auto"));
+        return flag != s->translatedBriefingsRefined.end() && flag->second;
+    };
 
-    items = openLiveMenu(window, QStringLiteral("refine-menu-briefing.png"));
-    ASSERT_TRUE(isEnabled(items, refineBriefing)) << "Refine Briefing Translation is not offered";
-    choose(items.at(refineBriefing));
-    EXPECT_TRUE(opens.opened(weights, 60000))
-        << "Refine Briefing Translation loaded no language model";
-    items = liveMenuWhen(window, QStringLiteral("refine-menu-briefing-done.png"),
-                         [&](const QList<QRect>& i) {
-                             return isEnabled(i, refineTranscript) && isDisabled(i, stopRefining);
-                         });
-    ASSERT_FALSE(items.isEmpty()) << "the briefing's refine did not end";
-    closeMenu();
-    settled(window, QStringLiteral("refine-briefing-refined.png"));
+    ASSERT_TRUE(refine(refineTranscript, refineBriefing, QStringLiteral("transcript")));
+    ASSERT_TRUE(refine(refineBriefing, refineTranscript, QStringLiteral("briefing")));
     press(window, QStringLiteral("ctrl+q"));
     ASSERT_TRUE(waitForExit(15000));
-
-    // The unsaved session keeps both refined translations.
     session = stored();
     ASSERT_TRUE(session.has_value());
+    // A refine keeps nothing when no reply of the model gives a translation
+    // (a reply cut off at its token limit, or one with empty parts, is
+    // refused rather than shown): this test's tiny model samples random
+    // letters, so now and then a whole refine ends that way, on a busy
+    // machine or not. The draft stays, as it should, and a user chooses the
+    // refine again: so does this test, in a new start of the application,
+    // where the Live page shows the translations the session kept.
+    int runs = 1;
+    for (; runs < 4 && !(transcriptRefined(session) && briefingRefined(session)); ++runs) {
+        EXPECT_FALSE(session->translatedTranscript.value_or(QString()).isEmpty())
+            << "a refused refine lost the transcript's translation";
+        launch(program);
+        window = waitForWindow(QStringLiteral("Kestrel Room"));
+        ASSERT_FALSE(window.isEmpty());
+        items = liveMenuWhen(window, QStringLiteral("refine-menu-again.png"),
+                             [&](const QList<QRect>& i) { return isEnabled(i, refineTranscript); });
+        ASSERT_FALSE(items.isEmpty()) << "Refine Translation was not offered again";
+        closeMenu();
+        settled(window, QStringLiteral("refine-again.png"));
+        ASSERT_TRUE(opens.quietFor(weights, 3000, 60000)) << "the language model stays busy";
+        if (!transcriptRefined(session)) {
+            ASSERT_TRUE(refine(refineTranscript, refineBriefing, QStringLiteral("transcript")));
+        }
+        if (!briefingRefined(session)) {
+            ASSERT_TRUE(refine(refineBriefing, refineTranscript, QStringLiteral("briefing")));
+        }
+        press(window, QStringLiteral("ctrl+q"));
+        ASSERT_TRUE(waitForExit(15000));
+        session = stored();
+        ASSERT_TRUE(session.has_value());
+    }
+    RecordProperty("refineRuns", runs);
+
+    // The unsaved session keeps both refined translations.
     EXPECT_TRUE(session->isPending);
-    EXPECT_TRUE(session->translatedTranscriptRefined) << "no refined transcript was kept";
+    EXPECT_TRUE(transcriptRefined(session)) << "no refined transcript was kept";
     EXPECT_FALSE(session->translatedTranscript.value_or(QString()).isEmpty());
-    const auto refined = session->translatedBriefingsRefined.find(QStringLiteral("auto"));
-    EXPECT_TRUE(refined != session->translatedBriefingsRefined.end() && refined->second)
-        << "no refined briefing was kept";
+    EXPECT_TRUE(briefingRefined(session)) << "no refined briefing was kept";
     const auto briefing = session->translatedBriefings.find(QStringLiteral("auto"));
     EXPECT_TRUE(briefing != session->translatedBriefings.end() && !briefing->second.isEmpty());
 }
