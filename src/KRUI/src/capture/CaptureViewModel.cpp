@@ -116,17 +116,26 @@ QString CaptureViewModel::soundAwayToEndMessage(double at) {
         .arg(CaptureStatus::elapsedText(at));
 }
 
+namespace {
+
+// When a recording started, as its notices say it: the local date and time
+// in the interface language's short form.
+QString startedText(Date startedAt) {
+    return InterfaceLanguage::locale().qlocale.toString(startedAt.toQDateTime().toLocalTime(),
+                                                        QLocale::ShortFormat);
+}
+
+} // namespace
+
 QString CaptureViewModel::interruptedMessage(Date startedAt, double seconds) {
-    const QString when = InterfaceLanguage::locale().qlocale.toString(
-        startedAt.toQDateTime().toLocalTime(), QLocale::ShortFormat);
+    const QString when = startedText(startedAt);
     return KestrelRoom::tr("This recording from %1 was interrupted after %2. Save "
                            "it to keep it in the library, or discard it.")
         .arg(when, CaptureStatus::elapsedText(seconds));
 }
 
 QString CaptureViewModel::quitUnfinishedMessage(Date startedAt, double seconds) {
-    const QString when = InterfaceLanguage::locale().qlocale.toString(
-        startedAt.toQDateTime().toLocalTime(), QLocale::ShortFormat);
+    const QString when = startedText(startedAt);
     return KestrelRoom::tr("This recording from %1 was quit after %2, before its transcript was "
                            "done. Save it to keep it in the library, or discard it.")
         .arg(when, CaptureStatus::elapsedText(seconds));

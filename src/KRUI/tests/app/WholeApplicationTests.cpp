@@ -857,34 +857,41 @@ protected:
     // "share/kestrel-room/Models/asr" beside it, where an installed
     // application finds its models. The path of the executable; empty when
     // it could not be made.
-    QString installWithSpeechModel() {
+    // The application under `prefix`/bin, the same file under a second name
+    // where the file system allows it, with a speech model that
+    // make_tiny_whisper.py makes from `modelArguments` in its model folder;
+    // the program's path, empty when it could not be installed.
+    QString installWithSpeechModelIn(const QString& prefix, const std::string& modelArguments) {
 #ifdef KR_APP_EXECUTABLE
-        const QString prefix = home.path() + QStringLiteral("/install");
         const QString bin = prefix + QStringLiteral("/bin/kestrel-room");
-        speechModel = prefix + QStringLiteral("/share/kestrel-room/Models/asr");
-        if (!QDir().mkpath(prefix + QStringLiteral("/bin")) || !QDir().mkpath(speechModel))
+        const QString model = prefix + QStringLiteral("/share/kestrel-room/Models/asr");
+        if (!QDir().mkpath(prefix + QStringLiteral("/bin")) || !QDir().mkpath(model))
             return {};
-        // The same file under a second name where the file system allows it.
         if (::link(KR_APP_EXECUTABLE, bin.toLocal8Bit().constData()) != 0 &&
             !QFile::copy(QStringLiteral(KR_APP_EXECUTABLE), bin))
             return {};
-        const std::string made = "--out '" + speechModel.toStdString() +
+        const std::string made = "--out '" + model.toStdString() +
                                  "' --tokenizer '" KR_FIXTURES_DIR
-                                 "/tokenizers/whisper/hf-whisper-tiny' --d 64 "
-                                 "--target-positions 64";
+                                 "/tokenizers/whisper/hf-whisper-tiny' " +
+                                 modelArguments;
         if (test::runTool("make_tiny_whisper.py", made) != 0)
             return {};
         return bin;
 #else
+        (void)prefix;
+        (void)modelArguments;
         return {};
 #endif
     }
 
-    // The language model the tests make, a tiny random one with a chat
-    // template, in the installation of installWithSpeechModel() beside the
-    // speech model ("Models/insight"): the application's briefings, titles,
-    // translations and their refines run on it. Its folder; empty when it
-    // could not be made.
+    QString installWithSpeechModel() {
+        const QString prefix = home.path() + QStringLiteral("/install");
+        const QString bin = installWithSpeechModelIn(prefix, "--d 64 --target-positions 64");
+        if (!bin.isEmpty())
+            speechModel = prefix + QStringLiteral("/share/kestrel-room/Models/asr");
+        return bin;
+    }
+
     QString installLanguageModel() {
         if (speechModel.isEmpty())
             return {};
@@ -2028,27 +2035,11 @@ protected:
     // application kept to one processor (taskset). Its program; empty when it
     // could not be made.
     QString installSlowSpeechModel() {
-#ifdef KR_APP_EXECUTABLE
         if (!haveTools({"taskset"}))
             return {};
-        const QString prefix = home.path() + QStringLiteral("/slow");
-        const QString bin = prefix + QStringLiteral("/bin/kestrel-room");
-        const QString model = prefix + QStringLiteral("/share/kestrel-room/Models/asr");
-        if (!QDir().mkpath(prefix + QStringLiteral("/bin")) || !QDir().mkpath(model))
-            return {};
-        if (::link(KR_APP_EXECUTABLE, bin.toLocal8Bit().constData()) != 0 &&
-            !QFile::copy(QStringLiteral(KR_APP_EXECUTABLE), bin))
-            return {};
-        const std::string made = "--out '" + model.toStdString() +
-                                 "' --tokenizer '" KR_FIXTURES_DIR
-                                 "/tokenizers/whisper/hf-whisper-tiny' --d 768 --heads 12 "
-                                 "--encoder-layers 12 --decoder-layers 12 --dtype f16 --scale 0.02";
-        if (test::runTool("make_tiny_whisper.py", made) != 0)
-            return {};
-        return bin;
-#else
-        return {};
-#endif
+        return installWithSpeechModelIn(home.path() + QStringLiteral("/slow"),
+                                        "--d 768 --heads 12 --encoder-layers 12 "
+                                        "--decoder-layers 12 --dtype f16 --scale 0.02");
     }
     // Starts `program` on one processor of those this test may use.
     void launchOnOneProcessor(const QString& program) {
